@@ -1,5 +1,6 @@
 #include "historymanager.h"
 
+#include "atomicfile.h"
 #include "clock.h"
 #include "devicepath.h"
 #include "historylines.h"
@@ -21,25 +22,6 @@ namespace {
 
 constexpr qint64 cacheLifetimeMs = 60 * 1000;
 constexpr int writeChunkBytes = 1 << 20;
-
-// Makes a rename in dir survive a power cut.
-void syncDirectory(const QString &dir)
-{
-    const int fd = ::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    ::fsync(fd);
-    ::close(fd);
-}
-
-// Replaces to with from in one step; on failure returns the reason.
-bool renameOver(const QString &from, const QString &to, QString *error)
-{
-    if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
-        return true;
-    *error = QString::fromLocal8Bit(std::strerror(errno));
-    return false;
-}
 
 } // namespace
 
@@ -81,8 +63,7 @@ void HistoryManager::recoverInterruptedRewrite()
         return;
     }
     QString error;
-    if (renameOver(temporary, dataFilePath, &error)) {
-        syncDirectory(QFileInfo(dataFilePath).absolutePath());
+    if (platform::replaceFile(temporary, dataFilePath, &error)) {
         qWarning() << "Recovered history from temporary file:" << temporary;
     } else {
         qCritical() << "Failed to recover history from temporary file:" << temporary << "Error:" << error;
@@ -406,14 +387,13 @@ bool HistoryManager::saveAllAtomically(const QList<TestRecord> &records, Pending
     // rename() replaces the old file in one step: the history is the old or the new one, never
     // missing or partial.
     QString renameError;
-    if (!renameOver(temporary, dataFilePath, &renameError)) {
+    if (!platform::replaceFile(temporary, dataFilePath, &renameError)) {
         qCritical() << "Failed to rename temp file:" << temporary << "->" << dataFilePath
                     << "Error:" << renameError;
         QFile::remove(temporary);
         pending.errors << tr("Cannot open file: %1").arg(QStringLiteral("Rename failed"));
         return false;
     }
-    syncDirectory(QFileInfo(dataFilePath).absolutePath());
     qDebug() << "Atomically saved" << records.size() << "records to file";
     return true;
 }

@@ -1,5 +1,6 @@
 #include "systemmanager.h"
 
+#include "atomicfile.h"
 #include "devicepath.h"
 #include "programrunner.h"
 
@@ -53,15 +54,6 @@ bool isSafeInterfaceName(const std::string &name)
 bool isSafeZoneId(const std::string &zoneId)
 {
     return !zoneId.empty() && zoneId[0] != '/' && zoneId.find("..") == std::string::npos;
-}
-
-void syncDirectory(const QString &dir)
-{
-    const int fd = ::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
 }
 
 } // namespace
@@ -144,7 +136,7 @@ bool SystemManager::setTimezone(const std::string &zoneId)
         ::unlink(tempPath.constData());
         return false;
     }
-    syncDirectory(QFileInfo(localtime).absolutePath());
+    platform::syncDirectory(QFileInfo(localtime).absolutePath());
 
     if (::setenv("TZ", zoneId.c_str(), 1) != 0)
         return false;
