@@ -128,7 +128,7 @@ int wpa_ctrl_request(wpa_ctrl *ctrl, const char *cmd, size_t cmd_len, char *repl
                      void (*msg_cb)(char *msg, size_t len))
 {
     int retries = 0;
-    while (send(ctrl->s, cmd, cmd_len, 0) < 0) {
+    while (send(ctrl->s, cmd, cmd_len, MSG_NOSIGNAL) < 0) {
         if ((errno == EAGAIN || errno == EBUSY || errno == EWOULDBLOCK) && retries < sendRetries) {
             ++retries;
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
