@@ -29,6 +29,7 @@
 #include "tempdeviceroot.h"
 #include "testrecord.h"
 #include "ui_maindialog.h"
+#include "wifipage.h"
 
 #include <QDir>
 #include <QSettings>
@@ -76,6 +77,19 @@ public:
     static UserDetailTableModel *userDetailModel(MainDialog *w) { return w->userDetailModel; }
     static bool historyAllSelected(MainDialog *w) { return w->historyAllSelected; }
     static void reloadHistoryKeepingChecks(MainDialog *w) { w->reloadHistoryKeepingChecks(); }
+
+    // Wi-Fi page.
+    static WiFiManager &wifiManager(MainDialog *w) { return w->wifiManager; }
+    static WifiPage *wifiPage(MainDialog *w) { return w->wifiPage; }
+    static bool isNetworkReady(MainDialog *w) { return w->isNetworkReady(); }
+    static const WiFiNetworkList &wifiNetworks(MainDialog *w) { return w->wifiPage->wifiNetworks; }
+    static QString pendingWifiSsid(MainDialog *w) { return w->wifiPage->pendingWifiSsid; }
+    static QStandardItemModel *wifiModel(MainDialog *w) { return w->wifiPage->wifiModel; }
+    static void setWifiPageTiming(MainDialog *w, int rescanDelayMs, int connectTimeoutMs)
+    {
+        w->wifiPage->rescanDelayMs = rescanDelayMs;
+        w->wifiPage->connectTimeoutMs = connectTimeoutMs;
+    }
 };
 
 class MainDialogFixture
