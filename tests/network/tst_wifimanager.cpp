@@ -8,7 +8,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSemaphore>
 #include <QSignalSpy>
+#include <QThreadPool>
 #include <QtTest>
 
 namespace {
@@ -72,6 +74,7 @@ private slots:
     void scanList();
     void joinWithPassword();
     void joinSpecialCharacters();
+    void ownThreadPool();
     void wrongPassword();
     void authenticationRejected();
     void joinTimesOut();
@@ -154,6 +157,30 @@ void TestWifiManager::joinSpecialCharacters()
     QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, waitMs);
     QCOMPARE(finished.at(0), (QVariantList { true, ssid, QString() }));
     QCOMPARE(m.currentSsid(), ssid);
+}
+
+void TestWifiManager::ownThreadPool()
+{
+    TempDeviceRoot root;
+    StandInSupplicant supplicant;
+    QVERIFY(supplicant.isReady());
+    WiFiManager m(QStringLiteral("wlan0"));
+    m.setTiming(fastTiming());
+    // Every thread of the global pool is busy (as with uploads or printing): Wi-Fi work goes on.
+    QThreadPool *global = QThreadPool::globalInstance();
+    const int threads = global->maxThreadCount();
+    QSemaphore busy;
+    for (int i = 0; i < threads; ++i)
+        global->start([&busy] { busy.acquire(); });
+    QSignalSpy finished(&m, &WiFiManager::connectAsyncFinished);
+    QSignalSpy status(&m, &WiFiManager::statusChanged);
+    m.connectToNetworkAsync(QStringLiteral("Clinic Guest"), QString(), Open);
+    m.checkStatus();
+    const bool joined = QTest::qWaitFor([&] { return finished.count() == 1 && status.count() >= 1; }, waitMs);
+    busy.release(threads);
+    global->waitForDone(waitMs);
+    QVERIFY(joined);
+    QVERIFY(finished.at(0).at(0).toBool());
 }
 
 void TestWifiManager::wrongPassword()
