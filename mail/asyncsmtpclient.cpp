@@ -313,7 +313,7 @@ void AsyncSmtpClient::sendNextChunk()
         }
         bytesSent += written;
         const int progress = int(100 * bytesSent / size);
-        if (progress > lastProgressPercent + 9) {
+        if (progress > lastProgressPercent + 9 && progress < 100) {
             qCDebug(lcMail).noquote() << QStringLiteral("[AsyncSmtpClient] Upload progress: %1%").arg(progress);
             lastProgressPercent = progress;
         }
@@ -423,7 +423,7 @@ void AsyncSmtpClient::releaseSocket(bool graceful)
         socket->abort();
 }
 
-void AsyncSmtpClient::fail(const QString &message)
+void AsyncSmtpClient::fail(QString message)
 {
     timer->stop();
     releaseSocket(false);

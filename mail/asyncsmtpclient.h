@@ -81,7 +81,7 @@ private:
     qint64 pendingBytes() const;
     QString ehloDomain() const;
     bool buildMessage(QString *refusal);
-    void fail(const QString &message);
+    void fail(QString message);
     void failAfterReturn(const QString &message);
     void succeed();
     void releaseSocket(bool graceful);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QMetaType>
 #include <QString>
 
 // One attachment of an outgoing mail.
@@ -10,3 +11,5 @@ struct MailAttachment
     QString fileName;
     QString contentType;
 };
+
+Q_DECLARE_METATYPE(MailAttachment)

@@ -135,7 +135,7 @@ def serve(directory, password, tls):
 
 def slow(directory, rate, tick_ms):
     listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
-    listener.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
+    listener.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 16384)
     listener.bind(('127.0.0.1', 0))
     listener.listen(1)
     write_port(directory, listener.getsockname()[1])
