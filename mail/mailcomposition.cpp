@@ -64,7 +64,7 @@ QByteArray composeMailMessage(const OutgoingMail &mail, QString *error)
     for (const MailAttachment &a : mail.attachments)
         room += base64LinesSize(a.data.size()) + 512;
     QByteArray out;
-    out.reserve(int(qMin<qint64>(room, std::numeric_limits<int>::max() - 64)));
+    reserveLarge(out, qMin<qint64>(room, std::numeric_limits<int>::max() - 64));
 
     appendLine(out, "From: " + encodeDisplayName(mail.fromName) + " <" + mail.fromAddress.toUtf8() + '>');
     appendLine(out, "To: " + mail.recipient.toUtf8());

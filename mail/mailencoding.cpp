@@ -1,6 +1,12 @@
 #include "mailencoding.h"
 
+#include <QVector>
+
 #include <cstring>
+
+#ifdef Q_OS_LINUX
+#include <sys/mman.h>
+#endif
 
 namespace {
 
@@ -8,20 +14,47 @@ constexpr int lineChars = 76;
 constexpr int lineBytes = 57;
 const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
+// Two Base64 characters for every 12-bit value: one look-up per half of a 3-byte group.
+struct PairTable
+{
+    quint16 pairs[4096];
+    PairTable()
+    {
+        for (int i = 0; i < 4096; ++i) {
+            const char two[2] = { alphabet[i >> 6], alphabet[i & 63] };
+            std::memcpy(&pairs[i], two, 2);
+        }
+    }
+};
+
 inline char *encodeTriples(char *out, const unsigned char *in, qint64 triples)
 {
+    static const PairTable table;
     for (qint64 i = 0; i < triples; ++i, in += 3) {
         const quint32 v = (quint32(in[0]) << 16) | (quint32(in[1]) << 8) | in[2];
-        out[0] = alphabet[v >> 18];
-        out[1] = alphabet[(v >> 12) & 63];
-        out[2] = alphabet[(v >> 6) & 63];
-        out[3] = alphabet[v & 63];
+        std::memcpy(out, &table.pairs[v >> 12], 2);
+        std::memcpy(out + 2, &table.pairs[v & 4095], 2);
         out += 4;
     }
     return out;
 }
 
 } // namespace
+
+void reserveLarge(QByteArray &out, qint64 size)
+{
+    out.reserve(int(size));
+#ifdef Q_OS_LINUX
+    constexpr quintptr hugePage = 2 * 1024 * 1024;
+    if (size < qint64(4 * hugePage))
+        return;
+    const auto start = reinterpret_cast<quintptr>(out.data());
+    const quintptr begin = (start + hugePage - 1) & ~(hugePage - 1);
+    const quintptr end = (start + quintptr(out.capacity())) & ~(hugePage - 1);
+    if (end > begin)
+        madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE);
+#endif
+}
 
 qint64 base64LinesSize(qint64 size)
 {
@@ -114,21 +147,27 @@ QByteArray quotedPrintableCrLf(const QByteArray &text)
 
 QByteArray dotStuffed(const QByteArray &message)
 {
-    int count = message.startsWith('.') ? 1 : 0;
-    for (int at = message.indexOf("\n."); at >= 0; at = message.indexOf("\n.", at + 2))
-        ++count;
-    if (count == 0)
+    const char *data = message.constData();
+    const qint64 size = message.size();
+    // Offsets of the lines that start with ".".
+    QVector<qint64> dots;
+    if (size > 0 && data[0] == '.')
+        dots.append(0);
+    for (const char *p = data; (p = static_cast<const char *>(std::memchr(p, '\n', size_t(data + size - p))));) {
+        ++p;
+        if (p < data + size && *p == '.')
+            dots.append(p - data);
+    }
+    if (dots.isEmpty())
         return message;
     QByteArray out;
-    out.reserve(message.size() + count);
-    if (message.startsWith('.'))
+    out.reserve(int(size + dots.size()));
+    qint64 from = 0;
+    for (const qint64 at : qAsConst(dots)) {
+        out.append(data + from, int(at - from));
         out += '.';
-    int from = 0;
-    for (int at = message.indexOf("\n."); at >= 0; at = message.indexOf("\n.", at + 2)) {
-        out.append(message.constData() + from, at + 1 - from);
-        out += '.';
-        from = at + 1;
+        from = at;
     }
-    out.append(message.constData() + from, message.size() - from);
+    out.append(data + from, int(size - from));
     return out;
 }

@@ -3,6 +3,9 @@
 #include <QByteArray>
 #include <QtGlobal>
 
+// Reserves room for size bytes; a large buffer is backed by huge pages where the system allows,
+// which saves most of the page faults of filling it.
+void reserveLarge(QByteArray &out, qint64 size);
 // Size of the Base64 text of size bytes in lines of 76 characters, each ending with CR LF.
 qint64 base64LinesSize(qint64 size);
 // Appends that text.
