@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+class TempDeviceRoot;
+
+// A pseudo-terminal pair standing in for the printer's serial link: the code under test opens the
+// slave (through a device path linked to it), the test reads the printer's bytes on the master.
+// The pair keeps a slave descriptor of its own, so the master never reads end-of-file while the
+// code under test opens and closes the slave.
+class PtyPair
+{
+public:
+    PtyPair();
+    ~PtyPair();
+    PtyPair(const PtyPair &) = delete;
+    PtyPair &operator=(const PtyPair &) = delete;
+
+    bool isValid() const { return m_master >= 0 && m_slave >= 0; }
+    QString slavePath() const { return m_slavePath; }
+    int slaveDescriptor() const { return m_slave; }
+
+    // Makes devicePath (such as "/dev/rfcomm0") inside the device root a link to the slave.
+    bool linkAs(const TempDeviceRoot &root, const QString &devicePath) const;
+
+    // Reads until at least size bytes have arrived or timeoutMs has passed, then whatever else is
+    // already waiting.
+    QByteArray read(int size, int timeoutMs = 10000);
+    // Everything that arrives until the link has been quiet for quietMs (bounded by timeoutMs).
+    QByteArray readAll(int quietMs = 300, int timeoutMs = 10000);
+
+    // Fills the link's buffers from the slave side until no byte fits, as if the printer had
+    // stopped reading. Returns the number of bytes it took.
+    int stall();
+    // Hangs up the link: the printer has gone.
+    void closeMaster();
+
+private:
+    int m_master = -1;
+    int m_slave = -1;
+    QString m_slavePath;
+};
