@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -33,13 +34,44 @@ PtyPair::PtyPair()
 
 PtyPair::~PtyPair()
 {
+    stopReading();
     closeMaster();
     if (m_slave >= 0)
         ::close(m_slave);
 }
 
+void PtyPair::startReading()
+{
+    if (m_reader.joinable() || m_master < 0)
+        return;
+    const int master = m_master;
+    m_reader = std::thread([this, master] {
+        char buffer[4096];
+        while (!m_stop.load()) {
+            pollfd p { master, POLLIN, 0 };
+            if (::poll(&p, 1, 20) <= 0)
+                continue;
+            const ssize_t n = ::read(master, buffer, sizeof buffer);
+            if (n > 0) {
+                QMutexLocker lock(&m_mutex);
+                m_collected.append(buffer, static_cast<int>(n));
+            } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
+                return;
+            }
+        }
+    });
+}
+
+void PtyPair::stopReading()
+{
+    m_stop.store(true);
+    if (m_reader.joinable())
+        m_reader.join();
+}
+
 void PtyPair::closeMaster()
 {
+    stopReading();
     if (m_master >= 0)
         ::close(m_master);
     m_master = -1;
@@ -54,6 +86,41 @@ bool PtyPair::linkAs(const TempDeviceRoot &root, const QString &devicePath) cons
 }
 
 QByteArray PtyPair::read(int size, int timeoutMs)
+{
+    if (!m_reader.joinable())
+        return readDirect(size, timeoutMs);
+    QElapsedTimer timer;
+    timer.start();
+    for (;;) {
+        {
+            QMutexLocker lock(&m_mutex);
+            if (m_collected.size() >= size || timer.elapsed() >= timeoutMs) {
+                const QByteArray out = m_collected;
+                m_collected.clear();
+                return out;
+            }
+        }
+        QThread::msleep(10);
+    }
+}
+
+bool PtyPair::waitForReceived(int total, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    for (;;) {
+        {
+            QMutexLocker lock(&m_mutex);
+            if (m_collected.size() >= total)
+                return true;
+        }
+        if (timer.elapsed() >= timeoutMs)
+            return false;
+        QThread::msleep(5);
+    }
+}
+
+QByteArray PtyPair::readDirect(int size, int timeoutMs)
 {
     QByteArray out;
     QElapsedTimer timer;

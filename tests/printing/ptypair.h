@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <QMutex>
 #include <QString>
+#include <atomic>
+#include <thread>
 
 class TempDeviceRoot;
 
@@ -30,6 +33,14 @@ public:
     // Everything that arrives until the link has been quiet for quietMs (bounded by timeoutMs).
     QByteArray readAll(int quietMs = 300, int timeoutMs = 10000);
 
+    // Reads the master continuously from now on, as a printer does; read() then takes from what
+    // has been collected. Opening the slave discards bytes still queued on the link, so jobs that
+    // follow one another need a reader that keeps up.
+    void startReading();
+    // With startReading: waits until total bytes have been collected (not taking them), as a
+    // stand-in for a drain that a pseudo-terminal does not do.
+    bool waitForReceived(int total, int timeoutMs = 10000);
+
     // Fills the link's buffers from the slave side until no byte fits, as if the printer had
     // stopped reading. Returns the number of bytes it took.
     int stall();
@@ -37,7 +48,14 @@ public:
     void closeMaster();
 
 private:
+    void stopReading();
+    QByteArray readDirect(int size, int timeoutMs);
+
     int m_master = -1;
     int m_slave = -1;
     QString m_slavePath;
+    std::thread m_reader;
+    std::atomic<bool> m_stop { false };
+    QMutex m_mutex;
+    QByteArray m_collected;
 };
