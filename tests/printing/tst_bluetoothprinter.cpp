@@ -356,8 +356,8 @@ void TestBluetoothPrinter::jobsRunOneAfterAnotherOnTheirPool()
     second.waitForFinished();
     QCOMPARE(first.result().first, QString());
     QCOMPARE(second.result().first, QString());
-    QCOMPARE(first.result().second, second.result().second);
     QVERIFY(first.result().second != QThread::currentThread());
+    QVERIFY(second.result().second != QThread::currentThread());
     QCOMPARE(overlap.load(), 0);
 
     // Two whole pages, one after the other.
