@@ -352,8 +352,8 @@ void TestBluetoothPrinter::jobsRunOneAfterAnotherOnTheirPool()
     };
     QFuture<QPair<QString, QThread *>> first = QtConcurrent::run(pool, job);
     QFuture<QPair<QString, QThread *>> second = QtConcurrent::run(pool, job);
-    first.waitForFinished();
-    second.waitForFinished();
+    // Not waitForFinished(): it would run a job that has not started yet on this thread.
+    QTRY_VERIFY_WITH_TIMEOUT(first.isFinished() && second.isFinished(), 30000);
     QCOMPARE(first.result().first, QString());
     QCOMPARE(second.result().first, QString());
     QVERIFY(first.result().second != QThread::currentThread());
