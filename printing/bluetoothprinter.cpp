@@ -138,8 +138,10 @@ QString BluetoothPrinter::printScreeningResult(const ScreeningPayload &payload) 
         const QString deviceId = orDash(payload.deviceId);
         // One pass of arg(): a value that looks like "%2" stays as it is.
         const QString rowPattern = QStringLiteral("%1       %2       %3");
-        const QString odRow = rowPattern.arg(orDash(payload.odSph), orDash(payload.odCyl), orDash(payload.odAxis));
-        const QString osRow = rowPattern.arg(orDash(payload.osSph), orDash(payload.osCyl), orDash(payload.osAxis));
+        const QString odRow
+            = rowPattern.arg(orDash(payload.odSph), orDash(payload.odCyl), orDash(payload.odAxis));
+        const QString osRow
+            = rowPattern.arg(orDash(payload.osSph), orDash(payload.osCyl), orDash(payload.osAxis));
         const QString rule(32, QLatin1Char('-'));
         const QString heads = QStringLiteral("SPH        CYL       AXIS");
 

@@ -95,7 +95,9 @@ bool PosixSerialTransport::open()
             message = QStringLiteral("Device not found: %1 (run rfcomm bind first)").arg(devicePath);
             break;
         default:
-            message = QStringLiteral("Cannot open %1: %2 (errno=%3)").arg(devicePath, systemError(error)).arg(error);
+            message = QStringLiteral("Cannot open %1: %2 (errno=%3)")
+                          .arg(devicePath, systemError(error))
+                          .arg(error);
             break;
         }
         qCWarning(lcPrinting).noquote() << "[SerialTransport]" << message;
@@ -223,8 +225,8 @@ bool PosixSerialTransport::writeTimed(const char *data, int length, int timeoutM
             return true;
         elapsed = nowMs() - start;
         if (elapsed > timeoutMs) {
-            qCWarning(lcPrinting).noquote() << "[SerialTransport] write timeout after transfer, elapsed" << elapsed
-                                            << "ms," << remaining << "bytes remaining";
+            qCWarning(lcPrinting).noquote() << "[SerialTransport] write timeout after transfer, elapsed"
+                                            << elapsed << "ms," << remaining << "bytes remaining";
             return false;
         }
     }

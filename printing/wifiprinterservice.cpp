@@ -143,18 +143,21 @@ void WiFiPrinterService::sendPrintRequest(const QString &deviceId, const QString
     if (!networkManager)
         return; // shut down with the application
     if (attempt > 0)
-        qCInfo(lcPrinting).noquote() << "[WiFiPrinter] Retry attempt" << attempt + 1 << "of" << maxAttempt + 1;
+        qCInfo(lcPrinting).noquote() << "[WiFiPrinter] Retry attempt" << attempt + 1 << "of"
+                                     << maxAttempt + 1;
 
     const CloudAccount account = CloudAccount::fromDeployment();
     if (!account.isComplete()) {
         qCWarning(lcPrinting).noquote() << "[WiFiPrinter] No cloud printer account in the deployment file"
                                         << platform::Deployment::filePath();
-        QTimer::singleShot(0, this, [this] { emit printFinished(false, tr("Cloud printer is not configured")); });
+        QTimer::singleShot(0, this,
+                           [this] { emit printFinished(false, tr("Cloud printer is not configured")); });
         return;
     }
 
     QNetworkRequest request(account.url);
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
+    request.setHeader(QNetworkRequest::ContentTypeHeader,
+                      QStringLiteral("application/x-www-form-urlencoded"));
 
     const QString reqTime = QString::number(platform::Clock::now().toSecsSinceEpoch());
     const QString msgNo;
@@ -222,8 +225,9 @@ void WiFiPrinterService::sendPrintRequest(const QString &deviceId, const QString
 
 void WiFiPrinterService::scheduleRetry(const QString &deviceId, const QString &content, int attempt)
 {
-    QTimer::singleShot(retryDelayUnitMs * (attempt + 1), this,
-                       [this, deviceId, content, attempt] { sendPrintRequest(deviceId, content, attempt + 1); });
+    QTimer::singleShot(retryDelayUnitMs * (attempt + 1), this, [this, deviceId, content, attempt] {
+        sendPrintRequest(deviceId, content, attempt + 1);
+    });
 }
 
 void WiFiPrinterService::handleReply(QNetworkReply *reply, const QString &deviceId, const QString &content,
@@ -321,9 +325,10 @@ QString WiFiPrinterService::buildReportText(const TestRecord &record) const
     text += lineOf(QStringLiteral("===== Vision Screening Report ====="), 2);
     text += lineOf(QStringLiteral("Patient Information:"), 1);
     text += lineOf(QStringLiteral("Name: ") + sanitizeText(record.userName), 1);
-    text += lineOf(QStringLiteral("Gender: ")
-                       + (record.gender == QLatin1String("Male") ? QStringLiteral("Male") : QStringLiteral("Female")),
-                   1);
+    text += lineOf(
+        QStringLiteral("Gender: ")
+            + (record.gender == QLatin1String("Male") ? QStringLiteral("Male") : QStringLiteral("Female")),
+        1);
     text += lineOf(QStringLiteral("Birthday: ") + sanitizeText(record.birthDate), 1);
     text += lineOf(QStringLiteral("Test Time: ") + sanitizeText(record.testTime), 2);
     text += lineOf(QStringLiteral("REF.DATA"), 1);

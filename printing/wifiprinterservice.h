@@ -34,8 +34,8 @@ public:
     QString sanitizeText(const QString &text) const;
 
     // Signature of one request: MD5 of member code, device ID, message number, request time and key.
-    static QString computeSecurityCode(const QString &memberCode, const QString &deviceId, const QString &msgNo,
-                                       const QString &reqTime, const QString &apiKey);
+    static QString computeSecurityCode(const QString &memberCode, const QString &deviceId,
+                                       const QString &msgNo, const QString &reqTime, const QString &apiKey);
 
     // Limit of one attempt and the unit of the pause before a retry (the n-th retry waits n units).
     void setTimeouts(int requestTimeoutMs, int retryDelayUnitMs);

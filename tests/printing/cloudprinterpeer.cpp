@@ -7,7 +7,8 @@
 #include <QJsonDocument>
 #include <QSettings>
 
-CloudPrinterPeer::CloudPrinterPeer(const QString &apiKey, const QString &memberCode, const QJsonArray &replies)
+CloudPrinterPeer::CloudPrinterPeer(const QString &apiKey, const QString &memberCode,
+                                   const QJsonArray &replies)
     : m_previous(qgetenv("OCULANE_DEPLOYMENT"))
     , m_hadPrevious(qEnvironmentVariableIsSet("OCULANE_DEPLOYMENT"))
 {
@@ -24,8 +25,9 @@ CloudPrinterPeer::CloudPrinterPeer(const QString &apiKey, const QString &memberC
     m_process.setArguments({ TempDeviceRoot::sourceDir() + QStringLiteral("/sim/cloud-printer"),
                              QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--key"), apiKey,
                              QStringLiteral("--member-code"), memberCode, QStringLiteral("--replies"),
-                             repliesFile, QStringLiteral("--log"), m_dir.filePath(QStringLiteral("requests.log")),
-                             QStringLiteral("--out"), m_dir.filePath(QStringLiteral("out")) });
+                             repliesFile, QStringLiteral("--log"),
+                             m_dir.filePath(QStringLiteral("requests.log")), QStringLiteral("--out"),
+                             m_dir.filePath(QStringLiteral("out")) });
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process.start();
     if (!m_process.waitForStarted(10000))

@@ -14,7 +14,8 @@ class CloudPrinterPeer
 {
 public:
     // replies: answers the peer gives, in order, before it checks requests itself.
-    CloudPrinterPeer(const QString &apiKey, const QString &memberCode, const QJsonArray &replies = QJsonArray());
+    CloudPrinterPeer(const QString &apiKey, const QString &memberCode,
+                     const QJsonArray &replies = QJsonArray());
     ~CloudPrinterPeer();
     CloudPrinterPeer(const CloudPrinterPeer &) = delete;
     CloudPrinterPeer &operator=(const CloudPrinterPeer &) = delete;

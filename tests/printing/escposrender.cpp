@@ -67,7 +67,8 @@ EscPosPaper parseEscPos(const QByteArray &bytes)
 
     for (int i = 0; i < bytes.size(); ++i) {
         const char b = bytes.at(i);
-        const auto arg = [&](int k) { return i + k < bytes.size() ? static_cast<unsigned char>(bytes.at(i + k)) : -1; };
+        const auto arg
+            = [&](int k) { return i + k < bytes.size() ? static_cast<unsigned char>(bytes.at(i + k)) : -1; };
         if (b == '\n') {
             printLine();
         } else if (b == 0x1B && arg(1) == '@') {

@@ -37,7 +37,8 @@ BluetoothPrinter::ScreeningPayload payload(const QString &name, bool male)
 bool save(const EscPosPaper &paper, const QString &file)
 {
     if (!paper.unknown.isEmpty())
-        std::fprintf(stderr, "%s: unknown commands %s\n", qPrintable(file), qPrintable(paper.unknown.join(',')));
+        std::fprintf(stderr, "%s: unknown commands %s\n", qPrintable(file),
+                     qPrintable(paper.unknown.join(',')));
     if (!renderPaper(paper).save(file)) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
         return false;
@@ -62,7 +63,8 @@ int main(int argc, char **argv)
         const char *locale;
         const char *name;
         bool male;
-    } people[] = { { "en_US", "Ana Li", false }, { "zh_CN", "王小明", true }, { "es_ES", "José Peña", true } };
+    } people[]
+        = { { "en_US", "Ana Li", false }, { "zh_CN", "王小明", true }, { "es_ES", "José Peña", true } };
 
     bool ok = true;
     for (const auto &person : people) {
@@ -103,8 +105,9 @@ int main(int argc, char **argv)
         // The error texts of a failed job, in this language.
         BluetoothPrinter::Timing quick;
         quick.retryPauseMs = 0;
-        std::printf("%s: %s\n", person.locale,
-                    qPrintable(BluetoothPrinter(QStringLiteral("/dev/rfcomm9"), 9600, quick).printKeepAliveLine()));
+        std::printf(
+            "%s: %s\n", person.locale,
+            qPrintable(BluetoothPrinter(QStringLiteral("/dev/rfcomm9"), 9600, quick).printKeepAliveLine()));
         QCoreApplication::removeTranslator(&translator);
     }
     return ok ? 0 : 1;

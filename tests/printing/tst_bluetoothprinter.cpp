@@ -36,7 +36,8 @@ QByteArray joinLines(const QList<QByteArray> &lines)
 QByteArray testPageBytes(const QByteArray &time)
 {
     return setup
-        + joinLines({ "Bluetooth Test Page...", "", "", "        OCULANE", "           " + time, "", "", "", "", "" })
+        + joinLines({ "Bluetooth Test Page...", "", "", "        OCULANE", "           " + time, "", "", "",
+                      "", "" })
         + ending;
 }
 
@@ -153,18 +154,18 @@ void TestBluetoothPrinter::receipt_data()
 
     const QByteArray odRow = "+1.25       -0.50       90";
     const QByteArray osRow = "-0.75       -1.00       180";
-    QTest::newRow("English")
-        << fullPayload("Ana Li", false)
-        << receiptLines("Ana Li", "Female", "2018-06-01", "02:0C:43:5A:7E:19", "2024-03-05 10:30", odRow, osRow,
-                        "52", "Pass");
+    QTest::newRow("English") << fullPayload("Ana Li", false)
+                             << receiptLines("Ana Li", "Female", "2018-06-01", "02:0C:43:5A:7E:19",
+                                             "2024-03-05 10:30", odRow, osRow, "52", "Pass");
     QTest::newRow("Chinese name in GB18030")
         << fullPayload(QStringLiteral("王小明"), true)
-        << receiptLines("\xCD\xF5\xD0\xA1\xC3\xF7", "Male", "2018-06-01", "02:0C:43:5A:7E:19", "2024-03-05 10:30",
-                        odRow, osRow, "52", "Pass");
-    QTest::newRow("Spanish name in GB18030")
-        << fullPayload(QStringLiteral("José Peña"), true)
-        << receiptLines("Jos\xA8\xA6 Pe\x81\x30\x8A\x39" "a", "Male", "2018-06-01", "02:0C:43:5A:7E:19",
+        << receiptLines("\xCD\xF5\xD0\xA1\xC3\xF7", "Male", "2018-06-01", "02:0C:43:5A:7E:19",
                         "2024-03-05 10:30", odRow, osRow, "52", "Pass");
+    QTest::newRow("Spanish name in GB18030") << fullPayload(QStringLiteral("José Peña"), true)
+                                             << receiptLines("Jos\xA8\xA6 Pe\x81\x30\x8A\x39"
+                                                             "a",
+                                                             "Male", "2018-06-01", "02:0C:43:5A:7E:19",
+                                                             "2024-03-05 10:30", odRow, osRow, "52", "Pass");
 
     BluetoothPrinter::ScreeningPayload empty;
     empty.isMale = false;

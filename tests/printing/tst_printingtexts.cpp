@@ -40,8 +40,8 @@ void TestPrintingTexts::catalogue_data()
           "Impresión falló con error desconocido" },
         { "WiFiPrinterService", "Print request timeout", "打印请求超时",
           "Tiempo de espera de solicitud de impresión agotado" },
-        { "WiFiPrinterService", "Invalid server response (JSON parse error)", "无效的服务器响应（JSON解析错误）",
-          "Respuesta del servidor inválida (error de análisis JSON)" },
+        { "WiFiPrinterService", "Invalid server response (JSON parse error)",
+          "无效的服务器响应（JSON解析错误）", "Respuesta del servidor inválida (error de análisis JSON)" },
         { "WiFiPrinterService", "Invalid server response format", "无效的服务器响应格式",
           "Formato de respuesta del servidor inválido" },
         { "WiFiPrinterService", "Invalid server response (missing code)", "无效的服务器响应（缺少代码）",
@@ -50,8 +50,10 @@ void TestPrintingTexts::catalogue_data()
           "La impresora en la nube no está configurada" },
     };
     for (const auto &row : rows) {
-        QTest::addRow("zh_CN %s", row.source) << "zh_CN" << row.context << row.source << QString::fromUtf8(row.zh);
-        QTest::addRow("es_ES %s", row.source) << "es_ES" << row.context << row.source << QString::fromUtf8(row.es);
+        QTest::addRow("zh_CN %s", row.source)
+            << "zh_CN" << row.context << row.source << QString::fromUtf8(row.zh);
+        QTest::addRow("es_ES %s", row.source)
+            << "es_ES" << row.context << row.source << QString::fromUtf8(row.es);
         QTest::addRow("en_US %s", row.source) << "en_US" << row.context << row.source << row.source;
     }
 }

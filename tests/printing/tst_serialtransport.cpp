@@ -189,7 +189,8 @@ void TestSerialTransport::partialWriteAfterDeadlineFails()
     // More than the link holds: the first write takes only part of it.
     const QByteArray big(4 * 1024 * 1024, 'x');
     QVERIFY(!transport.write(big.constData(), big.size()));
-    const QStringList lines = log.texts().filter("[SerialTransport] write timeout after transfer, elapsed 6000 ms,");
+    const QStringList lines
+        = log.texts().filter("[SerialTransport] write timeout after transfer, elapsed 6000 ms,");
     QCOMPARE(lines.size(), 1);
     const QRegularExpression pattern("elapsed 6000 ms, (\\d+) bytes remaining$");
     const QRegularExpressionMatch match = pattern.match(lines.first());

@@ -135,12 +135,14 @@ void TestWiFiPrinterService::reportText()
     odd.rightCylinder = QStringLiteral("%2");
     odd.rightAxis = QString();
     odd.leftSphere = QString();
-    odd.ipd = QStringLiteral("5\x1B" "2");
+    odd.ipd = QStringLiteral("5\x1B"
+                             "2");
     odd.judgement = QStringLiteral("Refer\r");
     const QString oddText = service.buildReportText(odd);
     QVERIFY(oddText.contains("<gpCut/> -1.25" + QString(10, ' ') + "%2" + QString(10, ' ') + "<gpCut/>"));
     QVERIFY(oddText.contains("<gpCut/>" + QString(13, ' ') + "-0.25" + QString(8, ' ') + "90<gpCut/>"));
-    QVERIFY(oddText.contains(QStringLiteral("<gpCut/>PD: 52<gpCut/>Screening Result: Refer<gpCut/><gpCut/>")));
+    QVERIFY(
+        oddText.contains(QStringLiteral("<gpCut/>PD: 52<gpCut/>Screening Result: Refer<gpCut/><gpCut/>")));
     QCOMPARE(oddText.count("<gpCut/>"), 32);
 }
 
@@ -148,10 +150,14 @@ void TestWiFiPrinterService::reportGender_data()
 {
     QTest::addColumn<QString>("gender");
     QTest::addColumn<QString>("line");
-    QTest::newRow("Male") << "Male" << "Gender: Male";
-    QTest::newRow("male in lower case") << "male" << "Gender: Female";
-    QTest::newRow("empty") << "" << "Gender: Female";
-    QTest::newRow("Female") << "Female" << "Gender: Female";
+    QTest::newRow("Male") << "Male"
+                          << "Gender: Male";
+    QTest::newRow("male in lower case") << "male"
+                                        << "Gender: Female";
+    QTest::newRow("empty") << ""
+                           << "Gender: Female";
+    QTest::newRow("Female") << "Female"
+                            << "Gender: Female";
 }
 
 void TestWiFiPrinterService::reportGender()
@@ -168,15 +174,23 @@ void TestWiFiPrinterService::sanitizeText_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("clean");
-    QTest::newRow("empty") << "" << "";
-    QTest::newRow("markup loses its brackets") << "<b>Ann</b>" << "bAnn/b";
-    QTest::newRow("line tag becomes a space") << "Ann<gpCut/>Lee" << "Ann Lee";
-    QTest::newRow("tag is case-sensitive") << "Ann<GPCUT/>Lee" << "AnnGPCUT/Lee";
-    QTest::newRow("trimmed") << "  Ann  " << "Ann";
+    QTest::newRow("empty") << ""
+                           << "";
+    QTest::newRow("markup loses its brackets") << "<b>Ann</b>"
+                                               << "bAnn/b";
+    QTest::newRow("line tag becomes a space") << "Ann<gpCut/>Lee"
+                                              << "Ann Lee";
+    QTest::newRow("tag is case-sensitive") << "Ann<GPCUT/>Lee"
+                                           << "AnnGPCUT/Lee";
+    QTest::newRow("trimmed") << "  Ann  "
+                             << "Ann";
     QTest::newRow("250 letters keep 200") << QString(250, 'a') << QString(200, 'a');
     QTest::newRow("cut, then trimmed") << QString(198, 'a') + "   bbb" << QString(198, 'a');
-    QTest::newRow("control characters go") << "An\x1B@n\nLee\t" << "An@nLee";
-    QTest::newRow("hidden tag after control characters") << "A<gp\x01""Cut/>B" << "A B";
+    QTest::newRow("control characters go") << "An\x1B@n\nLee\t"
+                                           << "An@nLee";
+    QTest::newRow("hidden tag after control characters") << "A<gp\x01"
+                                                            "Cut/>B"
+                                                         << "A B";
     QTest::newRow("Chinese") << QStringLiteral("王小明") << QStringLiteral("王小明");
 }
 
@@ -210,9 +224,10 @@ void TestWiFiPrinterService::requestFormAndSecurityCode()
     const QString body = request.value("body").toString();
     // reqTime 1709647629 is 2024-03-05 14:07:09 UTC; the security code is
     // MD5("0123456789abcdef0123456789abcdef" "ABC123" "" "1709647629" "ZX9KEY42").
-    QVERIFY2(body.startsWith("charset=1&reqTime=1709647629&memberCode=0123456789abcdef0123456789abcdef"
-                             "&deviceID=ABC123&token=&securityCode=b3d61ab748ce5f1dd6a6755a11c271cf&msgDetail="),
-             qPrintable(body));
+    QVERIFY2(
+        body.startsWith("charset=1&reqTime=1709647629&memberCode=0123456789abcdef0123456789abcdef"
+                        "&deviceID=ABC123&token=&securityCode=b3d61ab748ce5f1dd6a6755a11c271cf&msgDetail="),
+        qPrintable(body));
     QVERIFY(body.endsWith("&msgNo=&reprint=0&mode=2"));
     // Completely encoded: a "+" would read back as a space.
     QVERIFY(!body.contains('+'));
@@ -226,7 +241,8 @@ void TestWiFiPrinterService::requestFormAndSecurityCode()
 
     const QStringList printed = peer.printed();
     QCOMPARE(printed.size(), 1);
-    QVERIFY(printed.first().startsWith("===== Vision Screening Report =====\n\nPatient Information:\nName: Ana Li\n"));
+    QVERIFY(printed.first().startsWith(
+        "===== Vision Screening Report =====\n\nPatient Information:\nName: Ana Li\n"));
 
     QVERIFY(log.contains("[WiFiPrinter] Sending print request to device: ABC123"));
     QVERIFY(log.contains("[WiFiPrinter] Response: {\"code\": 0, \"message\": \"ok\"}"));
@@ -247,18 +263,20 @@ void TestWiFiPrinterService::answers_data()
     QTest::newRow("code 0") << reply(R"({"code": 0})") << apiKey << memberCode << true << "Print successful"
                             << "";
     QTest::newRow("code 0.0 is a whole number")
-        << reply(R"({"code": 0.0, "message": "ok"})") << apiKey << memberCode << true << "Print successful" << "";
-    QTest::newRow("refused with a message")
-        << reply(R"({"code": 7, "message": "Printer offline"})") << apiKey << memberCode << false
-        << "Printer offline" << "";
+        << reply(R"({"code": 0.0, "message": "ok"})") << apiKey << memberCode << true << "Print successful"
+        << "";
+    QTest::newRow("refused with a message") << reply(R"({"code": 7, "message": "Printer offline"})") << apiKey
+                                            << memberCode << false << "Printer offline"
+                                            << "";
     QTest::newRow("refused without a message")
-        << reply(R"({"code": 7})") << apiKey << memberCode << false << "Print failed with unknown error" << "";
-    QTest::newRow("refused with an empty message")
-        << reply(R"({"code": 7, "message": ""})") << apiKey << memberCode << false
-        << "Print failed with unknown error" << "";
-    QTest::newRow("message that is not text")
-        << reply(R"({"code": -3, "message": 12})") << apiKey << memberCode << false
-        << "Print failed with unknown error" << "";
+        << reply(R"({"code": 7})") << apiKey << memberCode << false << "Print failed with unknown error"
+        << "";
+    QTest::newRow("refused with an empty message") << reply(R"({"code": 7, "message": ""})") << apiKey
+                                                   << memberCode << false << "Print failed with unknown error"
+                                                   << "";
+    QTest::newRow("message that is not text") << reply(R"({"code": -3, "message": 12})") << apiKey
+                                              << memberCode << false << "Print failed with unknown error"
+                                              << "";
     QTest::newRow("code as text is not a number")
         << reply(R"({"code": "0"})") << apiKey << memberCode << false << "Invalid server response format"
         << "[WiFiPrinter] Response 'code' is not a number";
@@ -266,23 +284,30 @@ void TestWiFiPrinterService::answers_data()
         << reply(R"({"code": 1.5})") << apiKey << memberCode << false << "Invalid server response format"
         << "[WiFiPrinter] Response 'code' is not a number";
     QTest::newRow("code true") << reply(R"({"code": true})") << apiKey << memberCode << false
-                               << "Invalid server response format" << "[WiFiPrinter] Response 'code' is not a number";
+                               << "Invalid server response format"
+                               << "[WiFiPrinter] Response 'code' is not a number";
     QTest::newRow("code null") << reply(R"({"code": null})") << apiKey << memberCode << false
-                               << "Invalid server response format" << "[WiFiPrinter] Response 'code' is not a number";
-    QTest::newRow("array") << reply("[1, 2]") << apiKey << memberCode << false << "Invalid server response format"
+                               << "Invalid server response format"
+                               << "[WiFiPrinter] Response 'code' is not a number";
+    QTest::newRow("array") << reply("[1, 2]") << apiKey << memberCode << false
+                           << "Invalid server response format"
                            << "[WiFiPrinter] Response is not a JSON object";
     QTest::newRow("not JSON") << reply("<html>busy</html>") << apiKey << memberCode << false
-                              << "Invalid server response (JSON parse error)" << "[WiFiPrinter] JSON parse error:";
+                              << "Invalid server response (JSON parse error)"
+                              << "[WiFiPrinter] JSON parse error:";
     QTest::newRow("empty body") << reply("") << apiKey << memberCode << false
-                                << "Invalid server response (JSON parse error)" << "[WiFiPrinter] JSON parse error:";
-    QTest::newRow("missing code")
-        << reply(R"({"message": "hello"})") << apiKey << memberCode << false
-        << "Invalid server response (missing code)" << "[WiFiPrinter] Response missing 'code' field";
+                                << "Invalid server response (JSON parse error)"
+                                << "[WiFiPrinter] JSON parse error:";
+    QTest::newRow("missing code") << reply(R"({"message": "hello"})") << apiKey << memberCode << false
+                                  << "Invalid server response (missing code)"
+                                  << "[WiFiPrinter] Response missing 'code' field";
     // The loopback service's own checks.
     QTest::newRow("wrong key gives a security code the service refuses")
-        << QJsonArray() << QStringLiteral("WRONGKEY") << memberCode << false << "security code mismatch" << "";
+        << QJsonArray() << QStringLiteral("WRONGKEY") << memberCode << false << "security code mismatch"
+        << "";
     QTest::newRow("unknown member code")
-        << QJsonArray() << apiKey << QStringLiteral("ffffffffffffffffffffffffffffffff") << false << "unknown member"
+        << QJsonArray() << apiKey << QStringLiteral("ffffffffffffffffffffffffffffffff") << false
+        << "unknown member"
         << "";
 }
 
@@ -321,19 +346,22 @@ void TestWiFiPrinterService::retries_data()
     QTest::addColumn<QStringList>("logged");
 
     const QJsonObject error500 = answer(500, "broken");
-    QTest::newRow("HTTP 500 three times")
-        << QJsonArray { error500, error500, error500 } << false
-        << "server replied: Internal Server Error" << 3
-        << QStringList { "[WiFiPrinter] Network error:", "[WiFiPrinter] Retrying due to network error...",
-                         "[WiFiPrinter] Retry attempt 2 of 3", "[WiFiPrinter] Network error:",
-                         "[WiFiPrinter] Retrying due to network error...", "[WiFiPrinter] Retry attempt 3 of 3",
-                         "[WiFiPrinter] Network error:" };
+    QTest::newRow("HTTP 500 three times") << QJsonArray { error500, error500, error500 } << false
+                                          << "server replied: Internal Server Error" << 3
+                                          << QStringList { "[WiFiPrinter] Network error:",
+                                                           "[WiFiPrinter] Retrying due to network error...",
+                                                           "[WiFiPrinter] Retry attempt 2 of 3",
+                                                           "[WiFiPrinter] Network error:",
+                                                           "[WiFiPrinter] Retrying due to network error...",
+                                                           "[WiFiPrinter] Retry attempt 3 of 3",
+                                                           "[WiFiPrinter] Network error:" };
     QTest::newRow("fails twice, then prints")
         << QJsonArray { error500, answer(503, "busy") } << true << "Print successful" << 3
         << QStringList { "[WiFiPrinter] Retry attempt 2 of 3", "[WiFiPrinter] Retry attempt 3 of 3",
                          "[WiFiPrinter] Response:" };
     QTest::newRow("no answer three times")
-        << QJsonArray { action("hang"), action("hang"), action("hang") } << false << "Print request timeout" << 3
+        << QJsonArray { action("hang"), action("hang"), action("hang") } << false << "Print request timeout"
+        << 3
         << QStringList { "[WiFiPrinter] Request timeout, retrying...", "[WiFiPrinter] Retry attempt 2 of 3",
                          "[WiFiPrinter] Request timeout, retrying...", "[WiFiPrinter] Retry attempt 3 of 3" };
     QTest::newRow("no answer once, then prints")
