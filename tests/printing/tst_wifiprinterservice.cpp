@@ -3,10 +3,12 @@
 #include "cloudprinterpeer.h"
 #include "fakeclock.h"
 #include "logcapture.h"
+#include "tempdeviceroot.h"
 #include "testrecord.h"
 #include "wifiprinterservice.h"
 
 #include <QJsonDocument>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -77,6 +79,7 @@ private slots:
     void retries_data();
     void retries();
     void missingAccount();
+    void pcRunAccountIsOnLoopback();
     void oneInstance();
 };
 
@@ -417,6 +420,23 @@ void TestWiFiPrinterService::missingAccount()
     QCOMPARE(finished.at(0).at(1).toString(), QStringLiteral("Cloud printer is not configured"));
     QVERIFY(log.contains(QtWarningMsg, "[WiFiPrinter] No cloud printer account in the deployment file"));
     QCOMPARE(peer.requests().size(), 0);
+}
+
+void TestWiFiPrinterService::pcRunAccountIsOnLoopback()
+{
+    const QString file = TempDeviceRoot::sourceDir() + QStringLiteral("/sim/deployment.ini");
+    QSettings ini(file, QSettings::IniFormat);
+    const QUrl url(ini.value("cloud_printer/url").toString());
+    QCOMPARE(url.scheme(), QStringLiteral("http"));
+    QCOMPARE(url.host(), QStringLiteral("127.0.0.1"));
+    QCOMPARE(url.path(), QStringLiteral("/apisc/sendMsg"));
+    QVERIFY(url.port() > 0);
+    // The forms of a real account, with fake values.
+    QVERIFY(
+        QRegularExpression("^[A-Z0-9]{8}$").match(ini.value("cloud_printer/api_key").toString()).hasMatch());
+    QVERIFY(QRegularExpression("^[0-9a-f]{32}$")
+                .match(ini.value("cloud_printer/member_code").toString())
+                .hasMatch());
 }
 
 void TestWiFiPrinterService::oneInstance()
