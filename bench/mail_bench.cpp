@@ -60,7 +60,8 @@ int main(int argc, char **argv)
         mail.recipient = QStringLiteral("parent@example.test");
         mail.subject = QStringLiteral("Oculane Vision Screening Report - Test User");
         mail.htmlBody = QStringLiteral("<html><body><p>Report</p></body></html>");
-        mail.attachments.append({ file.readAll(), QStringLiteral("TestUser.avi"), QStringLiteral("video/x-msvideo") });
+        mail.attachments.append(
+            { file.readAll(), QStringLiteral("TestUser.avi"), QStringLiteral("video/x-msvideo") });
         QString error;
         // What the SMTP client uploads: the message in SMTP transparent form.
         messageSize = dotStuffed(composeMailMessage(mail, &error)).size();
@@ -71,7 +72,8 @@ int main(int argc, char **argv)
         QProcess base64;
         base64.setStandardOutputFile(QProcess::nullDevice());
         base64.start(QStringLiteral("base64"), { path });
-        return base64.waitForFinished(120000) && base64.exitStatus() == QProcess::NormalExit && base64.exitCode() == 0;
+        return base64.waitForFinished(120000) && base64.exitStatus() == QProcess::NormalExit
+            && base64.exitCode() == 0;
     });
     if (build < 0 || reference < 0) {
         std::fprintf(stderr, "a run failed\n");

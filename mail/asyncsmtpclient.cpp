@@ -54,7 +54,8 @@ void AsyncSmtpClient::sendMail(const SmtpConfig &config, const QString &recipien
                                const QString &attachmentName)
 {
     if (state != Idle) {
-        QMetaObject::invokeMethod(this, [this] { emit error(QStringLiteral("Client is busy")); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { emit error(QStringLiteral("Client is busy")); }, Qt::QueuedConnection);
         return;
     }
     this->config = config;
@@ -71,7 +72,8 @@ void AsyncSmtpClient::sendMail(const SmtpConfig &config, const QString &recipien
                                const QString &htmlBody, const QList<MailAttachment> &attachments)
 {
     if (state != Idle) {
-        QMetaObject::invokeMethod(this, [this] { emit error(QStringLiteral("Client is busy")); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { emit error(QStringLiteral("Client is busy")); }, Qt::QueuedConnection);
         return;
     }
     this->config = config;
@@ -134,10 +136,12 @@ void AsyncSmtpClient::start(int attachmentCount)
     setState(Connecting);
     timer->start(config.connectTimeoutMs);
     if (attachmentCount < 0)
-        qCDebug(lcMail) << "[AsyncSmtpClient] Connecting to" << QStringLiteral("%1:%2").arg(config.host).arg(config.port);
+        qCDebug(lcMail) << "[AsyncSmtpClient] Connecting to"
+                        << QStringLiteral("%1:%2").arg(config.host).arg(config.port);
     else
-        qCDebug(lcMail) << "[AsyncSmtpClient] Connecting to" << QStringLiteral("%1:%2").arg(config.host).arg(config.port)
-                        << "with" << attachmentCount << "attachments";
+        qCDebug(lcMail) << "[AsyncSmtpClient] Connecting to"
+                        << QStringLiteral("%1:%2").arg(config.host).arg(config.port) << "with"
+                        << attachmentCount << "attachments";
 
     if (!config.useSsl) {
         if (!config.allowPlainAuth) {
@@ -146,7 +150,8 @@ void AsyncSmtpClient::start(int attachmentCount)
             return;
         }
         qCWarning(lcMail) << "[AsyncSmtpClient] The password goes to"
-                          << QStringLiteral("%1:%2").arg(config.host).arg(config.port) << "without encryption";
+                          << QStringLiteral("%1:%2").arg(config.host).arg(config.port)
+                          << "without encryption";
     }
 
     if (ssl) {
@@ -159,7 +164,8 @@ void AsyncSmtpClient::start(int attachmentCount)
         ssl->connectToHostEncrypted(config.host, quint16(config.port), QIODevice::ReadWrite,
                                     QAbstractSocket::AnyIPProtocol);
     } else {
-        socket->connectToHost(config.host, quint16(config.port), QIODevice::ReadWrite, QAbstractSocket::AnyIPProtocol);
+        socket->connectToHost(config.host, quint16(config.port), QIODevice::ReadWrite,
+                              QAbstractSocket::AnyIPProtocol);
     }
     inSendMail = false;
 }
@@ -314,7 +320,8 @@ void AsyncSmtpClient::sendNextChunk()
         bytesSent += written;
         const int progress = int(100 * bytesSent / size);
         if (progress > lastProgressPercent + 9 && progress < 100) {
-            qCDebug(lcMail).noquote() << QStringLiteral("[AsyncSmtpClient] Upload progress: %1%").arg(progress);
+            qCDebug(lcMail).noquote()
+                << QStringLiteral("[AsyncSmtpClient] Upload progress: %1%").arg(progress);
             lastProgressPercent = progress;
         }
     }
@@ -339,8 +346,8 @@ void AsyncSmtpClient::onBytesLeft()
 
 QString AsyncSmtpClient::ehloDomain() const
 {
-    static const QRegularExpression domain(
-        QStringLiteral("^[A-Za-z0-9]([A-Za-z0-9-]{0,61}[A-Za-z0-9])?(\\.[A-Za-z0-9]([A-Za-z0-9-]{0,61}[A-Za-z0-9])?)*$"));
+    static const QRegularExpression domain(QStringLiteral(
+        "^[A-Za-z0-9]([A-Za-z0-9-]{0,61}[A-Za-z0-9])?(\\.[A-Za-z0-9]([A-Za-z0-9-]{0,61}[A-Za-z0-9])?)*$"));
     const QString name = QHostInfo::localHostName();
     if (name.size() <= 253 && domain.match(name).hasMatch())
         return name;
@@ -364,7 +371,8 @@ void AsyncSmtpClient::onSocketError(QAbstractSocket::SocketError socketError)
         fail(certificateError);
         return;
     }
-    const QString message = QStringLiteral("Socket error: %1").arg(socket ? socket->errorString() : QString());
+    const QString message
+        = QStringLiteral("Socket error: %1").arg(socket ? socket->errorString() : QString());
     qCDebug(lcMail) << "[AsyncSmtpClient]" << message;
     fail(message);
 }
@@ -375,7 +383,8 @@ void AsyncSmtpClient::onSslErrors(const QList<QSslError> &errors)
     QStringList texts;
     for (const QSslError &e : errors)
         texts << e.errorString();
-    certificateError = QStringLiteral("Server certificate not accepted: %1").arg(texts.join(QStringLiteral("; ")));
+    certificateError
+        = QStringLiteral("Server certificate not accepted: %1").arg(texts.join(QStringLiteral("; ")));
     qCWarning(lcMail) << "[AsyncSmtpClient]" << certificateError;
 }
 
@@ -402,7 +411,8 @@ bool AsyncSmtpClient::buildMessage(QString *refusal)
     mail.htmlBody = htmlBody;
     mail.attachments = attachments;
     if (!attachmentData.isEmpty())
-        mail.attachments.prepend({ attachmentData, attachmentName, QStringLiteral("application/octet-stream") });
+        mail.attachments.prepend(
+            { attachmentData, attachmentName, QStringLiteral("application/octet-stream") });
     const QByteArray message = composeMailMessage(mail, refusal);
     if (message.isEmpty())
         return false;
@@ -435,12 +445,15 @@ void AsyncSmtpClient::fail(QString message)
     }
     // Found inside sendMail: reported once it has returned, so that the caller's wait sees it.
     const quint64 number = sendNumber;
-    QMetaObject::invokeMethod(this, [this, number, message] {
-        if (state != Failed || sendNumber != number)
-            return;
-        reset();
-        emit error(message);
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this, number, message] {
+            if (state != Failed || sendNumber != number)
+                return;
+            reset();
+            emit error(message);
+        },
+        Qt::QueuedConnection);
 }
 
 void AsyncSmtpClient::succeed()

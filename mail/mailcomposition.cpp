@@ -12,7 +12,8 @@ namespace {
 
 bool isMimeType(const QString &type)
 {
-    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9][A-Za-z0-9!#$&^_.+-]*/[A-Za-z0-9][A-Za-z0-9!#$&^_.+-]*$"));
+    static const QRegularExpression pattern(
+        QStringLiteral("^[A-Za-z0-9][A-Za-z0-9!#$&^_.+-]*/[A-Za-z0-9][A-Za-z0-9!#$&^_.+-]*$"));
     return pattern.match(type).hasMatch();
 }
 
@@ -56,7 +57,8 @@ QByteArray composeMailMessage(const OutgoingMail &mail, QString *error)
 
     const QByteArray boundary = "----=_Part_" + QByteArray::number(QDateTime::currentMSecsSinceEpoch());
     const QByteArray domain = mail.host.isEmpty() ? QByteArray("localhost") : mail.host.toUtf8();
-    const QByteArray messageId = '<' + QByteArray::number(QDateTime::currentMSecsSinceEpoch()) + '@' + domain + '>';
+    const QByteArray messageId
+        = '<' + QByteArray::number(QDateTime::currentMSecsSinceEpoch()) + '@' + domain + '>';
     const QByteArray date = QDateTime::currentDateTime().toString(Qt::RFC2822Date).toLatin1();
     const QByteArray html = quotedPrintableCrLf(mail.htmlBody.toUtf8());
 
@@ -97,7 +99,8 @@ QByteArray composeMailMessage(const OutgoingMail &mail, QString *error)
         out += "\r\n";
     for (const MailAttachment &a : mail.attachments) {
         appendLine(out, "--" + boundary);
-        appendLine(out, "Content-Type: " + a.contentType.toLatin1() + "; " + encodeParameter("name", a.fileName));
+        appendLine(out,
+                   "Content-Type: " + a.contentType.toLatin1() + "; " + encodeParameter("name", a.fileName));
         appendLine(out, "Content-Transfer-Encoding: base64");
         appendLine(out, "Content-Disposition: attachment; " + encodeParameter("filename", a.fileName));
         out += "\r\n";

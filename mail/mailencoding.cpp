@@ -153,7 +153,8 @@ QByteArray dotStuffed(const QByteArray &message)
     QVector<qint64> dots;
     if (size > 0 && data[0] == '.')
         dots.append(0);
-    for (const char *p = data; (p = static_cast<const char *>(std::memchr(p, '\n', size_t(data + size - p))));) {
+    for (const char *p = data;
+         (p = static_cast<const char *>(std::memchr(p, '\n', size_t(data + size - p))));) {
         ++p;
         if (p < data + size && *p == '.')
             dots.append(p - data);

@@ -6,8 +6,9 @@
 namespace {
 
 const QString typeNames[] = {
-    QStringLiteral("multipart/mixed"),   QStringLiteral("multipart/digest"), QStringLiteral("multipart/alternative"),
-    QStringLiteral("multipart/related"), QStringLiteral("multipart/report"), QStringLiteral("multipart/signed"),
+    QStringLiteral("multipart/mixed"),       QStringLiteral("multipart/digest"),
+    QStringLiteral("multipart/alternative"), QStringLiteral("multipart/related"),
+    QStringLiteral("multipart/report"),      QStringLiteral("multipart/signed"),
     QStringLiteral("multipart/encrypted"),
 };
 
@@ -22,7 +23,8 @@ MimeMultiPart::MimeMultiPart(MultiPartType type)
     quint32 seed[4];
     QRandomGenerator::global()->fillRange(seed);
     m_boundary = QString::fromLatin1(
-        QCryptographicHash::hash(QByteArray(reinterpret_cast<const char *>(seed), sizeof seed), QCryptographicHash::Md5)
+        QCryptographicHash::hash(QByteArray(reinterpret_cast<const char *>(seed), sizeof seed),
+                                 QCryptographicHash::Md5)
             .toHex());
 }
 

@@ -55,7 +55,9 @@ void TestMailMessage::singleHtmlPartLayout()
     QVERIFY(QRegularExpression(QStringLiteral("^Message-ID: <[0-9]+@smtp\\.oculane\\.test>\r$"))
                 .match(QString::fromLatin1(lines.at(3)))
                 .hasMatch());
-    QVERIFY2(QRegularExpression(QStringLiteral("^Date: [0-9]{2} [A-Z][a-z]{2} [0-9]{4} [0-9]{2}:[0-9]{2}:[0-9]{2} [+-][0-9]{4}\r$"))
+    QVERIFY2(QRegularExpression(
+                 QStringLiteral(
+                     "^Date: [0-9]{2} [A-Z][a-z]{2} [0-9]{4} [0-9]{2}:[0-9]{2}:[0-9]{2} [+-][0-9]{4}\r$"))
                  .match(QString::fromLatin1(lines.at(4)))
                  .hasMatch(),
              lines.at(4).constData());
@@ -72,13 +74,15 @@ void TestMailMessage::singleHtmlPartLayout()
 void TestMailMessage::multipartLayout()
 {
     OutgoingMail mail = sample();
-    mail.attachments = { { QByteArray("abc"), QStringLiteral("a.pdf"), QStringLiteral("application/pdf") },
-                         { QByteArray(), QStringLiteral("empty.bin"), QStringLiteral("application/octet-stream") } };
+    mail.attachments
+        = { { QByteArray("abc"), QStringLiteral("a.pdf"), QStringLiteral("application/pdf") },
+            { QByteArray(), QStringLiteral("empty.bin"), QStringLiteral("application/octet-stream") } };
     QString error;
     const QByteArray message = composeMailMessage(mail, &error);
     const int body = message.indexOf("MIME-Version: 1.0\r\n") + 19;
     const QRegularExpressionMatch boundary
-        = QRegularExpression(QStringLiteral("boundary=\"(----=_Part_[0-9]+)\"")).match(QString::fromLatin1(message));
+        = QRegularExpression(QStringLiteral("boundary=\"(----=_Part_[0-9]+)\""))
+              .match(QString::fromLatin1(message));
     QVERIFY(boundary.hasMatch());
     QByteArray expected = "Content-Type: multipart/mixed; boundary=\"B\"\r\n"
                           "\r\n"
@@ -117,8 +121,8 @@ void TestMailMessage::base64Lines_data()
     QTest::newRow("one byte") << QByteArray("a") << QByteArray("YQ==\r\n");
     QTest::newRow("two bytes") << QByteArray("ab") << QByteArray("YWI=\r\n");
     QTest::newRow("57 bytes, one full line") << QByteArray(57, '\0') << QByteArray(76, 'A') + "\r\n";
-    QTest::newRow("58 bytes, a full line and the rest") << QByteArray(58, '\xff')
-                                                        << QByteArray(76, '/') + "\r\n/w==\r\n";
+    QTest::newRow("58 bytes, a full line and the rest")
+        << QByteArray(58, '\xff') << QByteArray(76, '/') + "\r\n/w==\r\n";
 }
 
 void TestMailMessage::base64Lines()
@@ -137,13 +141,16 @@ void TestMailMessage::quotedPrintable_data()
     QTest::addColumn<QByteArray>("expected");
     QTest::newRow("empty") << QByteArray() << QByteArray();
     QTest::newRow("equals sign") << QByteArray("a=b") << QByteArray("a=3Db=\r\n");
-    QTest::newRow("LF and lone CR become CR LF") << QByteArray("a\nb\rc\r\n") << QByteArray("a\r\nb\r\nc\r\n");
+    QTest::newRow("LF and lone CR become CR LF")
+        << QByteArray("a\nb\rc\r\n") << QByteArray("a\r\nb\r\nc\r\n");
     QTest::newRow("trailing blanks") << QByteArray("a \nb\t") << QByteArray("a=20\r\nb=09=\r\n");
     QTest::newRow("dot at a line start") << QByteArray(".\n.a") << QByteArray("=2E\r\n=2Ea=\r\n");
     QTest::newRow("UTF-8") << QByteArray("\xc3\xa4") << QByteArray("=C3=A4=\r\n");
-    QTest::newRow("long line") << QByteArray(80, 'a') << QByteArray(75, 'a') + "=\r\n" + QByteArray(5, 'a') + "=\r\n";
+    QTest::newRow("long line") << QByteArray(80, 'a')
+                               << QByteArray(75, 'a') + "=\r\n" + QByteArray(5, 'a') + "=\r\n";
     QTest::newRow("escape not split") << QByteArray(74, 'a') + "=" << QByteArray(74, 'a') + "=\r\n=3D=\r\n";
-    QTest::newRow("dot pushed to a new line") << QByteArray(75, 'a') + "." << QByteArray(75, 'a') + "=\r\n=2E=\r\n";
+    QTest::newRow("dot pushed to a new line")
+        << QByteArray(75, 'a') + "." << QByteArray(75, 'a') + "=\r\n=2E=\r\n";
 }
 
 void TestMailMessage::quotedPrintable()
@@ -194,8 +201,8 @@ void TestMailMessage::parameter_data()
     QTest::newRow("quote") << "a\"b.pdf" << QByteArray("filename*0*=utf-8''a%22b.pdf");
     QTest::newRow("continued") << QString(25, QChar(0xe9))
                                << QByteArray("filename*0*=utf-8''") + QByteArray("%C3%A9").repeated(10)
-            + ";\r\n filename*1*=" + QByteArray("%C3%A9").repeated(10) + ";\r\n filename*2*="
-            + QByteArray("%C3%A9").repeated(5);
+            + ";\r\n filename*1*=" + QByteArray("%C3%A9").repeated(10)
+            + ";\r\n filename*2*=" + QByteArray("%C3%A9").repeated(5);
 }
 
 void TestMailMessage::parameter()

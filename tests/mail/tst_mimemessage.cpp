@@ -47,8 +47,10 @@ private Q_SLOTS:
 void TestMimeMessage::textPart()
 {
     MimeText text(QStringLiteral("abc"));
-    QCOMPARE(text.toString(),
-             QStringLiteral("Content-Type: text/plain; charset=utf-8\r\nContent-Transfer-Encoding: 8bit\r\n\r\nabc\r\n"));
+    QCOMPARE(
+        text.toString(),
+        QStringLiteral(
+            "Content-Type: text/plain; charset=utf-8\r\nContent-Transfer-Encoding: 8bit\r\n\r\nabc\r\n"));
 }
 
 void TestMimeMessage::htmlPart()
@@ -56,12 +58,13 @@ void TestMimeMessage::htmlPart()
     MimeHtml html(QStringLiteral("<b>ü</b>"));
     html.setContentId(QStringLiteral("id1"));
     html.addHeaderLine(QStringLiteral("X-A: 1"));
-    QCOMPARE(html.toString(), QStringLiteral("Content-Type: text/html; charset=utf-8\r\n"
-                                             "Content-Transfer-Encoding: 8bit\r\n"
-                                             "Content-ID: <id1>\r\n"
-                                             "X-A: 1\r\n"
-                                             "\r\n"
-                                             "<b>ü</b>\r\n"));
+    QCOMPARE(html.toString(),
+             QStringLiteral("Content-Type: text/html; charset=utf-8\r\n"
+                            "Content-Transfer-Encoding: 8bit\r\n"
+                            "Content-ID: <id1>\r\n"
+                            "X-A: 1\r\n"
+                            "\r\n"
+                            "<b>ü</b>\r\n"));
     html.setHtml(QStringLiteral("x"));
     QCOMPARE(html.text(), QStringLiteral("x"));
 }
@@ -72,8 +75,9 @@ void TestMimeMessage::base64BodyLines()
     const QString text = file.toString();
     const QString base64 = QString::fromLatin1(QByteArray(75, 'a').toBase64());
     QCOMPARE(base64.size(), 100);
-    QCOMPARE(text, QStringLiteral("Content-Type: application/octet-stream; name=\"a.bin\"\r\n"
-                                  "Content-Transfer-Encoding: base64\r\n\r\n")
+    QCOMPARE(text,
+             QStringLiteral("Content-Type: application/octet-stream; name=\"a.bin\"\r\n"
+                            "Content-Transfer-Encoding: base64\r\n\r\n")
                  + base64.left(76) + QStringLiteral("\r\n") + base64.mid(76) + QStringLiteral("\r\n"));
 }
 
@@ -87,9 +91,10 @@ void TestMimeMessage::fileReadAtPrepare()
     out.close();
     MimeInlineFile file(new QFile(path));
     QCOMPARE(file.contentName(), QStringLiteral("report.pdf"));
-    QCOMPARE(file.toString(), QStringLiteral("Content-Type: application/octet-stream; name=\"report.pdf\"\r\n"
-                                             "Content-Transfer-Encoding: base64\r\n"
-                                             "Content-Disposition: inline\r\n\r\nUERG\r\n"));
+    QCOMPARE(file.toString(),
+             QStringLiteral("Content-Type: application/octet-stream; name=\"report.pdf\"\r\n"
+                            "Content-Transfer-Encoding: base64\r\n"
+                            "Content-Disposition: inline\r\n\r\nUERG\r\n"));
 }
 
 void TestMimeMessage::dispositionAddedAtEveryPrepare()
@@ -114,11 +119,14 @@ void TestMimeMessage::multipartLayout()
     const QString text = multi.toString();
     const QString boundary = text.section(QLatin1String("boundary="), 1).section(QLatin1String("\r\n"), 0, 0);
     QVERIFY(QRegularExpression(QStringLiteral("^[0-9a-f]{32}$")).match(boundary).hasMatch());
-    const QString part = QStringLiteral("Content-Type: text/plain; charset=utf-8\r\nContent-Transfer-Encoding: 8bit\r\n\r\n");
-    QCOMPARE(text, QStringLiteral("Content-Type: multipart/alternative; boundary=") + boundary
-                 + QStringLiteral("\r\nContent-Transfer-Encoding: 8bit\r\n\r\n--") + boundary + QStringLiteral("\r\n")
-                 + part + QStringLiteral("a\r\n--") + boundary + QStringLiteral("\r\n") + part + QStringLiteral("b\r\n--")
-                 + boundary + QStringLiteral("--\r\n\r\n"));
+    const QString part = QStringLiteral(
+        "Content-Type: text/plain; charset=utf-8\r\nContent-Transfer-Encoding: 8bit\r\n\r\n");
+    QCOMPARE(text,
+             QStringLiteral("Content-Type: multipart/alternative; boundary=") + boundary
+                 + QStringLiteral("\r\nContent-Transfer-Encoding: 8bit\r\n\r\n--") + boundary
+                 + QStringLiteral("\r\n") + part + QStringLiteral("a\r\n--") + boundary
+                 + QStringLiteral("\r\n") + part + QStringLiteral("b\r\n--") + boundary
+                 + QStringLiteral("--\r\n\r\n"));
     QCOMPARE(multi.parts().size(), 2);
 }
 
@@ -192,14 +200,18 @@ void TestMimeMessage::formatterBreaks_data()
     QTest::addColumn<QString>("expected");
     const QString a73(73, QLatin1Char('a'));
     const QString a75(75, QLatin1Char('a'));
-    QTest::newRow("base64 exact line") << QString(76, QLatin1Char('A')) << false << QString(76, QLatin1Char('A'));
+    QTest::newRow("base64 exact line")
+        << QString(76, QLatin1Char('A')) << false << QString(76, QLatin1Char('A'));
     QTest::newRow("base64 one more") << QString(77, QLatin1Char('A')) << false
                                      << QString(76, QLatin1Char('A')) + QStringLiteral("\r\nA");
-    QTest::newRow("escape at 74 moves") << a73 + QStringLiteral("=3D") << true << a73 + QStringLiteral("=\r\n=3D");
-    QTest::newRow("escape at 73 stays") << a73.left(72) + QStringLiteral("=3Db") << true
-                                        << a73.left(72) + QStringLiteral("=3D=\r\nb");
-    QTest::newRow("76th character breaks") << a75 + QStringLiteral("b") << true << a75 + QStringLiteral("=\r\nb");
-    QTest::newRow("line feed restarts the count") << QStringLiteral("ab\n") + a75 << true << QStringLiteral("ab\n") + a75;
+    QTest::newRow("escape at 74 moves")
+        << a73 + QStringLiteral("=3D") << true << a73 + QStringLiteral("=\r\n=3D");
+    QTest::newRow("escape at 73 stays")
+        << a73.left(72) + QStringLiteral("=3Db") << true << a73.left(72) + QStringLiteral("=3D=\r\nb");
+    QTest::newRow("76th character breaks")
+        << a75 + QStringLiteral("b") << true << a75 + QStringLiteral("=\r\nb");
+    QTest::newRow("line feed restarts the count")
+        << QStringLiteral("ab\n") + a75 << true << QStringLiteral("ab\n") + a75;
 }
 
 void TestMimeMessage::formatterBreaks()
@@ -226,14 +238,16 @@ void TestMimeMessage::messageHeaders()
     message.setContent(&text);
 
     const QStringList lines = message.toString().split(QLatin1String("\r\n"));
-    QCOMPARE(lines.mid(0, 8), QStringList({ QStringLiteral("From: Dev Ice <dev@x.test>"), QStringLiteral("To:"),
-                                            QStringLiteral("Cc: C <c@x.test>"), QStringLiteral("Subject: Hello"),
-                                            QStringLiteral("Reply-To:  <r@x.test>"), QStringLiteral("MIME-Version: 1.0"),
-                                            QStringLiteral("In-Reply-To: <1@x.test>"),
-                                            QStringLiteral("References: <1@x.test>") }));
-    QVERIFY(QRegularExpression(QStringLiteral("^Date: [0-9]{2} [A-Z][a-z]{2} [0-9]{4} [0-9:]{8} [+-][0-9]{4}$"))
-                .match(lines.at(8))
-                .hasMatch());
+    QCOMPARE(
+        lines.mid(0, 8),
+        QStringList({ QStringLiteral("From: Dev Ice <dev@x.test>"), QStringLiteral("To:"),
+                      QStringLiteral("Cc: C <c@x.test>"), QStringLiteral("Subject: Hello"),
+                      QStringLiteral("Reply-To:  <r@x.test>"), QStringLiteral("MIME-Version: 1.0"),
+                      QStringLiteral("In-Reply-To: <1@x.test>"), QStringLiteral("References: <1@x.test>") }));
+    QVERIFY(
+        QRegularExpression(QStringLiteral("^Date: [0-9]{2} [A-Z][a-z]{2} [0-9]{4} [0-9:]{8} [+-][0-9]{4}$"))
+            .match(lines.at(8))
+            .hasMatch());
     QCOMPARE(lines.at(9), QStringLiteral("Content-Type: text/plain; charset=utf-8"));
     QVERIFY(!message.toString().contains(QLatin1String("hidden")));
     QCOMPARE(message.sender()->parent(), &message);
@@ -245,9 +259,11 @@ void TestMimeMessage::headerEncodings_data()
     QTest::addColumn<int>("encoding");
     QTest::addColumn<QString>("subjectLine");
     QTest::addColumn<QString>("fromLine");
-    QTest::newRow("8bit") << int(MimePart::Encoding8Bit) << "Subject: Re: a b" << "From: Zoë <z@x.test>";
-    QTest::newRow("quoted-printable") << int(MimePart::EncodingQuotedPrintable) << "Subject: =?utf-8?Q?Re=3A_a_b?="
-                                      << "From: =?utf-8?Q?Zo=C3=AB?= <z@x.test>";
+    QTest::newRow("8bit") << int(MimePart::Encoding8Bit) << "Subject: Re: a b"
+                          << "From: Zoë <z@x.test>";
+    QTest::newRow("quoted-printable")
+        << int(MimePart::EncodingQuotedPrintable) << "Subject: =?utf-8?Q?Re=3A_a_b?="
+        << "From: =?utf-8?Q?Zo=C3=AB?= <z@x.test>";
     QTest::newRow("base64") << int(MimePart::EncodingBase64) << "Subject: =?utf-8?B?UmU6IGEgYg==?="
                             << "From: =?utf-8?B?Wm/Dqw==?= <z@x.test>";
 }
@@ -272,7 +288,8 @@ void TestMimeMessage::headerEncodings()
 void TestMimeMessage::headerValuesCannotBreakLines()
 {
     MimeMessage message;
-    message.setSender(new EmailAddress(QStringLiteral("dev@x.test>\r\nBcc: <evil@x.test"), QStringLiteral("A\r\nB")));
+    message.setSender(
+        new EmailAddress(QStringLiteral("dev@x.test>\r\nBcc: <evil@x.test"), QStringLiteral("A\r\nB")));
     message.setSubject(QStringLiteral("Hi\r\nBcc: evil@x.test"));
     const QString text = message.toString();
     QVERIFY(!text.contains(QLatin1String("\nBcc")));

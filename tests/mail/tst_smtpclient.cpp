@@ -71,35 +71,45 @@ void TestSmtpClient::conversation_data()
     // Silence ends at the time-out; it is long enough that a loaded machine never trips it early.
     const int silence = 2000;
     QTest::newRow("plain conversation") << Script {} << wait << "finished";
-    QTest::newRow("greeting split over two reads") << Script { { "GREETING", { "22", "0 ready\r\n" } } } << wait << "finished";
-    QTest::newRow("reply split after CR") << Script { { "MAIL", { "250 OK\r", "\n" } } } << wait << "finished";
-    QTest::newRow("multi-line EHLO in one read")
-        << Script { { "EHLO", { "250-scripted.test\r\n250-SIZE 1000000\r\n250-8BITMIME\r\n250 AUTH LOGIN\r\n" } } } << wait
-        << "finished";
+    QTest::newRow("greeting split over two reads")
+        << Script { { "GREETING", { "22", "0 ready\r\n" } } } << wait << "finished";
+    QTest::newRow("reply split after CR")
+        << Script { { "MAIL", { "250 OK\r", "\n" } } } << wait << "finished";
+    QTest::newRow("multi-line EHLO in one read") << Script {
+        { "EHLO", { "250-scripted.test\r\n250-SIZE 1000000\r\n250-8BITMIME\r\n250 AUTH LOGIN\r\n" } }
+    } << wait << "finished";
     QTest::newRow("multi-line EHLO split between its lines")
-        << Script { { "EHLO", { "250-scripted.test\r\n250-SIZE", " 1000000\r\n", "250 AUTH LOGIN\r\n" } } } << wait
-        << "finished";
-    QTest::newRow("251 recipient forwarded") << Script { { "RCPT", { "251 User not local; will forward\r\n" } } } << wait
-                                             << "finished";
-    QTest::newRow("greeting refused") << Script { { "GREETING", { "554 go away\r\n" } } } << wait
-                                      << "Invalid greeting response";
+        << Script { { "EHLO", { "250-scripted.test\r\n250-SIZE", " 1000000\r\n", "250 AUTH LOGIN\r\n" } } }
+        << wait << "finished";
+    QTest::newRow("251 recipient forwarded")
+        << Script { { "RCPT", { "251 User not local; will forward\r\n" } } } << wait << "finished";
+    QTest::newRow("greeting refused")
+        << Script { { "GREETING", { "554 go away\r\n" } } } << wait << "Invalid greeting response";
     QTest::newRow("EHLO refused") << Script { { "EHLO", { "502 no\r\n" } } } << wait << "EHLO failed";
-    QTest::newRow("AUTH refused") << Script { { "AUTH", { "504 unrecognized\r\n" } } } << wait << "AUTH LOGIN not supported";
+    QTest::newRow("AUTH refused") << Script { { "AUTH", { "504 unrecognized\r\n" } } } << wait
+                                  << "AUTH LOGIN not supported";
     QTest::newRow("user refused") << Script { { "USER", { "535 no\r\n" } } } << wait << "Username rejected";
-    QTest::newRow("password refused") << Script { { "PASS", { "535 5.7.8 bad credentials\r\n" } } } << wait
-                                      << "Authentication failed";
-    QTest::newRow("sender refused") << Script { { "MAIL", { "550 no\r\n" } } } << wait << "MAIL FROM rejected";
+    QTest::newRow("password refused")
+        << Script { { "PASS", { "535 5.7.8 bad credentials\r\n" } } } << wait << "Authentication failed";
+    QTest::newRow("sender refused") << Script { { "MAIL", { "550 no\r\n" } } } << wait
+                                    << "MAIL FROM rejected";
     QTest::newRow("reply too short") << Script { { "MAIL", { "2\r\n" } } } << wait << "MAIL FROM rejected";
-    QTest::newRow("recipient refused") << Script { { "RCPT", { "550 no such user\r\n" } } } << wait << "RCPT TO rejected";
-    QTest::newRow("DATA refused") << Script { { "DATA", { "554 no\r\n" } } } << wait << "DATA command rejected";
-    QTest::newRow("message refused") << Script { { "END", { "552 too big\r\n" } } } << wait << "Message rejected by server";
+    QTest::newRow("recipient refused")
+        << Script { { "RCPT", { "550 no such user\r\n" } } } << wait << "RCPT TO rejected";
+    QTest::newRow("DATA refused") << Script { { "DATA", { "554 no\r\n" } } } << wait
+                                  << "DATA command rejected";
+    QTest::newRow("message refused") << Script { { "END", { "552 too big\r\n" } } } << wait
+                                     << "Message rejected by server";
     QTest::newRow("error reply to QUIT") << Script { { "QUIT", { "500 what\r\n" } } } << wait << "finished";
     QTest::newRow("no reply to QUIT") << Script { { "QUIT", { "SILENT" } } } << silence << "finished";
     QTest::newRow("close after 250") << Script { { "QUIT", { "CLOSE" } } } << wait << "finished";
-    QTest::newRow("250 then close at once") << Script { { "END", { "250 OK\r\n", "CLOSE" } } } << wait << "finished";
-    QTest::newRow("silent greeting") << Script { { "GREETING", { "SILENT" } } } << silence << "Timeout in state: 2";
+    QTest::newRow("250 then close at once")
+        << Script { { "END", { "250 OK\r\n", "CLOSE" } } } << wait << "finished";
+    QTest::newRow("silent greeting") << Script { { "GREETING", { "SILENT" } } } << silence
+                                     << "Timeout in state: 2";
     QTest::newRow("silent EHLO") << Script { { "EHLO", { "SILENT" } } } << silence << "Timeout in state: 4";
-    QTest::newRow("silent after the message") << Script { { "END", { "SILENT" } } } << silence << "Timeout in state: 18";
+    QTest::newRow("silent after the message")
+        << Script { { "END", { "SILENT" } } } << silence << "Timeout in state: 18";
 }
 
 void TestSmtpClient::conversation()
@@ -116,8 +126,8 @@ void TestSmtpClient::conversation()
     QSignalSpy errors(&client, &AsyncSmtpClient::error);
 
     client.sendMail(plainConfig(server.port(), commandTimeoutMs), QStringLiteral("someone@example.test"),
-                    QStringLiteral("Report"), QStringLiteral("<p>hello</p>\n.hidden dot\n"), QByteArray("PDF"),
-                    QStringLiteral("report.pdf"));
+                    QStringLiteral("Report"), QStringLiteral("<p>hello</p>\n.hidden dot\n"),
+                    QByteArray("PDF"), QStringLiteral("report.pdf"));
     QTRY_VERIFY_WITH_TIMEOUT(finished.count() + errors.count() > 0, 20000);
     QCOMPARE(outcome(finished, errors), expected);
     QCOMPARE(client.currentState(), int(AsyncSmtpClient::Idle));
@@ -160,12 +170,12 @@ void TestSmtpClient::busyClientReportsAfterReturning()
     AsyncSmtpClient client;
     QSignalSpy finished(&client, &AsyncSmtpClient::finished);
     QSignalSpy errors(&client, &AsyncSmtpClient::error);
-    client.sendMail(plainConfig(server.port()), QStringLiteral("a@example.test"), QStringLiteral("s"), QString(),
-                    QList<MailAttachment>());
+    client.sendMail(plainConfig(server.port()), QStringLiteral("a@example.test"), QStringLiteral("s"),
+                    QString(), QList<MailAttachment>());
     QTRY_COMPARE_WITH_TIMEOUT(client.currentState(), int(AsyncSmtpClient::AwaitGreeting), 20000);
 
-    client.sendMail(plainConfig(server.port()), QStringLiteral("b@example.test"), QStringLiteral("s"), QString(),
-                    QList<MailAttachment>());
+    client.sendMail(plainConfig(server.port()), QStringLiteral("b@example.test"), QStringLiteral("s"),
+                    QString(), QList<MailAttachment>());
     QCOMPARE(errors.count(), 0); // not before sendMail has returned
     QTRY_COMPARE_WITH_TIMEOUT(errors.count(), 1, 20000);
     QCOMPARE(errors.at(0).at(0).toString(), QStringLiteral("Client is busy"));
@@ -201,17 +211,23 @@ void TestSmtpClient::refusedHeaderValues_data()
     const QString name = QStringLiteral("Oculane Device");
     const QString pdf = QStringLiteral("r.pdf");
     const QString type = QStringLiteral("application/pdf");
-    QTest::newRow("line feed in recipient") << "a@example.test\nRCPT TO:<b@example.test>" << "s" << name << pdf << type
-                                            << "Invalid recipient address";
-    QTest::newRow("angle bracket in recipient") << "a@example.test> <b@example.test" << "s" << name << pdf << type
-                                                << "Invalid recipient address";
-    QTest::newRow("empty recipient") << "" << "s" << name << pdf << type << "Invalid recipient address";
-    QTest::newRow("CR LF in subject") << to << "Report\r\nBcc: x@example.test" << name << pdf << type << "Invalid subject";
-    QTest::newRow("angle brackets in subject") << to << "<script>" << name << pdf << type << "Invalid subject";
-    QTest::newRow("CR in display name") << to << "s" << "Oculane\rDevice" << pdf << type << "Invalid sender name";
-    QTest::newRow("angle bracket in display name") << to << "s" << "a <evil@example.test>" << pdf << type
-                                                   << "Invalid sender name";
-    QTest::newRow("line feed in file name") << to << "s" << name << "r.pdf\nX-Evil: 1" << type << "Invalid attachment name";
+    QTest::newRow("line feed in recipient") << "a@example.test\nRCPT TO:<b@example.test>"
+                                            << "s" << name << pdf << type << "Invalid recipient address";
+    QTest::newRow("angle bracket in recipient") << "a@example.test> <b@example.test"
+                                                << "s" << name << pdf << type << "Invalid recipient address";
+    QTest::newRow("empty recipient") << ""
+                                     << "s" << name << pdf << type << "Invalid recipient address";
+    QTest::newRow("CR LF in subject")
+        << to << "Report\r\nBcc: x@example.test" << name << pdf << type << "Invalid subject";
+    QTest::newRow("angle brackets in subject")
+        << to << "<script>" << name << pdf << type << "Invalid subject";
+    QTest::newRow("CR in display name") << to << "s"
+                                        << "Oculane\rDevice" << pdf << type << "Invalid sender name";
+    QTest::newRow("angle bracket in display name")
+        << to << "s"
+        << "a <evil@example.test>" << pdf << type << "Invalid sender name";
+    QTest::newRow("line feed in file name")
+        << to << "s" << name << "r.pdf\nX-Evil: 1" << type << "Invalid attachment name";
     QTest::newRow("header in content type") << to << "s" << name << pdf << "application/pdf\r\nX-Evil: 1"
                                             << "Invalid attachment type";
 }
@@ -248,10 +264,12 @@ void TestSmtpClient::plainAuthRefusedUnlessAllowed()
     QSignalSpy errors(&client, &AsyncSmtpClient::error);
     SmtpConfig config = plainConfig(server.port());
     config.allowPlainAuth = false;
-    client.sendMail(config, QStringLiteral("a@example.test"), QStringLiteral("s"), QString(), QList<MailAttachment>());
+    client.sendMail(config, QStringLiteral("a@example.test"), QStringLiteral("s"), QString(),
+                    QList<MailAttachment>());
     QCOMPARE(errors.count(), 0);
     QTRY_COMPARE_WITH_TIMEOUT(errors.count(), 1, 20000);
-    QCOMPARE(errors.at(0).at(0).toString(), QStringLiteral("Refusing to send the password over an unencrypted connection"));
+    QCOMPARE(errors.at(0).at(0).toString(),
+             QStringLiteral("Refusing to send the password over an unencrypted connection"));
     QCOMPARE(server.connections(), 0);
 }
 
@@ -262,8 +280,8 @@ void TestSmtpClient::plainAuthWarnsAtEverySend()
     AsyncSmtpClient client;
     QSignalSpy finished(&client, &AsyncSmtpClient::finished);
     for (int i = 1; i <= 2; ++i) {
-        client.sendMail(plainConfig(server.port()), QStringLiteral("a@example.test"), QStringLiteral("s"), QString(),
-                        QList<MailAttachment>());
+        client.sendMail(plainConfig(server.port()), QStringLiteral("a@example.test"), QStringLiteral("s"),
+                        QString(), QList<MailAttachment>());
         QTRY_COMPARE_WITH_TIMEOUT(finished.count(), i, 20000);
     }
     int warnings = 0;
@@ -290,8 +308,8 @@ void TestSmtpClient::clientIsReusableAfterEachEnd()
         client.sendMail(plainConfig(accepting.port()), QStringLiteral("a@example.test"), QStringLiteral("s"),
                         QString(), QList<MailAttachment>());
     });
-    client.sendMail(plainConfig(refusing.port()), QStringLiteral("a@example.test"), QStringLiteral("s"), QString(),
-                    QList<MailAttachment>());
+    client.sendMail(plainConfig(refusing.port()), QStringLiteral("a@example.test"), QStringLiteral("s"),
+                    QString(), QList<MailAttachment>());
     QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 20000);
     QCOMPARE(errors.count(), 1);
     QCOMPARE(errors.at(0).at(0).toString(), QStringLiteral("RCPT TO rejected"));
@@ -326,7 +344,8 @@ void TestSmtpClient::senderAccountFromDeployment()
     QCOMPARE(config.dataTimeoutMs, 180000);
 
     // The PC run's file points the account at loopback, with TLS.
-    qputenv("OCULANE_DEPLOYMENT", (TempDeviceRoot::sourceDir() + QStringLiteral("/sim/deployment.ini")).toUtf8());
+    qputenv("OCULANE_DEPLOYMENT",
+            (TempDeviceRoot::sourceDir() + QStringLiteral("/sim/deployment.ini")).toUtf8());
     const SmtpConfig pcRun = senderAccountConfig();
     qputenv("OCULANE_DEPLOYMENT", previous);
     QCOMPARE(pcRun.host, QStringLiteral("127.0.0.1"));

@@ -99,9 +99,10 @@ void TestSmtpDelivery::initTestCase()
     QCOMPARE(QProcess::execute(python, { QStringLiteral(SMTP_PEER), QStringLiteral("makeca"), certs }), 0);
     m_ca = certs + QStringLiteral("/ca.pem");
     m_server = std::make_unique<Peer>();
-    QVERIFY(m_server->start({ QStringLiteral("serve"), mails, password, QStringLiteral("--tls"),
-                              certs + QStringLiteral("/server.pem"), certs + QStringLiteral("/server-key.pem") },
-                            mails));
+    QVERIFY(
+        m_server->start({ QStringLiteral("serve"), mails, password, QStringLiteral("--tls"),
+                          certs + QStringLiteral("/server.pem"), certs + QStringLiteral("/server-key.pem") },
+                        mails));
 }
 
 SmtpConfig TestSmtpDelivery::tlsConfig() const
@@ -142,23 +143,28 @@ void TestSmtpDelivery::deliversAndParsesBack_data()
     const QString report = QStringLiteral("<html>\n<body>\n<p>Right eye: -1.25</p>\n</body>\n</html>\n");
     const QByteArray reportCrLf = "<html>\r\n<body>\r\n<p>Right eye: -1.25</p>\r\n</body>\r\n</html>\r\n";
 
-    QTest::newRow("HTML only") << "Oculane Device" << "Oculane Vision Screening Report - Test User" << report
-                               << reportCrLf << QList<MailAttachment>() << false;
+    QTest::newRow("HTML only") << "Oculane Device"
+                               << "Oculane Vision Screening Report - Test User" << report << reportCrLf
+                               << QList<MailAttachment>() << false;
     QTest::newRow("HTML and PDF")
-        << "Oculane Device" << "Report" << report << reportCrLf
+        << "Oculane Device"
+        << "Report" << report << reportCrLf
         << QList<MailAttachment> { { pdf, QStringLiteral("TestUser_Male_20150307_202612110904.pdf"),
                                      QStringLiteral("application/pdf") } }
         << false;
     QTest::newRow("HTML, PDF and video")
-        << "Oculane Device" << "Report" << report << reportCrLf
+        << "Oculane Device"
+        << "Report" << report << reportCrLf
         << QList<MailAttachment> { { pdf, QStringLiteral("TestUser_Male_20150307_202612110904.pdf"),
                                      QStringLiteral("application/pdf") },
                                    { video, QStringLiteral("TestUser_Male_20150307_202612110904.avi"),
                                      QStringLiteral("video/x-msvideo") } }
         << false;
     QTest::newRow("single attachment form")
-        << "Oculane Device" << "Report" << report << reportCrLf
-        << QList<MailAttachment> { { video, QStringLiteral("clip.mp4"), QStringLiteral("application/octet-stream") } }
+        << "Oculane Device"
+        << "Report" << report << reportCrLf
+        << QList<MailAttachment> { { video, QStringLiteral("clip.mp4"),
+                                     QStringLiteral("application/octet-stream") } }
         << true;
     QTest::newRow("non-ASCII names and subject")
         << QStringLiteral("设备 Gerät, \"Ñ\"") << QStringLiteral("Oculane 视力筛查报告 - 张伟 Müller")
@@ -166,14 +172,17 @@ void TestSmtpDelivery::deliversAndParsesBack_data()
         << QList<MailAttachment> { { pdf, QStringLiteral("张伟_Female_20150307_202612110904.pdf"),
                                      QStringLiteral("application/pdf") } }
         << false;
-    QTest::newRow("quoted ASCII display name") << "Lab, Room 2 \"East\"" << "a=?b?= c" << "<p>x</p>"
-                                               << QByteArray("<p>x</p>") << QList<MailAttachment>() << false;
+    QTest::newRow("quoted ASCII display name")
+        << "Lab, Room 2 \"East\""
+        << "a=?b?= c"
+        << "<p>x</p>" << QByteArray("<p>x</p>") << QList<MailAttachment>() << false;
     const QString longLine = QStringLiteral("<p>") + QString(3000, QLatin1Char('a')) + QStringLiteral("</p>");
     QTest::newRow("HTML line of 3000 characters, dots, spaces and equals signs")
-        << "Oculane Device" << "Report"
-        << longLine + QStringLiteral("\n.\n..start\ntrailing  \ncr\rcrlf\r\n=3D= \t\n.")
+        << "Oculane Device"
+        << "Report" << longLine + QStringLiteral("\n.\n..start\ntrailing  \ncr\rcrlf\r\n=3D= \t\n.")
         << longLine.toUtf8() + "\r\n.\r\n..start\r\ntrailing  \r\ncr\r\ncrlf\r\n=3D= \t\r\n."
-        << QList<MailAttachment> { { QByteArray(), QStringLiteral("empty.bin"), QStringLiteral("application/octet-stream") } }
+        << QList<MailAttachment> { { QByteArray(), QStringLiteral("empty.bin"),
+                                     QStringLiteral("application/octet-stream") } }
         << false;
 }
 
@@ -221,16 +230,19 @@ void TestSmtpDelivery::deliversAndParsesBack()
     const QJsonObject htmlPart = parts.at(0).toObject();
     QCOMPARE(htmlPart.value(QStringLiteral("type")).toString(), QStringLiteral("text/html"));
     QCOMPARE(htmlPart.value(QStringLiteral("charset")).toString(), QStringLiteral("utf-8"));
-    QCOMPARE(readAll(m_dir.filePath(QStringLiteral("mails/") + htmlPart.value(QStringLiteral("file")).toString())),
-             expectedHtml);
+    QCOMPARE(
+        readAll(m_dir.filePath(QStringLiteral("mails/") + htmlPart.value(QStringLiteral("file")).toString())),
+        expectedHtml);
     for (int i = 0; i < attachments.size(); ++i) {
         const QJsonObject part = parts.at(i + 1).toObject();
-        const QString type = singleForm ? QStringLiteral("application/octet-stream") : attachments.at(i).contentType;
+        const QString type
+            = singleForm ? QStringLiteral("application/octet-stream") : attachments.at(i).contentType;
         QCOMPARE(part.value(QStringLiteral("type")).toString(), type);
         QCOMPARE(part.value(QStringLiteral("filename")).toString(), attachments.at(i).fileName);
         QCOMPARE(part.value(QStringLiteral("encoding")).toString(), QStringLiteral("base64"));
-        QVERIFY(readAll(m_dir.filePath(QStringLiteral("mails/") + part.value(QStringLiteral("file")).toString()))
-                == attachments.at(i).data);
+        QVERIFY(
+            readAll(m_dir.filePath(QStringLiteral("mails/") + part.value(QStringLiteral("file")).toString()))
+            == attachments.at(i).data);
     }
 
     const QString encoded = QString::fromLatin1(password.toUtf8().toBase64());
@@ -245,8 +257,8 @@ void TestSmtpDelivery::untrustedCertificateRefused()
     QSignalSpy errors(&client, &AsyncSmtpClient::error);
     SmtpConfig config = tlsConfig();
     config.caFile.clear(); // only the system's authorities, which never signed the test server
-    client.sendMail(config, QStringLiteral("parent@example.test"), QStringLiteral("s"), QStringLiteral("<p>x</p>"),
-                    QList<MailAttachment>());
+    client.sendMail(config, QStringLiteral("parent@example.test"), QStringLiteral("s"),
+                    QStringLiteral("<p>x</p>"), QList<MailAttachment>());
     QTRY_COMPARE_WITH_TIMEOUT(errors.count(), 1, 30000);
     const QString message = errors.at(0).at(0).toString();
     QVERIFY2(message.startsWith(QLatin1String("Server certificate not accepted: ")), qPrintable(message));
@@ -263,8 +275,9 @@ void TestSmtpDelivery::slowReaderOutlastsTheDataTimeout()
     // data time-out, which only has to cover the pauses between bytes leaving.
     QTemporaryDir dir;
     Peer slow;
-    QVERIFY(slow.start({ QStringLiteral("slow"), dir.path(), QString::number(16 * 1024), QStringLiteral("10") },
-                       dir.path()));
+    QVERIFY(
+        slow.start({ QStringLiteral("slow"), dir.path(), QString::number(16 * 1024), QStringLiteral("10") },
+                   dir.path()));
     SmtpConfig config = tlsConfig();
     config.port = slow.port();
     config.useSsl = false;
@@ -275,7 +288,8 @@ void TestSmtpDelivery::slowReaderOutlastsTheDataTimeout()
     AsyncSmtpClient client;
     QSignalSpy finished(&client, &AsyncSmtpClient::finished);
     QSignalSpy errors(&client, &AsyncSmtpClient::error);
-    client.sendMail(config, QStringLiteral("parent@example.test"), QStringLiteral("s"), QStringLiteral("<p>x</p>"),
+    client.sendMail(config, QStringLiteral("parent@example.test"), QStringLiteral("s"),
+                    QStringLiteral("<p>x</p>"),
                     { MailAttachment { video, QStringLiteral("v.avi"), QStringLiteral("video/x-msvideo") } });
     auto *socket = client.findChild<QAbstractSocket *>();
     QVERIFY(socket);
@@ -297,7 +311,8 @@ void TestSmtpDelivery::slowReaderOutlastsTheDataTimeout()
     });
     QTRY_VERIFY_WITH_TIMEOUT(finished.count() + errors.count() > 0, 120000);
     QVERIFY2(errors.isEmpty(), qPrintable(errors.value(0).value(0).toString()));
-    QVERIFY2(lastWrite - firstWrite > config.dataTimeoutMs, qPrintable(QString::number(lastWrite - firstWrite)));
+    QVERIFY2(lastWrite - firstWrite > config.dataTimeoutMs,
+             qPrintable(QString::number(lastWrite - firstWrite)));
     // Written as the socket drains: never more than a few slices wait in the socket's buffer.
     QVERIFY2(mostQueued <= 512 * 1024, qPrintable(QString::number(mostQueued)));
     const QJsonObject received
