@@ -34,7 +34,13 @@ void ScriptedSmtpServer::onNewConnection()
 {
     QTcpSocket *peer = m_server.nextPendingConnection();
     ++m_connections;
+    if (m_peer)
+        m_peer->disconnect(this);
     m_peer = peer;
+    // Each connection is a conversation of its own.
+    m_buffer.clear();
+    m_inData = false;
+    m_authLines = 0;
     connect(peer, &QTcpSocket::readyRead, this, &ScriptedSmtpServer::onReadyRead);
     connect(peer, &QTcpSocket::disconnected, peer, &QObject::deleteLater);
     answer("GREETING");

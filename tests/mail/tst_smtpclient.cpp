@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -58,6 +59,8 @@ private Q_SLOTS:
     void plainAuthRefusedUnlessAllowed();
     void plainAuthWarnsAtEverySend();
     void clientIsReusableAfterEachEnd();
+    void refusedConnection();
+    void abortDuringUpload();
     void senderAccountFromDeployment();
 };
 
@@ -314,6 +317,50 @@ void TestSmtpClient::clientIsReusableAfterEachEnd()
     QCOMPARE(errors.count(), 1);
     QCOMPARE(errors.at(0).at(0).toString(), QStringLiteral("RCPT TO rejected"));
     QCOMPARE(accepting.connections(), 1);
+}
+
+void TestSmtpClient::refusedConnection()
+{
+    quint16 closedPort = 0;
+    {
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+        closedPort = server.serverPort();
+    }
+    AsyncSmtpClient client;
+    QSignalSpy errors(&client, &AsyncSmtpClient::error);
+    client.sendMail(plainConfig(closedPort), QStringLiteral("a@example.test"), QStringLiteral("s"), QString(),
+                    QList<MailAttachment>());
+    QCOMPARE(errors.count(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(errors.count(), 1, 20000);
+    QVERIFY2(errors.at(0).at(0).toString().startsWith(QLatin1String("Socket error: ")),
+             qPrintable(errors.at(0).at(0).toString()));
+    QCOMPARE(client.currentState(), int(AsyncSmtpClient::Idle));
+}
+
+void TestSmtpClient::abortDuringUpload()
+{
+    ScriptedSmtpServer server;
+    AsyncSmtpClient client;
+    QSignalSpy finished(&client, &AsyncSmtpClient::finished);
+    QSignalSpy errors(&client, &AsyncSmtpClient::error);
+    const QByteArray video(8 * 1024 * 1024, 'v');
+    connect(&client, &AsyncSmtpClient::error, this, [&] {
+        if (errors.count() == 1) // the first error: start again on the same client
+            client.sendMail(plainConfig(server.port()), QStringLiteral("a@example.test"), QStringLiteral("s"),
+                            QString(), QList<MailAttachment>());
+    });
+    client.sendMail(plainConfig(server.port()), QStringLiteral("a@example.test"), QStringLiteral("s"),
+                    QString(),
+                    { MailAttachment { video, QStringLiteral("v.avi"), QStringLiteral("video/x-msvideo") } });
+    QTRY_COMPARE_WITH_TIMEOUT(client.currentState(), int(AsyncSmtpClient::SendingBody), 20000);
+    client.abort();
+    QCOMPARE(errors.count(), 1);
+    QCOMPARE(errors.at(0).at(0).toString(), QStringLiteral("Aborted by user"));
+    // The next send runs to its end undisturbed by what the aborted one had under way.
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 20000);
+    QCOMPARE(errors.count(), 1);
+    QCOMPARE(server.connections(), 2);
 }
 
 void TestSmtpClient::senderAccountFromDeployment()
