@@ -119,7 +119,8 @@ void AsyncSmtpClient::start(int attachmentCount)
                 inSendMail = false;
                 return;
             }
-            tls.setCaCertificates(tls.caCertificates() + authorities);
+            // Trusted beside the system's authorities, not instead of them.
+            tls.setCaCertificates(QSslConfiguration::systemCaCertificates() + authorities);
         }
         ssl->setSslConfiguration(tls);
         connect(ssl, SIGNAL(sslErrors(QList<QSslError>)), this, SLOT(onSslErrors(QList<QSslError>)));

@@ -58,6 +58,7 @@ private Q_SLOTS:
     void refusedHeaderValues();
     void plainAuthRefusedUnlessAllowed();
     void plainAuthWarnsAtEverySend();
+    void unreadableAuthorityFile();
     void clientIsReusableAfterEachEnd();
     void refusedConnection();
     void abortDuringUpload();
@@ -273,6 +274,22 @@ void TestSmtpClient::plainAuthRefusedUnlessAllowed()
     QTRY_COMPARE_WITH_TIMEOUT(errors.count(), 1, 20000);
     QCOMPARE(errors.at(0).at(0).toString(),
              QStringLiteral("Refusing to send the password over an unencrypted connection"));
+    QCOMPARE(server.connections(), 0);
+}
+
+void TestSmtpClient::unreadableAuthorityFile()
+{
+    ScriptedSmtpServer server;
+    AsyncSmtpClient client;
+    QSignalSpy errors(&client, &AsyncSmtpClient::error);
+    SmtpConfig config = plainConfig(server.port());
+    config.useSsl = true;
+    config.caFile = QStringLiteral("/nonexistent/mail-ca.pem");
+    client.sendMail(config, QStringLiteral("a@example.test"), QStringLiteral("s"), QString(),
+                    QList<MailAttachment>());
+    QCOMPARE(errors.count(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(errors.count(), 1, 20000);
+    QCOMPARE(errors.at(0).at(0).toString(), QStringLiteral("Cannot read the certificate authority file"));
     QCOMPARE(server.connections(), 0);
 }
 
