@@ -21,8 +21,12 @@ bool CvtRecordStore::append(const CvtRecord &record, const QString &path)
 {
     const QString file = target(path);
     QString error;
-    if (!appendRecordLine(file, CvtRecord::toLine(record), &error)) {
-        qCDebug(lcVisionTests) << "cvt: cannot append to record file:" << file << error;
+    bool openFailed = false;
+    if (!appendRecordLine(file, CvtRecord::toLine(record), &error, &openFailed)) {
+        if (openFailed)
+            qCDebug(lcVisionTests) << "cvt: cannot open record file for append:" << file;
+        else
+            qCDebug(lcVisionTests) << "cvt: cannot append to record file:" << file << error;
         return false;
     }
     return true;

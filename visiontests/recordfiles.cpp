@@ -44,11 +44,14 @@ QString recordStoreDirectory()
     return QCoreApplication::applicationDirPath() + QStringLiteral("/CAMCFG");
 }
 
-bool appendRecordLine(const QString &path, const QString &line, QString *error)
+bool appendRecordLine(const QString &path, const QString &line, QString *error, bool *openFailed)
 {
     makeParentDirectory(path);
     QFile file(path);
-    if (!file.open(QIODevice::ReadWrite | QIODevice::Append | QIODevice::Unbuffered)) {
+    const bool opened = file.open(QIODevice::ReadWrite | QIODevice::Append | QIODevice::Unbuffered);
+    if (openFailed)
+        *openFailed = !opened;
+    if (!opened) {
         setError(error, file.errorString());
         return false;
     }

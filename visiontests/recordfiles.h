@@ -11,8 +11,9 @@ QString recordStoreDirectory();
 // Adds line and a line feed to the end of the file at path, creating the file and its directory.
 // True only when every byte reached the file. A failed append cuts the file back to its old
 // length; a file whose last line was torn earlier (no final line feed) gets one first, so the new
-// record always starts a line of its own.
-bool appendRecordLine(const QString &path, const QString &line, QString *error = nullptr);
+// record always starts a line of its own. *openFailed (when given) tells whether the file could
+// not be opened at all.
+bool appendRecordLine(const QString &path, const QString &line, QString *error = nullptr, bool *openFailed = nullptr);
 
 // Replaces the file at path with the lines, each followed by a line feed, through a temporary
 // file that is flushed to the disk and renamed over the old one: the file holds either the old

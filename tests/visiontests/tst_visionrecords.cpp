@@ -554,8 +554,11 @@ void TestVisionRecords::failuresAreReported()
     writeFile(dir.filePath(QStringLiteral("plain")), "x");
     const QString underFile = dir.filePath(QStringLiteral("plain/acuity_result.txt"));
 
+    LogCapture capture;
     QVERIFY(!CvtRecordStore::append(cvtRecord(QStringLiteral("A")), blocked));
+    QVERIFY(capture.contains(QStringLiteral("cvt: cannot open record file for append: \"%1\"").arg(blocked)));
     QVERIFY(!CvtRecordStore::rewrite({ cvtRecord(QStringLiteral("A")) }, blocked));
+    QVERIFY(capture.contains(QStringLiteral("cvt: cannot rewrite record file: \"%1\"").arg(blocked)));
     QVERIFY(CvtRecordStore::loadAll(blocked).isEmpty());
     QVERIFY(!AcuityRecordStore::append(acuityRecord(QStringLiteral("A")), underFile));
     QVERIFY(!AcuityRecordStore::saveAll({}, underFile));
