@@ -142,6 +142,10 @@ void TestColorVisionTest::failures()
     QCOMPARE(test.currentItem().id, -1);
     QCOMPARE(test.verdict(), NotAnswered);
     QVERIFY(!test.loadConfig(dir.write(json), nullptr, true));
+
+    const QString missing = dir.path(QStringLiteral("none.json"));
+    QVERIFY(!test.loadConfig(missing, &message, true));
+    QCOMPARE(message, QStringLiteral("cannot open config: ") + missing);
 }
 
 void TestColorVisionTest::skippedPlates_data()
