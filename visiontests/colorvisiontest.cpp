@@ -47,7 +47,8 @@ bool ColorVisionTest::loadConfig(const QString &path, QString *error, bool check
     const QDir configDir(QFileInfo(path).absolutePath());
     const QJsonObject root = document.object();
 
-    const QJsonValue ratio = root.value(QStringLiteral("judgment")).toObject().value(QStringLiteral("normal_min_correct_ratio"));
+    const QJsonValue ratio
+        = root.value(QStringLiteral("judgment")).toObject().value(QStringLiteral("normal_min_correct_ratio"));
     if (ratio.isDouble())
         normalMinCorrectRatio = ratio.toDouble();
 
@@ -57,7 +58,8 @@ bool ColorVisionTest::loadConfig(const QString &path, QString *error, bool check
         if (!list.at(i).isObject())
             continue;
         const QJsonObject element = list.at(i).toObject();
-        if (!element.value(QStringLiteral("id")).isDouble() || !element.value(QStringLiteral("options")).isArray()
+        if (!element.value(QStringLiteral("id")).isDouble()
+            || !element.value(QStringLiteral("options")).isArray()
             || !element.value(QStringLiteral("results")).isObject()) {
             qCDebug(lcVisionTests) << "cvt: skip item (missing id/options/results) at index" << i;
             continue;

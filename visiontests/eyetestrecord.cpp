@@ -72,7 +72,9 @@ bool EyeTestRecord::parseLine(const QString &line, EyeTestRecord *out)
     out->gender = fields.at(2);
     out->birthDate = fields.at(3);
     out->distance = number(fields.at(4));
-    out->right = { int(Eye::Right), number(fields.at(5)), number(fields.at(6)), fields.at(7) == QLatin1String("1") };
-    out->left = { int(Eye::Left), number(fields.at(8)), number(fields.at(9)), fields.at(10) == QLatin1String("1") };
+    out->right
+        = { int(Eye::Right), number(fields.at(5)), number(fields.at(6)), fields.at(7) == QLatin1String("1") };
+    out->left
+        = { int(Eye::Left), number(fields.at(8)), number(fields.at(9)), fields.at(10) == QLatin1String("1") };
     return true;
 }

@@ -70,7 +70,8 @@ bool appendRecordLine(const QString &path, const QString &line, QString *error, 
         if (written < 0 && errno == EINTR)
             continue;
         if (written <= 0) {
-            failure = written < 0 ? QString::fromLocal8Bit(std::strerror(errno)) : QStringLiteral("nothing written");
+            failure = written < 0 ? QString::fromLocal8Bit(std::strerror(errno))
+                                  : QStringLiteral("nothing written");
             break;
         }
         data += written;

@@ -13,7 +13,8 @@ QString recordStoreDirectory();
 // length; a file whose last line was torn earlier (no final line feed) gets one first, so the new
 // record always starts a line of its own. *openFailed (when given) tells whether the file could
 // not be opened at all.
-bool appendRecordLine(const QString &path, const QString &line, QString *error = nullptr, bool *openFailed = nullptr);
+bool appendRecordLine(const QString &path, const QString &line, QString *error = nullptr,
+                      bool *openFailed = nullptr);
 
 // Replaces the file at path with the lines, each followed by a line feed, through a temporary
 // file that is flushed to the disk and renamed over the old one: the file holds either the old

@@ -22,8 +22,7 @@ quint32 xorshiftStep(quint32 x);
 // Engine provides the configuration (eye_order, levels, optotypes_per_level, pass_ratio) and
 // startKey(), levelKey(level), drawTarget(), noPreviousTarget() and resultOf(level, &primary,
 // &secondary). The run state is public: the dialogs read it directly.
-template <typename Engine>
-class StaircaseEngine
+template<typename Engine> class StaircaseEngine
 {
 public:
     quint32 seed = 12345;

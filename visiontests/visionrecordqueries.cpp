@@ -9,7 +9,8 @@ bool eyeTestRecordMatches(const EyeTestRecord &record, const QString &keyword)
     const QString k = keyword.trimmed().toLower();
     if (k.isEmpty())
         return true;
-    const QString text = record.name + QLatin1Char(' ') + record.testTime + QLatin1Char(' ') + record.birthDate;
+    const QString text
+        = record.name + QLatin1Char(' ') + record.testTime + QLatin1Char(' ') + record.birthDate;
     return text.toLower().contains(k);
 }
 

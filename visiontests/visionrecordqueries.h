@@ -23,7 +23,7 @@ bool marsRecordMatches(const MarsRecord &record, const QString &keyword);
 
 // The records whose position is not in selected, in their order. Duplicate or out-of-range
 // positions do no harm.
-template <typename Record>
+template<typename Record>
 QList<Record> removeSelectedRecords(const QList<Record> &records, const QList<int> &selected)
 {
     const QSet<int> drop(selected.cbegin(), selected.cend());

@@ -38,8 +38,7 @@ void checkResult(const EyeResult &result)
 }
 
 // Answers a run with responses taken from the input, right or wrong; a bounded number of answers.
-template <typename Engine>
-void run(Engine &engine, const QByteArray &bytes, int wrongAnswer)
+template<typename Engine> void run(Engine &engine, const QByteArray &bytes, int wrongAnswer)
 {
     engine.reset();
     check(engine.targets.size() == qMax(engine.optotypes_per_level, 0));
@@ -55,8 +54,7 @@ void run(Engine &engine, const QByteArray &bytes, int wrongAnswer)
 
 // Qt 5.15's JSON parser leaks the value that a repeated key replaces ({"o":[""],"o":""}). The
 // loaders keep nothing but values, so their allocations are left out of the leak check.
-template <typename Load>
-bool loadWithoutLeakCheck(Load load)
+template<typename Load> bool loadWithoutLeakCheck(Load load)
 {
     __lsan_disable();
     const bool loaded = load();

@@ -32,8 +32,7 @@ bool same(const CvtRecord &a, const CvtRecord &b)
         && a.wrongIds == b.wrongIds;
 }
 
-template <typename Record>
-void checkEyeTestLine(const QString &line)
+template<typename Record> void checkEyeTestLine(const QString &line)
 {
     Record record;
     if (!Record::fromLine(line, &record))
@@ -42,8 +41,8 @@ void checkEyeTestLine(const QString &line)
     Record again;
     check(Record::fromLine(written, &again));
     check(again.toLine() == written);
-    check(again.name == record.name && again.testTime == record.testTime && again.birthDate == record.birthDate
-          && again.gender == record.gender);
+    check(again.name == record.name && again.testTime == record.testTime
+          && again.birthDate == record.birthDate && again.gender == record.gender);
 }
 
 void checkText(const QString &text)

@@ -43,9 +43,9 @@ QByteArray plate(int id, const QByteArray &options = R"(["3","8"])", const QByte
     if (results.endsWith(','))
         results.chop(1);
     results += "}";
-    return "{\"id\":" + QByteArray::number(id) + ",\"type\":\"" + type + "\",\"question\":\"q\",\"options\":"
-        + options + ",\"correct_answer\":\"" + correct + "\",\"results\":" + results + ",\"image\":\"" + image
-        + "\"}";
+    return "{\"id\":" + QByteArray::number(id) + ",\"type\":\"" + type
+        + "\",\"question\":\"q\",\"options\":" + options + ",\"correct_answer\":\"" + correct
+        + "\",\"results\":" + results + ",\"image\":\"" + image + "\"}";
 }
 
 QByteArray config(const QList<QByteArray> &plates, const QByteArray &extra = QByteArray())
@@ -53,8 +53,8 @@ QByteArray config(const QList<QByteArray> &plates, const QByteArray &extra = QBy
     QByteArray items;
     for (const QByteArray &p : plates)
         items += (items.isEmpty() ? "" : ",") + p;
-    return "{\"image_base_path\":{\"number\":\"plates\",\"figure\":\"plates\"}," + extra + "\"test_items\":[" + items
-        + "]}";
+    return "{\"image_base_path\":{\"number\":\"plates\",\"figure\":\"plates\"}," + extra + "\"test_items\":["
+        + items + "]}";
 }
 
 // A loaded test with ten plates 1..10 whose correct answer is "3".
@@ -95,9 +95,9 @@ void TestColorVisionTest::loadsPlatesInOrderWithResolvedImages()
     ConfigDir dir;
     ColorVisionTest test;
     QString error;
-    QVERIFY(test.loadConfig(dir.write(config({ plate(5, R"(["Circle","Nothing"])", "Circle", "p2.png", "figure"),
-                                                plate(2) })),
-                            &error, true));
+    QVERIFY(test.loadConfig(
+        dir.write(config({ plate(5, R"(["Circle","Nothing"])", "Circle", "p2.png", "figure"), plate(2) })),
+        &error, true));
     QCOMPARE(test.itemCount(), 2);
     const CvtItem &first = test.currentItem();
     QCOMPARE(first.id, 5);
@@ -124,8 +124,8 @@ void TestColorVisionTest::failures_data()
     QTest::newRow("items not an array") << QByteArray("{\"test_items\": {}}") << "no valid test items";
     QTest::newRow("answer differs in case")
         << config({ plate(1, R"(["Circle","Square"])", "circle") }) << "no valid test items";
-    QTest::newRow("every image missing") << config({ plate(1, R"(["3"])", "3", "gone.png") })
-                                         << "no valid test items";
+    QTest::newRow("every image missing")
+        << config({ plate(1, R"(["3"])", "3", "gone.png") }) << "no valid test items";
 }
 
 void TestColorVisionTest::failures()
@@ -153,20 +153,21 @@ void TestColorVisionTest::skippedPlates_data()
     QTest::addColumn<QByteArray>("element");
     QTest::addColumn<QString>("log");
     QTest::newRow("not an object") << QByteArray("7") << QString();
-    QTest::newRow("id is text") << QByteArray(R"({"id":"4","options":["3"],"correct_answer":"3","results":{"3":"x"}})")
+    QTest::newRow("id is text") << QByteArray(
+        R"({"id":"4","options":["3"],"correct_answer":"3","results":{"3":"x"}})")
                                 << "cvt: skip item (missing id/options/results) at index 1";
     QTest::newRow("no options") << QByteArray(R"({"id":4,"correct_answer":"3","results":{"3":"x"}})")
                                 << "cvt: skip item (missing id/options/results) at index 1";
     QTest::newRow("results not an object")
         << QByteArray(R"({"id":4,"options":["3"],"correct_answer":"3","results":["x"]})")
         << "cvt: skip item (missing id/options/results) at index 1";
-    QTest::newRow("answer in another case") << plate(4, R"(["Circle"])", "circle")
-                                            << "cvt: skip item 4 correct_answer not in options";
+    QTest::newRow("answer in another case")
+        << plate(4, R"(["Circle"])", "circle") << "cvt: skip item 4 correct_answer not in options";
     QTest::newRow("empty options") << QByteArray(R"({"id":4,"options":[],"correct_answer":"","results":{}})")
                                    << "cvt: skip item 4 correct_answer not in options";
-    QTest::newRow("result text missing")
-        << QByteArray(R"({"id":4,"options":["3","5"],"correct_answer":"3","results":{"3":"x","5":5},"image":"p1.png"})")
-        << "cvt: skip item 4 results missing option text";
+    QTest::newRow("result text missing") << QByteArray(
+        R"({"id":4,"options":["3","5"],"correct_answer":"3","results":{"3":"x","5":5},"image":"p1.png"})")
+                                         << "cvt: skip item 4 results missing option text";
 }
 
 void TestColorVisionTest::skippedPlates()
@@ -190,10 +191,12 @@ void TestColorVisionTest::thresholdIsTakenOnlyFromANumber()
 {
     ConfigDir dir;
     const QList<QByteArray> plates { plate(1), plate(2) };
-    for (const auto &[judgment, verdict] : { std::pair<QByteArray, CvtVerdict> { R"("judgment":{"normal_min_correct_ratio":"0.5"},)", Deficiency },
-                                             { R"("judgment":{"normal_min_correct_ratio":0.5},)", Normal },
-                                             { R"("judgment":7,)", Deficiency },
-                                             { R"("judgment":{"normal_min_correct_ratio":-1},)", Normal } }) {
+    for (const auto &[judgment, verdict] :
+         { std::pair<QByteArray, CvtVerdict> { R"("judgment":{"normal_min_correct_ratio":"0.5"},)",
+                                               Deficiency },
+           { R"("judgment":{"normal_min_correct_ratio":0.5},)", Normal },
+           { R"("judgment":7,)", Deficiency },
+           { R"("judgment":{"normal_min_correct_ratio":-1},)", Normal } }) {
         ColorVisionTest test;
         QVERIFY(test.loadConfig(dir.write(config(plates, judgment)), nullptr, true));
         test.setAnswer(1, QStringLiteral("3"));
@@ -207,8 +210,9 @@ void TestColorVisionTest::duplicateIdKeepsTheFirst()
     ConfigDir dir;
     LogCapture capture;
     ColorVisionTest test;
-    QVERIFY(test.loadConfig(dir.write(config({ plate(7, R"(["3"])", "3", "p1.png"), plate(7, R"(["5"])", "5", "p2.png") })),
-                            nullptr, true));
+    QVERIFY(test.loadConfig(
+        dir.write(config({ plate(7, R"(["3"])", "3", "p1.png"), plate(7, R"(["5"])", "5", "p2.png") })),
+        nullptr, true));
     QCOMPARE(test.itemCount(), 1);
     QVERIFY(capture.contains(QStringLiteral("cvt: skip duplicate id 7")));
     const QList<WrongPlateEntry> entries = test.wrongEntriesForIds({ 7 });
@@ -232,7 +236,8 @@ void TestColorVisionTest::imagePathsAndUncheckedImages()
     QCOMPARE(test.currentItem().imagePath, dir.path(QStringLiteral("plates/p1.png")));
     test.next();
     QCOMPARE(test.currentItem().imagePath, QString::fromUtf8(absolute));
-    QVERIFY(capture.contains(QStringLiteral("cvt: skip item 3 image missing: \"%1\"").arg(dir.path(QStringLiteral("none.png")))));
+    QVERIFY(capture.contains(
+        QStringLiteral("cvt: skip item 3 image missing: \"%1\"").arg(dir.path(QStringLiteral("none.png")))));
 
     QVERIFY(test.loadConfig(dir.write(json), nullptr, false));
     QCOMPARE(test.itemCount(), 3);

@@ -25,8 +25,10 @@ double matchingShare(const QImage &a, const QImage &b, int tolerance)
         const QRgb *p = reinterpret_cast<const QRgb *>(x.constScanLine(row));
         const QRgb *q = reinterpret_cast<const QRgb *>(y.constScanLine(row));
         for (int col = 0; col < x.width(); ++col) {
-            if (qAbs(qRed(p[col]) - qRed(q[col])) <= tolerance && qAbs(qGreen(p[col]) - qGreen(q[col])) <= tolerance
-                && qAbs(qBlue(p[col]) - qBlue(q[col])) <= tolerance && qAbs(qAlpha(p[col]) - qAlpha(q[col])) <= tolerance)
+            if (qAbs(qRed(p[col]) - qRed(q[col])) <= tolerance
+                && qAbs(qGreen(p[col]) - qGreen(q[col])) <= tolerance
+                && qAbs(qBlue(p[col]) - qBlue(q[col])) <= tolerance
+                && qAbs(qAlpha(p[col]) - qAlpha(q[col])) <= tolerance)
                 ++same;
         }
     }
@@ -53,7 +55,7 @@ void TestShippedConfigs::theApplicationFindsThemBesideItsExecutable()
 {
     const QDir app(QStringLiteral(TESSAVIEW_DIR));
     for (const char *name : { "cvt/cvt_config.json", "acuity/acuity_config.json", "mars/mars_config.json",
-                                 "cvt/plates/plate_01.png", "cvt/plates/plate_12.png" })
+                              "cvt/plates/plate_01.png", "cvt/plates/plate_12.png" })
         QVERIFY2(QFileInfo(app.filePath(name)).isFile(), qPrintable(name));
 }
 
@@ -61,11 +63,13 @@ void TestShippedConfigs::colourVisionPlates()
 {
     ColorVisionTest test;
     QString error;
-    QVERIFY2(test.loadConfig(besideExecutable(QStringLiteral("cvt/cvt_config.json")), &error, true), qPrintable(error));
+    QVERIFY2(test.loadConfig(besideExecutable(QStringLiteral("cvt/cvt_config.json")), &error, true),
+             qPrintable(error));
     QCOMPARE(test.itemCount(), 12);
     // The figure answers the catalogue translates.
-    const QStringList figureAnswers { "Nothing", "Can't tell", "Circle", "Circle triangle", "Scissors circle",
-                                      "Square", "Square Triangle", "Teapot", "Triangle" };
+    const QStringList figureAnswers { "Nothing",         "Can't tell",      "Circle",
+                                      "Circle triangle", "Scissors circle", "Square",
+                                      "Square Triangle", "Teapot",          "Triangle" };
     const QList<PlateSpec> specs = shippedPlates();
     for (int i = 0; i < test.itemCount(); ++i, test.next()) {
         const CvtItem &item = test.currentItem();
@@ -89,7 +93,8 @@ void TestShippedConfigs::colourVisionPlates()
     QCOMPARE(test.verdict(), Deficiency);
     for (int i = 0; i < test.itemCount(); ++i) {
         QVERIFY(test.currentIndex() == i);
-        test.setAnswer(test.currentItem().id, i < 2 ? QStringLiteral("Nothing") : test.currentItem().correctAnswer);
+        test.setAnswer(test.currentItem().id,
+                       i < 2 ? QStringLiteral("Nothing") : test.currentItem().correctAnswer);
         test.next();
     }
     QCOMPARE(test.correctCount(), 10);
@@ -102,7 +107,8 @@ void TestShippedConfigs::acuityLevels()
 {
     AcuityEngine engine;
     QString error;
-    QVERIFY2(engine.loadConfig(besideExecutable(QStringLiteral("acuity/acuity_config.json")), &error), qPrintable(error));
+    QVERIFY2(engine.loadConfig(besideExecutable(QStringLiteral("acuity/acuity_config.json")), &error),
+             qPrintable(error));
     QCOMPARE(engine.levels.size(), 13);
     QCOMPARE(engine.levels.first().decimal, 0.1);
     QCOMPARE(engine.levels.first().wufen, 4.0);
@@ -121,7 +127,8 @@ void TestShippedConfigs::marsLevels()
 {
     MarsEngine engine;
     QString error;
-    QVERIFY2(engine.loadConfig(besideExecutable(QStringLiteral("mars/mars_config.json")), &error), qPrintable(error));
+    QVERIFY2(engine.loadConfig(besideExecutable(QStringLiteral("mars/mars_config.json")), &error),
+             qPrintable(error));
     QCOMPARE(engine.digitPx, 121);
     QCOMPARE(engine.levels.size(), 13);
     QCOMPARE(engine.levels.first().contrast, 1.0);
@@ -163,12 +170,14 @@ void TestShippedConfigs::dichromatsLoseTheFigure()
     // The figure is made of many dots, and stands out from the dots' own scatter many times over
     // for normal vision; for a simulated protanope and deuteranope it sinks into the scatter,
     // except on the demonstration plate.
-    const int inFigure = int(std::count_if(plate.dots.cbegin(), plate.dots.cend(), [](const PlateDot &d) { return d.inFigure; }));
+    const int inFigure = int(
+        std::count_if(plate.dots.cbegin(), plate.dots.cend(), [](const PlateDot &d) { return d.inFigure; }));
     QVERIFY2(inFigure >= 60, qPrintable(QString::number(inFigure)));
     const double normal = figureSeparation(plate.dots, Dichromacy::None);
     const double protan = figureSeparation(plate.dots, Dichromacy::Protan);
     const double deutan = figureSeparation(plate.dots, Dichromacy::Deutan);
-    const QString figures = QStringLiteral("normal %1 protan %2 deutan %3").arg(normal).arg(protan).arg(deutan);
+    const QString figures
+        = QStringLiteral("normal %1 protan %2 deutan %3").arg(normal).arg(protan).arg(deutan);
     QVERIFY2(normal > 8.0, qPrintable(figures));
     if (spec.demonstration) {
         QVERIFY2(protan > 8.0 && deutan > 8.0, qPrintable(figures));

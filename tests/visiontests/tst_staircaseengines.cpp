@@ -29,7 +29,8 @@ AcuityEngine acuityEngine(const QByteArray &measurement = "{}")
     ConfigFile file;
     AcuityEngine engine;
     QString error;
-    if (!engine.loadConfig(file.write("{\"measurement\":" + measurement + "," + standardAcuityLevels + "}"), &error))
+    if (!engine.loadConfig(file.write("{\"measurement\":" + measurement + "," + standardAcuityLevels + "}"),
+                           &error))
         qWarning() << error;
     engine.reset();
     return engine;
@@ -44,7 +45,8 @@ MarsEngine marsEngine(const QByteArray &measurement = "{}")
     ConfigFile file;
     MarsEngine engine;
     QString error;
-    if (!engine.loadConfig(file.write("{\"measurement\":" + measurement + "," + standardMarsLevels + "}"), &error))
+    if (!engine.loadConfig(file.write("{\"measurement\":" + measurement + "," + standardMarsLevels + "}"),
+                           &error))
         qWarning() << error;
     engine.reset();
     return engine;
@@ -52,8 +54,7 @@ MarsEngine marsEngine(const QByteArray &measurement = "{}")
 
 // Answers the whole block on show: right answers for the first `right` targets, CannotSee (or
 // -1) for the rest. Returns the block's targets.
-template <typename Engine>
-QList<int> answerBlock(Engine &engine, int right, int cannotSee)
+template<typename Engine> QList<int> answerBlock(Engine &engine, int right, int cannotSee)
 {
     const QList<int> block = engine.targets;
     const int n = engine.optotypes_per_level;
@@ -62,8 +63,14 @@ QList<int> answerBlock(Engine &engine, int right, int cannotSee)
     return block;
 }
 
-QList<int> passAcuity(AcuityEngine &e) { return answerBlock(e, e.optotypes_per_level, 4); }
-QList<int> failAcuity(AcuityEngine &e) { return answerBlock(e, 0, 4); }
+QList<int> passAcuity(AcuityEngine &e)
+{
+    return answerBlock(e, e.optotypes_per_level, 4);
+}
+QList<int> failAcuity(AcuityEngine &e)
+{
+    return answerBlock(e, 0, 4);
+}
 
 bool sameResult(const EyeResult &a, const EyeResult &b)
 {
@@ -108,21 +115,26 @@ void TestStaircaseEngines::acuityLoadFailures_data()
     QTest::newRow("cut short") << QByteArray("{\"levels\":[") << "bad JSON: unterminated array";
     QTest::newRow("pitch 0") << QByteArray(R"({"measurement":{"pixel_pitch_mm":0},"levels":[{"decimal":1}]})")
                              << "pixel_pitch_mm must be > 0";
-    QTest::newRow("pitch negative") << QByteArray(R"({"measurement":{"pixel_pitch_mm":-0.1},"levels":[{"decimal":1}]})")
+    QTest::newRow("pitch negative") << QByteArray(
+        R"({"measurement":{"pixel_pitch_mm":-0.1},"levels":[{"decimal":1}]})")
                                     << "pixel_pitch_mm must be > 0";
     QTest::newRow("no levels") << QByteArray("{}") << "no usable levels after cap";
-    QTest::newRow("all above the cap")
-        << QByteArray(R"({"measurement":{"max_acuity":0.5},"levels":[{"decimal":0.6},{"decimal":1.0},{"decimal":0},{"decimal":"0.2"},{}]})")
-        << "no usable levels after cap";
-    QTest::newRow("enormous block") << QByteArray(R"({"measurement":{"optotypes_per_level":2000000000},"levels":[{"decimal":1}]})")
+    QTest::newRow("all above the cap") << QByteArray(
+        R"({"measurement":{"max_acuity":0.5},"levels":[{"decimal":0.6},{"decimal":1.0},{"decimal":0},{"decimal":"0.2"},{}]})")
+                                       << "no usable levels after cap";
+    QTest::newRow("enormous block") << QByteArray(
+        R"({"measurement":{"optotypes_per_level":2000000000},"levels":[{"decimal":1}]})")
                                     << "optotypes_per_level must be at most 100";
-    QTest::newRow("101 targets") << QByteArray(R"({"measurement":{"optotypes_per_level":101},"levels":[{"decimal":1}]})")
+    QTest::newRow("101 targets") << QByteArray(
+        R"({"measurement":{"optotypes_per_level":101},"levels":[{"decimal":1}]})")
                                  << "optotypes_per_level must be at most 100";
     QTest::newRow("tiny decimal") << QByteArray(R"({"levels":[{"decimal":1},{"decimal":1e-300}]})")
                                   << "optotype for decimal 1e-300 larger than 10000 px";
-    QTest::newRow("tiny pitch") << QByteArray(R"({"measurement":{"pixel_pitch_mm":1e-308},"levels":[{"decimal":1}]})")
+    QTest::newRow("tiny pitch") << QByteArray(
+        R"({"measurement":{"pixel_pitch_mm":1e-308},"levels":[{"decimal":1}]})")
                                 << "optotype for decimal 1 larger than 10000 px";
-    QTest::newRow("far distance") << QByteArray(R"({"measurement":{"distance_mm":-1e12},"levels":[{"decimal":1}]})")
+    QTest::newRow("far distance") << QByteArray(
+        R"({"measurement":{"distance_mm":-1e12},"levels":[{"decimal":1}]})")
                                   << "optotype for decimal 1 larger than 10000 px";
 }
 
@@ -148,16 +160,21 @@ void TestStaircaseEngines::marsLoadFailures_data()
     QTest::addColumn<QString>("error");
     QTest::newRow("empty file") << QByteArray() << "bad JSON: illegal value";
     QTest::newRow("array root") << QByteArray("[1]") << "bad JSON: no error occurred";
-    QTest::newRow("pitch 0") << QByteArray(R"({"measurement":{"pixel_pitch_mm":0,"optotype_acuity":0},"levels":[{"contrast":1}]})")
+    QTest::newRow("pitch 0") << QByteArray(
+        R"({"measurement":{"pixel_pitch_mm":0,"optotype_acuity":0},"levels":[{"contrast":1}]})")
                              << "pixel_pitch_mm must be > 0";
-    QTest::newRow("acuity 0") << QByteArray(R"({"measurement":{"optotype_acuity":0},"levels":[{"contrast":1}]})")
+    QTest::newRow("acuity 0") << QByteArray(
+        R"({"measurement":{"optotype_acuity":0},"levels":[{"contrast":1}]})")
                               << "optotype_acuity must be > 0";
-    QTest::newRow("no levels") << QByteArray(R"({"levels":[{"contrast":0},{"contrast":1.0000001},{"contrast":-1},[]]})")
+    QTest::newRow("no levels") << QByteArray(
+        R"({"levels":[{"contrast":0},{"contrast":1.0000001},{"contrast":-1},[]]})")
                                << "no usable levels";
-    QTest::newRow("enormous block") << QByteArray(R"({"measurement":{"optotypes_per_level":1000000},"levels":[{"contrast":1}]})")
+    QTest::newRow("enormous block") << QByteArray(
+        R"({"measurement":{"optotypes_per_level":1000000},"levels":[{"contrast":1}]})")
                                     << "optotypes_per_level must be at most 100";
-    QTest::newRow("tiny optotype acuity") << QByteArray(R"({"measurement":{"optotype_acuity":1e-300},"levels":[{"contrast":1}]})")
-                                          << "digit size larger than 10000 px";
+    QTest::newRow("tiny optotype acuity")
+        << QByteArray(R"({"measurement":{"optotype_acuity":1e-300},"levels":[{"contrast":1}]})")
+        << "digit size larger than 10000 px";
 }
 
 void TestStaircaseEngines::marsLoadFailures()
@@ -182,12 +199,15 @@ void TestStaircaseEngines::acuitySettings_data()
     QTest::addColumn<double>("startAcuity");
     QTest::newRow("missing") << QByteArray("{}") << 3 << 0.6 << 0.4;
     QTest::newRow("not an object") << QByteArray("[5]") << 3 << 0.6 << 0.4;
-    QTest::newRow("set") << QByteArray(R"({"optotypes_per_level":5,"pass_ratio":0.8,"start_acuity":0.5})") << 5 << 0.8 << 0.5;
-    QTest::newRow("fraction and text") << QByteArray(R"({"optotypes_per_level":2.5,"pass_ratio":"0.8","start_acuity":null})")
-                                       << 3 << 0.6 << 0.4;
+    QTest::newRow("set") << QByteArray(R"({"optotypes_per_level":5,"pass_ratio":0.8,"start_acuity":0.5})")
+                         << 5 << 0.8 << 0.5;
+    QTest::newRow("fraction and text")
+        << QByteArray(R"({"optotypes_per_level":2.5,"pass_ratio":"0.8","start_acuity":null})") << 3 << 0.6
+        << 0.4;
     QTest::newRow("text count") << QByteArray(R"({"optotypes_per_level":"4"})") << 3 << 0.6 << 0.4;
     QTest::newRow("beyond int") << QByteArray(R"({"optotypes_per_level":1e10})") << 3 << 0.6 << 0.4;
-    QTest::newRow("zero and negative stay") << QByteArray(R"({"optotypes_per_level":0,"pass_ratio":-2})") << 0 << -2.0 << 0.4;
+    QTest::newRow("zero and negative stay")
+        << QByteArray(R"({"optotypes_per_level":0,"pass_ratio":-2})") << 0 << -2.0 << 0.4;
     QTest::newRow("negative count") << QByteArray(R"({"optotypes_per_level":-7})") << -7 << 0.6 << 0.4;
     QTest::newRow("100 targets") << QByteArray(R"({"optotypes_per_level":100})") << 100 << 0.6 << 0.4;
 }
@@ -201,7 +221,8 @@ void TestStaircaseEngines::acuitySettings()
     ConfigFile file;
     AcuityEngine engine;
     QString error;
-    QVERIFY2(engine.loadConfig(file.write("{\"measurement\":" + measurement + "," + standardAcuityLevels + "}"), &error),
+    QVERIFY2(engine.loadConfig(
+                 file.write("{\"measurement\":" + measurement + "," + standardAcuityLevels + "}"), &error),
              qPrintable(error));
     QCOMPARE(engine.optotypes_per_level, perLevel);
     QCOMPARE(engine.pass_ratio, passRatio);
@@ -217,10 +238,11 @@ void TestStaircaseEngines::acuityLevelsAndSizes()
     AcuityEngine engine;
     QString error;
     // Descending input, one level exactly at the cap and one above it by less than 1e-9.
-    QVERIFY(engine.loadConfig(file.write(R"({"levels":[{"decimal":1.5,"wufen":5.2},{"decimal":1.0,"wufen":5.0},
+    QVERIFY(
+        engine.loadConfig(file.write(R"({"levels":[{"decimal":1.5,"wufen":5.2},{"decimal":1.0,"wufen":5.0},
         {"decimal":0.5},{"decimal":0.4},{"decimal":0.25},{"decimal":0.2},{"decimal":0.1,"wufen":"x"},
         {"decimal":1.5000000001},{"decimal":1.6},{"decimal":-0.1},{"wufen":4.0},7]})"),
-                              &error));
+                          &error));
     const QList<double> decimals { 0.1, 0.2, 0.25, 0.4, 0.5, 1.0, 1.5, 1.5000000001 };
     const QList<int> heights { 194, 97, 78, 48, 39, 19, 13, 13 };
     QCOMPARE(engine.levels.size(), decimals.size());
@@ -241,7 +263,8 @@ void TestStaircaseEngines::acuityLevelsAndSizes()
     // Distance 0 draws nothing; equal decimals both stay.
     AcuityEngine flat;
     QVERIFY(flat.loadConfig(file.write(R"({"measurement":{"distance_mm":0,"max_acuity":0.5},
-        "levels":[{"decimal":0.5,"wufen":1},{"decimal":0.5,"wufen":2},{"decimal":0.6}]})"), &error));
+        "levels":[{"decimal":0.5,"wufen":1},{"decimal":0.5,"wufen":2},{"decimal":0.6}]})"),
+                            &error));
     QCOMPARE(flat.levels.size(), 2);
     QCOMPARE(flat.levels.at(0).heightPx, 0);
     QCOMPARE(flat.levels.at(1).heightPx, 0);
@@ -252,9 +275,10 @@ void TestStaircaseEngines::marsSettingsAndLevels()
     ConfigFile file;
     MarsEngine defaults;
     QString error;
-    QVERIFY(defaults.loadConfig(file.write(R"({"measurement":{"digits":""},"levels":[{"contrast":1.0,"logcs":0},
+    QVERIFY(
+        defaults.loadConfig(file.write(R"({"measurement":{"digits":""},"levels":[{"contrast":1.0,"logcs":0},
         {"contrast":0.01,"logcs":2.0},{"contrast":0.1,"logcs":1.0},{"contrast":1.0000001,"logcs":3},{"contrast":0}]})"),
-                                &error));
+                            &error));
     QCOMPARE(defaults.digitPx, 121);
     QCOMPARE(defaults.digits, QStringLiteral("0123456789"));
     QCOMPARE(defaults.normal_min_logcs, 1.5);
@@ -275,7 +299,8 @@ void TestStaircaseEngines::marsSettingsAndLevels()
     QCOMPARE(set.start_logcs, 0.6);
 
     MarsEngine flat;
-    QVERIFY(flat.loadConfig(file.write(R"({"measurement":{"distance_mm":0},"levels":[{"contrast":0.5}]})"), &error));
+    QVERIFY(flat.loadConfig(file.write(R"({"measurement":{"distance_mm":0},"levels":[{"contrast":0.5}]})"),
+                            &error));
     QCOMPARE(flat.digitPx, 0);
 }
 

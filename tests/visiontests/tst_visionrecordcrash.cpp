@@ -156,7 +156,8 @@ void TestVisionRecordCrash::killDuringRewriteKeepsACompleteFile()
     int killedMidRewrite = 0;
     QElapsedTimer budget;
     budget.start();
-    while ((kills < minimumKills || killedMidRewrite < minimumMidRewrite) && kills < 300 && budget.elapsed() < 60000) {
+    while ((kills < minimumKills || killedMidRewrite < minimumMidRewrite) && kills < 300
+           && budget.elapsed() < 60000) {
         const int i = kills++;
         QProcess rewriter;
         rewriter.start(QStringLiteral(VISIONRECORDS_REWRITER), { kind, path });
@@ -173,9 +174,10 @@ void TestVisionRecordCrash::killDuringRewriteKeepsACompleteFile()
             ++killedMidRewrite;
 
         const QByteArray now = readFile(path);
-        QVERIFY2(!now.isEmpty() && original.endsWith(now)
-                     && (now.size() == original.size() || original.at(original.size() - now.size() - 1) == '\n'),
-                 qPrintable(QStringLiteral("torn file after kill %1: %2 bytes").arg(i).arg(now.size())));
+        QVERIFY2(
+            !now.isEmpty() && original.endsWith(now)
+                && (now.size() == original.size() || original.at(original.size() - now.size() - 1) == '\n'),
+            qPrintable(QStringLiteral("torn file after kill %1: %2 bytes").arg(i).arg(now.size())));
         QCOMPARE(loadedCount(kind, path), now.count('\n'));
     }
     qInfo("%s: one rewrite %lld us, %d kills, %d of them during a rewrite, %d records left", qPrintable(kind),

@@ -129,18 +129,30 @@ void TestVisionRecords::escaping_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("escaped");
-    QTest::newRow("plain") << "Ana Li" << "Ana Li";
-    QTest::newRow("empty") << "" << "";
-    QTest::newRow("comma") << "Li, Ana" << "Li\\, Ana";
-    QTest::newRow("bar") << "a|b" << "a\\|b";
-    QTest::newRow("line feed") << "a\nb" << "a\\nb";
-    QTest::newRow("carriage return") << "a\r\nb" << "a\\r\\nb";
-    QTest::newRow("backslash") << "a\\b" << "a\\\\b";
-    QTest::newRow("backslash n") << "C:\\new" << "C:\\\\new";
-    QTest::newRow("backslash r") << "\\r\\n" << "\\\\r\\\\n";
-    QTest::newRow("trailing backslash") << "end\\" << "end\\\\";
-    QTest::newRow("backslash comma") << "\\," << "\\\\\\,";
-    QTest::newRow("everything") << "x\\|,\n\r\\\\" << "x\\\\\\|\\,\\n\\r\\\\\\\\";
+    QTest::newRow("plain") << "Ana Li"
+                           << "Ana Li";
+    QTest::newRow("empty") << ""
+                           << "";
+    QTest::newRow("comma") << "Li, Ana"
+                           << "Li\\, Ana";
+    QTest::newRow("bar") << "a|b"
+                         << "a\\|b";
+    QTest::newRow("line feed") << "a\nb"
+                               << "a\\nb";
+    QTest::newRow("carriage return") << "a\r\nb"
+                                     << "a\\r\\nb";
+    QTest::newRow("backslash") << "a\\b"
+                               << "a\\\\b";
+    QTest::newRow("backslash n") << "C:\\new"
+                                 << "C:\\\\new";
+    QTest::newRow("backslash r") << "\\r\\n"
+                                 << "\\\\r\\\\n";
+    QTest::newRow("trailing backslash") << "end\\"
+                                        << "end\\\\";
+    QTest::newRow("backslash comma") << "\\,"
+                                     << "\\\\\\,";
+    QTest::newRow("everything") << "x\\|,\n\r\\\\"
+                                << "x\\\\\\|\\,\\n\\r\\\\\\\\";
     QTest::newRow("unicode") << QString::fromUtf8("张伟, Peña") << QString::fromUtf8("张伟\\, Peña");
 }
 
@@ -199,18 +211,23 @@ void TestVisionRecords::cvtLines_data()
     QTest::addColumn<bool>("isRecord");
     QTest::addColumn<QStringList>("texts"); // name, gender, birth date, test time, conclusion, wrong ids
     QTest::addColumn<QList<int>>("counts");
-    QTest::newRow("full") << "Ana,Female,2017-02-03|2024-05-01 09:30,Normal Color Vision,12,10,2,3 7" << true
-                          << QStringList { "Ana", "Female", "2017-02-03", "2024-05-01 09:30", "Normal Color Vision", "3 7" }
-                          << QList<int> { 12, 10, 2 };
-    QTest::newRow("seven fields") << "Ana,Female,2017-02-03|2024-05-01,N,12,10,2" << false << QStringList() << QList<int>();
-    QTest::newRow("nine fields") << "Ana,F,b|t,N,1,1,0,,extra" << true << QStringList { "Ana", "F", "b", "t", "N", "" }
-                                 << QList<int> { 1, 1, 0 };
-    QTest::newRow("no bar") << "Ana,F,2017-02-03,N,x,1,0,5" << true << QStringList { "Ana", "F", "2017-02-03", "", "N", "5" }
+    QTest::newRow("full")
+        << "Ana,Female,2017-02-03|2024-05-01 09:30,Normal Color Vision,12,10,2,3 7" << true
+        << QStringList { "Ana", "Female", "2017-02-03", "2024-05-01 09:30", "Normal Color Vision", "3 7" }
+        << QList<int> { 12, 10, 2 };
+    QTest::newRow("seven fields") << "Ana,Female,2017-02-03|2024-05-01,N,12,10,2" << false << QStringList()
+                                  << QList<int>();
+    QTest::newRow("nine fields") << "Ana,F,b|t,N,1,1,0,,extra" << true
+                                 << QStringList { "Ana", "F", "b", "t", "N", "" } << QList<int> { 1, 1, 0 };
+    QTest::newRow("no bar") << "Ana,F,2017-02-03,N,x,1,0,5" << true
+                            << QStringList { "Ana", "F", "2017-02-03", "", "N", "5" }
                             << QList<int> { 0, 1, 0 };
-    QTest::newRow("escaped bar in birth date") << "A,F,x\\|y|t,N,1,1,0," << true
-                                               << QStringList { "A", "F", "x|y", "t", "N", "" } << QList<int> { 1, 1, 0 };
-    QTest::newRow("breaks removed, spaces kept") << " Ana\r,F,b|t,N,1,1,0,2 \n" << true
-                                                 << QStringList { " Ana", "F", "b", "t", "N", "2 " } << QList<int> { 1, 1, 0 };
+    QTest::newRow("escaped bar in birth date")
+        << "A,F,x\\|y|t,N,1,1,0," << true << QStringList { "A", "F", "x|y", "t", "N", "" }
+        << QList<int> { 1, 1, 0 };
+    QTest::newRow("breaks removed, spaces kept")
+        << " Ana\r,F,b|t,N,1,1,0,2 \n"
+        << true << QStringList { " Ana", "F", "b", "t", "N", "2 " } << QList<int> { 1, 1, 0 };
     QTest::newRow("blank") << " \t " << false << QStringList() << QList<int>();
     QTest::newRow("only breaks") << "\r\n" << false << QStringList() << QList<int>();
 }
@@ -232,7 +249,8 @@ void TestVisionRecords::cvtLines()
 void TestVisionRecords::eyeTestLines()
 {
     AcuityRecord acuity = acuityRecord(QStringLiteral("Li, Ana\nB"));
-    QCOMPARE(acuity.toLine(), QStringLiteral("2024-05-01 09:30,Li\\, Ana\\nB,Male,2016-11-30,2000,0.80,4.9,0,0.00,0.0,1"));
+    QCOMPARE(acuity.toLine(),
+             QStringLiteral("2024-05-01 09:30,Li\\, Ana\\nB,Male,2016-11-30,2000,0.80,4.9,0,0.00,0.0,1"));
     MarsRecord mars;
     mars.testTime = QStringLiteral("2024-05-01 09:30");
     mars.name = QStringLiteral("Bo");
@@ -256,14 +274,16 @@ void TestVisionRecords::eyeTestLineParsing_data()
     QTest::newRow("ten fields") << "t,Ana,Female,b,2000,0.80,4.9,0,0.00,0.0" << false << "" << QList<double>()
                                 << QList<bool>();
     QTest::newRow("twelve fields") << "t,Ana,F,b,3000,1.00,5.0,0,0.50,4.7,0,more" << true << "Ana"
-                                   << QList<double> { 3000, 1.0, 5.0, 0.5, 4.7 } << QList<bool> { false, false };
+                                   << QList<double> { 3000, 1.0, 5.0, 0.5, 4.7 }
+                                   << QList<bool> { false, false };
     QTest::newRow("damaged numbers") << "t,Ana,F,b,x,,abc,,1,?,yes" << true << "Ana"
                                      << QList<double> { 0, 0, 0, 1, 0 } << QList<bool> { false, false };
-    QTest::newRow("flag must be exactly 1") << "t,A,F,b,1,1,1,1 ,1,1,01" << true << "A"
-                                            << QList<double> { 1, 1, 1, 1, 1 } << QList<bool> { false, false };
-    QTest::newRow("escapes, bar plain") << "t,A\\,b\\|c\\nd\\\\n\\r,F,b,1,1,1,1,1,1,1" << true
-                                        << "A,b|c\nd\\n\r" << QList<double> { 1, 1, 1, 1, 1 }
-                                        << QList<bool> { true, true };
+    QTest::newRow("flag must be exactly 1")
+        << "t,A,F,b,1,1,1,1 ,1,1,01" << true << "A" << QList<double> { 1, 1, 1, 1, 1 }
+        << QList<bool> { false, false };
+    QTest::newRow("escapes, bar plain")
+        << "t,A\\,b\\|c\\nd\\\\n\\r,F,b,1,1,1,1,1,1,1" << true << "A,b|c\nd\\n\r"
+        << QList<double> { 1, 1, 1, 1, 1 } << QList<bool> { true, true };
     QTest::newRow("trailing backslash") << "t,A,F,b,1,1,1,1,1,1,1\\" << true << "A"
                                         << QList<double> { 1, 1, 1, 1, 1 } << QList<bool> { true, true };
     QTest::newRow("blank") << "   " << false << "" << QList<double>() << QList<bool>();
@@ -283,7 +303,9 @@ void TestVisionRecords::eyeTestLineParsing()
     if (!isRecord)
         return;
     QCOMPARE(r.name, name);
-    QCOMPARE(QList<double>({ r.distance, r.right.primary, r.right.secondary, r.left.primary, r.left.secondary }), numbers);
+    QCOMPARE(
+        QList<double>({ r.distance, r.right.primary, r.right.secondary, r.left.primary, r.left.secondary }),
+        numbers);
     QCOMPARE(QList<bool>({ r.right.below, r.left.below }), below);
     QCOMPARE(r.right.eye, 0);
     QCOMPARE(r.left.eye, 1);
@@ -293,12 +315,16 @@ void TestVisionRecords::eyeTestLineParsing()
 void TestVisionRecords::cvtSearchAndFilter()
 {
     const QList<CvtRecord> records {
-        cvtRecord(QStringLiteral("anna lee"), QStringLiteral("Normal Color Vision"), QStringLiteral("2024-05-01 09:30")),
-        cvtRecord(QStringLiteral("Bo"), QStringLiteral("Color Vision Deficiency"), QStringLiteral("2024-06-02 10:00")),
-        cvtRecord(QStringLiteral("Cy"), QStringLiteral("Color vision deficiency"), QStringLiteral("2023-01-01 08:00"),
-                  QStringLiteral("2024-05-09")),
-        cvtRecord(QStringLiteral("Dee"), QStringLiteral("Color Vision Deficiency"), QStringLiteral("2022-01-01 08:00")),
-        cvtRecord(QStringLiteral("ANNALISE"), QStringLiteral("Normal Color Vision"), QStringLiteral("2021-01-01 08:00")),
+        cvtRecord(QStringLiteral("anna lee"), QStringLiteral("Normal Color Vision"),
+                  QStringLiteral("2024-05-01 09:30")),
+        cvtRecord(QStringLiteral("Bo"), QStringLiteral("Color Vision Deficiency"),
+                  QStringLiteral("2024-06-02 10:00")),
+        cvtRecord(QStringLiteral("Cy"), QStringLiteral("Color vision deficiency"),
+                  QStringLiteral("2023-01-01 08:00"), QStringLiteral("2024-05-09")),
+        cvtRecord(QStringLiteral("Dee"), QStringLiteral("Color Vision Deficiency"),
+                  QStringLiteral("2022-01-01 08:00")),
+        cvtRecord(QStringLiteral("ANNALISE"), QStringLiteral("Normal Color Vision"),
+                  QStringLiteral("2021-01-01 08:00")),
     };
     QCOMPARE(filterCvtRecords(records, false, QString()), QList<int>({ 4, 3, 2, 1, 0 }));
     QCOMPARE(filterCvtRecords(records, true, QString()), QList<int>({ 3, 1 }));
@@ -372,9 +398,10 @@ void TestVisionRecords::cvtStoreOnAFile()
     QCOMPARE(CvtRecordStore::count(path), 0);
     QVERIFY(CvtRecordStore::append(cvtRecord(QStringLiteral("Li, A|n\\n")), path));
     QVERIFY(CvtRecordStore::append(cvtRecord(QStringLiteral("Bo")), path));
-    QCOMPARE(readFile(path),
-             QByteArray("Li\\, A\\|n\\\\n,Female,2017-02-03|2024-05-01 09:30,Normal Color Vision,12,10,2,3 7\n"
-                        "Bo,Female,2017-02-03|2024-05-01 09:30,Normal Color Vision,12,10,2,3 7\n"));
+    QCOMPARE(
+        readFile(path),
+        QByteArray("Li\\, A\\|n\\\\n,Female,2017-02-03|2024-05-01 09:30,Normal Color Vision,12,10,2,3 7\n"
+                   "Bo,Female,2017-02-03|2024-05-01 09:30,Normal Color Vision,12,10,2,3 7\n"));
 
     // Lines that are no records are skipped and take no position.
     writeFile(path, readFile(path) + "junk\n\n" + "Cy,F,b|t,N,1,1,0,");
@@ -404,17 +431,20 @@ void TestVisionRecords::eyeTestStoresOnAFile()
     QVERIFY(AcuityRecordStore::append(acuityRecord(QStringLiteral("A")), path));
     QVERIFY(AcuityRecordStore::append(acuityRecord(QStringLiteral("B")), path));
     // Blank lines, a NUL in a line, white space around and no final line feed are accepted.
-    writeFile(path, readFile(path) + "\n   \n" + QByteArray("  t,C,F,b,1,1,1,1,1,1,1\0garbage\r\n", 35)
+    writeFile(path,
+              readFile(path) + "\n   \n" + QByteArray("  t,C,F,b,1,1,1,1,1,1,1\0garbage\r\n", 35)
                   + "t,short,F,b,1,1,1,1,1,1\n" + "t,D,F,b,1,1,1,1,1,1,0");
     QList<AcuityRecord> records = AcuityRecordStore::loadAll(path);
     QCOMPARE(records.size(), 4);
-    QCOMPARE(records.at(0).name + records.at(1).name + records.at(2).name + records.at(3).name, QStringLiteral("ABCD"));
+    QCOMPARE(records.at(0).name + records.at(1).name + records.at(2).name + records.at(3).name,
+             QStringLiteral("ABCD"));
     QVERIFY(sameEye(records.at(0), acuityRecord(QStringLiteral("A"))));
     QVERIFY(records.at(2).left.below);
 
     QVERIFY(AcuityRecordStore::saveAll(removeSelectedRecords(records, { 0, 3 }), path));
-    QCOMPARE(readFile(path), QByteArray("2024-05-01 09:30,B,Male,2016-11-30,2000,0.80,4.9,0,0.00,0.0,1\n"
-                                        "t,C,F,b,1,1.00,1.0,1,1.00,1.0,1\n"));
+    QCOMPARE(readFile(path),
+             QByteArray("2024-05-01 09:30,B,Male,2016-11-30,2000,0.80,4.9,0,0.00,0.0,1\n"
+                        "t,C,F,b,1,1.00,1.0,1,1.00,1.0,1\n"));
     QVERIFY(AcuityRecordStore::saveAll({}, path));
     QCOMPARE(readFile(path), QByteArray());
     QVERIFY(AcuityRecordStore::loadAll(path).isEmpty());

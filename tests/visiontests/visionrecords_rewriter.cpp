@@ -11,8 +11,8 @@
 #include "visionrecordqueries.h"
 
 #include <QCoreApplication>
-#include <cstdarg>
 #include <csignal>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -30,8 +30,7 @@ long long microsecondsSince(const timespec &start)
     return (now.tv_sec - start.tv_sec) * 1000000LL + (now.tv_nsec - start.tv_nsec) / 1000;
 }
 
-template <typename Store>
-int deleteUntilEmpty(const QString &path)
+template<typename Store> int deleteUntilEmpty(const QString &path)
 {
     for (;;) {
         const auto records = Store::loadAll(path);

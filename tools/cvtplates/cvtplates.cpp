@@ -24,9 +24,11 @@ int main(int argc, char **argv)
             return 1;
         }
         if (args.contains(QStringLiteral("--report")))
-            std::printf("%s %-8s dots %4d  normal %5.2f  protan %5.2f  deutan %5.2f\n", qPrintable(spec.fileName),
-                        qPrintable(spec.figure), int(plate.dots.size()), figureSeparation(plate.dots, Dichromacy::None),
-                        figureSeparation(plate.dots, Dichromacy::Protan), figureSeparation(plate.dots, Dichromacy::Deutan));
+            std::printf("%s %-8s dots %4d  normal %5.2f  protan %5.2f  deutan %5.2f\n",
+                        qPrintable(spec.fileName), qPrintable(spec.figure), int(plate.dots.size()),
+                        figureSeparation(plate.dots, Dichromacy::None),
+                        figureSeparation(plate.dots, Dichromacy::Protan),
+                        figureSeparation(plate.dots, Dichromacy::Deutan));
     }
     return 0;
 }

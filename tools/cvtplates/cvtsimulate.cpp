@@ -18,7 +18,8 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "cannot read %s\n", qPrintable(args.at(1)));
         return 1;
     }
-    if (!simulate(Dichromacy::Protan, image).save(args.at(2)) || !simulate(Dichromacy::Deutan, image).save(args.at(3))) {
+    if (!simulate(Dichromacy::Protan, image).save(args.at(2))
+        || !simulate(Dichromacy::Deutan, image).save(args.at(3))) {
         std::fprintf(stderr, "cannot write the simulated images\n");
         return 1;
     }

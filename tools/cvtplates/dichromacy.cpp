@@ -11,9 +11,9 @@ using Matrix = std::array<Rgb, 3>;
 const Matrix protan { { { 0.152286, 1.052583, -0.204868 },
                         { 0.114503, 0.786281, 0.099216 },
                         { -0.003882, -0.048116, 1.051998 } } };
-const Matrix deutan { { { 0.367322, 0.860646, -0.227968 },
-                        { 0.280085, 0.672501, 0.047413 },
-                        { -0.011820, 0.042940, 0.968881 } } };
+const Matrix deutan {
+    { { 0.367322, 0.860646, -0.227968 }, { 0.280085, 0.672501, 0.047413 }, { -0.011820, 0.042940, 0.968881 } }
+};
 
 Rgb multiply(const Matrix &m, const Rgb &v)
 {
@@ -27,7 +27,8 @@ Rgb multiply(const Matrix &m, const Rgb &v)
 double chroma(const Rgb &v)
 {
     const double mean = (v[0] + v[1] + v[2]) / 3.0;
-    return std::sqrt((v[0] - mean) * (v[0] - mean) + (v[1] - mean) * (v[1] - mean) + (v[2] - mean) * (v[2] - mean));
+    return std::sqrt((v[0] - mean) * (v[0] - mean) + (v[1] - mean) * (v[1] - mean)
+                     + (v[2] - mean) * (v[2] - mean));
 }
 
 double luminance(const Rgb &v)
@@ -53,9 +54,12 @@ int linearToSrgb(double value)
 Rgb simulate(Dichromacy kind, const Rgb &colour)
 {
     switch (kind) {
-    case Dichromacy::Protan: return multiply(protan, colour);
-    case Dichromacy::Deutan: return multiply(deutan, colour);
-    case Dichromacy::None: break;
+    case Dichromacy::Protan:
+        return multiply(protan, colour);
+    case Dichromacy::Deutan:
+        return multiply(deutan, colour);
+    case Dichromacy::None:
+        break;
     }
     return colour;
 }
@@ -82,7 +86,8 @@ Rgb toLab(const Rgb &c)
     const double x = (0.4124 * c[0] + 0.3576 * c[1] + 0.1805 * c[2]) / 0.95047;
     const double y = 0.2126 * c[0] + 0.7152 * c[1] + 0.0722 * c[2];
     const double z = (0.0193 * c[0] + 0.1192 * c[1] + 0.9505 * c[2]) / 1.08883;
-    auto f = [](double t) { return t > 216.0 / 24389.0 ? std::cbrt(t) : (24389.0 / 27.0 * t + 16.0) / 116.0; };
+    auto f
+        = [](double t) { return t > 216.0 / 24389.0 ? std::cbrt(t) : (24389.0 / 27.0 * t + 16.0) / 116.0; };
     return { 116.0 * f(y) - 16.0, 500.0 * (f(x) - f(y)), 200.0 * (f(y) - f(z)) };
 }
 

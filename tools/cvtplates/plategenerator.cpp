@@ -33,15 +33,25 @@ Stroke joined(Stroke a, const Stroke &b)
 QList<Stroke> digitStrokes(QChar digit)
 {
     switch (digit.toLatin1()) {
-    case '0': return { arc(0.3, 0.5, 0.3, 0.5, 0, 360) };
-    case '1': return { { { 0.08, 0.22 }, { 0.36, 0.0 }, { 0.36, 1.0 } } };
-    case '2': return { joined(arc(0.3, 0.28, 0.28, 0.28, 160, -40), { { 0.02, 1.0 }, { 0.6, 1.0 } }) };
-    case '3': return { joined(arc(0.28, 0.26, 0.26, 0.26, 150, -90), arc(0.28, 0.74, 0.3, 0.26, 90, -150)) };
-    case '4': return { { { 0.46, 1.0 }, { 0.46, 0.0 }, { 0.0, 0.68 }, { 0.6, 0.68 } } };
-    case '5': return { joined({ { 0.56, 0.0 }, { 0.1, 0.0 }, { 0.07, 0.45 } }, arc(0.28, 0.68, 0.3, 0.32, 135, -150)) };
-    case '6': return { arc(0.6, 0.64, 0.56, 0.62, 100, 180), arc(0.31, 0.7, 0.28, 0.3, 0, 360) };
-    case '7': return { { { 0.0, 0.0 }, { 0.6, 0.0 }, { 0.2, 1.0 } } };
-    case '8': return { arc(0.3, 0.25, 0.24, 0.25, 0, 360), arc(0.3, 0.73, 0.29, 0.27, 0, 360) };
+    case '0':
+        return { arc(0.3, 0.5, 0.3, 0.5, 0, 360) };
+    case '1':
+        return { { { 0.08, 0.22 }, { 0.36, 0.0 }, { 0.36, 1.0 } } };
+    case '2':
+        return { joined(arc(0.3, 0.28, 0.28, 0.28, 160, -40), { { 0.02, 1.0 }, { 0.6, 1.0 } }) };
+    case '3':
+        return { joined(arc(0.28, 0.26, 0.26, 0.26, 150, -90), arc(0.28, 0.74, 0.3, 0.26, 90, -150)) };
+    case '4':
+        return { { { 0.46, 1.0 }, { 0.46, 0.0 }, { 0.0, 0.68 }, { 0.6, 0.68 } } };
+    case '5':
+        return { joined({ { 0.56, 0.0 }, { 0.1, 0.0 }, { 0.07, 0.45 } },
+                        arc(0.28, 0.68, 0.3, 0.32, 135, -150)) };
+    case '6':
+        return { arc(0.6, 0.64, 0.56, 0.62, 100, 180), arc(0.31, 0.7, 0.28, 0.3, 0, 360) };
+    case '7':
+        return { { { 0.0, 0.0 }, { 0.6, 0.0 }, { 0.2, 1.0 } } };
+    case '8':
+        return { arc(0.3, 0.25, 0.24, 0.25, 0, 360), arc(0.3, 0.73, 0.29, 0.27, 0, 360) };
     case '9': {
         QList<Stroke> six = digitStrokes(QLatin1Char('6'));
         for (Stroke &s : six)
@@ -49,7 +59,8 @@ QList<Stroke> digitStrokes(QChar digit)
                 p = QPointF(0.6 - p.x(), 1.0 - p.y());
         return six;
     }
-    default: return {};
+    default:
+        return {};
     }
 }
 
@@ -72,7 +83,8 @@ QPainterPath strokesPath(const QList<Stroke> &strokes, const QTransform &transfo
 
 Rgb mix(const Rgb &base, const Rgb &direction, double amount)
 {
-    return { base[0] + direction[0] * amount, base[1] + direction[1] * amount, base[2] + direction[2] * amount };
+    return { base[0] + direction[0] * amount, base[1] + direction[1] * amount,
+             base[2] + direction[2] * amount };
 }
 
 Rgb scaled(const Rgb &c, double factor)
@@ -123,8 +135,10 @@ QPainterPath plateFigure(const QString &figure, int size)
             outline << QPointF(c.x(), c.y() - 0.27 * s) << QPointF(c.x() + 0.27 * s, c.y() + 0.2 * s)
                     << QPointF(c.x() - 0.27 * s, c.y() + 0.2 * s);
         else
-            outline << QPointF(c.x() - 0.22 * s, c.y() - 0.22 * s) << QPointF(c.x() + 0.22 * s, c.y() - 0.22 * s)
-                    << QPointF(c.x() + 0.22 * s, c.y() + 0.22 * s) << QPointF(c.x() - 0.22 * s, c.y() + 0.22 * s);
+            outline << QPointF(c.x() - 0.22 * s, c.y() - 0.22 * s)
+                    << QPointF(c.x() + 0.22 * s, c.y() - 0.22 * s)
+                    << QPointF(c.x() + 0.22 * s, c.y() + 0.22 * s)
+                    << QPointF(c.x() - 0.22 * s, c.y() + 0.22 * s);
         outline << outline.first();
         QPainterPath path;
         path.addPolygon(outline);
@@ -160,8 +174,12 @@ Plate generatePlate(const PlateSpec &spec, int size)
     const double cellSize = double(size) / cells;
     QVector<QList<int>> grid(cells * cells);
     QList<PlateDot> dots;
-    const struct { double from, to; int attempts; } phases[] = {
-        { 0.019, 0.024, 3000 }, { 0.014, 0.019, 6000 }, { 0.010, 0.014, 12000 },
+    const struct
+    {
+        double from, to;
+        int attempts;
+    } phases[] = {
+        { 0.019, 0.024, 3000 },   { 0.014, 0.019, 6000 },    { 0.010, 0.014, 12000 },
         { 0.0075, 0.010, 20000 }, { 0.0055, 0.0075, 30000 },
     };
     for (const auto &phase : phases) {
@@ -223,7 +241,8 @@ Plate generatePlate(const PlateSpec &spec, int size)
     painter.setBrush(QColor(236, 230, 214));
     painter.drawEllipse(centre, size / 2.0 - 1, size / 2.0 - 1);
     for (const PlateDot &dot : qAsConst(plate.dots)) {
-        painter.setBrush(QColor(linearToSrgb(dot.colour[0]), linearToSrgb(dot.colour[1]), linearToSrgb(dot.colour[2])));
+        painter.setBrush(
+            QColor(linearToSrgb(dot.colour[0]), linearToSrgb(dot.colour[1]), linearToSrgb(dot.colour[2])));
         painter.drawEllipse(dot.centre, dot.radius, dot.radius);
     }
     painter.end();
