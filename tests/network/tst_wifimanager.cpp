@@ -426,8 +426,9 @@ void TestWifiManager::statusChecksNeverOverlap()
         m.checkStatus();
     QTRY_COMPARE_WITH_TIMEOUT(status.count(), 1, waitMs);
     QCOMPARE(scriptCalls(root, QStringLiteral("wpa_cli")).size(), 1);
-    // Once it has finished, the next tick checks again.
-    QTRY_VERIFY_WITH_TIMEOUT((m.checkStatus(), status.count() == 2), waitMs);
+    // Once it has finished, a tick checks again; the ticks during that check are skipped too.
+    QTRY_VERIFY_WITH_TIMEOUT((m.checkStatus(), scriptCalls(root, QStringLiteral("wpa_cli")).size() == 2), waitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(status.count(), 2, waitMs);
     QCOMPARE(scriptCalls(root, QStringLiteral("wpa_cli")).size(), 2);
 }
 
