@@ -8,8 +8,9 @@
 
 void MainDialog::initWifiTable()
 {
-    wifiPage = new WifiPage(wifiManager, ui->tableViewWireless, ui->labelMainSignal,
-                            [this] { return navigator->currentPage() == PageID::WiFi; }, this);
+    wifiPage = new WifiPage(
+        wifiManager, ui->tableViewWireless, ui->labelMainSignal,
+        [this] { return navigator->currentPage() == PageID::WiFi; }, this);
     wifiPage->initWifiTable();
 }
 
@@ -17,10 +18,12 @@ void MainDialog::connectWifiSignals()
 {
     connect(&wifiManager, &WiFiManager::connectAsyncFinished, this, &MainDialog::onWifiConnectAsyncFinished);
     // The manager emits these on the GUI thread.
-    connect(&wifiManager, &WiFiManager::statusChanged, &wifiManager,
-            [this](const WiFiStatus &status) { onWifiStatusChanged(status); }, Qt::DirectConnection);
-    connect(&wifiManager, &WiFiManager::scanCompleted, &wifiManager, [this] { onWifiScanCompleted(); },
-            Qt::DirectConnection);
+    connect(
+        &wifiManager, &WiFiManager::statusChanged, &wifiManager,
+        [this](const WiFiStatus &status) { onWifiStatusChanged(status); }, Qt::DirectConnection);
+    connect(
+        &wifiManager, &WiFiManager::scanCompleted, &wifiManager, [this] { onWifiScanCompleted(); },
+        Qt::DirectConnection);
     connect(ui->tableViewWireless, &QTableView::clicked, this,
             [this](const QModelIndex &index) { showWifiNetworkDialog(index); });
 }

@@ -55,8 +55,8 @@ QStandardItem *iconItem(const QString &path)
 
 } // namespace
 
-WifiPage::WifiPage(WiFiManager &manager, QTableView *table, QLabel *signalIcon, std::function<bool()> isPageShown,
-                   QObject *parent)
+WifiPage::WifiPage(WiFiManager &manager, QTableView *table, QLabel *signalIcon,
+                   std::function<bool()> isPageShown, QObject *parent)
     : QObject(parent)
     , wifiManager(manager)
     , table(table)
@@ -88,8 +88,10 @@ void WifiPage::initWifiTable()
     table->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     QScroller::grabGesture(table->viewport(), QScroller::LeftMouseButtonGesture);
     QScrollerProperties properties = QScroller::scroller(table->viewport())->scrollerProperties();
-    properties.setScrollMetric(QScrollerProperties::VerticalOvershootPolicy, QScrollerProperties::OvershootAlwaysOff);
-    properties.setScrollMetric(QScrollerProperties::HorizontalOvershootPolicy, QScrollerProperties::OvershootAlwaysOff);
+    properties.setScrollMetric(QScrollerProperties::VerticalOvershootPolicy,
+                               QScrollerProperties::OvershootAlwaysOff);
+    properties.setScrollMetric(QScrollerProperties::HorizontalOvershootPolicy,
+                               QScrollerProperties::OvershootAlwaysOff);
     QScroller::scroller(table->viewport())->setScrollerProperties(properties);
 }
 
@@ -103,9 +105,15 @@ void WifiPage::populateWifiTable(const WiFiNetworkList &networks)
             continue;
         // The SSID is shown as plain text; the cells never interpret markup.
         wifiModel->setItem(i, 1, new QStandardItem(n.ssid));
-        wifiModel->setItem(i, 0, iconItem(n.ssid == lastWifiStatus.ssid ? QStringLiteral(":/pic/wifi_select.jpg") : QString()));
-        wifiModel->setItem(i, 2, iconItem(isSecuredNetwork(wifiSecurityText(n.security)) ? QStringLiteral(":/pic/wifi_lock.jpg") : QString()));
-        wifiModel->setItem(i, 3, iconItem(QStringLiteral(":/pic/wifi_sig%1.jpg").arg(wifiSignalBars(n.signalLevel))));
+        wifiModel->setItem(
+            i, 0,
+            iconItem(n.ssid == lastWifiStatus.ssid ? QStringLiteral(":/pic/wifi_select.jpg") : QString()));
+        wifiModel->setItem(i, 2,
+                           iconItem(isSecuredNetwork(wifiSecurityText(n.security))
+                                        ? QStringLiteral(":/pic/wifi_lock.jpg")
+                                        : QString()));
+        wifiModel->setItem(
+            i, 3, iconItem(QStringLiteral(":/pic/wifi_sig%1.jpg").arg(wifiSignalBars(n.signalLevel))));
     }
     for (int c = 0; c < 4; ++c)
         table->setColumnWidth(c, columnWidths[c]);
@@ -210,7 +218,8 @@ void WifiPage::showWifiNetworkDialog(const QModelIndex &index)
             wifiManager.connectToNetworkAsync(n.ssid, password, n.security);
         } else {
             MsgDialog box;
-            setBoxMessage(box, tr("Connect to the unsafe network?"), n.ssid, tr("Cancel"), QString(), tr("Connect"));
+            setBoxMessage(box, tr("Connect to the unsafe network?"), n.ssid, tr("Cancel"), QString(),
+                          tr("Connect"));
             box.exec();
             if (box.clickedButton != 2)
                 return;
@@ -278,7 +287,8 @@ void WifiPage::onWifiConnectAsyncFinished(bool success, const QString &ssid, con
             || errorMsg.contains(QLatin1String("WRONG_KEY"), Qt::CaseInsensitive)
             || errorMsg.contains(QLatin1String("AUTH_FAILED"), Qt::CaseInsensitive);
         MsgDialog box;
-        setBoxMessage(box, wrongKey ? tr("Wrong Password!") : tr("Connect Failed!"), ssid, QString(), tr("OK"), QString());
+        setBoxMessage(box, wrongKey ? tr("Wrong Password!") : tr("Connect Failed!"), ssid, QString(),
+                      tr("OK"), QString());
         box.exec();
     }
     pendingWifiSsid.clear();

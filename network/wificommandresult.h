@@ -21,8 +21,14 @@ struct WifiCommandResult
 
     bool ok() const { return code == Success; }
 
-    static WifiCommandResult success(const QVariant &value = QVariant()) { return { Success, QString(), value }; }
-    static WifiCommandResult failure(int code, const QString &message) { return { code, message, QVariant() }; }
+    static WifiCommandResult success(const QVariant &value = QVariant())
+    {
+        return { Success, QString(), value };
+    }
+    static WifiCommandResult failure(int code, const QString &message)
+    {
+        return { code, message, QVariant() };
+    }
 };
 
 // Log text of a result code.

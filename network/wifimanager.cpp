@@ -86,11 +86,13 @@ WifiCommandResult WiFiManager::executeCommand(const QString &program, const QStr
     QProcess process;
     QString error;
     if (!platform::ProgramRunner::prepare(process, program, arguments, &error))
-        return fail(ProcessError, QStringLiteral("Failed to start command: %1, error: %2").arg(commandText, error));
+        return fail(ProcessError,
+                    QStringLiteral("Failed to start command: %1, error: %2").arg(commandText, error));
     process.start(QIODevice::ReadWrite);
     if (!process.waitForStarted(timing.commandStartMs))
-        return fail(ProcessError,
-                    QStringLiteral("Failed to start command: %1, error: %2").arg(commandText, process.errorString()));
+        return fail(
+            ProcessError,
+            QStringLiteral("Failed to start command: %1, error: %2").arg(commandText, process.errorString()));
     process.closeWriteChannel();
     if (!process.waitForFinished(runMs)) {
         process.kill();
@@ -99,7 +101,8 @@ WifiCommandResult WiFiManager::executeCommand(const QString &program, const QStr
     }
     const int exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     if (exitCode != 0) {
-        QString message = QStringLiteral("Command failed with exit code %1: %2").arg(exitCode).arg(commandText);
+        QString message
+            = QStringLiteral("Command failed with exit code %1: %2").arg(exitCode).arg(commandText);
         const QString standardError = QString::fromLocal8Bit(process.readAllStandardError());
         if (!standardError.isEmpty())
             message += QStringLiteral(", stderr: %1").arg(standardError);
@@ -108,8 +111,8 @@ WifiCommandResult WiFiManager::executeCommand(const QString &program, const QStr
     return WifiCommandResult::success(QString::fromLocal8Bit(process.readAllStandardOutput()));
 }
 
-WifiCommandResult WiFiManager::supplicantCommand(const QString &socketCommand, const QStringList &cliArguments,
-                                                 const QString &secret)
+WifiCommandResult WiFiManager::supplicantCommand(const QString &socketCommand,
+                                                 const QStringList &cliArguments, const QString &secret)
 {
     if (ctrlClient.isOpen())
         return ctrlClient.sendCommand(socketCommand);
@@ -132,7 +135,8 @@ WifiCommandResult WiFiManager::runDhcp()
     // Quit after the lease (-q) or after four unanswered discoveries three seconds apart (-n).
     return executeCommand(QStringLiteral("udhcpc"),
                           { QStringLiteral("-i"), interfaceName, QStringLiteral("-q"), QStringLiteral("-n"),
-                            QStringLiteral("-t"), QStringLiteral("4"), QStringLiteral("-T"), QStringLiteral("3") },
+                            QStringLiteral("-t"), QStringLiteral("4"), QStringLiteral("-T"),
+                            QStringLiteral("3") },
                           timing.dhcpRunMs);
 }
 
@@ -149,7 +153,8 @@ WifiCommandResult WiFiManager::listNetworks()
 
 WifiCommandResult WiFiManager::getScanResults()
 {
-    WifiCommandResult result = supplicantCommand(QStringLiteral("SCAN_RESULTS"), { QStringLiteral("scan_results") });
+    WifiCommandResult result
+        = supplicantCommand(QStringLiteral("SCAN_RESULTS"), { QStringLiteral("scan_results") });
     if (!result.ok())
         return result;
     WiFiNetworkList networks = parseScanResults(result.value.toString());
@@ -177,7 +182,8 @@ WifiCommandResult WiFiManager::getStatus()
 
 WifiCommandResult WiFiManager::signalPoll()
 {
-    WifiCommandResult result = supplicantCommand(QStringLiteral("SIGNAL_POLL"), { QStringLiteral("signal_poll") });
+    WifiCommandResult result
+        = supplicantCommand(QStringLiteral("SIGNAL_POLL"), { QStringLiteral("signal_poll") });
     if (result.ok())
         result.value = parseSignalPoll(result.value.toString());
     return result;
@@ -217,11 +223,13 @@ WifiCommandResult WiFiManager::requestScan()
             return result;
     }
     const WifiCommandResult result = executeCommand(
-        QStringLiteral("wpa_cli"), { QStringLiteral("-i"), interfaceName, QStringLiteral("scan") }, timing.commandRunMs);
+        QStringLiteral("wpa_cli"), { QStringLiteral("-i"), interfaceName, QStringLiteral("scan") },
+        timing.commandRunMs);
     if (result.ok() && result.value.toString().trimmed() == QLatin1String("FAIL"))
         return WifiCommandResult::failure(CommandFailed, QStringLiteral("Command returned FAIL"));
     if (result.ok())
-        QTimer::singleShot(timing.scanFallbackDelayMs, Qt::CoarseTimer, this, [this] { emit scanCompleted(); });
+        QTimer::singleShot(timing.scanFallbackDelayMs, Qt::CoarseTimer, this,
+                           [this] { emit scanCompleted(); });
     else
         qCWarning(lcNetwork) << "Failed to start WiFi scan:" << wifiResultText(result.code);
     return result;
@@ -245,8 +253,9 @@ WifiCommandResult WiFiManager::selectNetwork(int networkId)
     const auto setPriority = [this](int id, int priority) {
         const QString idText = QString::number(id);
         const QString value = QString::number(priority);
-        return supplicantCommand(QStringLiteral("SET_NETWORK %1 priority %2").arg(idText, value),
-                                 { QStringLiteral("set_network"), idText, QStringLiteral("priority"), value });
+        return supplicantCommand(
+            QStringLiteral("SET_NETWORK %1 priority %2").arg(idText, value),
+            { QStringLiteral("set_network"), idText, QStringLiteral("priority"), value });
     };
     const WifiCommandResult chosen = setPriority(networkId, selectedPriority);
     if (!chosen.ok())
@@ -283,12 +292,14 @@ WifiCommandResult WiFiManager::addNetwork(const QString &ssid, const QString &pa
 
     releaseAddress();
 
-    const WifiCommandResult added = supplicantCommand(QStringLiteral("ADD_NETWORK"), { QStringLiteral("add_network") });
+    const WifiCommandResult added
+        = supplicantCommand(QStringLiteral("ADD_NETWORK"), { QStringLiteral("add_network") });
     if (!added.ok())
         return added;
     const int id = parseNetworkId(added.value.toString());
     if (id < 0)
-        return WifiCommandResult::failure(CommandFailed, QStringLiteral("Invalid network id: %1").arg(added.value.toString().trimmed()));
+        return WifiCommandResult::failure(
+            CommandFailed, QStringLiteral("Invalid network id: %1").arg(added.value.toString().trimmed()));
     qCDebug(lcNetwork) << "Added network with ID:" << id;
 
     const QString idText = QString::number(id);
@@ -300,7 +311,8 @@ WifiCommandResult WiFiManager::addNetwork(const QString &ssid, const QString &pa
     if (result.ok() && security != Open)
         result = set(QStringLiteral("psk"), passphraseValue(password), password);
     if (result.ok())
-        result = set(QStringLiteral("key_mgmt"), security == Open ? QStringLiteral("NONE") : QStringLiteral("WPA-PSK"));
+        result = set(QStringLiteral("key_mgmt"),
+                     security == Open ? QStringLiteral("NONE") : QStringLiteral("WPA-PSK"));
     if (result.ok())
         result = selectNetwork(id);
     if (!result.ok()) {
@@ -327,7 +339,8 @@ WiFiManager::WaitOutcome WiFiManager::waitForConnection(const QString &ssid, int
         const WifiCommandResult result = getStatus();
         if (result.ok()) {
             const WiFiStatus status = result.value.value<WiFiStatus>();
-            qCDebug(lcNetwork) << "[WiFi Poll]" << status.wpaState << "SSID:" << status.ssid << "Error:" << status.error;
+            qCDebug(lcNetwork) << "[WiFi Poll]" << status.wpaState << "SSID:" << status.ssid
+                               << "Error:" << status.error;
             if (!status.error.isEmpty() || status.wpaState == QLatin1String("WRONG_KEY")) {
                 qCDebug(lcNetwork) << "[WiFi] Authentication failure detected!";
                 return { false, true };
@@ -377,7 +390,7 @@ void WiFiManager::connectWork(const QString &ssid, const QString &password, WiFi
         removeNetwork(id);
     }
     postOutcome(outcome.connected, ssid,
-                outcome.connected    ? QString()
+                outcome.connected        ? QString()
                     : outcome.authFailed ? QStringLiteral("AUTHENTICATION_FAILED")
                                          : QStringLiteral("Connection timeout"));
 }
@@ -401,7 +414,7 @@ void WiFiManager::selectWork(int networkId)
     }
     const WaitOutcome outcome = waitForConnection(ssid, timing.joinTimeoutMs);
     postOutcome(outcome.connected, ssid,
-                outcome.connected    ? QString()
+                outcome.connected        ? QString()
                     : outcome.authFailed ? QStringLiteral("AUTHENTICATION_FAILED")
                                          : QStringLiteral("Connection timeout"));
 }
@@ -449,7 +462,8 @@ void WiFiManager::statusWork()
         bool wanted = false;
         bool ssidChanged = false;
         if (!status.ssid.isEmpty() && !previous.isEmpty() && status.ssid != previous) {
-            qCDebug(lcNetwork) << "[WiFi] SSID changed from" << previous << "to" << status.ssid << ", releasing old IP";
+            qCDebug(lcNetwork) << "[WiFi] SSID changed from" << previous << "to" << status.ssid
+                               << ", releasing old IP";
             releaseAddress();
             wanted = ssidChanged = true;
         } else if (status.ipAddress.isEmpty()) {
@@ -457,8 +471,9 @@ void WiFiManager::statusWork()
         }
         int expected = 0;
         if (wanted && dhcpRunning.compare_exchange_strong(expected, 1, std::memory_order_acquire)) {
-            qCDebug(lcNetwork).nospace() << "[WiFi] Triggering DHCP (ssidChanged=" << (ssidChanged ? "true" : "false")
-                                         << ", ipEmpty=" << (status.ipAddress.isEmpty() ? "true" : "false") << ")";
+            qCDebug(lcNetwork).nospace()
+                << "[WiFi] Triggering DHCP (ssidChanged=" << (ssidChanged ? "true" : "false")
+                << ", ipEmpty=" << (status.ipAddress.isEmpty() ? "true" : "false") << ")";
             runDhcp();
             dhcpRunning.store(0, std::memory_order_release);
         }

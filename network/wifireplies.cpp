@@ -42,13 +42,26 @@ QString unescapeSsid(const QString &text)
             const QChar next = text.at(i + 1);
             char simple = 0;
             switch (next.unicode()) {
-            case '\\': simple = '\\'; break;
-            case '"': simple = '"'; break;
-            case 'n': simple = '\n'; break;
-            case 'r': simple = '\r'; break;
-            case 't': simple = '\t'; break;
-            case 'e': simple = '\033'; break;
-            default: break;
+            case '\\':
+                simple = '\\';
+                break;
+            case '"':
+                simple = '"';
+                break;
+            case 'n':
+                simple = '\n';
+                break;
+            case 'r':
+                simple = '\r';
+                break;
+            case 't':
+                simple = '\t';
+                break;
+            case 'e':
+                simple = '\033';
+                break;
+            default:
+                break;
             }
             if (simple) {
                 bytes.append(simple);
@@ -116,8 +129,9 @@ WiFiNetworkList parseScanResults(const QString &reply)
         else if (network.signalLevel > held->signalLevel)
             *held = network;
     }
-    std::stable_sort(list.begin(), list.end(),
-                     [](const WiFiNetwork &a, const WiFiNetwork &b) { return a.signalLevel > b.signalLevel; });
+    std::stable_sort(list.begin(), list.end(), [](const WiFiNetwork &a, const WiFiNetwork &b) {
+        return a.signalLevel > b.signalLevel;
+    });
     return list;
 }
 

@@ -87,9 +87,8 @@ wpa_ctrl *wpa_ctrl_open(const char *ctrl_path)
         return nullptr;
     }
 
-    const auto bindLocal = [ctrl] {
-        return bind(ctrl->s, reinterpret_cast<sockaddr *>(&ctrl->local), sizeof(ctrl->local));
-    };
+    const auto bindLocal
+        = [ctrl] { return bind(ctrl->s, reinterpret_cast<sockaddr *>(&ctrl->local), sizeof(ctrl->local)); };
     if (bindLocal() < 0) {
         // A file left behind by an earlier process with the same id: take its place once.
         const bool stale = errno == EADDRINUSE;

@@ -56,8 +56,8 @@ WifiCommandResult WpaCtrlClient::sendCommand(const QString &command)
     const QByteArray bytes = command.toUtf8();
     char reply[bufferSize];
     size_t length = bufferSize - 1;
-    const int r = wpa_ctrl_request(commandConnection, bytes.constData(), static_cast<size_t>(bytes.size()), reply,
-                                   &length, nullptr);
+    const int r = wpa_ctrl_request(commandConnection, bytes.constData(), static_cast<size_t>(bytes.size()),
+                                   reply, &length, nullptr);
     if (r == -2)
         return WifiCommandResult::failure(Timeout, QStringLiteral("Command timeout"));
     if (r < 0)

@@ -72,7 +72,8 @@ WpaEvent WpaEvent::parse(const QString &message)
     const QString rest = space < 0 ? QString() : text.mid(space + 1);
 
     const auto args = [&rest] { return eventArguments(rest); };
-    const auto hexOrColon = [](QChar c) { return c.isDigit() || QStringLiteral("abcdefABCDEF:").contains(c); };
+    const auto hexOrColon
+        = [](QChar c) { return c.isDigit() || QStringLiteral("abcdefABCDEF:").contains(c); };
     const auto word = [](QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_'); };
 
     if (event.name == QLatin1String("CTRL-EVENT-CONNECTED")) {

@@ -7,7 +7,16 @@
 // name) can never pass for an event.
 struct WpaEvent
 {
-    enum Type { Other, Connected, Disconnected, ScanResults, AuthReject, NetworkNotFound, WrongKey, StateChange };
+    enum Type {
+        Other,
+        Connected,
+        Disconnected,
+        ScanResults,
+        AuthReject,
+        NetworkNotFound,
+        WrongKey,
+        StateChange
+    };
 
     Type type = Other;
     QString name; // the event name, e.g. "CTRL-EVENT-CONNECTED"

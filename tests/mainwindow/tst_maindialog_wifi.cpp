@@ -90,14 +90,17 @@ void TestMainDialogWifi::listAndJoin()
     QStringList ssids;
     for (int r = 0; r < model->rowCount(); ++r)
         ssids << model->item(r, 1)->text();
-    QCOMPARE(ssids, (QStringList { "Clinic-5G", "Clinic Guest", "Locked Lab", QString::fromUtf8("Café \"Ojo\" 2") }));
+    QCOMPARE(
+        ssids,
+        (QStringList { "Clinic-5G", "Clinic Guest", "Locked Lab", QString::fromUtf8("Café \"Ojo\" 2") }));
     QCOMPARE(MainDialogTestAccess::wifiNetworks(w).size(), 5);
     QVERIFY(!model->item(0, 2)->icon().isNull()); // locked
     QVERIFY(model->item(1, 2)->icon().isNull()); // open
     QVERIFY(model->item(0, 0)->icon().isNull()); // not the current network yet
 
     ModalAnswerer answer([](QWidget *dialog) {
-        dialog->findChild<QLineEdit *>(QStringLiteral("editPassword"))->setText(QStringLiteral(" screening2024 "));
+        dialog->findChild<QLineEdit *>(QStringLiteral("editPassword"))
+            ->setText(QStringLiteral(" screening2024 "));
         QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("buttonConnect")), Qt::LeftButton);
     });
     tap(w, 0);
@@ -128,24 +131,29 @@ void TestMainDialogWifi::wrongPassword()
     MainDialog *w = f.create();
     QVERIFY(openWifiPage(f));
     ModalAnswerer password([](QWidget *dialog) {
-        dialog->findChild<QLineEdit *>(QStringLiteral("editPassword"))->setText(QStringLiteral("guessing123"));
+        dialog->findChild<QLineEdit *>(QStringLiteral("editPassword"))
+            ->setText(QStringLiteral("guessing123"));
         QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("buttonConnect")), Qt::LeftButton);
     });
     tap(w, rowOf(MainDialogTestAccess::wifiModel(w), QStringLiteral("Clinic-5G")));
     QVERIFY(password.answered());
 
     QString title, text;
-    ModalAnswerer box([&](QWidget *dialog) {
-        title = boxTitle(dialog);
-        text = dialog->findChild<QLabel *>(QStringLiteral("labelMsg"))->text();
-        QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("buttonMiddle1")), Qt::LeftButton);
-    }, waitMs);
+    ModalAnswerer box(
+        [&](QWidget *dialog) {
+            title = boxTitle(dialog);
+            text = dialog->findChild<QLabel *>(QStringLiteral("labelMsg"))->text();
+            QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("buttonMiddle1")),
+                              Qt::LeftButton);
+        },
+        waitMs);
     QTRY_VERIFY_WITH_TIMEOUT(box.answered(), waitMs);
     QCOMPARE(title, QStringLiteral("Wrong Password!"));
     QCOMPARE(text, QStringLiteral("Clinic-5G"));
     QVERIFY(MainDialogTestAccess::pendingWifiSsid(w).isEmpty());
     QVERIFY(!MainDialogTestAccess::isNetworkReady(w));
-    QCOMPARE(supplicant.command(QStringLiteral("LIST_NETWORKS")), QStringLiteral("network id / ssid / bssid / flags\n"));
+    QCOMPARE(supplicant.command(QStringLiteral("LIST_NETWORKS")),
+             QStringLiteral("network id / ssid / bssid / flags\n"));
 }
 
 void TestMainDialogWifi::forgetSaved()
@@ -154,8 +162,8 @@ void TestMainDialogWifi::forgetSaved()
     StandInSupplicant supplicant;
     QVERIFY(supplicant.isReady());
     // A network saved earlier, which the supplicant joins by itself.
-    for (const char *c : { "ADD_NETWORK", "SET_NETWORK 0 ssid \"Clinic Guest\"", "SET_NETWORK 0 key_mgmt NONE",
-                           "ENABLE_NETWORK all", "SAVE_CONFIG" })
+    for (const char *c : { "ADD_NETWORK", "SET_NETWORK 0 ssid \"Clinic Guest\"",
+                           "SET_NETWORK 0 key_mgmt NONE", "ENABLE_NETWORK all", "SAVE_CONFIG" })
         QCOMPARE(supplicant.command(QLatin1String(c)).trimmed().isEmpty(), false);
     LogCapture log;
     MainDialog *w = f.create();
@@ -173,9 +181,11 @@ void TestMainDialogWifi::forgetSaved()
     QVERIFY(answer.answered());
     QCOMPARE(title, QStringLiteral("Connect to Network"));
     QVERIFY(log.contains(QStringLiteral("Deleted network \"Clinic Guest\"")));
-    QCOMPARE(supplicant.command(QStringLiteral("LIST_NETWORKS")), QStringLiteral("network id / ssid / bssid / flags\n"));
+    QCOMPARE(supplicant.command(QStringLiteral("LIST_NETWORKS")),
+             QStringLiteral("network id / ssid / bssid / flags\n"));
     // Forgetting the current network takes the link down.
-    QTRY_VERIFY_WITH_TIMEOUT(!MainDialogTestAccess::isNetworkReady(w) && f.ui()->labelMainSignal->isHidden(), waitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!MainDialogTestAccess::isNetworkReady(w) && f.ui()->labelMainSignal->isHidden(),
+                             waitMs);
 }
 
 void TestMainDialogWifi::statusFilterAndIcon()

@@ -78,7 +78,8 @@ private:
             char buffer[8192];
             sockaddr_un from {};
             socklen_t fromLength = sizeof(from);
-            const ssize_t n = recvfrom(fd, buffer, sizeof(buffer), 0, reinterpret_cast<sockaddr *>(&from), &fromLength);
+            const ssize_t n
+                = recvfrom(fd, buffer, sizeof(buffer), 0, reinterpret_cast<sockaddr *>(&from), &fromLength);
             if (n < 0)
                 continue;
             const QByteArray command(buffer, int(n));
@@ -92,7 +93,8 @@ private:
                 }
             }
             for (const QByteArray &reply : handler(command))
-                sendto(fd, reply.constData(), size_t(reply.size()), 0, reinterpret_cast<sockaddr *>(&from), fromLength);
+                sendto(fd, reply.constData(), size_t(reply.size()), 0, reinterpret_cast<sockaddr *>(&from),
+                       fromLength);
         }
     }
 

@@ -21,8 +21,10 @@ public:
     {
         const QString root = platform::deviceRoot();
         QStringList args { TempDeviceRoot::sourceDir() + QStringLiteral("/sim/wpa-supplicant-standin"),
-                           QStringLiteral("--ctrl-dir"), root + QStringLiteral("/var/run/wpa_supplicant"),
-                           QStringLiteral("--saved"), root + QStringLiteral("/etc/wpa_supplicant/standin-saved.json"),
+                           QStringLiteral("--ctrl-dir"),
+                           root + QStringLiteral("/var/run/wpa_supplicant"),
+                           QStringLiteral("--saved"),
+                           root + QStringLiteral("/etc/wpa_supplicant/standin-saved.json"),
                            QStringLiteral("--exit-with-parent") };
         if (!networksJson.isEmpty()) {
             QFile f(root + QStringLiteral("/etc/standin-networks.json"));

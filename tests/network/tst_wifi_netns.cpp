@@ -65,7 +65,10 @@ private slots:
 private:
     bool startSupplicant();
     QString ctrlDir() const { return root->path(QStringLiteral("/var/run/wpa_supplicant")); }
-    QString configFile() const { return root->path(QStringLiteral("/etc/wpa_supplicant/wpa_supplicant.conf")); }
+    QString configFile() const
+    {
+        return root->path(QStringLiteral("/etc/wpa_supplicant/wpa_supplicant.conf"));
+    }
     QString readConfig() const
     {
         QFile f(configFile());
@@ -86,16 +89,19 @@ void TestWifiNetns::initTestCase()
     const QString pid = QString::number(QCoreApplication::applicationPid());
     client = QStringLiteral("oculane-wifi-%1-c").arg(pid);
     server = QStringLiteral("oculane-wifi-%1-s").arg(pid);
-    for (const char *program : { "/usr/sbin/wpa_supplicant", "/usr/sbin/udhcpd", "/usr/bin/busybox", "/usr/sbin/ip" }) {
+    for (const char *program :
+         { "/usr/sbin/wpa_supplicant", "/usr/sbin/udhcpd", "/usr/bin/busybox", "/usr/sbin/ip" }) {
         if (!QFileInfo(QLatin1String(program)).isExecutable())
             QFAIL(qPrintable(QStringLiteral("%1 is missing: scripts/install-deps installs it").arg(program)));
     }
     QString why;
     if (!run({ "ip", "netns", "add", client }, &why))
-        QSKIP(qPrintable(QStringLiteral("this machine forbids network namespaces (ip netns add: %1)").arg(why)));
+        QSKIP(qPrintable(
+            QStringLiteral("this machine forbids network namespaces (ip netns add: %1)").arg(why)));
     namespacesMade = true;
     QVERIFY2(run({ "ip", "netns", "add", server }, &why), qPrintable(why));
-    QVERIFY2(run({ "ip", "link", "add", "wlan0", "netns", client, "type", "veth", "peer", "name", "srv0", "netns", server },
+    QVERIFY2(run({ "ip", "link", "add", "wlan0", "netns", client, "type", "veth", "peer", "name", "srv0",
+                   "netns", server },
                  &why),
              qPrintable(why));
     QVERIFY(run({ "ip", "-n", client, "link", "set", "lo", "up" }));
@@ -111,7 +117,9 @@ void TestWifiNetns::initTestCase()
                           .arg(leases, work.filePath(QStringLiteral("udhcpd.pid")))
                           .toUtf8()));
     dhcpServer.setProcessChannelMode(QProcess::ForwardedChannels);
-    dhcpServer.start(QStringLiteral("ip"), { "netns", "exec", server, "udhcpd", "-f", work.filePath(QStringLiteral("udhcpd.conf")) });
+    dhcpServer.start(
+        QStringLiteral("ip"),
+        { "netns", "exec", server, "udhcpd", "-f", work.filePath(QStringLiteral("udhcpd.conf")) });
     QVERIFY(dhcpServer.waitForStarted(10000));
 }
 
@@ -136,7 +144,8 @@ void TestWifiNetns::init()
     const QByteArray ns = client.toUtf8();
     QVERIFY(writeFile(root->path(QStringLiteral("/etc/udhcpc.script")),
                       "#!/bin/sh\ncase \"$1\" in\n"
-                      "  bound|renew) ip addr flush dev \"$interface\"; ip addr add \"$ip/${mask:-24}\" dev \"$interface\" ;;\n"
+                      "  bound|renew) ip addr flush dev \"$interface\"; ip addr add \"$ip/${mask:-24}\" dev "
+                      "\"$interface\" ;;\n"
                       "  deconfig) ip addr flush dev \"$interface\" ;;\nesac\nexit 0\n",
                       true));
     QVERIFY(writeFile(root->path(QStringLiteral("/bin/udhcpc")),
@@ -150,13 +159,15 @@ void TestWifiNetns::init()
 
 bool TestWifiNetns::startSupplicant()
 {
-    if (!writeFile(configFile(), QStringLiteral("ctrl_interface=%1\nupdate_config=1\nap_scan=0\n").arg(ctrlDir()).toUtf8()))
+    if (!writeFile(configFile(),
+                   QStringLiteral("ctrl_interface=%1\nupdate_config=1\nap_scan=0\n").arg(ctrlDir()).toUtf8()))
         return false;
     run({ "ip", "-n", client, "addr", "flush", "dev", "wlan0" });
     supplicant.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     supplicant.setStandardOutputFile(work.filePath(QStringLiteral("wpa_supplicant.log")));
-    supplicant.start(QStringLiteral("ip"), { "netns", "exec", client, "wpa_supplicant", "-D", "wired", "-i", "wlan0",
-                                             "-c", configFile(), "-C", ctrlDir() });
+    supplicant.start(QStringLiteral("ip"),
+                     { "netns", "exec", client, "wpa_supplicant", "-D", "wired", "-i", "wlan0", "-c",
+                       configFile(), "-C", ctrlDir() });
     if (!supplicant.waitForStarted(10000))
         return false;
     const QString socket = ctrlDir() + QStringLiteral("/wlan0");
@@ -190,21 +201,27 @@ void TestWifiNetns::attachStatusAndNetworkCommands()
     const int id = parseNetworkId(added.value.toString());
     QVERIFY(id >= 0);
     const QString idText = QString::number(id);
-    QVERIFY(ctrl.sendCommand(QStringLiteral("SET_NETWORK %1 ssid %2").arg(idText, ssidValue(QStringLiteral("Wired")))).ok());
+    QVERIFY(ctrl.sendCommand(
+                    QStringLiteral("SET_NETWORK %1 ssid %2").arg(idText, ssidValue(QStringLiteral("Wired"))))
+                .ok());
     QVERIFY(ctrl.sendCommand(QStringLiteral("SET_NETWORK %1 key_mgmt NONE").arg(idText)).ok());
     // The supplicant's FAIL is a failure.
-    const WifiCommandResult bad = ctrl.sendCommand(QStringLiteral("SET_NETWORK %1 psk \"short\"").arg(idText));
+    const WifiCommandResult bad
+        = ctrl.sendCommand(QStringLiteral("SET_NETWORK %1 psk \"short\"").arg(idText));
     QCOMPARE(bad.code, int(CommandFailed));
     QCOMPARE(bad.message, QStringLiteral("Command returned FAIL"));
     QVERIFY(ctrl.sendCommand(QStringLiteral("ENABLE_NETWORK all")).ok());
     // The wired link comes up at once, and the monitor hears of it.
     QTRY_VERIFY_WITH_TIMEOUT(connected.count() >= 1, waitMs);
-    QTRY_VERIFY_WITH_TIMEOUT(parseStatus(ctrl.sendCommand(QStringLiteral("STATUS")).value.toString()).connected, waitMs);
-    QCOMPARE(parseStatus(ctrl.sendCommand(QStringLiteral("STATUS")).value.toString()).ssid, QStringLiteral("Wired"));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        parseStatus(ctrl.sendCommand(QStringLiteral("STATUS")).value.toString()).connected, waitMs);
+    QCOMPARE(parseStatus(ctrl.sendCommand(QStringLiteral("STATUS")).value.toString()).ssid,
+             QStringLiteral("Wired"));
 
     QVERIFY(ctrl.sendCommand(QStringLiteral("SAVE_CONFIG")).ok());
     QVERIFY(readConfig().contains(QLatin1String("key_mgmt=NONE")));
-    const WiFiNetworkList saved = parseSavedNetworks(ctrl.sendCommand(QStringLiteral("LIST_NETWORKS")).value.toString());
+    const WiFiNetworkList saved
+        = parseSavedNetworks(ctrl.sendCommand(QStringLiteral("LIST_NETWORKS")).value.toString());
     QCOMPARE(saved.size(), 1);
     QCOMPARE(saved[0].ssid, QStringLiteral("Wired"));
     QVERIFY(saved[0].isCurrent);
@@ -232,9 +249,11 @@ void TestWifiNetns::valuesStoredAsTyped()
         QVERIFY2(added.ok(), qPrintable(added.message));
         const QString id = QString::number(added.value.toInt());
         // RECONFIGURE has read the saved file back: what the supplicant holds went through it.
-        QCOMPARE(storedBytes(ctrl.sendCommand(QStringLiteral("GET_NETWORK %1 ssid").arg(id)).value.toString()),
-                 v.first.toUtf8());
-        QVERIFY2(readConfig().contains(QStringLiteral("\tpsk=\"%1\"\n").arg(v.second)), qPrintable(readConfig()));
+        QCOMPARE(
+            storedBytes(ctrl.sendCommand(QStringLiteral("GET_NETWORK %1 ssid").arg(id)).value.toString()),
+            v.first.toUtf8());
+        QVERIFY2(readConfig().contains(QStringLiteral("\tpsk=\"%1\"\n").arg(v.second)),
+                 qPrintable(readConfig()));
         QCOMPARE(ctrl.sendCommand(QStringLiteral("GET_NETWORK %1 key_mgmt").arg(id)).value.toString(),
                  QStringLiteral("WPA-PSK"));
         QVERIFY(m.removeNetwork(added.value.toInt()).ok());

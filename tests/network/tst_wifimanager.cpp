@@ -50,8 +50,9 @@ QList<QStringList> scriptCalls(const TempDeviceRoot &root, const QString &name)
 {
     QList<QStringList> calls;
     QStringList current;
-    for (const QString &line : QString::fromUtf8(root.read(QStringLiteral("/calls/") + name + QStringLiteral(".args")))
-                                   .split(QLatin1Char('\n'))) {
+    for (const QString &line :
+         QString::fromUtf8(root.read(QStringLiteral("/calls/") + name + QStringLiteral(".args")))
+             .split(QLatin1Char('\n'))) {
         if (line == QLatin1String("--")) {
             calls << current;
             current.clear();
@@ -106,8 +107,9 @@ void TestWifiManager::scanList()
     QStringList got;
     for (const WiFiNetwork &n : r.value.value<WiFiNetworkList>())
         got << QStringLiteral("%1 %2 %3").arg(n.ssid).arg(n.signalLevel).arg(int(n.security));
-    QCOMPARE(got, (QStringList { "Clinic-5G -42 3", "OldRouter -48 1", "Clinic Guest -57 0", "Locked Lab -63 3",
-                                 QString::fromUtf8("Café \"Ojo\" 2 -66 3"), "Far Away -84 3" }));
+    QCOMPARE(got,
+             (QStringList { "Clinic-5G -42 3", "OldRouter -48 1", "Clinic Guest -57 0", "Locked Lab -63 3",
+                            QString::fromUtf8("Café \"Ojo\" 2 -66 3"), "Far Away -84 3" }));
     QCOMPARE(r.value.value<WiFiNetworkList>().first().bssid, QStringLiteral("02:11:22:33:44:01"));
 }
 
@@ -141,9 +143,11 @@ void TestWifiManager::joinWithPassword()
 void TestWifiManager::joinSpecialCharacters()
 {
     TempDeviceRoot root;
-    StandInSupplicant supplicant(QString::fromUtf8(
-        R"([{"ssid": "a\"b\\c 'd=e é", "bssid": "02:00:00:00:00:01", "freq": 2412, "level": -50,
-             "flags": "[WPA2-PSK-CCMP][ESS]", "psk": "p\"w\\ 'x=y ñ"}])").toUtf8());
+    StandInSupplicant supplicant(
+        QString::fromUtf8(
+            R"([{"ssid": "a\"b\\c 'd=e é", "bssid": "02:00:00:00:00:01", "freq": 2412, "level": -50,
+             "flags": "[WPA2-PSK-CCMP][ESS]", "psk": "p\"w\\ 'x=y ñ"}])")
+            .toUtf8());
     QVERIFY(supplicant.isReady());
     WiFiManager m(QStringLiteral("wlan0"));
     m.setTiming(fastTiming());
@@ -194,7 +198,8 @@ void TestWifiManager::wrongPassword()
     QSignalSpy finished(&m, &WiFiManager::connectAsyncFinished);
     m.connectToNetworkAsync(QStringLiteral("Clinic-5G"), QStringLiteral("not-the-key"), WPA2);
     QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, waitMs);
-    QCOMPARE(finished.at(0), (QVariantList { false, QStringLiteral("Clinic-5G"), QStringLiteral("AUTHENTICATION_FAILED") }));
+    QCOMPARE(finished.at(0),
+             (QVariantList { false, QStringLiteral("Clinic-5G"), QStringLiteral("AUTHENTICATION_FAILED") }));
     QVERIFY(log.contains(QStringLiteral("[WiFi] Wrong key detected via event!")));
     QVERIFY(log.contains(QStringLiteral("[WiFi] Connection failed, removing network ID:")));
     QVERIFY(savedList(m).isEmpty());
@@ -212,7 +217,8 @@ void TestWifiManager::authenticationRejected()
     QSignalSpy finished(&m, &WiFiManager::connectAsyncFinished);
     m.connectToNetworkAsync(QStringLiteral("Locked Lab"), QStringLiteral("labonly123"), WPA2);
     QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, waitMs);
-    QCOMPARE(finished.at(0), (QVariantList { false, QStringLiteral("Locked Lab"), QStringLiteral("AUTHENTICATION_FAILED") }));
+    QCOMPARE(finished.at(0),
+             (QVariantList { false, QStringLiteral("Locked Lab"), QStringLiteral("AUTHENTICATION_FAILED") }));
     QVERIFY(log.contains(QStringLiteral("[WiFi] Authentication failure detected!")));
     QVERIFY(savedList(m).isEmpty());
 }
@@ -229,7 +235,8 @@ void TestWifiManager::joinTimesOut()
     QSignalSpy finished(&m, &WiFiManager::connectAsyncFinished);
     m.connectToNetworkAsync(QStringLiteral("Nowhere"), QStringLiteral("password1"), WPA2);
     QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, waitMs);
-    QCOMPARE(finished.at(0), (QVariantList { false, QStringLiteral("Nowhere"), QStringLiteral("Connection timeout") }));
+    QCOMPARE(finished.at(0),
+             (QVariantList { false, QStringLiteral("Nowhere"), QStringLiteral("Connection timeout") }));
     QVERIFY(savedList(m).isEmpty());
     QCOMPARE(m.waitForConnection(QStringLiteral("Nowhere"), 0).connected, false);
 }
@@ -246,7 +253,8 @@ void TestWifiManager::failedStepRemovesNetwork()
     // Too short for WPA: the supplicant answers FAIL to the passphrase.
     m.connectToNetworkAsync(QStringLiteral("Clinic-5G"), QStringLiteral("short"), WPA2);
     QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, waitMs);
-    QCOMPARE(finished.at(0), (QVariantList { false, QStringLiteral("Clinic-5G"), QStringLiteral("Command returned FAIL") }));
+    QCOMPARE(finished.at(0),
+             (QVariantList { false, QStringLiteral("Clinic-5G"), QStringLiteral("Command returned FAIL") }));
     QVERIFY(savedList(m).isEmpty());
     QVERIFY(!log.contains(QStringLiteral("short")));
 
@@ -306,7 +314,8 @@ void TestWifiManager::eventBurst()
     QCOMPARE(supplicant.command(QStringLiteral("SIM_BURST 200")), QStringLiteral("OK\n"));
     QTRY_COMPARE_WITH_TIMEOUT(scanned.count(), 200, waitMs);
     // An access point named like an event is no event.
-    supplicant.command(QStringLiteral("SIM_EVENT <3>Trying to associate with SSID 'CTRL-EVENT-SCAN-RESULTS'"));
+    supplicant.command(
+        QStringLiteral("SIM_EVENT <3>Trying to associate with SSID 'CTRL-EVENT-SCAN-RESULTS'"));
     supplicant.command(QStringLiteral("SIM_EVENT <2>CTRL-EVENT-SCAN-RESULTS "));
     QTRY_COMPARE_WITH_TIMEOUT(scanned.count(), 201, waitMs);
     QCOMPARE(lost.count(), 0);
@@ -404,7 +413,8 @@ esac
     const QString password = QStringLiteral("secret-pass-42");
     m.connectToNetworkAsync(QStringLiteral("Clinic"), password, WPA2);
     QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, waitMs);
-    QCOMPARE(finished.at(0), (QVariantList { false, QStringLiteral("Clinic"), QStringLiteral("Command returned FAIL") }));
+    QCOMPARE(finished.at(0),
+             (QVariantList { false, QStringLiteral("Clinic"), QStringLiteral("Command returned FAIL") }));
     // The network added for the failed join is removed and the removal saved.
     const QList<QStringList> calls = scriptCalls(root, QStringLiteral("wpa_cli"));
     QVERIFY(calls.contains(QStringList { "-i", "wlan0", "remove_network", "3" }));
@@ -412,7 +422,8 @@ esac
     QCOMPARE(m.requestScan().code, int(CommandFailed));
     const WifiCommandResult removed = m.removeNetwork(9);
     QCOMPARE(removed.code, int(CommandFailed));
-    QCOMPARE(removed.message, QStringLiteral("Command failed with exit code 1: wpa_cli -i wlan0 remove_network 9"));
+    QCOMPARE(removed.message,
+             QStringLiteral("Command failed with exit code 1: wpa_cli -i wlan0 remove_network 9"));
     QVERIFY(!log.contains(password));
 }
 
@@ -427,7 +438,8 @@ void TestWifiManager::statusChecksNeverOverlap()
     QTRY_COMPARE_WITH_TIMEOUT(status.count(), 1, waitMs);
     QCOMPARE(scriptCalls(root, QStringLiteral("wpa_cli")).size(), 1);
     // Once it has finished, a tick checks again; the ticks during that check are skipped too.
-    QTRY_VERIFY_WITH_TIMEOUT((m.checkStatus(), scriptCalls(root, QStringLiteral("wpa_cli")).size() == 2), waitMs);
+    QTRY_VERIFY_WITH_TIMEOUT((m.checkStatus(), scriptCalls(root, QStringLiteral("wpa_cli")).size() == 2),
+                             waitMs);
     QTRY_COMPARE_WITH_TIMEOUT(status.count(), 2, waitMs);
     QCOMPARE(scriptCalls(root, QStringLiteral("wpa_cli")).size(), 2);
 }

@@ -31,18 +31,28 @@ void TestWifiReplies::unescapeSsid_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("ssid");
-    QTest::newRow("plain") << "Clinic" << "Clinic";
+    QTest::newRow("plain") << "Clinic"
+                           << "Clinic";
     QTest::newRow("utf-8 bytes") << "caf\\xc3\\xa9" << QString::fromUtf8("café");
     QTest::newRow("upper-case hex") << "caf\\xC3\\xA9" << QString::fromUtf8("café");
-    QTest::newRow("quote and backslash") << "a\\\"b\\\\c" << "a\"b\\c";
-    QTest::newRow("control escapes") << "a\\tb\\nc\\rd\\ee" << "a\tb\nc\rd\033e";
-    QTest::newRow("one hex digit at the end") << "abc\\x4" << "abc\\x4";
-    QTest::newRow("not hex") << "a\\xzzb" << "a\\xzzb";
-    QTest::newRow("unknown escape kept") << "a\\qb" << "a\\qb";
-    QTest::newRow("lone backslash at the end") << "ab\\" << "ab\\";
-    QTest::newRow("zero byte ends it") << "ab\\x00cd" << "ab";
-    QTest::newRow("empty") << "" << "";
-    QTest::newRow("equals and spaces") << "a = b" << "a = b";
+    QTest::newRow("quote and backslash") << "a\\\"b\\\\c"
+                                         << "a\"b\\c";
+    QTest::newRow("control escapes") << "a\\tb\\nc\\rd\\ee"
+                                     << "a\tb\nc\rd\033e";
+    QTest::newRow("one hex digit at the end") << "abc\\x4"
+                                              << "abc\\x4";
+    QTest::newRow("not hex") << "a\\xzzb"
+                             << "a\\xzzb";
+    QTest::newRow("unknown escape kept") << "a\\qb"
+                                         << "a\\qb";
+    QTest::newRow("lone backslash at the end") << "ab\\"
+                                               << "ab\\";
+    QTest::newRow("zero byte ends it") << "ab\\x00cd"
+                                       << "ab";
+    QTest::newRow("empty") << ""
+                           << "";
+    QTest::newRow("equals and spaces") << "a = b"
+                                       << "a = b";
 }
 
 void TestWifiReplies::unescapeSsid()
@@ -80,29 +90,30 @@ void TestWifiReplies::scanResults_data()
     QTest::newRow("header only") << header << QStringList();
     QTest::newRow("empty reply") << QString() << QStringList();
     QTest::newRow("sorted strongest first")
-        << header + "aa:00:00:00:00:01\t2412\t-70\t[ESS]\tWeak\n"
-                    "aa:00:00:00:00:02\t2437\t-40\t[WPA2-PSK-CCMP][ESS]\tStrong\n"
+        << header
+            + "aa:00:00:00:00:01\t2412\t-70\t[ESS]\tWeak\n"
+              "aa:00:00:00:00:02\t2437\t-40\t[WPA2-PSK-CCMP][ESS]\tStrong\n"
         << QStringList { "Strong|aa:00:00:00:00:02|-40|3", "Weak|aa:00:00:00:00:01|-70|0" };
-    QTest::newRow("duplicate keeps the stronger")
-        << header + "aa:00:00:00:00:01\t2412\t-70\t[ESS]\tClinic\n"
-                    "aa:00:00:00:00:02\t5180\t-50\t[ESS]\tClinic\n"
-        << QStringList { "Clinic|aa:00:00:00:00:02|-50|0" };
+    QTest::newRow("duplicate keeps the stronger") << header
+            + "aa:00:00:00:00:01\t2412\t-70\t[ESS]\tClinic\n"
+              "aa:00:00:00:00:02\t5180\t-50\t[ESS]\tClinic\n"
+                                                  << QStringList { "Clinic|aa:00:00:00:00:02|-50|0" };
     QTest::newRow("duplicate at equal level keeps the first")
-        << header + "aa:00:00:00:00:01\t2412\t-50\t[ESS]\tClinic\n"
-                    "aa:00:00:00:00:02\t5180\t-50\t[ESS]\tClinic\n"
+        << header
+            + "aa:00:00:00:00:01\t2412\t-50\t[ESS]\tClinic\n"
+              "aa:00:00:00:00:02\t5180\t-50\t[ESS]\tClinic\n"
         << QStringList { "Clinic|aa:00:00:00:00:01|-50|0" };
-    QTest::newRow("hidden network dropped")
-        << header + "aa:00:00:00:00:01\t2412\t-40\t[WPA2-PSK-CCMP][ESS]\t\n"
-                    "aa:00:00:00:00:03\t2412\t-45\t[WPA2-PSK-CCMP][ESS]\t\\x00\\x00\n"
-                    "aa:00:00:00:00:02\t2412\t-60\t[ESS]\tSeen\n"
-        << QStringList { "Seen|aa:00:00:00:00:02|-60|0" };
-    QTest::newRow("short line dropped")
-        << header + "aa:00:00:00:00:01\t2412\t-40\n" << QStringList();
+    QTest::newRow("hidden network dropped") << header
+            + "aa:00:00:00:00:01\t2412\t-40\t[WPA2-PSK-CCMP][ESS]\t\n"
+              "aa:00:00:00:00:03\t2412\t-45\t[WPA2-PSK-CCMP][ESS]\t\\x00\\x00\n"
+              "aa:00:00:00:00:02\t2412\t-60\t[ESS]\tSeen\n"
+                                            << QStringList { "Seen|aa:00:00:00:00:02|-60|0" };
+    QTest::newRow("short line dropped") << header + "aa:00:00:00:00:01\t2412\t-40\n" << QStringList();
     QTest::newRow("escaped ssid")
         << header + "aa:00:00:00:00:01\t2412\t-40\t[ESS]\tCaf\\xc3\\xa9 \\\"Ojo\\\"\n"
         << QStringList { QString::fromUtf8("Café \"Ojo\"|aa:00:00:00:00:01|-40|0") };
-    QTest::newRow("level not a number reads 0")
-        << header + "aa:00:00:00:00:01\t2412\tx\t[ESS]\tOdd\n" << QStringList { "Odd|aa:00:00:00:00:01|0|0" };
+    QTest::newRow("level not a number reads 0") << header + "aa:00:00:00:00:01\t2412\tx\t[ESS]\tOdd\n"
+                                                << QStringList { "Odd|aa:00:00:00:00:01|0|0" };
     QTest::newRow("blank lines and carriage returns")
         << header + "\n aa:00:00:00:00:01 \t2412\t -55 \t[ESS]\tSpaced\r\n\n"
         << QStringList { "Spaced|aa:00:00:00:00:01|-55|0" };
@@ -123,14 +134,13 @@ void TestWifiReplies::scanResults()
 
 void TestWifiReplies::savedNetworks()
 {
-    const WiFiNetworkList list = parseSavedNetworks(QStringLiteral(
-        "network id / ssid / bssid / flags\n"
-        "0\tClinic\tany\t[CURRENT]\n"
-        "1\tGuest\tany\t[DISABLED]\n"
-        "x\tNot a number\tany\t\n"
-        "2\n"
-        "3\t\tany\t\n"
-        "4\tCaf\\xc3\\xa9\n"));
+    const WiFiNetworkList list = parseSavedNetworks(QStringLiteral("network id / ssid / bssid / flags\n"
+                                                                   "0\tClinic\tany\t[CURRENT]\n"
+                                                                   "1\tGuest\tany\t[DISABLED]\n"
+                                                                   "x\tNot a number\tany\t\n"
+                                                                   "2\n"
+                                                                   "3\t\tany\t\n"
+                                                                   "4\tCaf\\xc3\\xa9\n"));
     QCOMPARE(list.size(), 3);
     QCOMPARE(list[0].networkId, 0);
     QCOMPARE(list[0].ssid, QStringLiteral("Clinic"));
@@ -147,11 +157,13 @@ void TestWifiReplies::savedNetworks()
 
 void TestWifiReplies::markSaved()
 {
-    WiFiNetworkList scanned = parseScanResults(QStringLiteral("h\n"
-                                                              "aa:00:00:00:00:01\t2412\t-40\t[ESS]\tClinic\n"
-                                                              "aa:00:00:00:00:02\t2412\t-50\t[ESS]\tOther\n"));
-    markSavedNetworks(scanned, parseSavedNetworks(QStringLiteral("h\n5\tClinic\t11:22:33:44:55:66\t\n"
-                                                                 "6\tClinic\tany\t[CURRENT]\n")));
+    WiFiNetworkList scanned
+        = parseScanResults(QStringLiteral("h\n"
+                                          "aa:00:00:00:00:01\t2412\t-40\t[ESS]\tClinic\n"
+                                          "aa:00:00:00:00:02\t2412\t-50\t[ESS]\tOther\n"));
+    markSavedNetworks(scanned,
+                      parseSavedNetworks(QStringLiteral("h\n5\tClinic\t11:22:33:44:55:66\t\n"
+                                                        "6\tClinic\tany\t[CURRENT]\n")));
     QCOMPARE(scanned[0].networkId, 5);
     QVERIFY(scanned[0].isSaved);
     QVERIFY(!scanned[0].isCurrent);
@@ -168,35 +180,82 @@ void TestWifiReplies::status_data()
     QTest::addColumn<QString>("state");
     QTest::addColumn<QString>("error");
 
-    QTest::newRow("connected") << "bssid=aa:00:00:00:00:01\nssid=Clinic\nwpa_state=COMPLETED\nip_address=10.0.0.5\n"
-                               << true << "Clinic" << "10.0.0.5" << "COMPLETED" << "";
+    QTest::newRow("connected")
+        << "bssid=aa:00:00:00:00:01\nssid=Clinic\nwpa_state=COMPLETED\nip_address=10.0.0.5\n"
+        << true << "Clinic"
+        << "10.0.0.5"
+        << "COMPLETED"
+        << "";
     QTest::newRow("connected clears auth failures")
-        << "wpa_state=COMPLETED\nssid=Clinic\nip_address=10.0.0.5\nauth_failures=2\n" << true << "Clinic"
-        << "10.0.0.5" << "COMPLETED" << "";
+        << "wpa_state=COMPLETED\nssid=Clinic\nip_address=10.0.0.5\nauth_failures=2\n"
+        << true << "Clinic"
+        << "10.0.0.5"
+        << "COMPLETED"
+        << "";
     QTest::newRow("connected without address keeps the error")
-        << "wpa_state=COMPLETED\nssid=Clinic\nauth_failures=2\n" << true << "Clinic" << "" << "COMPLETED"
+        << "wpa_state=COMPLETED\nssid=Clinic\nauth_failures=2\n"
+        << true << "Clinic"
+        << ""
+        << "COMPLETED"
         << "AUTHENTICATION_FAILED";
-    QTest::newRow("auth failures") << "wpa_state=DISCONNECTED\nauth_failures=1\n" << false << "" << ""
-                                   << "DISCONNECTED" << "AUTHENTICATION_FAILED";
-    QTest::newRow("last auth fail") << "wpa_state=SCANNING\nlast_auth_fail=3\n" << false << "" << "" << "SCANNING"
+    QTest::newRow("auth failures") << "wpa_state=DISCONNECTED\nauth_failures=1\n"
+                                   << false << ""
+                                   << ""
+                                   << "DISCONNECTED"
+                                   << "AUTHENTICATION_FAILED";
+    QTest::newRow("last auth fail") << "wpa_state=SCANNING\nlast_auth_fail=3\n"
+                                    << false << ""
+                                    << ""
+                                    << "SCANNING"
                                     << "AUTHENTICATION_FAILED";
-    QTest::newRow("zero failures") << "wpa_state=SCANNING\nauth_failures=0\n" << false << "" << "" << "SCANNING"
+    QTest::newRow("zero failures") << "wpa_state=SCANNING\nauth_failures=0\n"
+                                   << false << ""
+                                   << ""
+                                   << "SCANNING"
                                    << "";
-    QTest::newRow("failures not a number") << "wpa_state=SCANNING\nauth_failures=many\n" << false << "" << ""
-                                           << "SCANNING" << "";
-    QTest::newRow("wrong key state") << "wpa_state=WRONG_KEY\n" << false << "" << "" << "WRONG_KEY" << "WRONG_KEY";
-    QTest::newRow("auth failed state") << "wpa_state=AUTH_FAILED\nauth_failures=1\n" << false << "" << ""
-                                       << "AUTH_FAILED" << "AUTH_FAILED";
-    QTest::newRow("key in capitals") << "SSID=Upper\nWPA_STATE=COMPLETED\n" << true << "Upper" << ""
-                                     << "COMPLETED" << "";
-    QTest::newRow("ssid holding =") << "wpa_state=COMPLETED\nssid=a=b==c\nip_address=10.0.0.9\n" << true
-                                    << "a=b==c" << "10.0.0.9" << "COMPLETED" << "";
-    QTest::newRow("escaped ssid") << "wpa_state=COMPLETED\nssid=caf\\xc3\\xa9 \\\"x\\\"\n" << true
-                                  << QString::fromUtf8("café \"x\"") << "" << "COMPLETED" << "";
-    QTest::newRow("lowercase state is not completed") << "wpa_state=completed\n" << false << "" << ""
-                                                      << "completed" << "";
-    QTest::newRow("lines without =") << "garbage\n\nwpa_state=INACTIVE\n" << false << "" << "" << "INACTIVE" << "";
-    QTest::newRow("empty") << "" << false << "" << "" << "" << "";
+    QTest::newRow("failures not a number") << "wpa_state=SCANNING\nauth_failures=many\n"
+                                           << false << ""
+                                           << ""
+                                           << "SCANNING"
+                                           << "";
+    QTest::newRow("wrong key state") << "wpa_state=WRONG_KEY\n"
+                                     << false << ""
+                                     << ""
+                                     << "WRONG_KEY"
+                                     << "WRONG_KEY";
+    QTest::newRow("auth failed state") << "wpa_state=AUTH_FAILED\nauth_failures=1\n"
+                                       << false << ""
+                                       << ""
+                                       << "AUTH_FAILED"
+                                       << "AUTH_FAILED";
+    QTest::newRow("key in capitals") << "SSID=Upper\nWPA_STATE=COMPLETED\n"
+                                     << true << "Upper"
+                                     << ""
+                                     << "COMPLETED"
+                                     << "";
+    QTest::newRow("ssid holding =") << "wpa_state=COMPLETED\nssid=a=b==c\nip_address=10.0.0.9\n"
+                                    << true << "a=b==c"
+                                    << "10.0.0.9"
+                                    << "COMPLETED"
+                                    << "";
+    QTest::newRow("escaped ssid") << "wpa_state=COMPLETED\nssid=caf\\xc3\\xa9 \\\"x\\\"\n"
+                                  << true << QString::fromUtf8("café \"x\"") << ""
+                                  << "COMPLETED"
+                                  << "";
+    QTest::newRow("lowercase state is not completed") << "wpa_state=completed\n"
+                                                      << false << ""
+                                                      << ""
+                                                      << "completed"
+                                                      << "";
+    QTest::newRow("lines without =") << "garbage\n\nwpa_state=INACTIVE\n"
+                                     << false << ""
+                                     << ""
+                                     << "INACTIVE"
+                                     << "";
+    QTest::newRow("empty") << "" << false << ""
+                           << ""
+                           << ""
+                           << "";
 }
 
 void TestWifiReplies::status()
@@ -266,37 +325,41 @@ void TestWifiReplies::events_data()
     QTest::addColumn<int>("type");
     QTest::addColumn<QString>("value"); // bssid, ssid or state, whichever the type carries
 
-    QTest::newRow("connected, real form") << "<3>CTRL-EVENT-CONNECTED - Connection to 02:11:22:33:44:01 completed [id=0 id_str=]"
-                                          << int(WpaEvent::Connected) << "";
-    QTest::newRow("connected with bssid=") << "<3>CTRL-EVENT-CONNECTED bssid=02:11:22:33:44:01" << int(WpaEvent::Connected)
-                                           << "02:11:22:33:44:01";
-    QTest::newRow("disconnected") << "<3>CTRL-EVENT-DISCONNECTED bssid=aa:bb:cc:dd:ee:ff reason=3 locally_generated=1"
-                                  << int(WpaEvent::Disconnected) << "aa:bb:cc:dd:ee:ff";
+    QTest::newRow("connected, real form")
+        << "<3>CTRL-EVENT-CONNECTED - Connection to 02:11:22:33:44:01 completed [id=0 id_str=]"
+        << int(WpaEvent::Connected) << "";
+    QTest::newRow("connected with bssid=") << "<3>CTRL-EVENT-CONNECTED bssid=02:11:22:33:44:01"
+                                           << int(WpaEvent::Connected) << "02:11:22:33:44:01";
+    QTest::newRow("disconnected")
+        << "<3>CTRL-EVENT-DISCONNECTED bssid=aa:bb:cc:dd:ee:ff reason=3 locally_generated=1"
+        << int(WpaEvent::Disconnected) << "aa:bb:cc:dd:ee:ff";
     QTest::newRow("scan results") << "<2>CTRL-EVENT-SCAN-RESULTS " << int(WpaEvent::ScanResults) << "";
-    QTest::newRow("global socket prefix") << "<2>IFNAME=wlan0 CTRL-EVENT-SCAN-RESULTS" << int(WpaEvent::ScanResults) << "";
+    QTest::newRow("global socket prefix")
+        << "<2>IFNAME=wlan0 CTRL-EVENT-SCAN-RESULTS" << int(WpaEvent::ScanResults) << "";
     QTest::newRow("auth reject") << "<3>CTRL-EVENT-AUTH-REJECT 02:11:22:33:44:01 auth_type=0 status_code=1"
                                  << int(WpaEvent::AuthReject) << "";
     QTest::newRow("assoc reject") << "<3>CTRL-EVENT-ASSOC-REJECT bssid=02:11:22:33:44:01 status_code=1"
                                   << int(WpaEvent::AuthReject) << "";
     QTest::newRow("not found") << "<3>CTRL-EVENT-NETWORK-NOT-FOUND" << int(WpaEvent::NetworkNotFound) << "";
-    QTest::newRow("wrong key")
-        << "<3>CTRL-EVENT-SSID-TEMP-DISABLED id=0 ssid=\"Clinic\" auth_failures=1 duration=10 reason=WRONG_KEY"
-        << int(WpaEvent::WrongKey) << "Clinic";
-    QTest::newRow("wrong key, escaped ssid")
-        << "<3>CTRL-EVENT-SSID-TEMP-DISABLED id=0 ssid=\"a\\\" b=c\\xc3\\xa9\" auth_failures=1 reason=WRONG_KEY"
-        << int(WpaEvent::WrongKey) << QString::fromUtf8("a\" b=cé");
-    QTest::newRow("temp disabled, other reason")
-        << "<3>CTRL-EVENT-SSID-TEMP-DISABLED id=0 ssid=\"Clinic\" auth_failures=1 duration=10 reason=CONN_FAILED"
-        << int(WpaEvent::Other) << "";
-    QTest::newRow("ssid cannot fake the reason")
-        << "<3>CTRL-EVENT-SSID-TEMP-DISABLED id=0 ssid=\"x reason=WRONG_KEY\" auth_failures=1 reason=CONN_FAILED"
-        << int(WpaEvent::Other) << "";
+    QTest::newRow("wrong key") << "<3>CTRL-EVENT-SSID-TEMP-DISABLED id=0 ssid=\"Clinic\" auth_failures=1 "
+                                  "duration=10 reason=WRONG_KEY"
+                               << int(WpaEvent::WrongKey) << "Clinic";
+    QTest::newRow("wrong key, escaped ssid") << "<3>CTRL-EVENT-SSID-TEMP-DISABLED id=0 ssid=\"a\\\" "
+                                                "b=c\\xc3\\xa9\" auth_failures=1 reason=WRONG_KEY"
+                                             << int(WpaEvent::WrongKey) << QString::fromUtf8("a\" b=cé");
+    QTest::newRow("temp disabled, other reason") << "<3>CTRL-EVENT-SSID-TEMP-DISABLED id=0 ssid=\"Clinic\" "
+                                                    "auth_failures=1 duration=10 reason=CONN_FAILED"
+                                                 << int(WpaEvent::Other) << "";
+    QTest::newRow("ssid cannot fake the reason") << "<3>CTRL-EVENT-SSID-TEMP-DISABLED id=0 ssid=\"x "
+                                                    "reason=WRONG_KEY\" auth_failures=1 reason=CONN_FAILED"
+                                                 << int(WpaEvent::Other) << "";
     QTest::newRow("state change") << "<3>CTRL-EVENT-STATE-CHANGE id=0 state=9 BSSID=aa:bb:cc:dd:ee:ff SSID=x"
                                   << int(WpaEvent::StateChange) << "9";
-    QTest::newRow("state change without state") << "<3>CTRL-EVENT-STATE-CHANGE id=0" << int(WpaEvent::Other) << "";
+    QTest::newRow("state change without state")
+        << "<3>CTRL-EVENT-STATE-CHANGE id=0" << int(WpaEvent::Other) << "";
     // Names inside other events' text (an access point's name in a scan or log line) are not events.
-    QTest::newRow("name later in text") << "<3>Trying to associate with SSID 'CTRL-EVENT-CONNECTED bssid=1'"
-                                        << int(WpaEvent::Other) << "";
+    QTest::newRow("name later in text")
+        << "<3>Trying to associate with SSID 'CTRL-EVENT-CONNECTED bssid=1'" << int(WpaEvent::Other) << "";
     QTest::newRow("prefix of a longer name") << "<3>CTRL-EVENT-CONNECTED-FAKE" << int(WpaEvent::Other) << "";
     QTest::newRow("no priority prefix") << "CTRL-EVENT-DISCONNECTED bssid=aa:bb:cc:dd:ee:ff"
                                         << int(WpaEvent::Disconnected) << "aa:bb:cc:dd:ee:ff";

@@ -34,7 +34,8 @@ QByteArray request(wpa_ctrl *ctrl, const QByteArray &command, int *result, size_
 {
     QByteArray reply(int(capacity), '\0');
     size_t length = capacity;
-    *result = wpa_ctrl_request(ctrl, command.constData(), size_t(command.size()), reply.data(), &length, collect);
+    *result
+        = wpa_ctrl_request(ctrl, command.constData(), size_t(command.size()), reply.data(), &length, collect);
     return *result == 0 ? reply.left(int(length)) : QByteArray();
 }
 
@@ -111,7 +112,8 @@ void TestWpaCtrl::staleLocalFile()
     const int counter = used.section(QLatin1Char('-'), -1).toInt();
 
     // A socket file of the next name, left behind as by a crashed process with the same id.
-    const QByteArray stale = QStringLiteral("/tmp/wpa_ctrl_%1-%2").arg(getpid()).arg(counter + 1).toLocal8Bit();
+    const QByteArray stale
+        = QStringLiteral("/tmp/wpa_ctrl_%1-%2").arg(getpid()).arg(counter + 1).toLocal8Bit();
     const int s = socket(AF_UNIX, SOCK_DGRAM, 0);
     sockaddr_un a {};
     a.sun_family = AF_UNIX;
@@ -147,7 +149,8 @@ void TestWpaCtrl::eventsBeforeReply()
 void TestWpaCtrl::replyTimeout()
 {
     QTemporaryDir dir;
-    CtrlPeer peer(dir.filePath(QStringLiteral("wlan0")), [](const QByteArray &) { return QList<QByteArray>(); });
+    CtrlPeer peer(dir.filePath(QStringLiteral("wlan0")),
+                  [](const QByteArray &) { return QList<QByteArray>(); });
     wpa_ctrl *ctrl = wpa_ctrl_open(qPrintable(dir.filePath(QStringLiteral("wlan0"))));
     QVERIFY(ctrl);
     wpactrl_testing::setReplyTimeoutMs(200);
@@ -171,7 +174,8 @@ void TestWpaCtrl::attachReplies()
 {
     QFETCH(QByteArray, reply);
     QTemporaryDir dir;
-    CtrlPeer peer(dir.filePath(QStringLiteral("wlan0")), [reply](const QByteArray &) { return QList<QByteArray> { reply }; });
+    CtrlPeer peer(dir.filePath(QStringLiteral("wlan0")),
+                  [reply](const QByteArray &) { return QList<QByteArray> { reply }; });
     wpa_ctrl *ctrl = wpa_ctrl_open(qPrintable(dir.filePath(QStringLiteral("wlan0"))));
     QVERIFY(ctrl);
     QTEST(wpa_ctrl_attach(ctrl), "result");
@@ -184,7 +188,8 @@ void TestWpaCtrl::fullCapacity()
 {
     QTemporaryDir dir;
     const QByteArray big(32, 'x');
-    CtrlPeer peer(dir.filePath(QStringLiteral("wlan0")), [big](const QByteArray &) { return QList<QByteArray> { big + "tail" }; });
+    CtrlPeer peer(dir.filePath(QStringLiteral("wlan0")),
+                  [big](const QByteArray &) { return QList<QByteArray> { big + "tail" }; });
     wpa_ctrl *ctrl = wpa_ctrl_open(qPrintable(dir.filePath(QStringLiteral("wlan0"))));
     int r = -9;
     QCOMPARE(request(ctrl, "X", &r, 32), big);
@@ -263,7 +268,8 @@ void TestWpaCtrl::clientCommands()
     QCOMPARE(client.sendCommand(QStringLiteral("E")).code, int(Success));
     // A datagram of zero bytes is no reply.
     QCOMPARE(client.sendCommand(QStringLiteral("D")).code, int(CommandFailed));
-    QCOMPARE(client.sendCommand(QString::fromUtf8("SET é")).value.toString(), QString::fromUtf8("echo SET é"));
+    QCOMPARE(client.sendCommand(QString::fromUtf8("SET é")).value.toString(),
+             QString::fromUtf8("echo SET é"));
     // Only one command connection was opened.
     client.close();
     QVERIFY(!client.isOpen());
@@ -292,8 +298,10 @@ void TestWpaCtrl::clientEvents()
 
     peer.sendToMonitor("<3>CTRL-EVENT-CONNECTED - Connection to 02:11:22:33:44:01 completed [id=0 id_str=]");
     peer.sendToMonitor("<3>CTRL-EVENT-DISCONNECTED bssid=aa:bb:cc:dd:ee:ff reason=3");
-    peer.sendToMonitor("<3>CTRL-EVENT-SSID-TEMP-DISABLED id=1 ssid=\"Clinic\" auth_failures=1 reason=WRONG_KEY");
-    peer.sendToMonitor("<3>CTRL-EVENT-SSID-TEMP-DISABLED id=1 ssid=\"Clinic\" auth_failures=1 reason=CONN_FAILED");
+    peer.sendToMonitor(
+        "<3>CTRL-EVENT-SSID-TEMP-DISABLED id=1 ssid=\"Clinic\" auth_failures=1 reason=WRONG_KEY");
+    peer.sendToMonitor(
+        "<3>CTRL-EVENT-SSID-TEMP-DISABLED id=1 ssid=\"Clinic\" auth_failures=1 reason=CONN_FAILED");
     peer.sendToMonitor("<3>CTRL-EVENT-STATE-CHANGE id=0 state=9");
     peer.sendToMonitor("<3>CTRL-EVENT-ASSOC-REJECT bssid=aa:bb:cc:dd:ee:ff status_code=1");
     peer.sendToMonitor("<3>CTRL-EVENT-NETWORK-NOT-FOUND");
@@ -305,7 +313,8 @@ void TestWpaCtrl::clientEvents()
     QCOMPARE(wrongKey.count(), 1);
     QCOMPARE(wrongKey.at(0).at(0).toString(), QStringLiteral("Clinic"));
     QCOMPARE(state.at(0).at(0).toString(), QStringLiteral("9"));
-    QCOMPARE(reject.at(0).at(0).toString(), QStringLiteral("<3>CTRL-EVENT-ASSOC-REJECT bssid=aa:bb:cc:dd:ee:ff status_code=1"));
+    QCOMPARE(reject.at(0).at(0).toString(),
+             QStringLiteral("<3>CTRL-EVENT-ASSOC-REJECT bssid=aa:bb:cc:dd:ee:ff status_code=1"));
     QCOMPARE(notFound.count(), 1);
 
     client.close();
