@@ -43,6 +43,7 @@ private slots:
     void listAndJoin();
     void wrongPassword();
     void forgetSaved();
+    void pageTimeout();
     void statusFilterAndIcon();
     void rescansStopWhenLeaving();
 
@@ -186,6 +187,37 @@ void TestMainDialogWifi::forgetSaved()
     // Forgetting the current network takes the link down.
     QTRY_VERIFY_WITH_TIMEOUT(!MainDialogTestAccess::isNetworkReady(w) && f.ui()->labelMainSignal->isHidden(),
                              waitMs);
+}
+
+void TestMainDialogWifi::pageTimeout()
+{
+    MainDialogFixture f;
+    StandInSupplicant supplicant;
+    QVERIFY(supplicant.isReady());
+    LogCapture log;
+    MainDialog *w = f.create();
+    // The page gives up long before the supplicant's answer comes.
+    MainDialogTestAccess::setWifiPageTiming(w, 6000, 1);
+    QVERIFY(openWifiPage(f));
+    ModalAnswerer open([](QWidget *dialog) {
+        QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("buttonRight")), Qt::LeftButton);
+    });
+    tap(w, rowOf(MainDialogTestAccess::wifiModel(w), QStringLiteral("Clinic Guest")));
+    QVERIFY(open.answered());
+    QString title;
+    ModalAnswerer failed(
+        [&title](QWidget *dialog) {
+            title = boxTitle(dialog);
+            QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("buttonMiddle1")),
+                              Qt::LeftButton);
+        },
+        waitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(failed.answered(), waitMs);
+    QCOMPARE(title, QStringLiteral("Connect Failed!"));
+    QVERIFY(MainDialogTestAccess::pendingWifiSsid(w).isEmpty());
+    // The join's own result comes later, for an SSID no longer pending: only logged.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        log.contains(QStringLiteral("[WiFi] Ignoring result for different SSID: \"Clinic Guest\"")), waitMs);
 }
 
 void TestMainDialogWifi::statusFilterAndIcon()
