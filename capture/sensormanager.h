@@ -31,7 +31,7 @@ public:
 
     DistanceSensor *distanceSensor() const { return m_distance; }
     TiltEstimator *tiltEstimator() const { return m_tilt; }
-    bool isPolling() const { return m_pollTimer.isActive(); }
+    const QTimer &pollTimer() const { return m_pollTimer; }
 
 public Q_SLOTS:
     void pollSensors();
