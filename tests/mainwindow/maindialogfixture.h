@@ -25,6 +25,8 @@
 #include "historymanager.h"
 #include "maindialog.h"
 #include "pagenavigator.h"
+#include "sensormanager.h"
+#include "viewfinderoverlay.h"
 #include "systemmanager.h"
 #include "tempdeviceroot.h"
 #include "testrecord.h"
@@ -70,6 +72,23 @@ public:
     static int displayedBatteryLevel(MainDialog *w) { return w->displayedBatteryLevel; }
     static bool lowBatteryWarningArmed(MainDialog *w) { return w->lowBatteryWarningArmed; }
     static bool clockSynchronized(MainDialog *w) { return w->clockSynchronized; }
+
+    // Sensors, overlay and automatic capture.
+    static SensorManager *sensorManager(MainDialog *w) { return w->sensorManager; }
+    static ViewfinderOverlay *overlay(MainDialog *w) { return w->overlay; }
+    static QTimer *autoCaptureTimer(MainDialog *w) { return w->autoCaptureTimer; }
+    static bool autoCaptureEnabled(MainDialog *w) { return w->autoCaptureEnabled; }
+    static void setIrLampOn(MainDialog *w, bool on) { w->irLampOn = on; }
+    static const SensorReadings &latestReadings(MainDialog *w) { return w->latestReadings; }
+    static void sensorReadingsUpdated(MainDialog *w, const SensorReadings &r) { w->onSensorReadingsUpdated(r); }
+    static void focusAchieved(MainDialog *w, bool success) { w->onFocusAchieved(success); }
+    static void autoCaptureDelayElapsed(MainDialog *w) { w->onAutoCaptureDelayElapsed(); }
+    // Opens the camera page the way a page button does, without the input checks.
+    static void openCameraPage(MainDialog *w)
+    {
+        if (w->preparePage(PageID::Camera))
+            w->navigator->navigateTo(PageID::Camera);
+    }
 
     // History and user-detail pages.
     static HistoryTableModel *historyModel(MainDialog *w) { return w->historyModel; }
