@@ -62,6 +62,8 @@ Vector scaledTo(Vector v, float length)
 // Writes "sensor value" with no newline; true when it reached the file.
 bool writeAttribute(const QString &path, const QByteArray &text)
 {
+    if (path.isEmpty())
+        return false;
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
         return false;
@@ -205,8 +207,9 @@ bool Qmi8658Reader::open()
         qCWarning(lcCapture) << "QMI8658: missing accelerometer or gyroscope input";
         return false;
     }
+    // Switching the chip on changes the machine: a PC run only ever writes inside its device tree.
     const auto attribute = [](const QString &dir, const char *name) {
-        return platform::devicePath(dir + QLatin1Char('/') + QLatin1String(name));
+        return platform::guardedDevicePath(dir + QLatin1Char('/') + QLatin1String(name));
     };
     if (!writeAttribute(attribute(m_accSysfsPath, "enable"), "1 1"))
         qCWarning(lcCapture) << "QMI8658: failed to enable accelerometer";

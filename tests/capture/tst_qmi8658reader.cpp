@@ -60,6 +60,7 @@ private Q_SLOTS:
     void biasAfterSixtyStillSamples();
     void longGapLeavesGravity();
     void notifierDeliversSamplesAndFollowsReopen();
+    void readErrorClosesTheDevice();
 };
 
 void TestQmi8658Reader::locateDevices_data()
@@ -332,6 +333,25 @@ void TestQmi8658Reader::notifierDeliversSamplesAndFollowsReopen()
     QVERIFY(feed.write(ImuFeed::sample(0, 1000, 0, 0, 0, 0, 1010000)));
     QTRY_COMPARE_WITH_TIMEOUT(samples.count(), 2, 20000);
     QCOMPARE(reader.timestampUs(), qint64(1010000));
+}
+
+void TestQmi8658Reader::readErrorClosesTheDevice()
+{
+    ImuRoot imu;
+    QVERIFY(imu.valid);
+    // An "event device" that opens but cannot be read: a directory.
+    QVERIFY(QFile::remove(imu.fifo()));
+    QVERIFY(QDir().mkpath(imu.fifo()));
+    Qmi8658Reader reader;
+    LogCapture log;
+    QVERIFY(reader.open());
+    QVERIFY(!reader.readEvents());
+    QVERIFY(log.contains(QtWarningMsg, QStringLiteral("QMI8658: read error")));
+    QVERIFY(!reader.isOpen());
+    QVERIFY(!reader.isWatching());
+    QCOMPARE(reader.accelerometerIndex(), -1);
+    // Nothing more to read from a closed reader.
+    QVERIFY(!reader.readEvents());
 }
 
 QTEST_GUILESS_MAIN(TestQmi8658Reader)

@@ -81,6 +81,7 @@ private Q_SLOTS:
     void readouts_data();
     void readouts();
     void readoutsOnlyOnTheCameraPage();
+    void repeatedReadingsTouchNothing();
     void lightSourceRule_data();
     void lightSourceRule();
     void overlayFeed_data();
@@ -203,6 +204,56 @@ void TestMainDialogSensors::readoutsOnlyOnTheCameraPage()
     QCOMPARE(ui->labelDistanceValue->text(), before);
     QCOMPARE(MainDialogTestAccess::overlay(w)->state(), ViewfinderOverlay::Standby);
     QCOMPARE(MainDialogTestAccess::latestReadings(w).distanceMm, 1000);
+}
+
+// Counts style changes and repaint requests of the widgets it watches.
+class ChangeCounter : public QObject
+{
+public:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::StyleChange || event->type() == QEvent::UpdateRequest
+            || event->type() == QEvent::Paint)
+            ++changes;
+        return false;
+    }
+    int changes = 0;
+};
+
+void TestMainDialogSensors::repeatedReadingsTouchNothing()
+{
+    MainDialog *w = fixture->create();
+    MainDialogTestAccess::openCameraPage(w);
+    Ui::MainDialog *ui = fixture->ui();
+    SensorReadings r = inPosition();
+    r.batteryValid = true;
+    r.batteryPercent = 64;
+    r.batteryStatus = QStringLiteral("Discharging");
+    MainDialogTestAccess::sensorReadingsUpdated(w, r);
+    QTest::qWait(50);
+
+    ChangeCounter counter;
+    const QList<QWidget *> watched { ui->labelDistanceValue, ui->labelDistance, ui->labelPitchValue,
+                                     ui->labelPitch, ui->labelBrightnessValue, ui->labelBrightness,
+                                     ui->labelBattery, ui->labelLineDOF };
+    for (QWidget *widget : watched)
+        widget->installEventFilter(&counter);
+    const qint64 battery = ui->labelBattery->pixmap(Qt::ReturnByValue).cacheKey();
+    // The same picture a hundred times over: no label is set again.
+    for (int i = 0; i < 100; ++i) {
+        r.distanceMm = 1000 + (i % 4); // still "100"
+        MainDialogTestAccess::sensorReadingsUpdated(w, r);
+    }
+    QTest::qWait(50);
+    QCOMPARE(counter.changes, 0);
+    QCOMPARE(ui->labelBattery->pixmap(Qt::ReturnByValue).cacheKey(), battery);
+
+    // A change that shows is applied at once.
+    r.distanceMm = 1100;
+    MainDialogTestAccess::sensorReadingsUpdated(w, r);
+    QCOMPARE(ui->labelDistanceValue->text(), QStringLiteral("110"));
+    QCOMPARE(ui->labelDistanceValue->styleSheet(), red);
+    QVERIFY(counter.changes > 0);
 }
 
 void TestMainDialogSensors::lightSourceRule_data()
