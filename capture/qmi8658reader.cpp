@@ -149,7 +149,8 @@ bool Qmi8658Reader::locateDevices()
         return false;
     }
     const QString all = QString::fromUtf8(file.readAll());
-    const QStringList blocks = all.split(QRegularExpression(QStringLiteral("\\n\\s*\\n")), Qt::SkipEmptyParts);
+    const QStringList blocks
+        = all.split(QRegularExpression(QStringLiteral("\\n\\s*\\n")), Qt::SkipEmptyParts);
 
     m_accIndex = m_gyrIndex = -1;
     m_accSysfsPath.clear();
@@ -174,8 +175,9 @@ bool Qmi8658Reader::locateDevices()
         // The sysfs directory is the device's own (its input number), which differs from the
         // number of its event handler.
         const QRegularExpressionMatch sysfs = sysfsPattern.match(block);
-        const QString path = sysfs.hasMatch() ? QStringLiteral("/sys") + sysfs.captured(1)
-                                              : QStringLiteral("/sys/devices/virtual/input/input%1").arg(number);
+        const QString path = sysfs.hasMatch()
+            ? QStringLiteral("/sys") + sysfs.captured(1)
+            : QStringLiteral("/sys/devices/virtual/input/input%1").arg(number);
         if (acc) {
             m_accIndex = number;
             m_accSysfsPath = path;
@@ -255,7 +257,8 @@ bool Qmi8658Reader::readEvents()
                 break;
             if (errno == EINTR)
                 continue;
-            qCWarning(lcCapture).noquote() << "QMI8658: read error" << QString::fromLocal8Bit(std::strerror(errno));
+            qCWarning(lcCapture).noquote()
+                << "QMI8658: read error" << QString::fromLocal8Bit(std::strerror(errno));
             close();
             return false;
         }
@@ -296,7 +299,8 @@ bool Qmi8658Reader::readEvents()
         m_biasSum = m_biasSum + rate;
         ++m_stationaryCount;
         const std::int64_t now = monotonicMs();
-        if (m_stationaryCount >= biasSamples && (!m_biasEverUpdated || now - m_lastBiasUpdateMs > biasIntervalMs)) {
+        if (m_stationaryCount >= biasSamples
+            && (!m_biasEverUpdated || now - m_lastBiasUpdateMs > biasIntervalMs)) {
             m_bias = (1.0f / float(m_stationaryCount)) * m_biasSum;
             m_lastBiasUpdateMs = now;
             m_biasEverUpdated = true;

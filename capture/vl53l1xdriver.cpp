@@ -78,19 +78,32 @@ int wr32(std::uint16_t index, std::uint32_t v)
 std::uint8_t Vl53l1xDriver::mapRangeStatus(std::uint8_t raw)
 {
     switch (raw) {
-    case 3: return 5;
-    case 4: return 2;
-    case 5: return 4;
-    case 6: return 1;
-    case 7: return 7;
-    case 8: return 3;
-    case 9: return 0;
-    case 12: return 9;
-    case 13: return 13;
-    case 18: return 10;
-    case 19: return 6;
-    case 22: return 11;
-    case 23: return 12;
+    case 3:
+        return 5;
+    case 4:
+        return 2;
+    case 5:
+        return 4;
+    case 6:
+        return 1;
+    case 7:
+        return 7;
+    case 8:
+        return 3;
+    case 9:
+        return 0;
+    case 12:
+        return 9;
+    case 13:
+        return 13;
+    case 18:
+        return 10;
+    case 19:
+        return 6;
+    case 22:
+        return 11;
+    case 23:
+        return 12;
     default:
         return raw >= 24 && raw <= 31 ? raw : 255;
     }

@@ -122,7 +122,8 @@ void MainDialog::onSensorReadingsUpdated(const SensorReadings &readings)
 
     QString brightness = notAvailable;
     if (r.lightValid)
-        brightness = r.brightnessFromCamera ? QString::number(r.cameraBrightness) : QString::number(r.lux, 'g', 6);
+        brightness
+            = r.brightnessFromCamera ? QString::number(r.cameraBrightness) : QString::number(r.lux, 'g', 6);
     const bool lightGood = (r.brightnessFromCamera && r.lightValid && r.cameraBrightness < 20)
         || (!r.brightnessFromCamera && r.lightValid && r.lux <= 1000.0) || irLampOn;
     showReadout(ui->labelBrightnessValue, ui->labelBrightness, brightness, lightGood);

@@ -50,12 +50,12 @@ int close(int fd)
     return ::close(fd);
 }
 
-void attachChip(const QString &, int, std::shared_ptr<I2cChip>) {}
+void attachChip(const QString &, int, std::shared_ptr<I2cChip>) { }
 std::shared_ptr<I2cChip> attachedChip(const QString &, int)
 {
     return nullptr;
 }
-void detachChips(const QString &) {}
+void detachChips(const QString &) { }
 
 #else
 

@@ -45,8 +45,8 @@ bool SimulatedTofChip::write(const std::uint8_t *data, std::size_t count)
         return false;
     m_index = static_cast<std::uint16_t>((data[0] << 8) | data[1]);
     if (m_logging && count > 2)
-        m_transfers.append({ true, m_index,
-                             QByteArray(reinterpret_cast<const char *>(data + 2), int(count - 2)) });
+        m_transfers.append(
+            { true, m_index, QByteArray(reinterpret_cast<const char *>(data + 2), int(count - 2)) });
     for (std::size_t i = 2; i < count; ++i)
         registerWritten(static_cast<std::uint16_t>(m_index + (i - 2)), data[i]);
     return true;

@@ -152,7 +152,8 @@ void TestDistanceSensor::repeatedErrorsReinitialise()
     QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("VL53L1X repeated errors, reinitializing")), 20000);
     QCOMPARE(sensor.latest(), std::make_pair(-1, false));
     f.chip->setNeverReady(false);
-    QTRY_VERIFY_WITH_TIMEOUT(log.count(QStringLiteral("[VL53L1X] Hardware initialized successfully")) >= 2, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(log.count(QStringLiteral("[VL53L1X] Hardware initialized successfully")) >= 2,
+                             20000);
     QTRY_COMPARE_WITH_TIMEOUT(sensor.latest(), std::make_pair(1000, true), 20000);
     QVERIFY(f.chip->softResets() >= 2);
     sensor.stopThread();

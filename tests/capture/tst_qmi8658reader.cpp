@@ -76,13 +76,13 @@ void TestQmi8658Reader::locateDevices_data()
     QTest::newRow("keyboard handler first, no sysfs line")
         << QByteArray("N: Name=\"qmi8658_acc\"\nH: Handlers=kbd event3\n") << true << 3 << -1
         << QStringLiteral("/sys/devices/virtual/input/input3");
-    QTest::newRow("name in capitals") << QByteArray("N: Name=\"QMI8658_ACC\"\nH: Handlers=event2\n") << true << 2
-                                      << -1 << QStringLiteral("/sys/devices/virtual/input/input2");
-    QTest::newRow("no event handler") << QByteArray("N: Name=\"qmi8658_acc\"\nH: Handlers=kbd\n\n")
-                                                 + gyrBlock
+    QTest::newRow("name in capitals") << QByteArray("N: Name=\"QMI8658_ACC\"\nH: Handlers=event2\n") << true
+                                      << 2 << -1 << QStringLiteral("/sys/devices/virtual/input/input2");
+    QTest::newRow("no event handler") << QByteArray("N: Name=\"qmi8658_acc\"\nH: Handlers=kbd\n\n") + gyrBlock
                                       << false << -1 << 6 << QString();
     QTest::newRow("later block wins")
-        << (QByteArray(accBlock) + "\n\n  \nN: Name=\"qmi8658_acc\"\nS: Sysfs=/devices/x/input9\nH: Handlers=event9\n")
+        << (QByteArray(accBlock)
+            + "\n\n  \nN: Name=\"qmi8658_acc\"\nS: Sysfs=/devices/x/input9\nH: Handlers=event9\n")
         << true << 9 << -1 << QStringLiteral("/sys/devices/x/input9");
     QTest::newRow("empty") << QByteArray() << false << -1 << -1 << QString();
 }
@@ -131,8 +131,8 @@ void TestQmi8658Reader::openFailures_data()
     QTest::addColumn<QString>("warning");
     QTest::newRow("no list") << QByteArray() << false
                              << QStringLiteral("QMI8658: failed to open /proc/bus/input/devices");
-    QTest::newRow("no accelerometer") << QByteArray(gyrBlock) << true
-                                      << QStringLiteral("QMI8658: failed to locate input devices");
+    QTest::newRow("no accelerometer")
+        << QByteArray(gyrBlock) << true << QStringLiteral("QMI8658: failed to locate input devices");
     QTest::newRow("no gyroscope") << QByteArray(accBlock) << true
                                   << QStringLiteral("QMI8658: missing accelerometer or gyroscope input");
 }
@@ -273,7 +273,8 @@ void TestQmi8658Reader::biasAfterSixtyStillSamples()
         if (i == 59)
             QCOMPARE(reader.gyroBias().x, 0.0f);
     }
-    QVERIFY2(qAbs(reader.gyroBias().x - 0.017453292f) < 1e-6f, qPrintable(QString::number(reader.gyroBias().x)));
+    QVERIFY2(qAbs(reader.gyroBias().x - 0.017453292f) < 1e-6f,
+             qPrintable(QString::number(reader.gyroBias().x)));
     // The bias comes off the rate of this very sample.
     QVERIFY(qAbs(reader.angularRate().x) < 1e-6f);
 

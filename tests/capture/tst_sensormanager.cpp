@@ -56,12 +56,12 @@ void TestSensorManager::battery_data()
                                     << QStringLiteral("Discharging");
     QTest::newRow("status trimmed") << QByteArray("  Not charging \n") << QByteArray("100") << true << 100
                                     << QStringLiteral("Not charging");
-    QTest::newRow("capacity not clamped") << QByteArray("Full") << QByteArray("104") << true << 104
-                                          << QStringLiteral("Full");
-    QTest::newRow("capacity not a number") << QByteArray("Charging") << QByteArray("eighty") << false << -1
-                                           << QString();
-    QTest::newRow("capacity in hex is no number") << QByteArray("Charging") << QByteArray("0x50") << false << -1
-                                                  << QString();
+    QTest::newRow("capacity not clamped")
+        << QByteArray("Full") << QByteArray("104") << true << 104 << QStringLiteral("Full");
+    QTest::newRow("capacity not a number")
+        << QByteArray("Charging") << QByteArray("eighty") << false << -1 << QString();
+    QTest::newRow("capacity in hex is no number")
+        << QByteArray("Charging") << QByteArray("0x50") << false << -1 << QString();
     QTest::newRow("empty status") << QByteArray("") << QByteArray("87") << false << -1 << QString();
 }
 
@@ -154,8 +154,8 @@ void TestSensorManager::distanceWithOffset()
 
     LogCapture log;
     manager.setCalibration(3, -2);
-    QVERIFY(log.contains(QStringLiteral(
-        "SensorManager: Calibration updated: pitch offset = 3 deg, distance offset = -2 cm")));
+    QVERIFY(log.contains(
+        QStringLiteral("SensorManager: Calibration updated: pitch offset = 3 deg, distance offset = -2 cm")));
     QCOMPARE(manager.collectReadings().distanceMm, 980);
 
     // No target: invalid whatever the offset.

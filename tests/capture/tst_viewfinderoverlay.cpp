@@ -87,8 +87,8 @@ void TestViewfinderOverlay::focusBoundaries_data()
     QTest::newRow("lamp on, lux 50000") << 1000 << true << 0.0 << 50000.0 << true;
     QTest::newRow("camera dark 0.0") << 1000 << false << 0.0 << 0.0 << true;
     QTest::newRow("camera bright 1001.0") << 1000 << false << 0.0 << 1001.0 << false;
-    QTest::newRow("lux not a number") << 1000 << false << 0.0 << std::numeric_limits<double>::quiet_NaN()
-                                      << false;
+    QTest::newRow("lux not a number")
+        << 1000 << false << 0.0 << std::numeric_limits<double>::quiet_NaN() << false;
     QTest::newRow("lamp on, lux not a number")
         << 1000 << true << 0.0 << std::numeric_limits<double>::quiet_NaN() << true;
     QTest::newRow("lamp does not help the distance") << 940 << true << 0.0 << 0.0 << false;
@@ -296,7 +296,8 @@ void TestViewfinderOverlay::withoutAForm()
 {
     LogCapture log;
     ViewfinderOverlay overlay(nullptr);
-    QVERIFY(log.contains(QtWarningMsg, QStringLiteral("[ViewfinderOverlay] UI pointer is null, overlay will be disabled")));
+    QVERIFY(log.contains(QtWarningMsg,
+                         QStringLiteral("[ViewfinderOverlay] UI pointer is null, overlay will be disabled")));
     QSignalSpy spy(&overlay, &ViewfinderOverlay::focusAchieved);
     overlay.onSensorUpdate(1000, false, 0.0, 10.0);
     QCOMPARE(overlay.state(), ViewfinderOverlay::Focused);

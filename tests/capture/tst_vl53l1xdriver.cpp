@@ -114,17 +114,15 @@ void TestVl53l1xDriver::distanceModeReencodesBudget_data()
 
     using W = QList<QPair<int, QByteArray>>;
     QTest::newRow("short 100 ms to long")
-        << 0x14 << 0x02E1 << 2
-        << W { { 0x004B, QByteArray("\x0A", 1) }, { 0x0060, QByteArray("\x0F", 1) },
-               { 0x0063, QByteArray("\x0D", 1) }, { 0x0069, QByteArray("\xB8", 1) },
-               { 0x0078, be16(0x0F0D) },         { 0x007A, be16(0x0E0E) },
-               { 0x005E, be16(0x01CC) },         { 0x0061, be16(0x01EA) } };
+        << 0x14 << 0x02E1 << 2 << W { { 0x004B, QByteArray("\x0A", 1) }, { 0x0060, QByteArray("\x0F", 1) },
+                                      { 0x0063, QByteArray("\x0D", 1) }, { 0x0069, QByteArray("\xB8", 1) },
+                                      { 0x0078, be16(0x0F0D) },          { 0x007A, be16(0x0E0E) },
+                                      { 0x005E, be16(0x01CC) },          { 0x0061, be16(0x01EA) } };
     QTest::newRow("long 50 ms to short")
-        << 0x0A << 0x00AD << 1
-        << W { { 0x004B, QByteArray("\x14", 1) }, { 0x0060, QByteArray("\x07", 1) },
-               { 0x0063, QByteArray("\x05", 1) }, { 0x0069, QByteArray("\x38", 1) },
-               { 0x0078, be16(0x0705) },         { 0x007A, be16(0x0606) },
-               { 0x005E, be16(0x01AE) },         { 0x0061, be16(0x01E8) } };
+        << 0x0A << 0x00AD << 1 << W { { 0x004B, QByteArray("\x14", 1) }, { 0x0060, QByteArray("\x07", 1) },
+                                      { 0x0063, QByteArray("\x05", 1) }, { 0x0069, QByteArray("\x38", 1) },
+                                      { 0x0078, be16(0x0705) },          { 0x007A, be16(0x0606) },
+                                      { 0x005E, be16(0x01AE) },          { 0x0061, be16(0x01E8) } };
 }
 
 void TestVl53l1xDriver::distanceModeReencodesBudget()
@@ -330,10 +328,10 @@ void TestVl53l1xDriver::initialiseWritesDefaultsThenOneMeasurement()
     QCOMPARE(writes.at(0x5F - 0x2D).data, QByteArray("\xCC", 1));
     QCOMPARE(writes.at(0x85 - 0x2D).data, QByteArray("\x01", 1));
     const QList<QPair<int, QByteArray>> tail { { 0x0087, QByteArray("\x40", 1) },
-                                              { 0x0086, QByteArray("\x01", 1) },
-                                              { 0x0087, QByteArray("\x00", 1) },
-                                              { 0x0008, QByteArray("\x09", 1) },
-                                              { 0x000B, QByteArray("\x00", 1) } };
+                                               { 0x0086, QByteArray("\x01", 1) },
+                                               { 0x0087, QByteArray("\x00", 1) },
+                                               { 0x0008, QByteArray("\x09", 1) },
+                                               { 0x000B, QByteArray("\x00", 1) } };
     for (int i = 0; i < tail.size(); ++i) {
         QCOMPARE(int(writes.at(91 + i).index), tail.at(i).first);
         QCOMPARE(writes.at(91 + i).data, tail.at(i).second);

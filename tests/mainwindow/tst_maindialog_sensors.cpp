@@ -44,7 +44,8 @@ public:
     {
         m_process.setProcessChannelMode(QProcess::ForwardedChannels);
         m_process.start(QStringLiteral("/usr/bin/python3"),
-                        QStringList { script(), QStringLiteral("--root"), root, QStringLiteral("run") } + runArguments);
+                        QStringList { script(), QStringLiteral("--root"), root, QStringLiteral("run") }
+                            + runArguments);
     }
     ~DeviceSim()
     {
@@ -141,18 +142,20 @@ void TestMainDialogSensors::readouts_data()
     r.lux = 1000.0;
     QTest::newRow("lux 1000") << r << als << -1 << false << "100" << true << "1°" << true << "1000" << true;
     r.lux = 1000.5;
-    QTest::newRow("lux 1000.5") << r << als << -1 << false << "100" << true << "1°" << true << "1000.5" << false;
-    QTest::newRow("lux 1000.5, lamp on") << r << als << -1 << true << "100" << true << "1°" << true << "1000.5"
-                                         << true;
-    QTest::newRow("camera 19") << inPosition() << camera << 19 << false << "100" << true << "1°" << true << "19"
-                               << true;
-    QTest::newRow("camera 20") << inPosition() << camera << 20 << false << "100" << true << "1°" << true << "20"
-                               << false;
-    QTest::newRow("camera without a frame") << inPosition() << camera << -1 << false << "100" << true << "1°"
-                                            << true << "--" << false;
+    QTest::newRow("lux 1000.5") << r << als << -1 << false << "100" << true << "1°" << true << "1000.5"
+                                << false;
+    QTest::newRow("lux 1000.5, lamp on")
+        << r << als << -1 << true << "100" << true << "1°" << true << "1000.5" << true;
+    QTest::newRow("camera 19") << inPosition() << camera << 19 << false << "100" << true << "1°" << true
+                               << "19" << true;
+    QTest::newRow("camera 20") << inPosition() << camera << 20 << false << "100" << true << "1°" << true
+                               << "20" << false;
+    QTest::newRow("camera without a frame")
+        << inPosition() << camera << -1 << false << "100" << true << "1°" << true << "--" << false;
 
     r = SensorReadings();
-    QTest::newRow("nothing valid") << r << als << -1 << false << "--" << false << "--" << false << "--" << false;
+    QTest::newRow("nothing valid") << r << als << -1 << false << "--" << false << "--" << false << "--"
+                                   << false;
 }
 
 void TestMainDialogSensors::readouts()
@@ -168,7 +171,8 @@ void TestMainDialogSensors::readouts()
     QFETCH(QString, light);
     QFETCH(bool, lightGood);
 
-    fixture->setConfig(QStringLiteral("global/ambient_light_source"), AppConfig::ambientLightSourceToString(lightSource));
+    fixture->setConfig(QStringLiteral("global/ambient_light_source"),
+                       AppConfig::ambientLightSourceToString(lightSource));
     MainDialog *w = fixture->create();
     QCOMPARE(MainDialogTestAccess::config(w).ambientLightSource, lightSource);
     w->setCameraBrightnessSource([cameraBrightness] { return cameraBrightness; });
@@ -233,9 +237,9 @@ void TestMainDialogSensors::repeatedReadingsTouchNothing()
     QTest::qWait(50);
 
     ChangeCounter counter;
-    const QList<QWidget *> watched { ui->labelDistanceValue, ui->labelDistance, ui->labelPitchValue,
-                                     ui->labelPitch, ui->labelBrightnessValue, ui->labelBrightness,
-                                     ui->labelBattery, ui->labelLineDOF };
+    const QList<QWidget *> watched { ui->labelDistanceValue, ui->labelDistance,        ui->labelPitchValue,
+                                     ui->labelPitch,         ui->labelBrightnessValue, ui->labelBrightness,
+                                     ui->labelBattery,       ui->labelLineDOF };
     for (QWidget *widget : watched)
         widget->installEventFilter(&counter);
     const qint64 battery = ui->labelBattery->pixmap(Qt::ReturnByValue).cacheKey();
@@ -268,15 +272,20 @@ void TestMainDialogSensors::lightSourceRule_data()
     QTest::addColumn<int>("cameraBrightness");
 
     const int autoSource = LightSourceAuto;
-    QTest::newRow("auto, 1.5 lux keeps the ALS") << autoSource << true << 1.5 << true << 7 << false << true << -1;
-    QTest::newRow("auto, 1.0 lux takes the camera") << autoSource << true << 1.0 << true << 7 << true << true << 7;
-    QTest::newRow("auto, no ALS takes the camera") << autoSource << false << 0.0 << true << 7 << true << true << 7;
-    QTest::newRow("auto, no camera pipeline") << autoSource << false << 0.0 << false << 0 << true << false << -1;
-    QTest::newRow("auto, no frame measured yet") << autoSource << true << 0.5 << true << -1 << true << false << -1;
-    QTest::newRow("force ALS, invalid") << int(LightSourceForceAls) << false << 0.0 << true << 7 << false << false
-                                        << -1;
-    QTest::newRow("force camera, bright ALS") << int(LightSourceForceCamera) << true << 500.0 << true << 30 << true
-                                              << true << 30;
+    QTest::newRow("auto, 1.5 lux keeps the ALS")
+        << autoSource << true << 1.5 << true << 7 << false << true << -1;
+    QTest::newRow("auto, 1.0 lux takes the camera")
+        << autoSource << true << 1.0 << true << 7 << true << true << 7;
+    QTest::newRow("auto, no ALS takes the camera")
+        << autoSource << false << 0.0 << true << 7 << true << true << 7;
+    QTest::newRow("auto, no camera pipeline")
+        << autoSource << false << 0.0 << false << 0 << true << false << -1;
+    QTest::newRow("auto, no frame measured yet")
+        << autoSource << true << 0.5 << true << -1 << true << false << -1;
+    QTest::newRow("force ALS, invalid")
+        << int(LightSourceForceAls) << false << 0.0 << true << 7 << false << false << -1;
+    QTest::newRow("force camera, bright ALS")
+        << int(LightSourceForceCamera) << true << 500.0 << true << 30 << true << true << 30;
 }
 
 void TestMainDialogSensors::lightSourceRule()
@@ -290,7 +299,8 @@ void TestMainDialogSensors::lightSourceRule()
     QFETCH(bool, lightValid);
     QFETCH(int, cameraBrightness);
 
-    fixture->setConfig(QStringLiteral("global/ambient_light_source"), AppConfig::ambientLightSourceToString(source));
+    fixture->setConfig(QStringLiteral("global/ambient_light_source"),
+                       AppConfig::ambientLightSourceToString(source));
     MainDialog *w = fixture->create(false);
     if (withCamera)
         w->setCameraBrightnessSource([brightness] { return brightness; });
@@ -380,8 +390,9 @@ void TestMainDialogSensors::automaticCapture()
     QTest::mouseClick(ui->buttonFocusAuto, Qt::LeftButton);
     QVERIFY(MainDialogTestAccess::autoCaptureEnabled(w));
     QCOMPARE(ui->buttonFocusAuto->text(), QStringLiteral("AUTO ON"));
-    QCOMPARE(ui->buttonFocusAuto->styleSheet(),
-             QStringLiteral("color: rgb(50, 227, 233); font: 30px; border: none; background-color: transparent;"));
+    QCOMPARE(
+        ui->buttonFocusAuto->styleSheet(),
+        QStringLiteral("color: rgb(50, 227, 233); font: 30px; border: none; background-color: transparent;"));
 
     LogCapture log;
     MainDialogTestAccess::sensorReadingsUpdated(w, inPosition());
@@ -485,8 +496,9 @@ void TestMainDialogSensors::focusFollowsTheSimulator()
 void TestMainDialogSensors::batteryFollowsTheSimulatedDischarge()
 {
     DeviceSim sim(fixture->deviceRoot().root(),
-                  { QStringLiteral("--discharge-seconds"), QStringLiteral("0.1"), QStringLiteral("--discharge-to"),
-                    QStringLiteral("25"), QStringLiteral("--rate"), QStringLiteral("50") });
+                  { QStringLiteral("--discharge-seconds"), QStringLiteral("0.1"),
+                    QStringLiteral("--discharge-to"), QStringLiteral("25"), QStringLiteral("--rate"),
+                    QStringLiteral("50") });
     QVERIFY(sim.set({ QStringLiteral("battery=65") }));
     QVERIFY(fixture->deviceRoot().write(QStringLiteral("/sys/class/power_supply/battery/capacity"), "65\n"));
     QVERIFY(sim.started());
