@@ -194,20 +194,19 @@ void TestQmi8658Reader::synOnlyBatchStoresNothing()
 {
     ImuRoot imu;
     QVERIFY(imu.valid);
-    SensorManager::TiltEstimator estimator;
-    connect(&estimator.reader, &Qmi8658Reader::sampleReady, &estimator,
-            &SensorManager::TiltEstimator::onSampleReady);
-    QSignalSpy samples(&estimator.reader, &Qmi8658Reader::sampleReady);
-    QSignalSpy tilts(&estimator, &SensorManager::TiltEstimator::tiltUpdated);
-    QVERIFY(estimator.reader.start());
+    Qmi8658Reader reader;
+    QSignalSpy samples(&reader, &Qmi8658Reader::sampleReady);
+    QVERIFY(reader.open());
     ImuFeed feed(imu.fifo());
     QVERIFY(feed.write(ImuFeed::record(1, 0, 0, 0, 0)));
-    // A real sample after it shows the notifier has run through both.
-    QVERIFY(feed.write(ImuFeed::sample(0, 1000, 0, 0, 0, 0, 2000000)));
-    QTRY_COMPARE_WITH_TIMEOUT(samples.count(), 1, 20000);
-    QCOMPARE(tilts.count(), 1);
-    QVERIFY(estimator.valid);
-    QCOMPARE(estimator.reader.timestampUs(), qint64(2000000));
+    QVERIFY(!reader.readEvents());
+    QVERIFY(!reader.hasSample());
+    QCOMPARE(reader.timestampUs(), qint64(0));
+    QCOMPARE(samples.count(), 0);
+    // The next batch with data is a sample; the lone SYN_REPORT left nothing behind.
+    QVERIFY(feed.write(ImuFeed::record(1, 500000, 3, 1, 1000) + ImuFeed::record(2, 0, 0, 0, 0)));
+    QVERIFY(reader.readEvents());
+    QCOMPARE(reader.timestampUs(), qint64(2000000));
 }
 
 void TestQmi8658Reader::angles_data()
