@@ -5,6 +5,7 @@
 #include "imufeed.h"
 #include "logcapture.h"
 #include "sensormanager.h"
+#include "sensorstandins.h"
 #include "tiltestimator.h"
 #include "tofchipfixture.h"
 
@@ -102,7 +103,7 @@ void TestSensorManager::light()
 
     TempDeviceRoot root;
     // The first iio device has no light channel; the second one has.
-    QVERIFY(QFile::remove(root.path(lightFile)));
+    QFile::remove(root.path(lightFile));
     QVERIFY(root.write(QStringLiteral("/sys/bus/iio/devices/iio:device0/in_voltage0_raw"), "5"));
     QVERIFY(root.write(QStringLiteral("/sys/bus/iio/devices/iio:device1/in_illuminance0_input"), contents));
     SensorManager manager;
@@ -168,7 +169,7 @@ void TestSensorManager::distanceWithOffset()
 void TestSensorManager::tiltWithOffset()
 {
     TempDeviceRoot root;
-    QVERIFY(root.isValid());
+    QVERIFY(createSensorStandIns(root));
     SensorManager manager;
     SensorReadings r = manager.collectReadings();
     QVERIFY(!r.tiltValid);
@@ -198,6 +199,7 @@ void TestSensorManager::startAndStop()
 {
     TofChipFixture f;
     QVERIFY(f.valid);
+    QVERIFY(createSensorStandIns(f.root));
     SensorManager manager;
     manager.distanceSensor()->setTiming(fastTiming());
 

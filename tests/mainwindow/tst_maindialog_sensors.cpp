@@ -4,6 +4,7 @@
 #include "logcapture.h"
 #include "maindialogfixture.h"
 #include "modalanswerer.h"
+#include "sensorstandins.h"
 
 #include <QLabel>
 #include <QProcess>
@@ -100,6 +101,7 @@ void TestMainDialogSensors::init()
 {
     fixture = std::make_unique<MainDialogFixture>();
     QVERIFY(fixture->isValid());
+    QVERIFY(createSensorStandIns(fixture->deviceRoot()));
 }
 
 void TestMainDialogSensors::cleanup()
