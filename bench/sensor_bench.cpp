@@ -6,6 +6,7 @@
 #include "application.h"
 #include "imufeed.h"
 #include "maindialogfixture.h"
+#include "sensorstandins.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -79,7 +80,7 @@ int main(int argc, char **argv)
     Application app(argc, argv);
 
     MainDialogFixture fixture;
-    if (!fixture.isValid()) {
+    if (!fixture.isValid() || !createSensorStandIns(fixture.deviceRoot())) {
         std::fprintf(stderr, "no device tree\n");
         return 1;
     }
