@@ -5,11 +5,10 @@
 
 #include <QFile>
 #include <QHash>
-#include <QMutex>
-#include <QMutexLocker>
 #include <cerrno>
 #include <fcntl.h>
 #include <map>
+#include <mutex>
 #include <unistd.h>
 
 #ifdef OCULANE_DEVICE_BUILD
@@ -69,7 +68,7 @@ struct OpenBus
 
 struct HostBuses
 {
-    QMutex mutex;
+    std::mutex mutex;
     // host path of the bus file -> address -> chip
     QHash<QString, std::map<int, std::shared_ptr<I2cChip>>> chips;
     // descriptor (of the opened bus file) -> what it talks to
@@ -110,7 +109,7 @@ int open(const QString &absolutePath)
     if (fd < 0)
         return -1;
     HostBuses &b = buses();
-    QMutexLocker lock(&b.mutex);
+    std::lock_guard<std::mutex> lock(b.mutex);
     b.open.insert(fd, OpenBus { hostPath, nullptr });
     return fd;
 }
@@ -118,7 +117,7 @@ int open(const QString &absolutePath)
 int selectAddress(int fd, int address)
 {
     HostBuses &b = buses();
-    QMutexLocker lock(&b.mutex);
+    std::lock_guard<std::mutex> lock(b.mutex);
     auto it = b.open.find(fd);
     if (it == b.open.end()) {
         errno = EBADF;
@@ -147,7 +146,7 @@ ssize_t write(int fd, const void *data, std::size_t count)
     std::shared_ptr<I2cChip> chip;
     {
         HostBuses &b = buses();
-        QMutexLocker lock(&b.mutex);
+        std::lock_guard<std::mutex> lock(b.mutex);
         auto it = b.open.find(fd);
         if (it == b.open.end()) {
             errno = EBADF;
@@ -167,7 +166,7 @@ ssize_t read(int fd, void *data, std::size_t count)
     std::shared_ptr<I2cChip> chip;
     {
         HostBuses &b = buses();
-        QMutexLocker lock(&b.mutex);
+        std::lock_guard<std::mutex> lock(b.mutex);
         auto it = b.open.find(fd);
         if (it == b.open.end()) {
             errno = EBADF;
@@ -186,7 +185,7 @@ int close(int fd)
 {
     {
         HostBuses &b = buses();
-        QMutexLocker lock(&b.mutex);
+        std::lock_guard<std::mutex> lock(b.mutex);
         b.open.remove(fd);
     }
     return ::close(fd);
@@ -195,14 +194,14 @@ int close(int fd)
 void attachChip(const QString &absolutePath, int address, std::shared_ptr<I2cChip> chip)
 {
     HostBuses &b = buses();
-    QMutexLocker lock(&b.mutex);
+    std::lock_guard<std::mutex> lock(b.mutex);
     b.chips[devicePath(absolutePath)][address] = std::move(chip);
 }
 
 std::shared_ptr<I2cChip> attachedChip(const QString &absolutePath, int address)
 {
     HostBuses &b = buses();
-    QMutexLocker lock(&b.mutex);
+    std::lock_guard<std::mutex> lock(b.mutex);
     const auto bus = b.chips.constFind(devicePath(absolutePath));
     if (bus == b.chips.constEnd())
         return nullptr;
@@ -213,7 +212,7 @@ std::shared_ptr<I2cChip> attachedChip(const QString &absolutePath, int address)
 void detachChips(const QString &absolutePath)
 {
     HostBuses &b = buses();
-    QMutexLocker lock(&b.mutex);
+    std::lock_guard<std::mutex> lock(b.mutex);
     b.chips.remove(devicePath(absolutePath));
 }
 

@@ -1,7 +1,6 @@
 #include "simulatedtofchip.h"
 
 #include <QFile>
-#include <QMutexLocker>
 
 namespace {
 
@@ -40,7 +39,7 @@ void SimulatedTofChip::powerOnDefaults()
 
 bool SimulatedTofChip::write(const std::uint8_t *data, std::size_t count)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     if (m_failing || count < 2)
         return false;
     m_index = static_cast<std::uint16_t>((data[0] << 8) | data[1]);
@@ -54,7 +53,7 @@ bool SimulatedTofChip::write(const std::uint8_t *data, std::size_t count)
 
 bool SimulatedTofChip::read(std::uint8_t *data, std::size_t count)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     if (m_failing)
         return false;
     for (std::size_t i = 0; i < count; ++i)
@@ -185,67 +184,67 @@ void SimulatedTofChip::latchResult()
 
 void SimulatedTofChip::setDistanceMm(int mm)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_distanceMm = mm;
 }
 
 void SimulatedTofChip::setRawRangeStatus(int raw)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_rawStatus = raw;
 }
 
 void SimulatedTofChip::setSceneFile(const QString &hostPath)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_sceneFile = hostPath;
 }
 
 void SimulatedTofChip::setBootReads(int reads)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_bootReads = reads;
 }
 
 void SimulatedTofChip::setMeasurementDelayMs(int ms)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_delayMs = ms;
 }
 
 void SimulatedTofChip::setNeverReady(bool never)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_neverReady = never;
 }
 
 void SimulatedTofChip::setFailing(bool failing)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_failing = failing;
 }
 
 void SimulatedTofChip::setLogging(bool on)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_logging = on;
 }
 
 QList<SimulatedTofChip::Transfer> SimulatedTofChip::transfers() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_transfers;
 }
 
 void SimulatedTofChip::clearTransfers()
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_transfers.clear();
 }
 
 QList<QByteArray> SimulatedTofChip::writesTo(std::uint16_t index) const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     QList<QByteArray> out;
     for (const Transfer &t : m_transfers) {
         if (t.write && t.index == index)
@@ -256,19 +255,19 @@ QList<QByteArray> SimulatedTofChip::writesTo(std::uint16_t index) const
 
 std::uint8_t SimulatedTofChip::reg(std::uint16_t index) const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_regs[index];
 }
 
 std::uint16_t SimulatedTofChip::reg16(std::uint16_t index) const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return static_cast<std::uint16_t>((m_regs[index] << 8) | m_regs[std::uint16_t(index + 1)]);
 }
 
 std::uint32_t SimulatedTofChip::reg32(std::uint16_t index) const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     std::uint32_t v = 0;
     for (int i = 0; i < 4; ++i)
         v = (v << 8) | m_regs[std::uint16_t(index + i)];
@@ -277,31 +276,31 @@ std::uint32_t SimulatedTofChip::reg32(std::uint16_t index) const
 
 void SimulatedTofChip::poke(std::uint16_t index, std::uint8_t value)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_regs[index] = value;
 }
 
 void SimulatedTofChip::poke16(std::uint16_t index, std::uint16_t value)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_regs[index] = static_cast<std::uint8_t>(value >> 8);
     m_regs[std::uint16_t(index + 1)] = static_cast<std::uint8_t>(value & 0xFF);
 }
 
 bool SimulatedTofChip::isRanging() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_ranging;
 }
 
 int SimulatedTofChip::softResets() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_softResets;
 }
 
 int SimulatedTofChip::measurements() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_measurements;
 }

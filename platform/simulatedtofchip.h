@@ -4,11 +4,11 @@
 
 #include <QByteArray>
 #include <QList>
-#include <QMutex>
 #include <QString>
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <mutex>
 
 // The host stand-in of the VL53L1X time-of-flight chip: its register file with 16-bit big-endian
 // indices, the soft reset and boot, ranging with the data-ready flag in the polarity that the
@@ -72,7 +72,7 @@ private:
     void latchResult();
     std::uint8_t readRegister(std::uint16_t index);
 
-    mutable QMutex m_mutex;
+    mutable std::mutex m_mutex;
     std::array<std::uint8_t, 0x10000> m_regs {};
     std::uint16_t m_index = 0;
     bool m_inReset = false;
