@@ -84,6 +84,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "no device tree\n");
         return 1;
     }
+    fixture.setLiveSensors(true);
     MainDialog *w = fixture.create();
     MainDialogTestAccess::openCameraPage(w);
     SensorManager *sensors = MainDialogTestAccess::sensorManager(w);

@@ -18,6 +18,9 @@
 // which the process-wide HistoryManager keeps its file (HistoryManager::instance()->dataFile()).
 // The per-test trees of the fixture are made on top of it.
 //
+// The window's sensor manager is stopped right after construction unless setLiveSensors(true):
+// readings then come only from the test.
+//
 // The process-wide SystemManager remembers whether the screen is on; the fixture switches it on
 // before the window is built, so every test starts with a lit screen.
 
@@ -139,11 +142,17 @@ public:
         return settings.value(key);
     }
 
+    // The window's sensor manager keeps running after create() (off by default: the readings of
+    // the device tree would otherwise arrive in the middle of a test that sets them itself).
+    void setLiveSensors(bool live) { liveSensors = live; }
+
     // Builds the window in the working directory (once) and, unless told otherwise, shows it.
     MainDialog *create(bool show = true)
     {
         if (!window) {
             window = std::make_unique<MainDialog>();
+            if (!liveSensors)
+                MainDialogTestAccess::sensorManager(window.get())->stop();
             if (show) {
                 window->show();
                 if (!QTest::qWaitForWindowExposed(window.get()))
@@ -163,6 +172,7 @@ private:
     TempDeviceRoot root;
     QTemporaryDir work;
     bool valid = false;
+    bool liveSensors = false;
     std::unique_ptr<MainDialog> window;
 };
 

@@ -471,6 +471,7 @@ void TestMainDialogSensors::focusFollowsTheSimulator()
 {
     DeviceSim sim(fixture->deviceRoot().root(), { QStringLiteral("--rate"), QStringLiteral("50") });
     QVERIFY(sim.started());
+    fixture->setLiveSensors(true);
     MainDialog *w = fixture->create();
     MainDialogTestAccess::openCameraPage(w);
     Ui::MainDialog *ui = fixture->ui();
@@ -504,6 +505,7 @@ void TestMainDialogSensors::batteryFollowsTheSimulatedDischarge()
     QVERIFY(sim.set({ QStringLiteral("battery=65") }));
     QVERIFY(fixture->deviceRoot().write(QStringLiteral("/sys/class/power_supply/battery/capacity"), "65\n"));
     QVERIFY(sim.started());
+    fixture->setLiveSensors(true);
     MainDialog *w = fixture->create();
     Ui::MainDialog *ui = fixture->ui();
 
