@@ -87,9 +87,15 @@ void TestDistanceSensor::noBusDeviceRetries()
     QVERIFY(f.valid);
     LogCapture log;
     SensorManager::DistanceSensor sensor;
-    sensor.setTiming(fastTiming());
+    SensorManager::DistanceSensor::Timing timing = fastTiming();
+    timing.retryMs = 100;
+    sensor.setTiming(timing);
+    QElapsedTimer sinceStart;
+    sinceStart.start();
     sensor.startThread();
-    QTRY_VERIFY_WITH_TIMEOUT(log.count(QStringLiteral("VL53L1X I2C init failed with status")) >= 3, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(log.count(QStringLiteral("VL53L1X I2C init failed with status")) >= 4, 20000);
+    // The cycles between run every couple of milliseconds; the attempts keep their distance.
+    QVERIFY2(sinceStart.elapsed() >= 300, qPrintable(QString::number(sinceStart.elapsed())));
     QCOMPARE(sensor.latest(), std::make_pair(-1, false));
 
     // The bus appears: the next attempt takes it.
