@@ -60,6 +60,7 @@ QPair<bool, int> deleteSelectedUsers(const QList<TestRecord> &selected);
 //   maindialog_history.cpp    history and user-detail pages
 //   maindialog_settings.cpp   settings pages and factory reset
 //   maindialog_status.cpp     clock, battery indicator, power-off button
+//   maindialog_visiontests.cpp  the vision-test buttons of the extended page
 class MainDialog : public QDialog
 {
     Q_OBJECT
@@ -148,6 +149,12 @@ private:
     void onCalibrationStep(int pitchDelta, int distanceDelta);
     void onFactoryResetClicked();
     void retranslate();
+
+    // ---- vision-test buttons (maindialog_visiontests.cpp) ----
+    // Whether name and birth date allow a test; otherwise shows why not.
+    bool visionTestEntriesValid();
+    void onButtonAcuityClicked();
+    void onButtonContrastClicked();
 
     // ---- clock, battery, power-off (maindialog_status.cpp) ----
     void onPeriodicUpdate();
