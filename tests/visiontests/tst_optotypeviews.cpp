@@ -4,6 +4,7 @@
 #include "contrasttogray.h"
 #include "digitview.h"
 #include "eview.h"
+#include "eyetesthistory.h"
 #include "logcapture.h"
 #include "marsdlg.h"
 
@@ -68,6 +69,7 @@ private Q_SLOTS:
     void contrastToGray();
     void acuityTexts();
     void marsTexts();
+    void checkPixmapDropsNearBlack();
 };
 
 void TestOptotypeViews::newViewsShowWhite()
@@ -235,6 +237,23 @@ void TestOptotypeViews::marsTexts()
     QCOMPARE(dlg.eyeResultText({ 1, 0.0, 0.0, true }), QStringLiteral("Below measurable (Reduced)"));
     QCOMPARE(dlg.historyResultText({ 0, 1.65, 0.0224, false }), QStringLiteral("1.65"));
     QCOMPARE(dlg.historyResultText({ 0, 0.0, 0.0, true }), QStringLiteral("-"));
+}
+
+void TestOptotypeViews::checkPixmapDropsNearBlack()
+{
+    QTemporaryDir dir;
+    QImage image(3, 1, QImage::Format_RGB32);
+    image.setPixel(0, 0, qRgb(47, 47, 10));
+    image.setPixel(1, 0, qRgb(10, 48, 0));
+    image.setPixel(2, 0, qRgb(50, 227, 233));
+    const QString path = dir.filePath(QStringLiteral("check.png"));
+    QVERIFY(image.save(path));
+    const QImage loaded = loadCheckPixmap(path).toImage().convertToFormat(QImage::Format_ARGB32);
+    QCOMPARE(loaded.pixel(0, 0), 0u);
+    QCOMPARE(loaded.pixel(1, 0), qRgba(10, 48, 0, 255));
+    QCOMPARE(loaded.pixel(2, 0), qRgba(50, 227, 233, 255));
+    QVERIFY(loadCheckPixmap(dir.filePath(QStringLiteral("missing.jpg"))).isNull());
+    QVERIFY(!checkIcon(true).isNull());
 }
 
 QTEST_MAIN(TestOptotypeViews)
