@@ -1,5 +1,5 @@
-// The tumbling E and the Mars digit as drawn, the grey level of a contrast, and the result texts
-// of the acuity and Mars dialogs.
+// The tumbling E and the Mars digit as drawn, the grey level of a contrast, and the texts of the
+// acuity and Mars dialogs in each built-in catalogue.
 #include "acuitydlg.h"
 #include "contrasttogray.h"
 #include "digitview.h"
@@ -8,7 +8,11 @@
 #include "logcapture.h"
 #include "marsdlg.h"
 
+#include <QAbstractButton>
 #include <QImage>
+#include <QLineEdit>
+#include <QLabel>
+#include <QTranslator>
 #include <QtTest>
 
 namespace {
@@ -70,6 +74,8 @@ private Q_SLOTS:
     void acuityTexts();
     void marsTexts();
     void checkPixmapDropsNearBlack();
+    void textsInEachLanguage_data();
+    void textsInEachLanguage();
 };
 
 void TestOptotypeViews::newViewsShowWhite()
@@ -254,6 +260,91 @@ void TestOptotypeViews::checkPixmapDropsNearBlack()
     QCOMPARE(loaded.pixel(2, 0), qRgba(50, 227, 233, 255));
     QVERIFY(loadCheckPixmap(dir.filePath(QStringLiteral("missing.jpg"))).isNull());
     QVERIFY(!checkIcon(true).isNull());
+}
+
+void TestOptotypeViews::textsInEachLanguage_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("dialog");
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<QString>("expected");
+    struct Row
+    {
+        const char *dialog, *what, *en, *zh, *es;
+    };
+    const Row rows[] = {
+        { "AcuityDlg", "title", "Naked-Eye Acuity Test", "裸眼视力测试", "Naked-Eye Acuity Test" },
+        { "AcuityDlg", "buttonUnseen", "Can't\nSee", "看不清", "No\ndistingue" },
+        { "AcuityDlg", "buttonUp", "\u2191", "\u2191", "\u2191" },
+        { "AcuityDlg", "labelHistoryTitle", "Acuity Records", "视力记录", "Acuity Records" },
+        { "AcuityDlg", "buttonHistorySelectAllText", "Select All", "全选", "Select All" },
+        { "AcuityDlg", "buttonHistoryReturn", "Back", "返回", "Atrás" },
+        { "AcuityDlg", "labelDistanceNote", "Observation distance: 2 m", "观察距离：2 米",
+          "Distancia de observación: 2 m" },
+        { "AcuityDlg", "eyeResult", "0.8 (5-scale 4.9)", "0.8（五分 4.9）", "0.8 (5-scale 4.9)" },
+        { "AcuityDlg", "below", "Below 0.1", "低于 0.1", "Below 0.1" },
+        { "AcuityDlg", "eyeName", "Left Eye", "左眼", "Ojo izquierdo" },
+        { "MarsDlg", "title", "Mars Contrast Sensitivity Test", "Mars 对比敏感度测试",
+          "Prueba de sensibilidad al contraste Mars" },
+        { "MarsDlg", "buttonUnseen", "Can't\nSee", "看不清", "No\ndistingue" },
+        { "MarsDlg", "button7", "7", "7", "7" },
+        { "MarsDlg", "buttonHistorySelectAllText", "Select All", "全选", "Seleccionar todo" },
+        { "MarsDlg", "editHistorySearch", "Search name / date", "搜索姓名 / 日期", "Buscar nombre / fecha" },
+        { "MarsDlg", "eyeResult", "1.35 - Reduced", "1.35 - 下降", "1.35 - Reducida" },
+        { "MarsDlg", "below", "Below measurable (Reduced)", "低于可测（下降）", "Por debajo de lo medible (Reducida)" },
+        { "MarsDlg", "eyeName", "Left Eye", "左眼", "Ojo izquierdo" },
+    };
+    for (const Row &row : rows) {
+        for (const auto &[locale, text] : { std::pair { "en_US", row.en }, std::pair { "zh_CN", row.zh },
+                                            std::pair { "es_ES", row.es } }) {
+            QTest::addRow("%s %s %s", locale, row.dialog, row.what)
+                << QString::fromLatin1(locale) << QString::fromLatin1(row.dialog) << QString::fromLatin1(row.what)
+                << QString::fromUtf8(text);
+        }
+    }
+}
+
+void TestOptotypeViews::textsInEachLanguage()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, dialog);
+    QFETCH(QString, what);
+    QFETCH(QString, expected);
+    QTranslator translator;
+    QVERIFY(translator.load(QStringLiteral(":/translations/app_%1.qm").arg(locale)));
+    QCoreApplication::installTranslator(&translator);
+    LogCapture log;
+    std::unique_ptr<QDialog> dlg;
+    QString shown;
+    if (dialog == QLatin1String("AcuityDlg")) {
+        auto acuity = std::make_unique<AcuityDlg>(QString(), QString(), QString());
+        if (what == QLatin1String("eyeResult"))
+            shown = acuity->eyeResultText({ 0, 0.8, 4.9, false });
+        else if (what == QLatin1String("below"))
+            shown = acuity->eyeResultText({ 0, 0, 0, true });
+        else if (what == QLatin1String("eyeName"))
+            shown = acuity->eyeName(1);
+        dlg = std::move(acuity);
+    } else {
+        auto mars = std::make_unique<MarsDlg>(QString(), QString(), QString());
+        if (what == QLatin1String("eyeResult"))
+            shown = mars->eyeResultText({ 0, 1.35, 0.0447, false });
+        else if (what == QLatin1String("below"))
+            shown = mars->eyeResultText({ 0, 0, 0, true });
+        else if (what == QLatin1String("eyeName"))
+            shown = mars->eyeName(1);
+        dlg = std::move(mars);
+    }
+    QCoreApplication::removeTranslator(&translator);
+    if (what == QLatin1String("title"))
+        shown = dlg->windowTitle();
+    else if (auto *label = dlg->findChild<QLabel *>(what))
+        shown = label->text();
+    else if (auto *button = dlg->findChild<QAbstractButton *>(what))
+        shown = button->text();
+    else if (auto *edit = dlg->findChild<QLineEdit *>(what))
+        shown = edit->placeholderText();
+    QCOMPARE(shown, expected);
 }
 
 QTEST_MAIN(TestOptotypeViews)
