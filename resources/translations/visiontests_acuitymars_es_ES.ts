@@ -87,11 +87,11 @@ distingue</translation>
     </message>
     <message>
         <source>Birth date</source>
-        <translation>Fecha de nacimiento</translation>
+        <translation>Nacimiento</translation>
     </message>
     <message>
         <source>Test date</source>
-        <translation>Fecha de la prueba</translation>
+        <translation>Fecha de prueba</translation>
     </message>
     <message>
         <source>(no name)</source>
@@ -240,11 +240,11 @@ distingue</translation>
     </message>
     <message>
         <source>Birth date</source>
-        <translation>Fecha de nacimiento</translation>
+        <translation>Nacimiento</translation>
     </message>
     <message>
         <source>Test date</source>
-        <translation>Fecha de la prueba</translation>
+        <translation>Fecha de prueba</translation>
     </message>
     <message>
         <source>(no name)</source>
@@ -296,7 +296,7 @@ distingue</translation>
     </message>
     <message>
         <source>Select All</source>
-        <translation>Seleccionar todo</translation>
+        <translation>Todos</translation>
     </message>
     <message>
         <source>Mars Contrast Sensitivity Test</source>

@@ -288,7 +288,7 @@ void TestOptotypeViews::textsInEachLanguage_data()
           "Prueba de sensibilidad al contraste Mars" },
         { "MarsDlg", "buttonUnseen", "Can't\nSee", "看不清", "No\ndistingue" },
         { "MarsDlg", "button7", "7", "7", "7" },
-        { "MarsDlg", "buttonHistorySelectAllText", "Select All", "全选", "Seleccionar todo" },
+        { "MarsDlg", "buttonHistorySelectAllText", "Select All", "全选", "Todos" },
         { "MarsDlg", "editHistorySearch", "Search name / date", "搜索姓名 / 日期", "Buscar nombre / fecha" },
         { "MarsDlg", "eyeResult", "1.35 - Reduced", "1.35 - 下降", "1.35 - Reducida" },
         { "MarsDlg", "below", "Below measurable (Reduced)", "低于可测（下降）", "Por debajo de lo medible (Reducida)" },
