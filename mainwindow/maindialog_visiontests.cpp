@@ -34,13 +34,15 @@ bool MainDialog::visionTestEntriesValid()
 void MainDialog::onButtonAcuityClicked()
 {
     if (visionTestEntriesValid())
-        runVisionTest<AcuityDlg>(this, ui->editName->text().trimmed(), isMale ? QStringLiteral("Male") : QStringLiteral("Female"),
+        runVisionTest<AcuityDlg>(this, ui->editName->text().trimmed(),
+                                 isMale ? QStringLiteral("Male") : QStringLiteral("Female"),
                                  ui->editDate->text().trimmed());
 }
 
 void MainDialog::onButtonContrastClicked()
 {
     if (visionTestEntriesValid())
-        runVisionTest<MarsDlg>(this, ui->editName->text().trimmed(), isMale ? QStringLiteral("Male") : QStringLiteral("Female"),
+        runVisionTest<MarsDlg>(this, ui->editName->text().trimmed(),
+                               isMale ? QStringLiteral("Male") : QStringLiteral("Female"),
                                ui->editDate->text().trimmed());
 }

@@ -27,8 +27,10 @@ AcuityDlg::AcuityDlg(const QString &name, const QString &gender, const QString &
         QPushButton *button;
         AcuityDirection direction;
     } keys[] = {
-        { ui->buttonUp, AcuityDirection::Up },       { ui->buttonDown, AcuityDirection::Down },
-        { ui->buttonLeft, AcuityDirection::Left },   { ui->buttonRight, AcuityDirection::Right },
+        { ui->buttonUp, AcuityDirection::Up },
+        { ui->buttonDown, AcuityDirection::Down },
+        { ui->buttonLeft, AcuityDirection::Left },
+        { ui->buttonRight, AcuityDirection::Right },
         { ui->buttonUnseen, AcuityDirection::CannotSee },
     };
     for (const auto &key : keys) {
@@ -49,13 +51,14 @@ AcuityDlg::AcuityDlg(const QString &name, const QString &gender, const QString &
     widgets.selectAll = ui->buttonHistorySelectAll;
     widgets.selectAllText = ui->buttonHistorySelectAllText;
     widgets.deleteButton = ui->buttonHistoryDelete;
-    history = new EyeTestHistory(
-        this, widgets,
-        eyeTestHistorySource<AcuityRecord, AcuityRecordStore>(
-            &acuityRecordMatches, [this](const EyeResult &r) { return historyResultText(r); }, "AcuityDlg",
-            QT_TRANSLATE_NOOP("AcuityDlg", "Test result")));
+    history = new EyeTestHistory(this, widgets,
+                                 eyeTestHistorySource<AcuityRecord, AcuityRecordStore>(
+                                     &acuityRecordMatches,
+                                     [this](const EyeResult &r) { return historyResultText(r); }, "AcuityDlg",
+                                     QT_TRANSLATE_NOOP("AcuityDlg", "Test result")));
 
-    const QString path = QCoreApplication::applicationDirPath() + QStringLiteral("/acuity/acuity_config.json");
+    const QString path
+        = QCoreApplication::applicationDirPath() + QStringLiteral("/acuity/acuity_config.json");
     QString error;
     configLoaded = engine.loadConfig(path, &error);
     if (configLoaded) {
@@ -82,7 +85,8 @@ QString AcuityDlg::eyeResultText(const EyeResult &r) const
 {
     if (r.below)
         return tr("Below 0.1");
-    return tr("%1 (5-scale %2)").arg(QString::number(r.primary, 'g', 2), QString::number(r.secondary, 'f', 1));
+    return tr("%1 (5-scale %2)")
+        .arg(QString::number(r.primary, 'g', 2), QString::number(r.secondary, 'f', 1));
 }
 
 QString AcuityDlg::historyResultText(const EyeResult &r) const
@@ -96,8 +100,9 @@ void AcuityDlg::refreshTest()
 {
     const AcuityLevel &level = engine.levels.at(engine.levelIndex);
     ui->labelEye->setText(eyeName(int(engine.currentEye)));
-    ui->labelLevel->setText(tr("Acuity %1 (5-scale %2)")
-                                .arg(QString::number(level.decimal, 'g', 2), QString::number(level.wufen, 'f', 1)));
+    ui->labelLevel->setText(
+        tr("Acuity %1 (5-scale %2)")
+            .arg(QString::number(level.decimal, 'g', 2), QString::number(level.wufen, 'f', 1)));
     ui->labelRealtime->setText(tr("%1 - %2/%3")
                                    .arg(QString::number(level.decimal, 'g', 2))
                                    .arg(engine.shownCount + 1)

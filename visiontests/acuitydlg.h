@@ -21,7 +21,8 @@ class AcuityDlg : public QDialog
     Q_OBJECT
 
 public:
-    AcuityDlg(const QString &name, const QString &gender, const QString &birthDate, QWidget *parent = nullptr);
+    AcuityDlg(const QString &name, const QString &gender, const QString &birthDate,
+              QWidget *parent = nullptr);
     ~AcuityDlg() override;
 
     QString eyeName(int eye) const;

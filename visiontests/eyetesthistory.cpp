@@ -113,8 +113,8 @@ void EyeTestHistory::refresh()
     table->clearSpans();
     table->setRowCount(0);
     table->setColumnCount(6);
-    table->setHorizontalHeaderLabels({ QString(), tr("Name"), tr("Sex"), tr("Birth date"), tr("Test date"),
-                                       tr(source.resultHeader) });
+    table->setHorizontalHeaderLabels(
+        { QString(), tr("Name"), tr("Sex"), tr("Birth date"), tr("Test date"), tr(source.resultHeader) });
     QHeaderView *header = table->horizontalHeader();
     header->setSectionResizeMode(0, QHeaderView::Fixed);
     table->setColumnWidth(0, checkColumnWidth);
@@ -145,12 +145,15 @@ void EyeTestHistory::refresh()
             check->setIcon(checkIcon(selectedIndices.contains(index)));
             table->setItem(r, 0, check);
             table->setItem(r, 1, centred(record.name.isEmpty() ? tr("(no name)") : record.name));
-            table->setItem(r, 2, centred(QCoreApplication::translate(source.context, record.gender.toUtf8().constData())));
+            table->setItem(
+                r, 2,
+                centred(QCoreApplication::translate(source.context, record.gender.toUtf8().constData())));
             table->setItem(r, 3, centred(record.birthDate));
             table->setItem(r, 4, centred(record.testTime));
-            table->setItem(r, 5,
-                           centred(tr("L %1  R %2")
-                                       .arg(source.resultText(record.left), source.resultText(record.right))));
+            table->setItem(
+                r, 5,
+                centred(
+                    tr("L %1  R %2").arg(source.resultText(record.left), source.resultText(record.right))));
         }
         for (int c = 1; c <= 4; ++c)
             table->resizeColumnToContents(c);

@@ -28,7 +28,8 @@ MarsDlg::MarsDlg(const QString &name, const QString &gender, const QString &birt
         connect(digitKeys[i], &QPushButton::clicked, this, [this, i] { onAnswer(i); });
     connect(ui->buttonUnseen, &QPushButton::clicked, this, [this] { onAnswer(-1); });
     connect(ui->tableHistory, &QTableWidget::cellClicked, this, &MarsDlg::onHistoryCellClicked);
-    connect(ui->buttonHistorySelectAllText, &QPushButton::clicked, this, &MarsDlg::on_buttonHistorySelectAll_clicked);
+    connect(ui->buttonHistorySelectAllText, &QPushButton::clicked, this,
+            &MarsDlg::on_buttonHistorySelectAll_clicked);
 
     EyeTestHistory::Widgets widgets;
     widgets.stack = ui->stackedMars;
@@ -40,11 +41,11 @@ MarsDlg::MarsDlg(const QString &name, const QString &gender, const QString &birt
     widgets.selectAll = ui->buttonHistorySelectAll;
     widgets.selectAllText = ui->buttonHistorySelectAllText;
     widgets.deleteButton = ui->buttonHistoryDelete;
-    history = new EyeTestHistory(
-        this, widgets,
-        eyeTestHistorySource<MarsRecord, MarsRecordStore>(
-            &marsRecordMatches, [this](const EyeResult &r) { return historyResultText(r); }, "MarsDlg",
-            QT_TRANSLATE_NOOP("MarsDlg", "logCS (L / R)")));
+    history = new EyeTestHistory(this, widgets,
+                                 eyeTestHistorySource<MarsRecord, MarsRecordStore>(
+                                     &marsRecordMatches,
+                                     [this](const EyeResult &r) { return historyResultText(r); }, "MarsDlg",
+                                     QT_TRANSLATE_NOOP("MarsDlg", "logCS (L / R)")));
 
     const QString path = QCoreApplication::applicationDirPath() + QStringLiteral("/mars/mars_config.json");
     QString error;

@@ -204,12 +204,30 @@ void seedVisionResults()
         const char *time, *name, *gender, *birth;
         EyeResult acuityRight, acuityLeft, marsRight, marsLeft;
     } rows[] = {
-        { "2025-03-01 09:20", "Ann Lee", "Female", "2016-04-12", { 0, 0.8, 4.9, false }, { 1, 1.0, 5.0, false },
-          { 0, 1.65, 0.0224, false }, { 1, 1.5, 0.0316, false } },
-        { "2025-03-02 14:45", "Bo Chen", "Male", "2018-11-30", { 0, 0.4, 4.6, false }, { 1, 0, 0, true },
-          { 0, 1.2, 0.0631, false }, { 1, 0, 0, true } },
-        { "2025-03-03 11:25", "", "Female", "2015-07-07", { 0, 1.2, 5.1, false }, { 1, 0.15, 4.2, false },
-          { 0, 1.8, 0.0158, false }, { 1, 0.9, 0.1259, false } },
+        { "2025-03-01 09:20",
+          "Ann Lee",
+          "Female",
+          "2016-04-12",
+          { 0, 0.8, 4.9, false },
+          { 1, 1.0, 5.0, false },
+          { 0, 1.65, 0.0224, false },
+          { 1, 1.5, 0.0316, false } },
+        { "2025-03-02 14:45",
+          "Bo Chen",
+          "Male",
+          "2018-11-30",
+          { 0, 0.4, 4.6, false },
+          { 1, 0, 0, true },
+          { 0, 1.2, 0.0631, false },
+          { 1, 0, 0, true } },
+        { "2025-03-03 11:25",
+          "",
+          "Female",
+          "2015-07-07",
+          { 0, 1.2, 5.1, false },
+          { 1, 0.15, 4.2, false },
+          { 0, 1.8, 0.0158, false },
+          { 1, 0.9, 0.1259, false } },
     };
     for (const auto &row : rows) {
         AcuityRecord a;
@@ -249,7 +267,8 @@ void walkVisionTest(Walk &walk, const QString &button, const QString &tag)
         // Nothing seen from here on: the right eye ends where it stood, the left below the scale.
         auto *stack = dialog->findChild<QStackedWidget *>();
         auto *unseen = dialog->findChild<QPushButton *>(QStringLiteral("buttonUnseen"));
-        for (int i = 0; i < 200 && stack && unseen && stack->currentWidget()->objectName() != "pageResult"; ++i)
+        for (int i = 0; i < 200 && stack && unseen && stack->currentWidget()->objectName() != "pageResult";
+             ++i)
             QTest::mouseClick(unseen, Qt::LeftButton);
         walk.pressIn(dialog, QStringLiteral("buttonTestFinish"));
         walk.shot(tag + QStringLiteral("_result"));

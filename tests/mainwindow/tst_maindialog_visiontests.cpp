@@ -65,7 +65,8 @@ ModalAnswerer::Action runTest(Run *run, const QString &mode)
         if (mode == QLatin1String("finish early"))
             press(QStringLiteral("buttonTestFinish"));
         for (int i = 0; i < 500 && !onResultPage(dlg); ++i) {
-            const QString key = mode == QLatin1String("all right") ? rightKey(dlg) : QStringLiteral("buttonUnseen");
+            const QString key
+                = mode == QLatin1String("all right") ? rightKey(dlg) : QStringLiteral("buttonUnseen");
             run->keys << key;
             press(key);
         }
@@ -96,11 +97,21 @@ void TestMainDialogVisionTests::entriesChecked_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("date");
     QTest::addColumn<QString>("message");
-    QTest::newRow("acuity, no name") << "buttonExtAcuity" << "   " << "2016-04-12" << "User Name cannot be empty!";
-    QTest::newRow("acuity, placeholder") << "buttonExtAcuityIcon" << "Please enter your name" << "2016-04-12"
+    QTest::newRow("acuity, no name") << "buttonExtAcuity"
+                                     << "   "
+                                     << "2016-04-12"
+                                     << "User Name cannot be empty!";
+    QTest::newRow("acuity, placeholder") << "buttonExtAcuityIcon"
+                                         << "Please enter your name"
+                                         << "2016-04-12"
                                          << "User Name cannot be empty!";
-    QTest::newRow("contrast, bad date") << "buttonExtContrast" << "Ann" << "2023-02-29" << "Date is not valid!";
-    QTest::newRow("contrast, placeholder date") << "buttonExtContrastIcon" << "Ann" << "Year-Month-Date"
+    QTest::newRow("contrast, bad date") << "buttonExtContrast"
+                                        << "Ann"
+                                        << "2023-02-29"
+                                        << "Date is not valid!";
+    QTest::newRow("contrast, placeholder date") << "buttonExtContrastIcon"
+                                                << "Ann"
+                                                << "Year-Month-Date"
                                                 << "Date is not valid!";
 }
 
@@ -144,25 +155,43 @@ void TestMainDialogVisionTests::runToSavedLine_data()
     QTest::addColumn<QString>("line");
 
     // The shipped acuity test: five Es per level from 0.4 up to 1.5.
-    QTest::newRow("acuity, every E read") << "buttonExtAcuity" << "all right" << "AcuityDlg"
-                                          << "Right Eye: 1.5 (5-scale 5.2)" << "Left Eye: 1.5 (5-scale 5.2)"
+    QTest::newRow("acuity, every E read") << "buttonExtAcuity"
+                                          << "all right"
+                                          << "AcuityDlg"
+                                          << "Right Eye: 1.5 (5-scale 5.2)"
+                                          << "Left Eye: 1.5 (5-scale 5.2)"
                                           << "Ann Lee,Female,2016-04-12,2000,1.50,5.2,0,1.50,5.2,0";
-    QTest::newRow("acuity, nothing seen") << "buttonExtAcuityIcon" << "all unseen" << "AcuityDlg"
-                                          << "Right Eye: Below 0.1" << "Left Eye: Below 0.1"
+    QTest::newRow("acuity, nothing seen") << "buttonExtAcuityIcon"
+                                          << "all unseen"
+                                          << "AcuityDlg"
+                                          << "Right Eye: Below 0.1"
+                                          << "Left Eye: Below 0.1"
                                           << "Ann Lee,Female,2016-04-12,2000,0.00,0.0,1,0.00,0.0,1";
-    QTest::newRow("acuity, finished early") << "buttonExtAcuity" << "finish early" << "AcuityDlg"
-                                            << "Right Eye: 0 (5-scale 0.0)" << "Left Eye: 0 (5-scale 0.0)"
+    QTest::newRow("acuity, finished early") << "buttonExtAcuity"
+                                            << "finish early"
+                                            << "AcuityDlg"
+                                            << "Right Eye: 0 (5-scale 0.0)"
+                                            << "Left Eye: 0 (5-scale 0.0)"
                                             << "Ann Lee,Female,2016-04-12,2000,0.00,0.0,0,0.00,0.0,0";
     // The shipped Mars test: three digits per level from logCS 0.6 up to 1.8.
-    QTest::newRow("contrast, every digit read") << "buttonExtContrast" << "all right" << "MarsDlg"
-                                                << "Right Eye: 1.80 - Normal" << "Left Eye: 1.80 - Normal"
-                                                << "Ann Lee,Female,2016-04-12,2000,1.80,0.0158,0,1.80,0.0158,0";
-    QTest::newRow("contrast, nothing seen") << "buttonExtContrastIcon" << "all unseen" << "MarsDlg"
+    QTest::newRow("contrast, every digit read")
+        << "buttonExtContrast"
+        << "all right"
+        << "MarsDlg"
+        << "Right Eye: 1.80 - Normal"
+        << "Left Eye: 1.80 - Normal"
+        << "Ann Lee,Female,2016-04-12,2000,1.80,0.0158,0,1.80,0.0158,0";
+    QTest::newRow("contrast, nothing seen") << "buttonExtContrastIcon"
+                                            << "all unseen"
+                                            << "MarsDlg"
                                             << "Right Eye: Below measurable (Reduced)"
                                             << "Left Eye: Below measurable (Reduced)"
                                             << "Ann Lee,Female,2016-04-12,2000,0.00,0.0000,1,0.00,0.0000,1";
-    QTest::newRow("contrast, finished early") << "buttonExtContrastIcon" << "finish early" << "MarsDlg"
-                                              << "Right Eye: 0.00 - Reduced" << "Left Eye: 0.00 - Reduced"
+    QTest::newRow("contrast, finished early") << "buttonExtContrastIcon"
+                                              << "finish early"
+                                              << "MarsDlg"
+                                              << "Right Eye: 0.00 - Reduced"
+                                              << "Left Eye: 0.00 - Reduced"
                                               << "Ann Lee,Female,2016-04-12,2000,0.00,0.0000,0,0.00,0.0000,0";
 }
 

@@ -36,7 +36,8 @@ bool isAcuity(const QString &kind)
 void writeConfig(const QString &kind, const QVariantMap &overrides)
 {
     const QString name = kind + QStringLiteral("/") + kind + QStringLiteral("_config.json");
-    QFile shipped(QString::fromLocal8Bit(qgetenv("OCULANE_SOURCE_DIR")) + QStringLiteral("/visiontests/config/") + name);
+    QFile shipped(QString::fromLocal8Bit(qgetenv("OCULANE_SOURCE_DIR"))
+                  + QStringLiteral("/visiontests/config/") + name);
     QVERIFY(shipped.open(QIODevice::ReadOnly));
     QJsonObject root = QJsonDocument::fromJson(shipped.readAll()).object();
     QJsonObject measurement = root.value(QStringLiteral("measurement")).toObject();
@@ -198,8 +199,12 @@ void TestEyeTestDialogs::missingConfigRejects_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("tag");
     QTest::addColumn<QString>("level");
-    QTest::newRow("acuity") << "acuity" << "[Acuity] config load failed:" << "Acuity";
-    QTest::newRow("mars") << "mars" << "[Mars] config load failed:" << "logCS";
+    QTest::newRow("acuity") << "acuity"
+                            << "[Acuity] config load failed:"
+                            << "Acuity";
+    QTest::newRow("mars") << "mars"
+                          << "[Mars] config load failed:"
+                          << "logCS";
 }
 
 void TestEyeTestDialogs::missingConfigRejects()
@@ -207,7 +212,8 @@ void TestEyeTestDialogs::missingConfigRejects()
     QFETCH(QString, kind);
     QFETCH(QString, tag);
     QFETCH(QString, level);
-    const QString path = QCoreApplication::applicationDirPath() + QStringLiteral("/%1/%1_config.json").arg(kind);
+    const QString path
+        = QCoreApplication::applicationDirPath() + QStringLiteral("/%1/%1_config.json").arg(kind);
     QVERIFY(QFile::remove(path));
     LogCapture log;
     auto dlg = makeDialog(kind);
@@ -216,7 +222,8 @@ void TestEyeTestDialogs::missingConfigRejects()
     QCOMPARE(text(dlg.get(), "labelRealtime"), QStringLiteral("Live result"));
     click(dlg.get(), isAcuity(kind) ? QStringLiteral("buttonUp") : QStringLiteral("button1")); // ignored
     QCOMPARE(dlg->exec(), int(QDialog::Rejected));
-    QVERIFY(log.contains(QtWarningMsg, tag + QStringLiteral(" \"cannot open ") + path + QStringLiteral("\"")));
+    QVERIFY(
+        log.contains(QtWarningMsg, tag + QStringLiteral(" \"cannot open ") + path + QStringLiteral("\"")));
     QVERIFY(savedLines(kind).isEmpty());
 }
 
@@ -252,9 +259,10 @@ void TestEyeTestDialogs::acuityEverySizeAndEveryArrow()
     auto dlg = makeDialog(QStringLiteral("acuity"));
     auto *e = dlg->findChild<EView *>();
     const QList<int> sizes { 194, 162, 129, 97, 78, 65, 48, 39, 32, 24, 19, 16, 13 };
-    const QStringList levels { "0.1 (5-scale 4.0)", "0.12 (5-scale 4.1)", "0.15 (5-scale 4.2)", "0.2 (5-scale 4.3)",
-                               "0.25 (5-scale 4.4)", "0.3 (5-scale 4.5)", "0.4 (5-scale 4.6)", "0.5 (5-scale 4.7)",
-                               "0.6 (5-scale 4.8)", "0.8 (5-scale 4.9)", "1 (5-scale 5.0)", "1.2 (5-scale 5.1)",
+    const QStringList levels { "0.1 (5-scale 4.0)", "0.12 (5-scale 4.1)", "0.15 (5-scale 4.2)",
+                               "0.2 (5-scale 4.3)", "0.25 (5-scale 4.4)", "0.3 (5-scale 4.5)",
+                               "0.4 (5-scale 4.6)", "0.5 (5-scale 4.7)",  "0.6 (5-scale 4.8)",
+                               "0.8 (5-scale 4.9)", "1 (5-scale 5.0)",    "1.2 (5-scale 5.1)",
                                "1.5 (5-scale 5.2)" };
     QSet<QString> keysUsed;
     for (const QString &eye : { QStringLiteral("Right Eye"), QStringLiteral("Left Eye") }) {
@@ -333,7 +341,8 @@ void TestEyeTestDialogs::acuityFinishEarly()
     click(dlg.get(), QStringLiteral("buttonTestFinish"));
     QCOMPARE(text(dlg.get(), "labelRightEye"), QStringLiteral("Right Eye: 1.2 (5-scale 5.1)"));
     QCOMPARE(text(dlg.get(), "labelLeftEye"), QStringLiteral("Left Eye: 0 (5-scale 0.0)"));
-    QCOMPARE(savedLines(QStringLiteral("acuity")).last(), QStringLiteral("Bo,Female,2016-04-12,2000,1.20,5.1,0,0.00,0.0,0"));
+    QCOMPARE(savedLines(QStringLiteral("acuity")).last(),
+             QStringLiteral("Bo,Female,2016-04-12,2000,1.20,5.1,0,0.00,0.0,0"));
 }
 
 void TestEyeTestDialogs::acuityRestartRepeatsTheRun()
@@ -362,7 +371,8 @@ void TestEyeTestDialogs::acuityRestartRepeatsTheRun()
 
 void TestEyeTestDialogs::acuityWrongAfterPassEndsEye()
 {
-    writeConfig(QStringLiteral("acuity"), { { "optotypes_per_level", 3 }, { "eye_order", QStringList { "left" } } });
+    writeConfig(QStringLiteral("acuity"),
+                { { "optotypes_per_level", 3 }, { "eye_order", QStringList { "left" } } });
     auto dlg = makeDialog(QStringLiteral("acuity"));
     QCOMPARE(text(dlg.get(), "labelEye"), QStringLiteral("Left Eye"));
     // Two of three right pass 0.4 (ratio 0.6); then three wrong at 0.5 end the eye at 0.4.
@@ -414,8 +424,9 @@ void TestEyeTestDialogs::marsDigitKeys_data()
 void TestEyeTestDialogs::marsDigitKeys()
 {
     QFETCH(int, digit);
-    writeConfig(QStringLiteral("mars"),
-                { { "optotypes_per_level", 1 }, { "start_logcs", 0.3 }, { "digits", QString::number(digit) } });
+    writeConfig(
+        QStringLiteral("mars"),
+        { { "optotypes_per_level", 1 }, { "start_logcs", 0.3 }, { "digits", QString::number(digit) } });
     {
         auto dlg = makeDialog(QStringLiteral("mars"));
         QCOMPARE(dlg->findChild<DigitView *>()->digit, digit);
@@ -458,7 +469,8 @@ void TestEyeTestDialogs::marsRunsAndVerdicts()
     QSet<QString> keysUsed;
     for (int eye = 0; eye < 2; ++eye) {
         for (int i = 0; passes < 0 || i <= passes; ++i) {
-            if (onResultPage(dlg.get()) || (eye == 0 && text(dlg.get(), "labelEye") != QLatin1String("Right Eye")))
+            if (onResultPage(dlg.get())
+                || (eye == 0 && text(dlg.get(), "labelEye") != QLatin1String("Right Eye")))
                 break;
             const QString key = answerKey(dlg.get(), passes < 0 || i < passes);
             keysUsed << key;
@@ -553,11 +565,15 @@ void TestEyeTestDialogs::historyListsNewestFirst()
     QCOMPARE(column(table, 1), (QStringList { "Carla", "Bo", "Ann", "(no name)" }));
     QCOMPARE(column(table, 2), (QStringList { "Female", "Male", "Female", "Male" }));
     QCOMPARE(column(table, 3), (QStringList { "2015-03-07", "2018-11-30", "2016-04-12", "2017-01-01" }));
-    QCOMPARE(column(table, 4), (QStringList { "2025-04-03 11:45", "2025-04-02 10:30", "2025-03-01 09:15", "2025-02-20 08:00" }));
+    QCOMPARE(
+        column(table, 4),
+        (QStringList { "2025-04-03 11:45", "2025-04-02 10:30", "2025-03-01 09:15", "2025-02-20 08:00" }));
     if (isAcuity(kind))
-        QCOMPARE(column(table, 5), (QStringList { "L 0.6  R 0.8", "L <0.1  R 0.4", "L 1  R 1", "L 0.5  R 0.5" }));
+        QCOMPARE(column(table, 5),
+                 (QStringList { "L 0.6  R 0.8", "L <0.1  R 0.4", "L 1  R 1", "L 0.5  R 0.5" }));
     else
-        QCOMPARE(column(table, 5), (QStringList { "L 0.60  R 0.80", "L -  R 0.40", "L -  R 1.65", "L 0.50  R 0.50" }));
+        QCOMPARE(column(table, 5),
+                 (QStringList { "L 0.60  R 0.80", "L -  R 0.40", "L -  R 1.65", "L 0.50  R 0.50" }));
     QCOMPARE(table->item(0, 1)->textAlignment(), int(Qt::AlignCenter));
     QCOMPARE(table->rowHeight(0), 48);
     QCOMPARE(table->columnWidth(0), 64);
@@ -703,8 +719,10 @@ void TestEyeTestDialogs::historyDelete()
         ModalAnswerer answer([action](QWidget *box) {
             QCOMPARE(box->findChild<QLabel *>(QStringLiteral("labelMsg"))->text(),
                      QStringLiteral("Delete the selected 2 record(s)?"));
-            QCOMPARE(box->findChild<QPushButton *>(QStringLiteral("buttonLeft1"))->text(), QStringLiteral("Cancel"));
-            QCOMPARE(box->findChild<QPushButton *>(QStringLiteral("buttonRight1"))->text(), QStringLiteral("Delete"));
+            QCOMPARE(box->findChild<QPushButton *>(QStringLiteral("buttonLeft1"))->text(),
+                     QStringLiteral("Cancel"));
+            QCOMPARE(box->findChild<QPushButton *>(QStringLiteral("buttonRight1"))->text(),
+                     QStringLiteral("Delete"));
             action(box);
         });
         click(dlg.get(), QStringLiteral("buttonHistoryDelete"));
@@ -760,7 +778,8 @@ void TestEyeTestDialogs::historyBackReturnsWhereOpened()
     QFETCH(QString, kind);
     auto dlg = makeDialog(kind);
     click(dlg.get(), QStringLiteral("buttonRecords"));
-    QCOMPARE(text(dlg.get(), "labelHistoryTitle"), isAcuity(kind) ? QStringLiteral("Acuity Records") : QStringLiteral("Mars Records"));
+    QCOMPARE(text(dlg.get(), "labelHistoryTitle"),
+             isAcuity(kind) ? QStringLiteral("Acuity Records") : QStringLiteral("Mars Records"));
     click(dlg.get(), QStringLiteral("buttonHistoryReturn"));
     QCOMPARE(currentPage(dlg.get())->objectName(), QStringLiteral("pageTest"));
     click(dlg.get(), QStringLiteral("buttonTestFinish"));

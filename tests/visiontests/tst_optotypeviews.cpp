@@ -10,8 +10,8 @@
 
 #include <QAbstractButton>
 #include <QImage>
-#include <QLineEdit>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTranslator>
 #include <QtTest>
 
@@ -128,12 +128,16 @@ void TestOptotypeViews::eOpensToEachSide()
             p = QPoint(99 - p.y(), p.x()); // a quarter turn clockwise about the centre
         return p;
     };
-    const QList<QPoint> ink { { 30, 50 }, { 30, 40 }, { 60, 30 }, { 70, 50 }, { 60, 70 }, { 74, 74 }, { 25, 25 } };
-    const QList<QPoint> paper { { 50, 40 }, { 50, 60 }, { 72, 40 }, { 72, 60 }, { 20, 50 }, { 80, 50 }, { 50, 20 } };
+    const QList<QPoint> ink { { 30, 50 }, { 30, 40 }, { 60, 30 }, { 70, 50 },
+                              { 60, 70 }, { 74, 74 }, { 25, 25 } };
+    const QList<QPoint> paper { { 50, 40 }, { 50, 60 }, { 72, 40 }, { 72, 60 },
+                                { 20, 50 }, { 80, 50 }, { 50, 20 } };
     for (const QPoint &p : ink)
-        QVERIFY2(isBlack(image, turned(p).x(), turned(p).y()), qPrintable(QStringLiteral("ink at %1,%2").arg(p.x()).arg(p.y())));
+        QVERIFY2(isBlack(image, turned(p).x(), turned(p).y()),
+                 qPrintable(QStringLiteral("ink at %1,%2").arg(p.x()).arg(p.y())));
     for (const QPoint &p : paper)
-        QVERIFY2(!isBlack(image, turned(p).x(), turned(p).y()), qPrintable(QStringLiteral("paper at %1,%2").arg(p.x()).arg(p.y())));
+        QVERIFY2(!isBlack(image, turned(p).x(), turned(p).y()),
+                 qPrintable(QStringLiteral("paper at %1,%2").arg(p.x()).arg(p.y())));
     QCOMPARE(inkBox(image), QRect(25, 25, 50, 50));
 }
 
@@ -158,9 +162,11 @@ void TestOptotypeViews::eSizeAndClipping()
     const QImage image = drawn(&e);
     QRect ink = inkBox(image);
     // Fractional strokes may leave the last pixel row or column white.
-    QVERIFY2(qAbs(ink.left() - box.left()) <= 1 && qAbs(ink.top() - box.top()) <= 1
-                 && qAbs(ink.right() - box.right()) <= 1 && qAbs(ink.bottom() - box.bottom()) <= 1,
-             qPrintable(QStringLiteral("ink %1,%2 %3x%4").arg(ink.x()).arg(ink.y()).arg(ink.width()).arg(ink.height())));
+    QVERIFY2(
+        qAbs(ink.left() - box.left()) <= 1 && qAbs(ink.top() - box.top()) <= 1
+            && qAbs(ink.right() - box.right()) <= 1 && qAbs(ink.bottom() - box.bottom()) <= 1,
+        qPrintable(
+            QStringLiteral("ink %1,%2 %3x%4").arg(ink.x()).arg(ink.y()).arg(ink.width()).arg(ink.height())));
 }
 
 void TestOptotypeViews::digitGrey_data()
@@ -291,15 +297,16 @@ void TestOptotypeViews::textsInEachLanguage_data()
         { "MarsDlg", "buttonHistorySelectAllText", "Select All", "全选", "Todos" },
         { "MarsDlg", "editHistorySearch", "Search name / date", "搜索姓名 / 日期", "Buscar nombre / fecha" },
         { "MarsDlg", "eyeResult", "1.35 - Reduced", "1.35 - 下降", "1.35 - Reducida" },
-        { "MarsDlg", "below", "Below measurable (Reduced)", "低于可测（下降）", "Por debajo de lo medible (Reducida)" },
+        { "MarsDlg", "below", "Below measurable (Reduced)", "低于可测（下降）",
+          "Por debajo de lo medible (Reducida)" },
         { "MarsDlg", "eyeName", "Left Eye", "左眼", "Ojo izquierdo" },
     };
     for (const Row &row : rows) {
         for (const auto &[locale, text] : { std::pair { "en_US", row.en }, std::pair { "zh_CN", row.zh },
                                             std::pair { "es_ES", row.es } }) {
             QTest::addRow("%s %s %s", locale, row.dialog, row.what)
-                << QString::fromLatin1(locale) << QString::fromLatin1(row.dialog) << QString::fromLatin1(row.what)
-                << QString::fromUtf8(text);
+                << QString::fromLatin1(locale) << QString::fromLatin1(row.dialog)
+                << QString::fromLatin1(row.what) << QString::fromUtf8(text);
         }
     }
 }
