@@ -516,7 +516,8 @@ void kinds()
     QTest::newRow("mars") << "mars";
 }
 
-// Three records A, B, C (C last in the file), and one with an empty name first.
+// Three records A, B, C (C last in the file), one with an empty name first, and a line that is no
+// record.
 void seedThree(const QString &kind)
 {
     const bool acuity = isAcuity(kind);
@@ -524,6 +525,7 @@ void seedThree(const QString &kind)
     lines += "2025-02-20 08:00,,Male,2017-01-01,2000,0.50,4.7,0,0.50,4.7,0\n";
     lines += acuity ? "2025-03-01 09:15,Ann,Female,2016-04-12,2000,1.00,5.0,0,1.00,5.0,0\n"
                     : "2025-03-01 09:15,Ann,Female,2016-04-12,2000,1.65,0.0224,0,0.00,0.0000,1\n";
+    lines += "not a record, too short\n"; // neither shown nor counted, and gone after a delete
     lines += "2025-04-02 10:30,Bo,Male,2018-11-30,2000,0.40,4.6,0,0.00,0.0,1\n";
     lines += "2025-04-03 11:45,Carla,Female,2015-03-07,2000,0.80,4.9,0,0.60,4.8,0\n";
     writeFile(resultFile(kind), lines);
