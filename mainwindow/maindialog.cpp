@@ -3,8 +3,10 @@
 #include "clock.h"
 #include "languageswitch.h"
 #include "pagenavigator.h"
+#include "sensormanager.h"
 #include "systemmanager.h"
 #include "ui_maindialog.h"
+#include "viewfinderoverlay.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -83,6 +85,8 @@ MainDialog::MainDialog(QWidget *parent)
 
     navigator->navigateTo(PageID::InfoInput);
 
+    setupSensors();
+
     screenOffTimer = new QTimer(this);
     screenOffTimer->setObjectName(QStringLiteral("screenOffTimer"));
     screenOffTimer->setSingleShot(true);
@@ -95,6 +99,8 @@ MainDialog::MainDialog(QWidget *parent)
 
     isMale = true;
     setGenderIcons(true);
+
+    setupOverlay();
 
     // End-to-end runs start with entries that pass the input checks.
     if (qEnvironmentVariableIsSet("OCULANE_UITEST")) {
@@ -109,7 +115,12 @@ MainDialog::~MainDialog()
     if (QCoreApplication *app = QCoreApplication::instance())
         app->removeEventFilter(this);
 
-    // Everything that holds the form pointer goes before the form.
+    // Everything that holds the form pointer goes before the form; the sensors first, so that no
+    // snapshot arrives in between.
+    delete sensorManager;
+    sensorManager = nullptr;
+    delete overlay;
+    overlay = nullptr;
     delete navigator;
     navigator = nullptr;
     delete ui;
@@ -250,5 +261,7 @@ void MainDialog::applyRuntimeTexts()
     // The form's texts empty the clock and the battery icon; show them again at once.
     if (clockSynchronized)
         showClockTexts(platform::Clock::now());
+    shownBatteryLevel = -1;
     showBatteryLevel(latestReadings.batteryValid ? displayedBatteryLevel : 0);
+    updateAutoCaptureButton();
 }
