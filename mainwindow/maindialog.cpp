@@ -222,6 +222,11 @@ void MainDialog::connectPageButtons()
 
     connect(ui->buttonMale, &QPushButton::clicked, this, &MainDialog::onButtonMaleClicked);
     connect(ui->buttonFemale, &QPushButton::clicked, this, &MainDialog::onButtonFemaleClicked);
+
+    connect(ui->buttonExtAcuity, &QPushButton::clicked, this, &MainDialog::onButtonAcuityClicked);
+    connect(ui->buttonExtAcuityIcon, &QPushButton::clicked, this, &MainDialog::onButtonAcuityClicked);
+    connect(ui->buttonExtContrast, &QPushButton::clicked, this, &MainDialog::onButtonContrastClicked);
+    connect(ui->buttonExtContrastIcon, &QPushButton::clicked, this, &MainDialog::onButtonContrastClicked);
 }
 
 void MainDialog::onScreenOffTimeout()

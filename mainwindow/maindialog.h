@@ -67,6 +67,7 @@ QPair<bool, int> deleteSelectedUsers(const QList<TestRecord> &selected);
 //   maindialog_status.cpp     clock, battery indicator, power-off button
 //   maindialog_sensors.cpp    sensor read-outs, viewfinder overlay, automatic capture
 //   maindialog_wifi.cpp       Wi-Fi page and link status (the logic lives in WifiPage)
+//   maindialog_visiontests.cpp  the vision-test buttons of the extended page
 class MainDialog : public QDialog
 {
     Q_OBJECT
@@ -171,6 +172,11 @@ private:
     void onWifiScanCompleted();
     void onWifiStatusChanged(const WiFiStatus &status);
     void onWifiConnectAsyncFinished(bool success, const QString &ssid, const QString &errorMsg);
+    // ---- vision-test buttons (maindialog_visiontests.cpp) ----
+    // Whether name and birth date allow a test; otherwise shows why not.
+    bool visionTestEntriesValid();
+    void onButtonAcuityClicked();
+    void onButtonContrastClicked();
 
     // ---- clock, battery, power-off (maindialog_status.cpp) ----
     void onPeriodicUpdate();

@@ -8,10 +8,14 @@
 // Run under a real display (Xvfb, 1024x600) with a device tree and a working directory of its own;
 // scripts/look-walk prepares both:
 //   look_walk OUTPUT_DIR
+#include "acuityrecordstore.h"
 #include "application.h"
+#include "digitview.h"
+#include "eview.h"
 #include "historymanager.h"
 #include "maindialog.h"
 #include "maindialogfixture.h"
+#include "marsrecordstore.h"
 #include "testrecord.h"
 
 #include <QApplication>
@@ -25,6 +29,7 @@
 #include <QScreen>
 #include <QStackedWidget>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTest>
 #include <QTextStream>
 #include <QTimer>
@@ -101,6 +106,41 @@ public:
         poll->start(20);
     }
 
+    // Watches for the next modal dialog other than the one open now and runs script inside it;
+    // the script takes its own pictures and closes the dialog.
+    void inside(const std::function<void(QWidget *)> &script)
+    {
+        QPointer<QWidget> outer = QApplication::activeModalWidget();
+        auto *poll = new QTimer;
+        auto waited = std::make_shared<int>(0);
+        QObject::connect(poll, &QTimer::timeout, [=] {
+            QWidget *dialog = QApplication::activeModalWidget();
+            *waited += 20;
+            if (dialog && dialog != outer && dialog->isVisible()) {
+                poll->stop();
+                poll->deleteLater();
+                script(dialog);
+            } else if (*waited > 5000) {
+                poll->stop();
+                poll->deleteLater();
+                QTextStream(stderr) << "no dialog to walk through\n";
+            }
+        });
+        poll->start(20);
+    }
+
+    // Presses a widget of dialog (names repeat between the window and its dialogs).
+    void pressIn(QWidget *dialog, const QString &objectName)
+    {
+        auto *widget = dialog->findChild<QWidget *>(objectName);
+        if (!widget) {
+            QTextStream(stderr) << "no widget " << objectName << " in " << dialog->objectName() << "\n";
+            return;
+        }
+        QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, widget->rect().center());
+        settle();
+    }
+
     static void reject(QWidget *dialog) { qobject_cast<QDialog *>(dialog)->reject(); }
     static void accept(QWidget *dialog) { qobject_cast<QDialog *>(dialog)->accept(); }
     static void clickIn(QWidget *dialog, const QString &button)
@@ -169,6 +209,105 @@ void seedHistory()
     }
 }
 
+// A few saved acuity and Mars results, so that their history pages show rows.
+void seedVisionResults()
+{
+    if (!AcuityRecordStore::loadAll().isEmpty())
+        return;
+    const struct
+    {
+        const char *time, *name, *gender, *birth;
+        EyeResult acuityRight, acuityLeft, marsRight, marsLeft;
+    } rows[] = {
+        { "2025-03-01 09:20",
+          "Ann Lee",
+          "Female",
+          "2016-04-12",
+          { 0, 0.8, 4.9, false },
+          { 1, 1.0, 5.0, false },
+          { 0, 1.65, 0.0224, false },
+          { 1, 1.5, 0.0316, false } },
+        { "2025-03-02 14:45",
+          "Bo Chen",
+          "Male",
+          "2018-11-30",
+          { 0, 0.4, 4.6, false },
+          { 1, 0, 0, true },
+          { 0, 1.2, 0.0631, false },
+          { 1, 0, 0, true } },
+        { "2025-03-03 11:25",
+          "",
+          "Female",
+          "2015-07-07",
+          { 0, 1.2, 5.1, false },
+          { 1, 0.15, 4.2, false },
+          { 0, 1.8, 0.0158, false },
+          { 1, 0.9, 0.1259, false } },
+    };
+    for (const auto &row : rows) {
+        AcuityRecord a;
+        a.testTime = QString::fromLatin1(row.time);
+        a.name = QString::fromLatin1(row.name);
+        a.gender = QString::fromLatin1(row.gender);
+        a.birthDate = QString::fromLatin1(row.birth);
+        a.right = row.acuityRight;
+        a.left = row.acuityLeft;
+        AcuityRecordStore::append(a);
+        MarsRecord m;
+        static_cast<EyeTestRecord &>(m) = a;
+        m.right = row.marsRight;
+        m.left = row.marsLeft;
+        MarsRecordStore::append(m);
+    }
+}
+
+// Opens a vision test from the extended page and walks through its test, result and history
+// pages: a few right answers, then nothing seen to the end, the records with two rows selected, the delete
+// box (cancelled) and the search keypad.
+void walkVisionTest(Walk &walk, const QString &button, const QString &tag)
+{
+    walk.inside([&walk, tag](QWidget *dialog) {
+        walk.shot(tag + QStringLiteral("_test"));
+        for (int i = 0; i < 4; ++i) {
+            QString key;
+            if (auto *e = dialog->findChild<EView *>()) {
+                static const char *const keys[] = { "buttonUp", "buttonDown", "buttonLeft", "buttonRight" };
+                key = QLatin1String(keys[qBound(0, e->direction, 3)]);
+            } else if (auto *d = dialog->findChild<DigitView *>()) {
+                key = QStringLiteral("button%1").arg(d->digit);
+            }
+            walk.pressIn(dialog, key);
+        }
+        walk.shot(tag + QStringLiteral("_test_answered"));
+        // Nothing seen from here on: the right eye ends where it stood, the left below the scale.
+        auto *stack = dialog->findChild<QStackedWidget *>();
+        auto *unseen = dialog->findChild<QPushButton *>(QStringLiteral("buttonUnseen"));
+        for (int i = 0; i < 200 && stack && unseen && stack->currentWidget()->objectName() != "pageResult";
+             ++i)
+            QTest::mouseClick(unseen, Qt::LeftButton);
+        walk.pressIn(dialog, QStringLiteral("buttonTestFinish"));
+        walk.shot(tag + QStringLiteral("_result"));
+        walk.pressIn(dialog, QStringLiteral("buttonHistoryFromResult"));
+        walk.shot(tag + QStringLiteral("_history"));
+        if (auto *table = dialog->findChild<QTableWidget *>(QStringLiteral("tableHistory"))) {
+            for (int row : { 0, 2 }) {
+                if (QTableWidgetItem *item = table->item(row, 0))
+                    QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier,
+                                      table->visualItemRect(item).center());
+            }
+        }
+        walk.shot(tag + QStringLiteral("_history_selected"));
+        walk.expect(tag + QStringLiteral("_history_delete_box"), nullptr,
+                    [](QWidget *d) { Walk::clickIn(d, QStringLiteral("buttonLeft1")); });
+        walk.pressIn(dialog, QStringLiteral("buttonHistoryDelete"));
+        walk.expect(tag + QStringLiteral("_history_search_keypad"), nullptr, Walk::reject);
+        walk.pressIn(dialog, QStringLiteral("editHistorySearch"));
+        walk.pressIn(dialog, QStringLiteral("buttonHistoryReturn"));
+        walk.pressIn(dialog, QStringLiteral("buttonFinish"));
+    });
+    walk.press(button);
+}
+
 void walkEnglish(Walk &walk, MainDialog *window)
 {
     walk.shot(QStringLiteral("infoinput"));
@@ -196,6 +335,8 @@ void walkEnglish(Walk &walk, MainDialog *window)
 
     walk.press(QStringLiteral("buttonExtended"));
     walk.shot(QStringLiteral("extended"));
+    walkVisionTest(walk, QStringLiteral("buttonExtAcuity"), QStringLiteral("acuity"));
+    walkVisionTest(walk, QStringLiteral("buttonExtContrastIcon"), QStringLiteral("mars"));
     walk.press(QStringLiteral("buttonExtendedReturn"));
 
     walk.press(QStringLiteral("buttonHistory"));
@@ -342,6 +483,11 @@ void walkLanguage(Walk &walk, const QString &languageButton, const QString &tag)
     walk.press(QStringLiteral("buttonHistory"));
     walk.shot(tag + QStringLiteral("_history"));
     walk.press(QStringLiteral("buttonHistoryReturn"));
+    walk.press(QStringLiteral("buttonExtended"));
+    walk.shot(tag + QStringLiteral("_extended"));
+    walkVisionTest(walk, QStringLiteral("buttonExtAcuityIcon"), tag + QStringLiteral("_acuity"));
+    walkVisionTest(walk, QStringLiteral("buttonExtContrast"), tag + QStringLiteral("_mars"));
+    walk.press(QStringLiteral("buttonExtendedReturn"));
     walk.press(QStringLiteral("buttonSetup"));
     walk.press(QStringLiteral("buttonCountry"));
 }
@@ -466,6 +612,7 @@ int main(int argc, char **argv)
         err << "font " << font << " is not installed; CJK texts may not show\n";
 
     seedHistory();
+    seedVisionResults();
 
     auto *window = new MainDialog;
     window->showFullScreen();
