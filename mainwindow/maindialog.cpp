@@ -5,6 +5,7 @@
 #include "pagenavigator.h"
 #include "systemmanager.h"
 #include "ui_maindialog.h"
+#include "uploaddlg.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -96,6 +97,8 @@ MainDialog::MainDialog(QWidget *parent)
     isMale = true;
     setGenderIcons(true);
 
+    setupFirmwareUpgrader();
+
     // End-to-end runs start with entries that pass the input checks.
     if (qEnvironmentVariableIsSet("OCULANE_UITEST")) {
         ui->editName->setText(QStringLiteral("E2E Test"));
@@ -108,6 +111,11 @@ MainDialog::~MainDialog()
     // From here on the form goes away: no event may reach the filter any more.
     if (QCoreApplication *app = QCoreApplication::instance())
         app->removeEventFilter(this);
+
+    // The updater cancels what it runs when the base class deletes it; nothing of that may reach
+    // this half-destroyed window.
+    if (firmwareUpgrader)
+        firmwareUpgrader->disconnect(this);
 
     // Everything that holds the form pointer goes before the form.
     delete navigator;
@@ -135,6 +143,14 @@ void MainDialog::endJob()
         return;
     }
     --runningJobCount;
+}
+
+void MainDialog::ensureUploadDlg()
+{
+    if (uploadDlg)
+        return;
+    uploadDlg = new UploadDlg(this);
+    qDebug() << "[MainDialog] UploadDlg created";
 }
 
 void MainDialog::connectPageButtons()

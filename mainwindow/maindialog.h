@@ -1,6 +1,7 @@
 #pragma once
 
 #include "appconfig.h"
+#include "firmwareupgrader.h"
 #include "pageid.h"
 #include "sensorreadings.h"
 
@@ -11,11 +12,13 @@
 #include <QString>
 
 class HistoryTableModel;
+class MsgDialog;
 class PageNavigator;
 class QModelIndex;
 class QPushButton;
 class QTimer;
 class TestRecord;
+class UploadDlg;
 class UserDetailTableModel;
 namespace Ui {
 class MainDialog;
@@ -60,6 +63,7 @@ QPair<bool, int> deleteSelectedUsers(const QList<TestRecord> &selected);
 //   maindialog_history.cpp    history and user-detail pages
 //   maindialog_settings.cpp   settings pages and factory reset
 //   maindialog_status.cpp     clock, battery indicator, power-off button
+//   maindialog_update.cpp     software update
 class MainDialog : public QDialog
 {
     Q_OBJECT
@@ -78,6 +82,10 @@ public:
     void endJob();
     int runningJobs() const { return runningJobCount; }
 
+    // True while an update downloads or installs: its modal progress dialog is up, and no
+    // screening, print or mail may start.
+    bool isUpdateRunning() const { return updateJobRunning; }
+
     PageID currentPage() const;
 
 private:
@@ -89,6 +97,8 @@ private:
     void onReferralSelected(int profile);
     // Texts that code sets on form widgets; applied again after every retranslateUi.
     void applyRuntimeTexts();
+    // The one progress dialog of uploads, printing and the update, created on first use.
+    void ensureUploadDlg();
 
     // ---- page preparation, info-input page, page buttons (maindialog_pages.cpp) ----
     void onPageButtonClicked(QPushButton *button, PageID page);
@@ -156,6 +166,18 @@ private:
     void showBatteryLevel(int level);
     void onPowerOffClicked();
 
+    // ---- software update (maindialog_update.cpp) ----
+    void setupFirmwareUpgrader();
+    void onCheckUpdateClicked();
+    void showUpdateCheckingBox();
+    void endUpdateCheck();
+    void showUpdateBox(const QString &text);
+    void closeUpdateProgress();
+    void onUpdateCheckCompleted(bool hasUpdate, const QString &newVersion, const FirmwareVersion &firmware);
+    void onDownloadProgress(qint64 bytesReceived, qint64 bytesTotal, int percentage);
+    void onUpgradeCompleted(bool success);
+    void onUpgradeError(FirmwareUpgrader::ErrorCode code, const QString &message);
+
     // Members in construction order (timers and the scrim are Qt children of the window).
     QTimer *autoCaptureTimer = nullptr;
     QTimer *statusTimer = nullptr;
@@ -188,4 +210,16 @@ private:
     int displayedBatteryLevel = 0;
     bool lowBatteryWarningArmed = true;
     qint64 lastChargeAnimationMs = 0;
+
+    // Progress dialog shared by uploads, printing and the update.
+    UploadDlg *uploadDlg = nullptr;
+
+    // Software update.
+    FirmwareUpgrader *firmwareUpgrader = nullptr;
+    bool updateCheckInProgress = false;
+    QTimer *updateCheckDelayTimer = nullptr;
+    int updateCheckDelayMs = 450;
+    MsgDialog *updateCheckingBox = nullptr;
+    QString offeredVersion;
+    bool updateJobRunning = false;
 };

@@ -24,11 +24,13 @@
 #include "application.h"
 #include "historymanager.h"
 #include "maindialog.h"
+#include "msgdialog.h"
 #include "pagenavigator.h"
 #include "systemmanager.h"
 #include "tempdeviceroot.h"
 #include "testrecord.h"
 #include "ui_maindialog.h"
+#include "uploaddlg.h"
 
 #include <QDir>
 #include <QSettings>
@@ -76,6 +78,23 @@ public:
     static UserDetailTableModel *userDetailModel(MainDialog *w) { return w->userDetailModel; }
     static bool historyAllSelected(MainDialog *w) { return w->historyAllSelected; }
     static void reloadHistoryKeepingChecks(MainDialog *w) { w->reloadHistoryKeepingChecks(); }
+
+    // Software update.
+    static FirmwareUpgrader *firmwareUpgrader(MainDialog *w) { return w->firmwareUpgrader; }
+    static UploadDlg *uploadDlg(MainDialog *w) { return w->uploadDlg; }
+    static void ensureUploadDlg(MainDialog *w) { w->ensureUploadDlg(); }
+    static MsgDialog *updateCheckingBox(MainDialog *w) { return w->updateCheckingBox; }
+    static bool updateCheckInProgress(MainDialog *w) { return w->updateCheckInProgress; }
+    static QString offeredVersion(MainDialog *w) { return w->offeredVersion; }
+    static void setUpdateCheckDelayMs(MainDialog *w, int ms) { w->updateCheckDelayMs = ms; }
+    static void downloadProgress(MainDialog *w, qint64 received, qint64 total, int percent)
+    {
+        w->onDownloadProgress(received, total, percent);
+    }
+    static void upgradeError(MainDialog *w, FirmwareUpgrader::ErrorCode code, const QString &message)
+    {
+        w->onUpgradeError(code, message);
+    }
 };
 
 class MainDialogFixture

@@ -7,7 +7,6 @@
 #include "updateserver.h"
 
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QSslConfiguration>
@@ -545,18 +544,13 @@ void TestFirmwareUpgrader::successfulUpgradeQuitsAfterOneSecond()
     QVERIFY(checkNow(u, r));
 
     LogCapture log;
-    QEventLoop loop;
     QTimer bound;
     bound.setSingleShot(true);
-    connect(&bound, &QTimer::timeout, &loop, [&] { loop.exit(7); });
-    connect(u, &FirmwareUpgrader::upgradeCompleted, &bound, [&](bool ok) {
-        if (ok)
-            bound.start(30000);
-    });
+    connect(&bound, &QTimer::timeout, [] { QCoreApplication::exit(7); });
     QTimer::singleShot(0, u, &FirmwareUpgrader::startUpgrade);
     bound.start(60000);
-    // The application's event loop (here this one) is asked to quit, not left by the bound.
-    QCOMPARE(loop.exec(), 0);
+    // The application's event loop is asked to quit, not left by the bound.
+    QCOMPARE(QCoreApplication::exec(), 0);
     QCOMPARE(u->state(), FirmwareUpgrader::Completed);
     QVERIFY(log.contains(QStringLiteral("Upgrade script execution completed")));
     QCOMPARE(QFileInfo(downloadDir + QStringLiteral("/extract/VERSION")).ownerId(), uint(::getuid()));
