@@ -3,6 +3,7 @@
 #include "logcapture.h"
 #include "maindialogfixture.h"
 #include "modalanswerer.h"
+#include "languageswitch.h"
 #include "updateserver.h"
 
 #include <QApplication>
@@ -41,7 +42,8 @@ private:
         const QString text = label("labelMsg");
         boxes << label("labelTitle") + QLatin1Char('|') + text;
         QString button = QStringLiteral("buttonMiddle1");
-        if (text.startsWith(QLatin1String("New version: "))) {
+        // The offer is the one box with two buttons.
+        if (!box->findChild<QPushButton *>(QStringLiteral("buttonLeft1"))->isHidden()) {
             if (acceptOffer && beforeAccepting)
                 beforeAccepting();
             button = acceptOffer ? QStringLiteral("buttonLeft1") : QStringLiteral("buttonRight1");
@@ -73,6 +75,8 @@ private Q_SLOTS:
     void errorCodeChoosesTheText_data();
     void errorCodeChoosesTheText();
     void progressIsLogged();
+    void boxesSpeakTheLanguage_data();
+    void boxesSpeakTheLanguage();
 
 private:
     MainDialog *createWindow();
@@ -337,6 +341,33 @@ void TestMainDialogUpdate::progressIsLogged()
     MainDialogTestAccess::downloadProgress(w, 524288, 1048576, 50);
     progress->hide();
     QVERIFY(log.contains(QStringLiteral("[OTA] Download progress: 50 % ( 512 / 1024 KB)")));
+}
+
+void TestMainDialogUpdate::boxesSpeakTheLanguage_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QStringList>("boxes");
+    QTest::newRow("zh_CN") << "zh_CN" << QStringList { "系统更新|新版本：1.0.8\n立即更新？", "系统更新|网络错误" };
+    QTest::newRow("es_ES") << "es_ES"
+                           << QStringList { "Actualización|Nueva versión: 1.0.8\n¿Actualizar ahora?",
+                                            "Actualización|Error de red" };
+}
+
+void TestMainDialogUpdate::boxesSpeakTheLanguage()
+{
+    QFETCH(QString, locale);
+    QFETCH(QStringList, boxes);
+    QVERIFY(server->writeVersionFile("1.0.8;fw.tar;1;abc\n")); // no such package: a network error
+    MainDialog *w = createWindow();
+    languageSwitch()->loadLanguage(locale);
+    BoxAnswerer answerer(true);
+    fixture->ui()->buttonUpdate->click();
+    const bool ended = waitUntil(
+        [&] { return answerer.boxes.size() == boxes.size() && !QApplication::activeModalWidget(); }, 30000);
+    languageSwitch()->loadLanguage(QStringLiteral("en_US"));
+    QVERIFY(ended);
+    QCOMPARE(answerer.boxes, boxes);
+    Q_UNUSED(w);
 }
 
 OCULANE_MAINDIALOG_TEST_MAIN(TestMainDialogUpdate)
