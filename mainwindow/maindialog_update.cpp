@@ -33,7 +33,8 @@ void MainDialog::setupFirmwareUpgrader()
     firmwareUpgrader->setDownloadDir(platform::guardedDevicePath(QStringLiteral("/tmp/ota")));
     firmwareUpgrader->setAppDir(platform::guardedDevicePath(QStringLiteral("/root/app")));
 
-    connect(firmwareUpgrader, &FirmwareUpgrader::updateCheckCompleted, this, &MainDialog::onUpdateCheckCompleted);
+    connect(firmwareUpgrader, &FirmwareUpgrader::updateCheckCompleted, this,
+            &MainDialog::onUpdateCheckCompleted);
     connect(firmwareUpgrader, &FirmwareUpgrader::downloadProgress, this, &MainDialog::onDownloadProgress);
     connect(firmwareUpgrader, &FirmwareUpgrader::upgradeCompleted, this, &MainDialog::onUpgradeCompleted);
     connect(firmwareUpgrader, &FirmwareUpgrader::errorOccurred, this, &MainDialog::onUpgradeError);
@@ -73,8 +74,8 @@ void MainDialog::showUpdateCheckingBox()
     if (!updateCheckingBox) {
         updateCheckingBox = new MsgDialog(this);
         updateCheckingBox->setObjectName(QStringLiteral("updateCheckingBox"));
-        updateCheckingBox->setMessage(tr("System Update"), tr("Checking for updates..."), QString(), QString(),
-                                      QString());
+        updateCheckingBox->setMessage(tr("System Update"), tr("Checking for updates..."), QString(),
+                                      QString(), QString());
     }
     updateCheckingBox->show();
 }
@@ -110,8 +111,8 @@ void MainDialog::onUpdateCheckCompleted(bool hasUpdate, const QString &newVersio
 
     offeredVersion = newVersion;
     MsgDialog box(this);
-    box.setMessage(tr("System Update"), tr("New version: %1\nUpdate now?").arg(newVersion), tr("Yes"), QString(),
-                   tr("No"));
+    box.setMessage(tr("System Update"), tr("New version: %1\nUpdate now?").arg(newVersion), tr("Yes"),
+                   QString(), tr("No"));
     box.exec();
     if (box.clickedButton != 0) {
         qDebug() << "[OTA] User cancelled upgrade";
@@ -174,5 +175,5 @@ void MainDialog::onUpgradeError(FirmwareUpgrader::ErrorCode code, const QString 
     closeUpdateProgress();
     // The updater's own message goes only to the log.
     showUpdateBox(code == FirmwareUpgrader::NetworkError ? tr("Network error")
-                                                          : tr("Update failed, please try again later"));
+                                                         : tr("Update failed, please try again later"));
 }

@@ -146,8 +146,8 @@ void FirmwareUpgrader::checkForUpdate(const QString &version)
     emit statusMessage(QStringLiteral("Checking for firmware updates..."));
     qCDebug(lcNetwork) << "Checking firmware update, current version:" << version;
 
-    const QUrl url = QUrl(buildUpgradeUrl(m_baseUrl, m_productModel, m_region, versionFileName),
-                          QUrl::TolerantMode);
+    const QUrl url
+        = QUrl(buildUpgradeUrl(m_baseUrl, m_productModel, m_region, versionFileName), QUrl::TolerantMode);
     qCDebug(lcNetwork) << "OTA Version URL:" << url.toString();
 
     QNetworkRequest request(url);
@@ -374,7 +374,8 @@ void FirmwareUpgrader::startDownload()
     // The package goes to disk as it arrives, so memory use does not grow with its size.
     downloadFile.setFileName(firmwareFilePath);
     if (!downloadFile.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        setError(FileError, QStringLiteral("Cannot create firmware file: %1").arg(downloadFile.errorString()));
+        setError(FileError,
+                 QStringLiteral("Cannot create firmware file: %1").arg(downloadFile.errorString()));
         emit downloadCompleted(false);
         setState(Idle);
         return;

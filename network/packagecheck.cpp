@@ -71,16 +71,36 @@ bool decodeCQuoted(const QByteArray &quoted, QByteArray *decoded)
             return false;
         const char e = quoted.at(i);
         switch (e) {
-        case '\\': out.append('\\'); break;
-        case '"': out.append('"'); break;
-        case '?': out.append('?'); break;
-        case 'a': out.append('\a'); break;
-        case 'b': out.append('\b'); break;
-        case 'f': out.append('\f'); break;
-        case 'n': out.append('\n'); break;
-        case 'r': out.append('\r'); break;
-        case 't': out.append('\t'); break;
-        case 'v': out.append('\v'); break;
+        case '\\':
+            out.append('\\');
+            break;
+        case '"':
+            out.append('"');
+            break;
+        case '?':
+            out.append('?');
+            break;
+        case 'a':
+            out.append('\a');
+            break;
+        case 'b':
+            out.append('\b');
+            break;
+        case 'f':
+            out.append('\f');
+            break;
+        case 'n':
+            out.append('\n');
+            break;
+        case 'r':
+            out.append('\r');
+            break;
+        case 't':
+            out.append('\t');
+            break;
+        case 'v':
+            out.append('\v');
+            break;
         default: {
             if (e < '0' || e > '7')
                 return false;
@@ -124,7 +144,8 @@ bool isSafePackageListing(const QByteArray &listing, QString *reason)
         QByteArray target;
         bool isLink = false;
         if (type == 'l' || type == 'h') {
-            const QByteArray separator = type == 'l' ? QByteArrayLiteral(" -> ") : QByteArrayLiteral(" link to ");
+            const QByteArray separator
+                = type == 'l' ? QByteArrayLiteral(" -> ") : QByteArrayLiteral(" link to ");
             const int before = lastStart - separator.size();
             if (before < 0 || line.mid(before, separator.size()) != separator)
                 return refuse(reason, unreadable);
@@ -141,8 +162,8 @@ bool isSafePackageListing(const QByteArray &listing, QString *reason)
         if (hasParentStep(name))
             return refuse(reason, QStringLiteral("member name with \"..\": %1").arg(shown(name)));
         if (isLink && (target.startsWith('/') || hasParentStep(target))) {
-            return refuse(reason,
-                          QStringLiteral("link leaving the package: %1 -> %2").arg(shown(name), shown(target)));
+            return refuse(
+                reason, QStringLiteral("link leaving the package: %1 -> %2").arg(shown(name), shown(target)));
         }
     }
     return true;

@@ -230,9 +230,9 @@ void TestSharedFunctions::parseUpgradeManifest_data()
     QTest::newRow("empty version, file or digest skipped")
         << ";fw.tgz;1;m\n1.0.8;;1;m\n1.0.9;fw.tgz;1; \n1.0.10;fw.tgz;1;m\n"
         << QStringList { "1.0.10=fw.tgz/1/m/" } << QStringList {};
-    QTest::newRow("size not a number") << "1.0.8;fw.tgz;big;m\n1.0.9;fw.tgz;-;m\n"
-                                       << QStringList { "1.0.8=fw.tgz/0/m/", "1.0.9=fw.tgz/0/m/" }
-                                       << QStringList {};
+    QTest::newRow("size not a number")
+        << "1.0.8;fw.tgz;big;m\n1.0.9;fw.tgz;-;m\n"
+        << QStringList { "1.0.8=fw.tgz/0/m/", "1.0.9=fw.tgz/0/m/" } << QStringList {};
     QTest::newRow("six fields keep the fifth") << "1.0.8;fw.tgz;1;m;x;y\n"
                                                << QStringList { "1.0.8=fw.tgz/1/m/x" } << QStringList {};
     QTest::newRow("later line of a version wins") << "[v1]\n1.0.8;a.tgz;1;m\n[v2]\n1.0.8;b.tgz;2;n\n"
@@ -246,8 +246,8 @@ void TestSharedFunctions::parseUpgradeManifest_data()
     QTest::newRow("unnamed section before sections, path in file order")
         << "1.0.6;a.tgz;1;m\n[upgradePath]\n1.0.9\n1.0.8\n[v1]\n1.0.8;b.tgz;1;m\n"
         << QStringList { "1.0.6=a.tgz/1/m/", "1.0.8=b.tgz/1/m/" } << QStringList { "1.0.9", "1.0.8" };
-    QTest::newRow("[] is a section without a name") << "[]\n1.0.8;a.tgz;1;m\n" << QStringList {}
-                                                    << QStringList {};
+    QTest::newRow("[] is a section without a name") << "[]\n1.0.8;a.tgz;1;m\n"
+                                                    << QStringList {} << QStringList {};
     QTest::newRow("lone [ is an entry line") << "[\n1.0.8;a.tgz;1;m\n"
                                              << QStringList { "1.0.8=a.tgz/1/m/" } << QStringList {};
     // The file name becomes a path in the download directory.
@@ -305,22 +305,29 @@ void TestSharedFunctions::selectNextVersion_data()
     QTest::addColumn<QString>("current");
     QTest::addColumn<QString>("next");
 
-    QTest::newRow("lowest newer") << QStringList { "1.0.9", "1.0.8" } << QStringList {} << "1.0.7" << "1.0.8";
+    QTest::newRow("lowest newer") << QStringList { "1.0.9", "1.0.8" } << QStringList {} << "1.0.7"
+                                  << "1.0.8";
     // In text order 1.0.10 would come first.
     QTest::newRow("version order, not text order")
-        << QStringList { "1.0.10", "1.0.8", "1.0.6" } << QStringList {} << "1.0.7" << "1.0.8";
-    QTest::newRow("two-digit step") << QStringList { "1.0.10", "1.0.9", "1.0.11" } << QStringList {} << "1.0.9"
+        << QStringList { "1.0.10", "1.0.8", "1.0.6" } << QStringList {} << "1.0.7"
+        << "1.0.8";
+    QTest::newRow("two-digit step") << QStringList { "1.0.10", "1.0.9", "1.0.11" } << QStringList {}
+                                    << "1.0.9"
                                     << "1.0.10";
-    QTest::newRow("release of the running suffix") << QStringList { "1.0.7", "1.0.8" } << QStringList {}
-                                                   << "v1.0.7-Ext"
-                                                   << "1.0.7";
-    QTest::newRow("none newer") << QStringList { "1.0.6", "1.0.7" } << QStringList {} << "1.0.7" << "";
-    QTest::newRow("empty table") << QStringList {} << QStringList {} << "1.0.7" << "";
+    QTest::newRow("release of the running suffix")
+        << QStringList { "1.0.7", "1.0.8" } << QStringList {} << "v1.0.7-Ext"
+        << "1.0.7";
+    QTest::newRow("none newer") << QStringList { "1.0.6", "1.0.7" } << QStringList {} << "1.0.7"
+                                << "";
+    QTest::newRow("empty table") << QStringList {} << QStringList {} << "1.0.7"
+                                 << "";
     QTest::newRow("path: first newer step the table holds")
         << QStringList { "1.0.6", "1.0.8", "1.0.9", "1.0.10" }
-        << QStringList { "1.0.6", "1.0.7.5", "1.0.9", "1.0.8" } << "1.0.7" << "1.0.9";
+        << QStringList { "1.0.6", "1.0.7.5", "1.0.9", "1.0.8" } << "1.0.7"
+        << "1.0.9";
     QTest::newRow("path naming only missing versions")
-        << QStringList { "1.0.8", "1.0.9" } << QStringList { "1.0.6", "2.0" } << "1.0.7" << "";
+        << QStringList { "1.0.8", "1.0.9" } << QStringList { "1.0.6", "2.0" } << "1.0.7"
+        << "";
 }
 
 void TestSharedFunctions::selectNextVersion()

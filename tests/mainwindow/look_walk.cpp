@@ -297,7 +297,8 @@ public:
     {
         QFile package(dir + QLatin1Char('/') + packageName);
         if (package.open(QIODevice::ReadOnly))
-            md5 = QString::fromLatin1(QCryptographicHash::hash(package.readAll(), QCryptographicHash::Md5).toHex());
+            md5 = QString::fromLatin1(
+                QCryptographicHash::hash(package.readAll(), QCryptographicHash::Md5).toHex());
     }
 
     bool isValid() const { return !md5.isEmpty(); }
@@ -305,7 +306,8 @@ public:
     void offer(const QString &version, bool rightDigest = true) const
     {
         write(QStringLiteral("%1;%2;1;%3\n")
-                  .arg(version, packageName, rightDigest ? md5 : QStringLiteral("0123456789abcdef0123456789abcdef")));
+                  .arg(version, packageName,
+                       rightDigest ? md5 : QStringLiteral("0123456789abcdef0123456789abcdef")));
     }
     void removeVersionFile() const { QFile::remove(dir + QStringLiteral("/versionMulti.txt")); }
     // While held, the server answers nothing.

@@ -1,9 +1,9 @@
 // The software update as the operator meets it on the setup page, against a real loopback update
 // server (sim/update-server) named by this test's deployment file, with the real tar and sh.
+#include "languageswitch.h"
 #include "logcapture.h"
 #include "maindialogfixture.h"
 #include "modalanswerer.h"
-#include "languageswitch.h"
 #include "updateserver.h"
 
 #include <QApplication>
@@ -38,7 +38,8 @@ private:
         if (!box || !box->isVisible() || answered.contains(box))
             return;
         answered << box;
-        const auto label = [box](const char *name) { return box->findChild<QLabel *>(QLatin1String(name))->text(); };
+        const auto label
+            = [box](const char *name) { return box->findChild<QLabel *>(QLatin1String(name))->text(); };
         const QString text = label("labelMsg");
         boxes << label("labelTitle") + QLatin1Char('|') + text;
         QString button = QStringLiteral("buttonMiddle1");
@@ -123,7 +124,8 @@ void TestMainDialogUpdate::publishGood()
     good.files = { { "upgrade.sh", goodScript }, { "VERSION", "1.0.8\n" } };
     const QString md5 = server->addPackage(QStringLiteral("tessaview-1.0.8.tar"), good);
     QVERIFY(!md5.isEmpty());
-    QVERIFY(server->writeVersionFile(QStringLiteral("1.0.8;tessaview-1.0.8.tar;1234;%1\n").arg(md5).toUtf8()));
+    QVERIFY(
+        server->writeVersionFile(QStringLiteral("1.0.8;tessaview-1.0.8.tar;1234;%1\n").arg(md5).toUtf8()));
 }
 
 void TestMainDialogUpdate::checkAndWait(MainDialog *w)
@@ -145,9 +147,10 @@ void TestMainDialogUpdate::upgraderIsConfigured()
     QCOMPARE(u->baseUrl(), server->baseUrl());
     QCOMPARE(u->downloadDir(), fixture->deviceRoot().path(QStringLiteral("/tmp/ota")));
     QCOMPARE(u->appDir(), fixture->deviceRoot().path(QStringLiteral("/root/app")));
-    QVERIFY(log.contains(QStringLiteral("[OTA] FirmwareUpgrader initialized: Product Model: RK52 Region: \"cn\" "
-                                        "Base URL: \"%1\"")
-                             .arg(server->baseUrl())));
+    QVERIFY(
+        log.contains(QStringLiteral("[OTA] FirmwareUpgrader initialized: Product Model: RK52 Region: \"cn\" "
+                                    "Base URL: \"%1\"")
+                         .arg(server->baseUrl())));
 }
 
 void TestMainDialogUpdate::quickAnswerShowsNoCheckingBox()
@@ -181,8 +184,10 @@ void TestMainDialogUpdate::slowCheckShowsCheckingBoxAndOffer()
     }));
     QVERIFY(clock.elapsed() >= 400); // 450 ms, within the coarse timers' margin
     MsgDialog *checking = MainDialogTestAccess::updateCheckingBox(w);
-    QCOMPARE(checking->findChild<QLabel *>(QStringLiteral("labelTitle"))->text(), QStringLiteral("System Update"));
-    QCOMPARE(checking->findChild<QLabel *>(QStringLiteral("labelMsg"))->text(), QStringLiteral("Checking for updates..."));
+    QCOMPARE(checking->findChild<QLabel *>(QStringLiteral("labelTitle"))->text(),
+             QStringLiteral("System Update"));
+    QCOMPARE(checking->findChild<QLabel *>(QStringLiteral("labelMsg"))->text(),
+             QStringLiteral("Checking for updates..."));
     QVERIFY(!checking->isModal());
     QVERIFY(checking->findChild<QPushButton *>(QStringLiteral("buttonMiddle1"))->text().isEmpty());
 
@@ -242,8 +247,9 @@ void TestMainDialogUpdate::updateRunsModalAndHoldsPowerOff()
     QTimer::singleShot(0, [this] { server->hold(false); });
     QCOMPARE(QCoreApplication::exec(), 0);
 
-    QCOMPARE(boxes.boxes, QStringList({ "System Update|New version: 1.0.8\nUpdate now?",
-                                        "System Update|Update complete, restarting..." }));
+    QCOMPARE(boxes.boxes,
+             QStringList({ "System Update|New version: 1.0.8\nUpdate now?",
+                           "System Update|Update complete, restarting..." }));
     QVERIFY(!progress->isVisible());
     QCOMPARE(w->runningJobs(), 0);
     QVERIFY(!w->isUpdateRunning());
@@ -261,7 +267,8 @@ void TestMainDialogUpdate::failureBoxes_data()
     const QString failed = QStringLiteral("System Update|Update failed, please try again later");
     QTest::newRow("no version file") << "no version file" << QStringList { "System Update|Network error" };
     QTest::newRow("unreadable version file") << "unreadable version file" << QStringList { failed };
-    QTest::newRow("package missing") << "package missing" << QStringList { offer, "System Update|Network error" };
+    QTest::newRow("package missing") << "package missing"
+                                     << QStringList { offer, "System Update|Network error" };
     QTest::newRow("wrong digest") << "wrong digest" << QStringList { offer, failed };
     // The updater reports the failed script as an error and then as a failed completion.
     QTest::newRow("script fails") << "script fails" << QStringList { offer, failed, failed };
@@ -273,24 +280,26 @@ void TestMainDialogUpdate::failureBoxes()
     QFETCH(QStringList, boxes);
 
     UpdateServer::Package package;
-    package.files = { { "upgrade.sh", serverState == QLatin1String("script fails") ? "exit 1\n" : goodScript } };
+    package.files
+        = { { "upgrade.sh", serverState == QLatin1String("script fails") ? "exit 1\n" : goodScript } };
     const QString md5 = server->addPackage(QStringLiteral("fw.tar"), package);
     QVERIFY(!md5.isEmpty());
     if (serverState == QLatin1String("unreadable version file"))
         QVERIFY(server->writeVersionFile("<html>Not here</html>\n"));
     else if (serverState != QLatin1String("no version file"))
-        QVERIFY(server->writeVersionFile(
-            QStringLiteral("1.0.8;fw.tar;1;%1\n")
-                .arg(serverState == QLatin1String("wrong digest") ? QStringLiteral("0123456789abcdef0123456789abcdef") : md5)
-                .toUtf8()));
+        QVERIFY(server->writeVersionFile(QStringLiteral("1.0.8;fw.tar;1;%1\n")
+                                             .arg(serverState == QLatin1String("wrong digest")
+                                                      ? QStringLiteral("0123456789abcdef0123456789abcdef")
+                                                      : md5)
+                                             .toUtf8()));
     if (serverState == QLatin1String("package missing"))
         QVERIFY(server->removeFile(QStringLiteral("fw.tar")));
 
     MainDialog *w = createWindow();
     BoxAnswerer answerer(true);
     fixture->ui()->buttonUpdate->click();
-    QVERIFY(waitUntil([&] { return answerer.boxes.size() == boxes.size() && !QApplication::activeModalWidget(); },
-                      30000));
+    QVERIFY(waitUntil(
+        [&] { return answerer.boxes.size() == boxes.size() && !QApplication::activeModalWidget(); }, 30000));
     QCOMPARE(answerer.boxes, boxes);
     QVERIFY(!MainDialogTestAccess::updateCheckInProgress(w));
     QVERIFY(!MainDialogTestAccess::updateCheckingBox(w));
@@ -306,10 +315,13 @@ void TestMainDialogUpdate::errorCodeChoosesTheText_data()
     QTest::addColumn<int>("code");
     QTest::addColumn<QString>("text");
     QTest::newRow("NetworkError") << int(FirmwareUpgrader::NetworkError) << "Network error";
-    QTest::newRow("ParseError") << int(FirmwareUpgrader::ParseError) << "Update failed, please try again later";
+    QTest::newRow("ParseError") << int(FirmwareUpgrader::ParseError)
+                                << "Update failed, please try again later";
     QTest::newRow("FileError") << int(FirmwareUpgrader::FileError) << "Update failed, please try again later";
-    QTest::newRow("ChecksumError") << int(FirmwareUpgrader::ChecksumError) << "Update failed, please try again later";
-    QTest::newRow("ProcessError") << int(FirmwareUpgrader::ProcessError) << "Update failed, please try again later";
+    QTest::newRow("ChecksumError") << int(FirmwareUpgrader::ChecksumError)
+                                   << "Update failed, please try again later";
+    QTest::newRow("ProcessError") << int(FirmwareUpgrader::ProcessError)
+                                  << "Update failed, please try again later";
 }
 
 void TestMainDialogUpdate::errorCodeChoosesTheText()
@@ -319,7 +331,8 @@ void TestMainDialogUpdate::errorCodeChoosesTheText()
     MainDialog *w = createWindow();
     LogCapture log;
     BoxAnswerer boxes(false);
-    MainDialogTestAccess::upgradeError(w, FirmwareUpgrader::ErrorCode(code), QStringLiteral("details <b>x</b>"));
+    MainDialogTestAccess::upgradeError(w, FirmwareUpgrader::ErrorCode(code),
+                                       QStringLiteral("details <b>x</b>"));
     QCOMPARE(boxes.boxes, QStringList { "System Update|" + text });
     QVERIFY(log.contains(QtWarningMsg,
                          QStringLiteral("[OTA] Upgrade error: \"%1\" \"details <b>x</b>\"")
@@ -347,7 +360,8 @@ void TestMainDialogUpdate::boxesSpeakTheLanguage_data()
 {
     QTest::addColumn<QString>("locale");
     QTest::addColumn<QStringList>("boxes");
-    QTest::newRow("zh_CN") << "zh_CN" << QStringList { "系统更新|新版本：1.0.8\n立即更新？", "系统更新|网络错误" };
+    QTest::newRow("zh_CN") << "zh_CN"
+                           << QStringList { "系统更新|新版本：1.0.8\n立即更新？", "系统更新|网络错误" };
     QTest::newRow("es_ES") << "es_ES"
                            << QStringList { "Actualización|Nueva versión: 1.0.8\n¿Actualizar ahora?",
                                             "Actualización|Error de red" };

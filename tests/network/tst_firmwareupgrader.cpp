@@ -32,24 +32,31 @@ public:
     explicit Recorder(FirmwareUpgrader *u)
     {
         QObject *c = &context;
-        QObject::connect(u, &FirmwareUpgrader::stateChanged, c, [this](FirmwareUpgrader::State s, FirmwareUpgrader::State) {
-            events << QStringLiteral("state:") + QLatin1String(QMetaEnum::fromType<FirmwareUpgrader::State>().valueToKey(s));
-        });
-        QObject::connect(u, &FirmwareUpgrader::statusMessage, c,
-                         [this](const QString &m) { statuses << m; });
+        QObject::connect(u, &FirmwareUpgrader::stateChanged, c,
+                         [this](FirmwareUpgrader::State s, FirmwareUpgrader::State) {
+                             events << QStringLiteral("state:")
+                                     + QLatin1String(
+                                           QMetaEnum::fromType<FirmwareUpgrader::State>().valueToKey(s));
+                         });
+        QObject::connect(u, &FirmwareUpgrader::statusMessage, c, [this](const QString &m) { statuses << m; });
         QObject::connect(u, &FirmwareUpgrader::updateCheckCompleted, c,
                          [this](bool has, const QString &v, const FirmwareVersion &f) {
                              events << QStringLiteral("check:%1:%2").arg(has ? "true" : "false", v);
                              firmware = f;
                          });
-        QObject::connect(u, &FirmwareUpgrader::downloadProgress, c,
-                         [this](qint64, qint64, int percent) { lastPercent = percent; ++progress; });
-        QObject::connect(u, &FirmwareUpgrader::downloadCompleted, c,
-                         [this](bool ok) { events << QStringLiteral("download:%1").arg(ok ? "true" : "false"); });
-        QObject::connect(u, &FirmwareUpgrader::extractionCompleted, c,
-                         [this](bool ok) { events << QStringLiteral("extract:%1").arg(ok ? "true" : "false"); });
-        QObject::connect(u, &FirmwareUpgrader::upgradeCompleted, c,
-                         [this](bool ok) { events << QStringLiteral("upgrade:%1").arg(ok ? "true" : "false"); });
+        QObject::connect(u, &FirmwareUpgrader::downloadProgress, c, [this](qint64, qint64, int percent) {
+            lastPercent = percent;
+            ++progress;
+        });
+        QObject::connect(u, &FirmwareUpgrader::downloadCompleted, c, [this](bool ok) {
+            events << QStringLiteral("download:%1").arg(ok ? "true" : "false");
+        });
+        QObject::connect(u, &FirmwareUpgrader::extractionCompleted, c, [this](bool ok) {
+            events << QStringLiteral("extract:%1").arg(ok ? "true" : "false");
+        });
+        QObject::connect(u, &FirmwareUpgrader::upgradeCompleted, c, [this](bool ok) {
+            events << QStringLiteral("upgrade:%1").arg(ok ? "true" : "false");
+        });
         QObject::connect(u, &FirmwareUpgrader::errorOccurred, c,
                          [this](FirmwareUpgrader::ErrorCode code, const QString &message) {
                              events << QStringLiteral("error:") + FirmwareUpgrader::errorCodeName(code);
@@ -177,7 +184,8 @@ void TestFirmwareUpgrader::upgradeNow(FirmwareUpgrader *u, Recorder &r)
         [&] {
             const FirmwareUpgrader::State s = u->state();
             return r.events.size() > before
-                && (s == FirmwareUpgrader::Completed || s == FirmwareUpgrader::Failed || s == FirmwareUpgrader::Idle);
+                && (s == FirmwareUpgrader::Completed || s == FirmwareUpgrader::Failed
+                    || s == FirmwareUpgrader::Idle);
         },
         30000);
     QVERIFY2(ended, "the upgrade did not end");
@@ -259,18 +267,20 @@ void TestFirmwareUpgrader::check_data()
     QTest::addColumn<QStringList>("events");
     QTest::addColumn<QString>("message");
 
-    QTest::newRow("update found")
-        << QByteArray("# releases\n1.0.9;fw-109.tar;2048;abc\n1.0.10;fw-1010.tar;4096;def\n1.0.8;fw-108.tar;1024;ABC;n\n")
-        << QStringList { "state:CheckingVersion", "state:Idle", "check:true:1.0.8" } << QString();
+    QTest::newRow("update found") << QByteArray(
+        "# releases\n1.0.9;fw-109.tar;2048;abc\n1.0.10;fw-1010.tar;4096;def\n1.0.8;fw-108.tar;1024;ABC;n\n")
+                                  << QStringList { "state:CheckingVersion", "state:Idle", "check:true:1.0.8" }
+                                  << QString();
     QTest::newRow("up to date") << QByteArray("1.0.6;fw-106.tar;1;abc\n")
                                 << QStringList { "state:CheckingVersion", "state:Idle", "check:false:" }
                                 << QString();
     QTest::newRow("parse failure") << QByteArray("# nothing yet\n[upgradePath]\n1.0.8\n")
-                                   << QStringList { "state:CheckingVersion", "state:Idle", "error:ParseError" }
+                                   << QStringList { "state:CheckingVersion", "state:Idle",
+                                                    "error:ParseError" }
                                    << "Failed to parse version file";
-    QTest::newRow("no version file (404)") << QByteArray()
-                                           << QStringList { "state:CheckingVersion", "error:NetworkError", "state:Idle" }
-                                           << "Network error: ";
+    QTest::newRow("no version file (404)")
+        << QByteArray() << QStringList { "state:CheckingVersion", "error:NetworkError", "state:Idle" }
+        << "Network error: ";
 }
 
 void TestFirmwareUpgrader::check()
@@ -288,7 +298,8 @@ void TestFirmwareUpgrader::check()
     QCOMPARE(r.events, events);
     QCOMPARE(u->state(), FirmwareUpgrader::Idle);
     QCOMPARE(r.statuses.value(0), QStringLiteral("Checking for firmware updates..."));
-    QVERIFY(log.contains(QStringLiteral("OTA Version URL: \"%1rk52/us/versionMulti.txt\"").arg(server->baseUrl())));
+    QVERIFY(log.contains(
+        QStringLiteral("OTA Version URL: \"%1rk52/us/versionMulti.txt\"").arg(server->baseUrl())));
 
     if (message.isEmpty()) {
         QVERIFY(r.errors.isEmpty());
@@ -328,8 +339,11 @@ void TestFirmwareUpgrader::stalledCheckEndsByWatchdog()
     QVERIFY(!held.isEmpty());
     QCOMPARE(r.events, QStringList({ "state:CheckingVersion", "error:NetworkError", "state:Idle" }));
     QVERIFY2(r.errors.at(0).startsWith(QLatin1String("Network error: ")), qPrintable(r.errors.at(0)));
-    QVERIFY(log.contains(QtWarningMsg, QStringLiteral("[OTA] Request watchdog timeout after 200 ms, aborting stalled request")));
-    QVERIFY(log.contains(QtWarningMsg, QStringLiteral("FirmwareUpgrader error: NetworkError - Network error: ")));
+    QVERIFY(log.contains(
+        QtWarningMsg,
+        QStringLiteral("[OTA] Request watchdog timeout after 200 ms, aborting stalled request")));
+    QVERIFY(
+        log.contains(QtWarningMsg, QStringLiteral("FirmwareUpgrader error: NetworkError - Network error: ")));
 }
 
 void TestFirmwareUpgrader::checkDuringCheckIsRefused()
@@ -401,8 +415,10 @@ void TestFirmwareUpgrader::upgrade_data()
     good.files = { { "upgrade.sh", goodScript }, { "VERSION", "1.0.8\n" }, { "lib/libapp.so", "ELF" } };
     good.symlinks = { { "lib/libapp.so.1", "libapp.so" } };
     QTest::newRow("good package") << good << "" << installed << int(FirmwareUpgrader::Completed) << "";
-    QTest::newRow("upper-case digest") << good << "upper" << installed << int(FirmwareUpgrader::Completed) << "";
-    QTest::newRow("wrong digest") << good << "wrong" << QStringList { "error:ChecksumError", "download:false" }
+    QTest::newRow("upper-case digest")
+        << good << "upper" << installed << int(FirmwareUpgrader::Completed) << "";
+    QTest::newRow("wrong digest") << good << "wrong"
+                                  << QStringList { "error:ChecksumError", "download:false" }
                                   << int(FirmwareUpgrader::Idle) << "Firmware file MD5 verification failed";
 
     UpdateServer::Package missing;
@@ -411,8 +427,8 @@ void TestFirmwareUpgrader::upgrade_data()
                                    << "Upgrade script not found: upgrade.sh";
     UpdateServer::Package nested;
     nested.files = { { "app/upgrade.sh", goodScript } };
-    QTest::newRow("upgrade.sh only in a subdirectory") << nested << "" << noScript << int(FirmwareUpgrader::Idle)
-                                                       << "Upgrade script not found: upgrade.sh";
+    QTest::newRow("upgrade.sh only in a subdirectory")
+        << nested << "" << noScript << int(FirmwareUpgrader::Idle) << "Upgrade script not found: upgrade.sh";
 
     UpdateServer::Package exits1;
     exits1.files = { { "upgrade.sh", "echo failing\nexit 1\n" } };
@@ -425,7 +441,8 @@ void TestFirmwareUpgrader::upgrade_data()
 
     QTest::newRow("corrupt tar") << good << "corrupt"
                                  << QStringList { "download:true", "error:ProcessError", "extract:false" }
-                                 << int(FirmwareUpgrader::Idle) << "Firmware extraction failed (exit code: 2)\nOutput: ";
+                                 << int(FirmwareUpgrader::Idle)
+                                 << "Firmware extraction failed (exit code: 2)\nOutput: ";
 
     UpdateServer::Package parent;
     parent.files = { { "upgrade.sh", goodScript }, { "evil", "x" } };
@@ -442,13 +459,15 @@ void TestFirmwareUpgrader::upgrade_data()
     UpdateServer::Package link;
     link.files = { { "upgrade.sh", goodScript } };
     link.symlinks = { { "etc", "../../../etc" } };
-    QTest::newRow("link leaving the directory") << link << "" << refused << int(FirmwareUpgrader::Idle)
-                                                << "Firmware package refused: link leaving the package: ./etc -> ../../../etc";
+    QTest::newRow("link leaving the directory")
+        << link << "" << refused << int(FirmwareUpgrader::Idle)
+        << "Firmware package refused: link leaving the package: ./etc -> ../../../etc";
     UpdateServer::Package absLink;
     absLink.files = { { "upgrade.sh", goodScript } };
     absLink.symlinks = { { "app", "/root/app" } };
-    QTest::newRow("absolute link") << absLink << "" << refused << int(FirmwareUpgrader::Idle)
-                                   << "Firmware package refused: link leaving the package: ./app -> /root/app";
+    QTest::newRow("absolute link")
+        << absLink << "" << refused << int(FirmwareUpgrader::Idle)
+        << "Firmware package refused: link leaving the package: ./app -> /root/app";
 
     QTest::newRow("package missing (404)") << good << "missing" << QStringList { "error:NetworkError" }
                                            << int(FirmwareUpgrader::Idle) << "Network error: ";
@@ -505,9 +524,10 @@ void TestFirmwareUpgrader::upgrade()
         QVERIFY(QFile::exists(packagePath));
         QCOMPARE(QFileInfo(extractDir + QStringLiteral("/lib/libapp.so.1")).symLinkTarget(),
                  extractDir + QStringLiteral("/lib/libapp.so"));
-        QCOMPARE(r.events,
-                 QStringList({ "state:DownloadingFirmware", "download:true", "state:ExtractingFirmware", "extract:true",
-                               "state:ExecutingUpgrade", "upgrade:true", "state:Completed" }));
+        QCOMPARE(
+            r.events,
+            QStringList({ "state:DownloadingFirmware", "download:true", "state:ExtractingFirmware",
+                          "extract:true", "state:ExecutingUpgrade", "upgrade:true", "state:Completed" }));
         QCOMPARE(r.statuses.mid(r.statuses.indexOf(QStringLiteral("Starting firmware download..."))),
                  QStringList({ "Starting firmware download...", "Downloading firmware: tessaview-1.0.8.tar",
                                "Firmware download completed and verified", "Extracting firmware package...",
@@ -587,10 +607,13 @@ void TestFirmwareUpgrader::secondAttemptInTheSameRun()
 
     // An "sh" that cannot be started comes first on the PATH of the device tree.
     const QString badShell = root->path(QStringLiteral("/bin/sh"));
-    QVERIFY(writeScript(badShell, QByteArray("\x7f" "ELF not a program")));
+    QVERIFY(writeScript(badShell,
+                        QByteArray("\x7f"
+                                   "ELF not a program")));
     r.events.clear();
     upgradeNow(u, r);
-    QCOMPARE(r.outcomes(), QStringList({ "download:true", "extract:true", "error:ProcessError", "upgrade:false" }));
+    QCOMPARE(r.outcomes(),
+             QStringList({ "download:true", "extract:true", "error:ProcessError", "upgrade:false" }));
     QCOMPARE(r.errors.constLast(), QStringLiteral("Failed to start upgrade script"));
     QCOMPARE(u->state(), FirmwareUpgrader::Idle);
 
@@ -615,7 +638,8 @@ void TestFirmwareUpgrader::cancelWhileTarRuns()
     // The device tree's tar lists with the real one and blocks when asked to unpack.
     const QString marker = root->path(QStringLiteral("/calls/tar.unpacking"));
     QVERIFY(writeScript(root->path(QStringLiteral("/bin/tar")),
-                        "#!/bin/sh\nfor a in \"$@\"; do\n  if [ \"$a\" = -xf ]; then : > \"" + QFile::encodeName(marker)
+                        "#!/bin/sh\nfor a in \"$@\"; do\n  if [ \"$a\" = -xf ]; then : > \""
+                            + QFile::encodeName(marker)
                             + "\"; exec sleep 600; fi\ndone\nexec /usr/bin/tar \"$@\"\n"));
     FirmwareUpgrader *u = makeUpgrader();
     Recorder r(u);
@@ -695,7 +719,8 @@ void TestFirmwareUpgrader::httpsVerifiesTheServer()
         upgradeNow(u, r);
     QSslConfiguration::setDefaultConfiguration(original);
     QVERIFY(found);
-    QCOMPARE(r.outcomes(), QStringList({ "check:true:1.0.8", "download:true", "extract:true", "upgrade:true" }));
+    QCOMPARE(r.outcomes(),
+             QStringList({ "check:true:1.0.8", "download:true", "extract:true", "upgrade:true" }));
     QCOMPARE(root->read(QStringLiteral("/root/app/VERSION")), QByteArray("1.0.8\n"));
 }
 

@@ -30,14 +30,14 @@ void TestPackageCheck::listing_data()
     const QByteArray h = "hrw-r--r-- root/root         0 2026-12-12 20:29 ";
 
     QTest::newRow("empty") << QByteArray() << "";
-    QTest::newRow("plain package")
-        << QByteArray(d + "\"./\"\n" + p + "\"./upgrade.sh\"\n" + d + "\"./lib/\"\n" + p + "\"./lib/libapp.so\"\n"
-                      + l + "\"./lib/libapp.so.1\" -> \"libapp.so\"\n" + l + "\"./bin/app\" -> \"../lib/x\"\n")
-        << "link leaving the package: ./bin/app -> ../lib/x";
-    QTest::newRow("links inside")
-        << QByteArray(p + "\"upgrade.sh\"\n" + l + "\"lib/a.so.1\" -> \"a.so\"\n" + l + "\"cur\" -> \"./lib\"\n"
-                      + h + "\"copy.sh\" link to \"upgrade.sh\"\n")
-        << "";
+    QTest::newRow("plain package") << QByteArray(
+        d + "\"./\"\n" + p + "\"./upgrade.sh\"\n" + d + "\"./lib/\"\n" + p + "\"./lib/libapp.so\"\n" + l
+        + "\"./lib/libapp.so.1\" -> \"libapp.so\"\n" + l + "\"./bin/app\" -> \"../lib/x\"\n")
+                                   << "link leaving the package: ./bin/app -> ../lib/x";
+    QTest::newRow("links inside") << QByteArray(p + "\"upgrade.sh\"\n" + l + "\"lib/a.so.1\" -> \"a.so\"\n"
+                                                + l + "\"cur\" -> \"./lib\"\n" + h
+                                                + "\"copy.sh\" link to \"upgrade.sh\"\n")
+                                  << "";
     QTest::newRow("names with quotes, arrows and escapes")
         << QByteArray(p + "\"a \\\" -> \\\"b\"\n" + p + "\"new\\nline\"\n" + p + "\"back\\\\\"\n" + l
                       + "\"we ird -> name\" -> \"x -> y\"\n" + p + "\"\\303\\274ber\"\n")
@@ -46,34 +46,40 @@ void TestPackageCheck::listing_data()
 
     QTest::newRow("absolute name") << QByteArray(p + "\"ok\"\n" + p + "\"/etc/passwd\"\n")
                                    << "absolute member name: /etc/passwd";
-    QTest::newRow("parent at the start") << QByteArray(p + "\"../evil\"\n") << "member name with \"..\": ../evil";
-    QTest::newRow("parent inside") << QByteArray(d + "\"a/../../b/\"\n") << "member name with \"..\": a/../../b/";
+    QTest::newRow("parent at the start")
+        << QByteArray(p + "\"../evil\"\n") << "member name with \"..\": ../evil";
+    QTest::newRow("parent inside") << QByteArray(d + "\"a/../../b/\"\n")
+                                   << "member name with \"..\": a/../../b/";
     QTest::newRow("parent at the end") << QByteArray(d + "\"a/..\"\n") << "member name with \"..\": a/..";
-    QTest::newRow("dots that are no parent") << QByteArray(p + "\"a..b\"\n" + p + "\"...\"\n" + p + "\"..a/b\"\n")
-                                             << "";
-    QTest::newRow("escaped slash-dot-dot") << QByteArray(p + "\"a/\\056\\056/b\"\n")
-                                           << "member name with \"..\": a/../b";
-    QTest::newRow("symlink to an absolute path") << QByteArray(l + "\"etc\" -> \"/etc\"\n")
-                                                 << "link leaving the package: etc -> /etc";
+    QTest::newRow("dots that are no parent")
+        << QByteArray(p + "\"a..b\"\n" + p + "\"...\"\n" + p + "\"..a/b\"\n") << "";
+    QTest::newRow("escaped slash-dot-dot")
+        << QByteArray(p + "\"a/\\056\\056/b\"\n") << "member name with \"..\": a/../b";
+    QTest::newRow("symlink to an absolute path")
+        << QByteArray(l + "\"etc\" -> \"/etc\"\n") << "link leaving the package: etc -> /etc";
     QTest::newRow("symlink up") << QByteArray(l + "\"sub/up\" -> \"..\"\n")
                                 << "link leaving the package: sub/up -> ..";
-    QTest::newRow("hard link to an absolute path") << QByteArray(h + "\"x\" link to \"/etc/shadow\"\n")
-                                                   << "link leaving the package: x -> /etc/shadow";
+    QTest::newRow("hard link to an absolute path")
+        << QByteArray(h + "\"x\" link to \"/etc/shadow\"\n") << "link leaving the package: x -> /etc/shadow";
     QTest::newRow("hard link up") << QByteArray(h + "\"x\" link to \"../y\"\n")
                                   << "link leaving the package: x -> ../y";
-    QTest::newRow("link name absolute") << QByteArray(l + "\"/tmp/x\" -> \"a\"\n")
-                                        << "absolute member name: /tmp/x";
+    QTest::newRow("link name absolute")
+        << QByteArray(l + "\"/tmp/x\" -> \"a\"\n") << "absolute member name: /tmp/x";
     // A name that looks like a link line is only a name.
     QTest::newRow("arrow inside a file name") << QByteArray(p + "\"x\\\" -> \\\"/etc\"\n") << "";
 
-    QTest::newRow("unquoted line") << QByteArray(p + "plain\n") << "unreadable member line: " + QString::fromLatin1(p) + "plain";
+    QTest::newRow("unquoted line") << QByteArray(p + "plain\n")
+                                   << "unreadable member line: " + QString::fromLatin1(p) + "plain";
     QTest::newRow("volume label")
         << QByteArray("V--------- 0/0 0 2026-12-12 20:29 \"label\"--Volume Header--\n")
         << "unreadable member line: V--------- 0/0 0 2026-12-12 20:29 \"label\"--Volume Header--";
-    QTest::newRow("link without target") << QByteArray(l + "\"a\"\n") << "unreadable member line: " + QString::fromLatin1(l) + "\"a\"";
-    QTest::newRow("bad escape") << QByteArray(p + "\"a\\q\"\n") << "unreadable member line: " + QString::fromLatin1(p) + "\"a\\q\"";
+    QTest::newRow("link without target")
+        << QByteArray(l + "\"a\"\n") << "unreadable member line: " + QString::fromLatin1(l) + "\"a\"";
+    QTest::newRow("bad escape") << QByteArray(p + "\"a\\q\"\n")
+                                << "unreadable member line: " + QString::fromLatin1(p) + "\"a\\q\"";
     QTest::newRow("unopened quote") << QByteArray("x\"\n") << "unreadable member line: x\"";
-    QTest::newRow("empty name") << QByteArray(p + "\"\"\n") << "unreadable member line: " + QString::fromLatin1(p) + "\"\"";
+    QTest::newRow("empty name") << QByteArray(p + "\"\"\n")
+                                << "unreadable member line: " + QString::fromLatin1(p) + "\"\"";
 }
 
 void TestPackageCheck::listing()
@@ -142,7 +148,8 @@ void TestPackageCheck::listingsOfTheRealTar()
     QVERIFY(isSafePackageListing(plain));
 
     QString why;
-    QVERIFY(!isSafePackageListing(listingOf({ "-P", "--transform=s,^upgrade.sh$,../upgrade.sh,", "upgrade.sh" }), &why));
+    QVERIFY(!isSafePackageListing(
+        listingOf({ "-P", "--transform=s,^upgrade.sh$,../upgrade.sh,", "upgrade.sh" }), &why));
     QCOMPARE(why, QStringLiteral("member name with \"..\": ../upgrade.sh"));
     QVERIFY(!isSafePackageListing(listingOf({ "-P", "--transform=s,^lib,/lib,", "lib" }), &why));
     QCOMPARE(why, QStringLiteral("absolute member name: /lib/"));

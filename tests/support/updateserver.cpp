@@ -64,9 +64,9 @@ UpdateServer::UpdateServer(bool tls)
         qWarning("UpdateServer: no port from sim/update-server");
         return;
     }
-    m_baseUrl = QStringLiteral("%1://127.0.0.1:%2/")
-                    .arg(tls ? QStringLiteral("https") : QStringLiteral("http"),
-                         QString::fromLatin1(line.mid(5)));
+    m_baseUrl
+        = QStringLiteral("%1://127.0.0.1:%2/")
+              .arg(tls ? QStringLiteral("https") : QStringLiteral("http"), QString::fromLatin1(line.mid(5)));
     m_valid = true;
 }
 
