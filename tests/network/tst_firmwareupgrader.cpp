@@ -278,6 +278,11 @@ void TestFirmwareUpgrader::check_data()
                                    << QStringList { "state:CheckingVersion", "state:Idle",
                                                     "error:ParseError" }
                                    << "Failed to parse version file";
+    // Package names are plain file names: these entries do not count.
+    QTest::newRow("only package names with paths")
+        << QByteArray("1.0.8;../../etc/passwd;1;abc\n1.0.9;sub/fw.tar;1;abc\n1.0.10;/tmp/fw.tar;1;abc\n")
+        << QStringList { "state:CheckingVersion", "state:Idle", "error:ParseError" }
+        << "Failed to parse version file";
     QTest::newRow("no version file (404)")
         << QByteArray() << QStringList { "state:CheckingVersion", "error:NetworkError", "state:Idle" }
         << "Network error: ";
