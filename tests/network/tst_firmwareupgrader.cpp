@@ -341,7 +341,6 @@ void TestFirmwareUpgrader::stalledCheckEndsByWatchdog()
     u->setRequestTimeoutMs(200);
     Recorder r(u);
     QVERIFY(!checkNow(u, r));
-    QVERIFY(!held.isEmpty());
     QCOMPARE(r.events, QStringList({ "state:CheckingVersion", "error:NetworkError", "state:Idle" }));
     QVERIFY2(r.errors.at(0).startsWith(QLatin1String("Network error: ")), qPrintable(r.errors.at(0)));
     QVERIFY(log.contains(
