@@ -3,9 +3,11 @@
 #include "clock.h"
 #include "languageswitch.h"
 #include "pagenavigator.h"
+#include "sensormanager.h"
 #include "systemmanager.h"
 #include "ui_maindialog.h"
 #include "uploaddlg.h"
+#include "viewfinderoverlay.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -84,6 +86,8 @@ MainDialog::MainDialog(QWidget *parent)
 
     navigator->navigateTo(PageID::InfoInput);
 
+    setupSensors();
+
     screenOffTimer = new QTimer(this);
     screenOffTimer->setObjectName(QStringLiteral("screenOffTimer"));
     screenOffTimer->setSingleShot(true);
@@ -98,6 +102,7 @@ MainDialog::MainDialog(QWidget *parent)
     setGenderIcons(true);
 
     setupFirmwareUpgrader();
+    setupOverlay();
 
     // End-to-end runs start with entries that pass the input checks.
     if (qEnvironmentVariableIsSet("OCULANE_UITEST")) {
@@ -117,7 +122,12 @@ MainDialog::~MainDialog()
     if (firmwareUpgrader)
         firmwareUpgrader->disconnect(this);
 
-    // Everything that holds the form pointer goes before the form.
+    // Everything that holds the form pointer goes before the form; the sensors first, so that no
+    // snapshot arrives in between.
+    delete sensorManager;
+    sensorManager = nullptr;
+    delete overlay;
+    overlay = nullptr;
     delete navigator;
     navigator = nullptr;
     delete ui;
@@ -261,5 +271,7 @@ void MainDialog::applyRuntimeTexts()
     // The form's texts empty the clock and the battery icon; show them again at once.
     if (clockSynchronized)
         showClockTexts(platform::Clock::now());
+    shownBatteryLevel = -1;
     showBatteryLevel(latestReadings.batteryValid ? displayedBatteryLevel : 0);
+    updateAutoCaptureButton();
 }
