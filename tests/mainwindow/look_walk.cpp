@@ -2,11 +2,11 @@
 // fields — and saves a picture of the whole screen at every page, keypad and message box that can
 // be reached without the camera, printing and mail services, first in English, then the main pages
 // again in Chinese and Spanish after switching the language on the region page, the camera page
-// with the sensors of a simulated device moving in and out of position, and at last the Wi-Fi page
-// on the stand-in supplicant.
+// with the sensors of a simulated device moving in and out of position, the Wi-Fi page on the
+// stand-in supplicant, and at last the software update against the update server of the walk.
 //
-// Run under a real display (Xvfb, 1024x600) with a device tree and a working directory of its own;
-// scripts/look-walk prepares both:
+// Run under a real display (Xvfb, 1024x600) with a device tree, a working directory and an update
+// server of its own; scripts/look-walk prepares them (OCULANE_UPDATE_SITE names the server's files):
 //   look_walk OUTPUT_DIR
 #include "acuityrecordstore.h"
 #include "application.h"
@@ -16,10 +16,14 @@
 #include "maindialog.h"
 #include "maindialogfixture.h"
 #include "marsrecordstore.h"
+#include "msgdialog.h"
 #include "testrecord.h"
+#include "uploaddlg.h"
 
 #include <QApplication>
+#include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QFontDatabase>
 #include <QLabel>
 #include <QLineEdit>
@@ -471,6 +475,8 @@ void walkLanguage(Walk &walk, const QString &languageButton, const QString &tag)
     walk.shot(tag + QStringLiteral("_country"));
     walk.press(QStringLiteral("buttonCountryReturn"));
     walk.shot(tag + QStringLiteral("_setup"));
+    walk.modal(QStringLiteral("buttonUpdate"), tag + QStringLiteral("_update_offer"), nullptr,
+               [](QWidget *d) { Walk::clickIn(d, QStringLiteral("buttonRight1")); });
     walk.press(QStringLiteral("buttonMachineID"));
     walk.shot(tag + QStringLiteral("_machineid"));
     walk.press(QStringLiteral("buttonMachineIDReturn"));
@@ -587,6 +593,126 @@ void walkWifi(Walk &walk, MainDialog *window)
     walk.press(QStringLiteral("buttonWIFIReturn"));
 }
 
+// The update server's files for product RK52 in region "us", as sim/make-update-site made them.
+class UpdateSite
+{
+public:
+    UpdateSite()
+        : dir(qEnvironmentVariable("OCULANE_UPDATE_SITE") + QStringLiteral("/rk52/us"))
+    {
+        QFile package(dir + QLatin1Char('/') + packageName);
+        if (package.open(QIODevice::ReadOnly))
+            md5 = QString::fromLatin1(
+                QCryptographicHash::hash(package.readAll(), QCryptographicHash::Md5).toHex());
+    }
+
+    bool isValid() const { return !md5.isEmpty(); }
+    // Lists the package under version, with its own digest or a wrong one.
+    void offer(const QString &version, bool rightDigest = true) const
+    {
+        write(QStringLiteral("%1;%2;1;%3\n")
+                  .arg(version, packageName,
+                       rightDigest ? md5 : QStringLiteral("0123456789abcdef0123456789abcdef")));
+    }
+    void removeVersionFile() const { QFile::remove(dir + QStringLiteral("/versionMulti.txt")); }
+    // While held, the server answers nothing.
+    void hold(bool on) const
+    {
+        const QString flag = qEnvironmentVariable("OCULANE_UPDATE_SITE") + QStringLiteral("/.hold");
+        if (on) {
+            QFile f(flag);
+            f.open(QIODevice::WriteOnly);
+        } else {
+            QFile::remove(flag);
+        }
+    }
+
+private:
+    void write(const QString &text) const
+    {
+        QFile f(dir + QStringLiteral("/versionMulti.txt"));
+        if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            f.write(text.toUtf8());
+    }
+
+    const QString packageName = QStringLiteral("tessaview-1.0.8.tar.gz");
+    QString dir;
+    QString md5;
+};
+
+// The software update on the setup page: every box and the progress dialog, ending with a
+// successful update (after which the application would end and be started again).
+void walkUpdate(Walk &walk, MainDialog *window)
+{
+    const UpdateSite site;
+    if (!site.isValid()) {
+        QTextStream(stderr) << "no update site (OCULANE_UPDATE_SITE); the update is not walked\n";
+        return;
+    }
+    const auto ok = [](QWidget *d) { Walk::clickIn(d, QStringLiteral("buttonMiddle1")); };
+    const auto no = [](QWidget *d) { Walk::clickIn(d, QStringLiteral("buttonRight1")); };
+    const auto yes = [](QWidget *d) { Walk::clickIn(d, QStringLiteral("buttonLeft1")); };
+    // Waits until n more pictures have been taken and no box is open any more.
+    int taken = walk.saved;
+    const auto shotsDone = [&walk, &taken](int n) {
+        taken += n;
+        walk.waitFor([&walk, taken] { return walk.saved >= taken && !QApplication::activeModalWidget(); });
+    };
+
+    site.offer(QStringLiteral("1.0.6"));
+    walk.modal(QStringLiteral("buttonUpdate"), QStringLiteral("update_up_to_date"), nullptr, ok);
+    shotsDone(1);
+
+    // A slow server: the checking box from 450 ms on, then the offer.
+    site.offer(QStringLiteral("1.0.8"));
+    site.hold(true);
+    walk.press(QStringLiteral("buttonUpdate"));
+    walk.waitFor([window] {
+        auto *box = window->findChild<MsgDialog *>(QStringLiteral("updateCheckingBox"));
+        return box && box->isVisible();
+    });
+    walk.shot(QStringLiteral("update_checking"));
+    walk.expect(QStringLiteral("update_offer"), nullptr, no);
+    site.hold(false);
+    shotsDone(2);
+
+    // Yes: the progress dialog while the package comes, then a package that fails its digest.
+    site.offer(QStringLiteral("1.0.8"), false);
+    walk.expect(QStringLiteral("update_offer_yes"), nullptr, [&site, yes](QWidget *d) {
+        site.hold(true);
+        yes(d);
+    });
+    walk.press(QStringLiteral("buttonUpdate"));
+    walk.waitFor([window] {
+        auto *progress = window->findChild<UploadDlg *>();
+        return progress && progress->isVisible();
+    });
+    walk.waitFor([window] { return QApplication::activeModalWidget() == window->findChild<UploadDlg *>(); });
+    walk.shot(QStringLiteral("update_progress"));
+    walk.expect(QStringLiteral("update_failed"), nullptr, ok);
+    site.hold(false);
+    shotsDone(3);
+
+    site.removeVersionFile();
+    walk.modal(QStringLiteral("buttonUpdate"), QStringLiteral("update_network_error"), nullptr, ok);
+    shotsDone(1);
+
+    // The progress dialog is modal too: the next box is watched for only once it shows.
+    site.offer(QStringLiteral("1.0.8"));
+    walk.expect(QStringLiteral("update_offer_again"), nullptr, [&site, yes](QWidget *d) {
+        site.hold(true);
+        yes(d);
+    });
+    walk.press(QStringLiteral("buttonUpdate"));
+    walk.waitFor([window] {
+        auto *progress = window->findChild<UploadDlg *>();
+        return progress && progress->isVisible() && QApplication::activeModalWidget() == progress;
+    });
+    walk.expect(QStringLiteral("update_complete"), nullptr, ok);
+    site.hold(false);
+    shotsDone(2);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -636,6 +762,8 @@ int main(int argc, char **argv)
 
     walk.press(QStringLiteral("buttonCountryReturn"));
     walkWifi(walk, window);
+    // Last: a successful update asks the application to end.
+    walkUpdate(walk, window);
 
     delete window;
     QTextStream(stdout) << "saved " << walk.saved << " pictures in " << dir.absolutePath() << "\n";
