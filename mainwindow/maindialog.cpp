@@ -108,6 +108,7 @@ MainDialog::MainDialog(QWidget *parent)
     setGenderIcons(true);
 
     setupFirmwareUpgrader();
+    setupMail();
     setupOverlay();
 
     // End-to-end runs start with entries that pass the input checks.

@@ -4,11 +4,14 @@
 #include "firmwareupgrader.h"
 #include "pageid.h"
 #include "sensorreadings.h"
+#include "testrecord.h"
 #include "wifimanager.h"
 
+#include <QAtomicInt>
 #include <QDialog>
 #include <QList>
 #include <QPair>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 #include <functional>
@@ -21,7 +24,6 @@ class ViewfinderOverlay;
 class QModelIndex;
 class QPushButton;
 class QTimer;
-class TestRecord;
 class UploadDlg;
 class UserDetailTableModel;
 class WifiPage;
@@ -72,6 +74,7 @@ QPair<bool, int> deleteSelectedUsers(const QList<TestRecord> &selected);
 //   maindialog_wifi.cpp       Wi-Fi page and link status (the logic lives in WifiPage)
 //   maindialog_visiontests.cpp  the vision-test buttons of the extended page
 //   maindialog_update.cpp     software update
+//   maindialog_mail.cpp       e-mail of the current result and of history records
 class MainDialog : public QDialog
 {
     Q_OBJECT
@@ -95,6 +98,13 @@ public:
     bool isUpdateRunning() const { return updateJobRunning; }
 
     PageID currentPage() const;
+
+    // The result page's record of the last screening: its values, judgement, recording and
+    // screenshot. The result mail takes them from here; who and when come from the screen.
+    void setCurrentResultRecord(const TestRecord &record) { currentResultRecord = record; }
+    // After a screening's record is saved: mails it automatically, 500 ms later, when e-mail
+    // reporting is on.
+    void scheduleAutoMail(const TestRecord &record);
 
     // The camera preview's latest mean brightness (0..255, -1 before the first measured frame),
     // set once the camera pipeline exists; without it the light judged from the camera is invalid.
@@ -207,6 +217,16 @@ private:
     void onUpgradeCompleted(bool success);
     void onUpgradeError(FirmwareUpgrader::ErrorCode code, const QString &message);
 
+    // ---- e-mail actions (maindialog_mail.cpp) ----
+    void setupMail();
+    void mailBox(const QString &title, const QString &text);
+    TestRecord resultRecordFromScreen() const;
+    void onResultPageEmailClicked();
+    void sendCurrentResultEmail(bool isAuto, const TestRecord &record);
+    void onAutoSendFinished(bool success, const QString &errorMsg, const QPointer<UploadDlg> &progress, bool isAuto);
+    void onBatchEmailFinished(int successCount, int failCount, const QStringList &failedNames,
+                              const QPointer<UploadDlg> &progress);
+
     // ---- sensor read-outs, overlay, automatic capture (maindialog_sensors.cpp) ----
     void setupSensors();
     void setupOverlay();
@@ -275,4 +295,9 @@ private:
     MsgDialog *updateCheckingBox = nullptr;
     QString offeredVersion;
     bool updateJobRunning = false;
+
+    // E-mail: 1 while a result e-mail is in flight.
+    QAtomicInt emailSending { 0 };
+    TestRecord currentResultRecord;
+    int autoMailDelayMs = 500;
 };

@@ -109,7 +109,8 @@ def serve(directory, password, tls):
         login = auth_data.login.decode('utf-8', 'replace')
         secret = auth_data.password.decode('utf-8', 'replace')
         logins.append(login)
-        return AuthResult(success=(mechanism == 'LOGIN' and secret == password))
+        # handled=False: aiosmtpd then answers a refusal with 535 itself.
+        return AuthResult(success=(mechanism == 'LOGIN' and secret == password), handled=False)
 
     class Handler:
         async def handle_DATA(self, server, session, envelope):

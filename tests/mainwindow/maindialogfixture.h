@@ -115,6 +115,14 @@ public:
         w->wifiPage->connectTimeoutMs = connectTimeoutMs;
     }
 
+    // E-mail actions.
+    static int emailSending(MainDialog *w) { return w->emailSending.loadAcquire(); }
+    static void setAutoMailDelayMs(MainDialog *w, int ms) { w->autoMailDelayMs = ms; }
+    static void sendCurrentResultEmail(MainDialog *w, bool isAuto, const TestRecord &record)
+    {
+        w->sendCurrentResultEmail(isAuto, record);
+    }
+
     // Software update.
     static FirmwareUpgrader *firmwareUpgrader(MainDialog *w) { return w->firmwareUpgrader; }
     static UploadDlg *uploadDlg(MainDialog *w) { return w->uploadDlg; }

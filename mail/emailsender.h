@@ -1,0 +1,49 @@
+#pragma once
+
+#include "testrecord.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+class EmailSenderWorker;
+class QThread;
+
+// The mail service on the GUI thread: posts jobs to the worker on the mail thread and re-emits its
+// signals here. Nothing waits for a job.
+class EmailSender : public QObject
+{
+    Q_OBJECT
+public:
+    static EmailSender *instance();
+
+    // The process uses instance(); tests make their own.
+    explicit EmailSender(QObject *parent = nullptr);
+    ~EmailSender() override;
+
+    void sendMailWithPdfAndVideo(const TestRecord &record, const QByteArray &pdfData, const QString &videoPath,
+                                 const QString &recipientEmail);
+    void sendBatchMails(const QList<TestRecord> &records, const QString &recipientEmail);
+    void sendSingleMail(const TestRecord &record, const QString &videoPath, const QString &recipientEmail);
+    void cancelOperation();
+
+    // Cancels the running job, drops queued ones, stops the mail thread and waits for it at most
+    // waitMs. Runs on aboutToQuit; true when the thread has ended.
+    bool shutdown(int waitMs = 5000);
+
+    // For tests: the worker, to set its pause and account before the first job.
+    EmailSenderWorker *workerForTest() const { return worker; }
+
+Q_SIGNALS:
+    void sendStarted();
+    void sendFinished(bool success, const QString &errorMsg);
+    void batchStarted(int totalCount);
+    void batchProgress(int currentIndex, int totalCount);
+    void batchFinished(int successCount, int failCount, const QStringList &failedNames);
+
+private:
+    QThread *workerThread = nullptr;
+    EmailSenderWorker *worker = nullptr;
+};

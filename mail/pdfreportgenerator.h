@@ -1,0 +1,29 @@
+#pragma once
+
+#include "testrecord.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+// Renders one screening record with its screenshot as an A4 PDF report, in memory. GUI thread only.
+class PdfReportGenerator
+{
+public:
+    PdfReportGenerator() = delete;
+
+    // The PDF bytes, or empty on failure (the reason is logged).
+    static QByteArray generatePdfData(const TestRecord &record);
+    // "/mnt/UDISK/CAMCFG/reports/name_gender_birth_time.pdf"; nothing is created.
+    static QString reportFilePath(const TestRecord &record);
+    // Writes the report to outputPath, creating its directory; outputPath, or empty on failure.
+    static QString writePdfFile(const TestRecord &record, const QString &outputPath);
+
+    // Where the report font is looked for, in order: beside the application, then the system's
+    // font directories.
+    static QStringList fontCandidates();
+
+private:
+    static bool fontSearchDone;
+    static QString cachedFontFamily;
+};

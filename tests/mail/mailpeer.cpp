@@ -1,0 +1,78 @@
+#include "mailpeer.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QtTest>
+
+const QString MailPeer::password = QStringLiteral("loopback-only-secret");
+const QString MailPeer::mailbox = QStringLiteral("device@oculane.test");
+
+namespace {
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+} // namespace
+
+MailPeer::MailPeer() = default;
+
+MailPeer::~MailPeer()
+{
+    m_process.kill();
+    m_process.waitForFinished(30000);
+}
+
+bool MailPeer::start()
+{
+    const QString script = QStringLiteral(SMTP_PEER);
+    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_process.start(QStringLiteral("/usr/bin/python3"), { script, QStringLiteral("serve"), m_dir.path(), password });
+    if (!m_process.waitForStarted(30000))
+        return false;
+    const QString portFile = m_dir.filePath(QStringLiteral("port"));
+    QElapsedTimer waited;
+    waited.start();
+    while (!QFile::exists(portFile) && waited.elapsed() < 30000 && m_process.state() == QProcess::Running)
+        QTest::qWait(20);
+    m_port = quint16(readAll(portFile).toInt());
+    return m_port != 0;
+}
+
+SmtpConfig MailPeer::account(bool wrongPassword) const
+{
+    SmtpConfig config;
+    config.host = QStringLiteral("127.0.0.1");
+    config.port = m_port;
+    config.useSsl = false;
+    config.allowPlainAuth = true;
+    config.username = mailbox;
+    config.password = wrongPassword ? QStringLiteral("not-the-password") : password;
+    config.fromAddress = mailbox;
+    config.fromName = QStringLiteral("Oculane Device");
+    return config;
+}
+
+bool MailPeer::hasMail(int number) const
+{
+    return QFile::exists(m_dir.filePath(QStringLiteral("mail-%1.json").arg(number)));
+}
+
+QJsonObject MailPeer::waitForMail(int number, int timeoutMs) const
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (!hasMail(number) && waited.elapsed() < timeoutMs)
+        QTest::qWait(20);
+    return QJsonDocument::fromJson(readAll(m_dir.filePath(QStringLiteral("mail-%1.json").arg(number)))).object();
+}
+
+QByteArray MailPeer::part(const QJsonObject &mail, int index) const
+{
+    const QJsonArray parts = mail.value(QStringLiteral("parts")).toArray();
+    if (index < 0 || index >= parts.size())
+        return QByteArray();
+    return readAll(m_dir.filePath(parts.at(index).toObject().value(QStringLiteral("file")).toString()));
+}

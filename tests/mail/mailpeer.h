@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+
+#include "smtpconfig.h"
+
+// Debian's aiosmtpd on a loopback port of its own (tests/mail/smtp_peer.py, plain TCP with
+// AUTH LOGIN). Every delivered mail is parsed back into mailDir()/mail-N.json and its parts.
+class MailPeer
+{
+public:
+    static const QString password;
+    static const QString mailbox;
+
+    MailPeer();
+    ~MailPeer();
+    MailPeer(const MailPeer &) = delete;
+    MailPeer &operator=(const MailPeer &) = delete;
+
+    bool start();
+    quint16 port() const { return m_port; }
+    QString mailDir() const { return m_dir.path(); }
+    // The sender account of this peer; wrongPassword gives one that it refuses.
+    SmtpConfig account(bool wrongPassword = false) const;
+    // The parsed mail number N, waiting for it up to timeoutMs; empty when it did not come.
+    QJsonObject waitForMail(int number, int timeoutMs = 30000) const;
+    bool hasMail(int number) const;
+    QByteArray part(const QJsonObject &mail, int index) const;
+
+private:
+    QTemporaryDir m_dir;
+    QProcess m_process;
+    quint16 m_port = 0;
+};

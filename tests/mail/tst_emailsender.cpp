@@ -1,0 +1,470 @@
+// The mail service against Debian's aiosmtpd on loopback: the report, batch and single mails with
+// their attachments, retries with their pauses, cancel, refused PDFs, the job queue, shutdown, and
+// the report bodies in three languages.
+#include "emailsender.h"
+#include "emailsenderworker.h"
+#include "logcapture.h"
+#include "mailpeer.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QMutex>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTranslator>
+#include <QtTest>
+
+namespace {
+
+TestRecord sampleRecord(const QString &name = QStringLiteral("Test User"))
+{
+    TestRecord record;
+    record.userName = name;
+    record.gender = QStringLiteral("Male");
+    record.birthDate = QStringLiteral("2015-03-07");
+    record.testTime = QStringLiteral("2026-12-11 09:04");
+    record.rightSphere = QStringLiteral("-1.25");
+    record.rightCylinder = QStringLiteral("-0.50");
+    record.rightAxis = QStringLiteral("180");
+    record.leftSphere = QStringLiteral("+0.75");
+    record.leftCylinder = QStringLiteral("-0.25");
+    record.leftAxis = QStringLiteral("90");
+    record.ipd = QStringLiteral("58");
+    record.judgement = QStringLiteral("Pass");
+    return record;
+}
+
+QJsonObject partInfo(const QJsonObject &mail, int index)
+{
+    return mail.value(QStringLiteral("parts")).toArray().at(index).toObject();
+}
+
+// Pauses between attempts, recorded instead of waited.
+struct PauseLog
+{
+    QMutex mutex;
+    QList<int> pauses;
+    std::function<void(int)> function()
+    {
+        return [this](int ms) {
+            QMutexLocker lock(&mutex);
+            pauses.append(ms);
+        };
+    }
+    QList<int> taken()
+    {
+        QMutexLocker lock(&mutex);
+        return pauses;
+    }
+};
+
+// A server that accepts and then says nothing: a send waits in its greeting.
+class SilentServer : public QTcpServer
+{
+public:
+    QList<QTcpSocket *> held;
+    void incomingConnection(qintptr handle) override
+    {
+        auto *socket = new QTcpSocket(this);
+        socket->setSocketDescriptor(handle);
+        held.append(socket);
+    }
+};
+
+const char *const retriesFailed = "Failed to send email after multiple retries";
+
+} // namespace
+
+class TestEmailSender : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void reportMail_data();
+    void reportMail();
+    void batchMail();
+    void singleMail_data();
+    void singleMail();
+    void refusedPdf_data();
+    void refusedPdf();
+    void rejectedLoginRetriesWithPauses();
+    void cancelDuringWaitEndsTheJob();
+    void idleCancelDoesNotTouchTheNextJob();
+    void batchDuringReportRunsAfterIt();
+    void shutdownEndsARunningJob();
+    void reportBodies_data();
+    void reportBodies();
+    void sizeTexts();
+
+private:
+    std::unique_ptr<EmailSender> makeSender(const SmtpConfig &account, PauseLog *pauses = nullptr);
+    int nextMail = 0;
+    MailPeer peer;
+    QTemporaryDir files;
+};
+
+void TestEmailSender::initTestCase()
+{
+    QVERIFY(peer.start());
+    QVERIFY(files.isValid());
+}
+
+std::unique_ptr<EmailSender> TestEmailSender::makeSender(const SmtpConfig &account, PauseLog *pauses)
+{
+    auto sender = std::make_unique<EmailSender>();
+    sender->workerForTest()->setAccountFunction([account] { return account; });
+    if (pauses)
+        sender->workerForTest()->setPauseFunction(pauses->function());
+    else
+        sender->workerForTest()->setPauseFunction([](int) {});
+    return sender;
+}
+
+void TestEmailSender::reportMail_data()
+{
+    QTest::addColumn<QString>("videoName");
+    QTest::addColumn<QByteArray>("video");
+    QTest::addColumn<QString>("expectedVideoName");
+    QTest::addColumn<QString>("expectedVideoType");
+
+    const QByteArray avi = "RIFF" + QByteArray(70000, 'v');
+    QTest::newRow("PDF alone") << QString() << QByteArray() << QString() << QString();
+    QTest::newRow("AVI video") << "clip.avi" << avi << "TestUserb_Male_20150307_202612110904.avi"
+                               << "video/x-msvideo";
+    QTest::newRow("MP4 in capitals") << "clip.MP4" << avi << "TestUserb_Male_20150307_202612110904.MP4"
+                                     << "video/mp4";
+    QTest::newRow("no suffix") << "clip" << avi << "TestUserb_Male_20150307_202612110904.avi" << "video/x-msvideo";
+    QTest::newRow("missing video") << "missing.avi" << QByteArray() << QString() << QString();
+    QTest::newRow("empty video") << "empty.avi" << QByteArray("") << QString() << QString();
+}
+
+void TestEmailSender::reportMail()
+{
+    QFETCH(QString, videoName);
+    QFETCH(QByteArray, video);
+    QFETCH(QString, expectedVideoName);
+    QFETCH(QString, expectedVideoType);
+
+    QString videoPath;
+    if (!videoName.isEmpty()) {
+        videoPath = files.filePath(videoName);
+        QFile::remove(videoPath);
+        if (!video.isNull()) {
+            QFile file(videoPath);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(video);
+        }
+    }
+    LogCapture log;
+    auto sender = makeSender(peer.account());
+    QSignalSpy started(sender.get(), &EmailSender::sendStarted);
+    QSignalSpy finished(sender.get(), &EmailSender::sendFinished);
+    TestRecord record = sampleRecord();
+    record.userName = QStringLiteral("Test User <b>&");
+    const QByteArray pdf = "%PDF-1.4\n" + QByteArray(5000, 'p') + "\n%%EOF\n";
+    sender->sendMailWithPdfAndVideo(record, pdf, videoPath, QStringLiteral("parent@example.org"));
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 30000);
+    QCOMPARE(started.size(), 1);
+    QVERIFY2(finished.at(0).at(0).toBool(), qPrintable(log.texts().join(QLatin1Char('\n'))));
+    QCOMPARE(finished.at(0).at(1).toString(), QString());
+
+    const QJsonObject mail = peer.waitForMail(nextMail++);
+    QCOMPARE(mail.value(QStringLiteral("subject")).toString(),
+             QStringLiteral("Oculane Vision Screening Report - Test User b&"));
+    QCOMPARE(mail.value(QStringLiteral("rcpt_tos")).toArray().at(0).toString(), QStringLiteral("parent@example.org"));
+    const QJsonArray parts = mail.value(QStringLiteral("parts")).toArray();
+    QCOMPARE(parts.size(), expectedVideoName.isEmpty() ? 2 : 3);
+    QCOMPARE(partInfo(mail, 0).value(QStringLiteral("type")).toString(), QStringLiteral("text/html"));
+    const QString html = QString::fromUtf8(peer.part(mail, 0));
+    QVERIFY(html.contains(QStringLiteral("<td>Test User &lt;b&gt;&amp;</td>")));
+    QVERIFY(!html.contains(QStringLiteral("<b>&")));
+    QCOMPARE(partInfo(mail, 1).value(QStringLiteral("type")).toString(), QStringLiteral("application/pdf"));
+    QCOMPARE(partInfo(mail, 1).value(QStringLiteral("filename")).toString(),
+             QStringLiteral("TestUserb_Male_20150307_202612110904.pdf"));
+    QCOMPARE(peer.part(mail, 1), pdf);
+    if (!expectedVideoName.isEmpty()) {
+        QCOMPARE(partInfo(mail, 2).value(QStringLiteral("type")).toString(), expectedVideoType);
+        QCOMPARE(partInfo(mail, 2).value(QStringLiteral("filename")).toString(), expectedVideoName);
+        QCOMPARE(peer.part(mail, 2), video);
+        QVERIFY(log.contains(QStringLiteral("Report sent successfully with 2 attachment(s)")));
+    } else {
+        QVERIFY(log.contains(QStringLiteral("Report sent successfully with 1 attachment(s)")));
+    }
+    if (!videoName.isEmpty() && expectedVideoName.isEmpty()) {
+        QVERIFY(log.contains(QtWarningMsg, QStringLiteral("[EmailSender] Failed to read video file:")));
+        QVERIFY(log.contains(QStringLiteral("[EmailSender] Will send only PDF attachment")));
+    }
+}
+
+void TestEmailSender::batchMail()
+{
+    auto sender = makeSender(peer.account());
+    QSignalSpy started(sender.get(), &EmailSender::batchStarted);
+    QSignalSpy finished(sender.get(), &EmailSender::batchFinished);
+    QSignalSpy progress(sender.get(), &EmailSender::batchProgress);
+    TestRecord second = sampleRecord(QStringLiteral("Ann & <Lee>"));
+    second.judgement = QStringLiteral("Refer");
+    sender->sendBatchMails({ sampleRecord(QStringLiteral("Bob")), second, sampleRecord(QStringLiteral("Bob")) },
+                           QStringLiteral("school@example.org"));
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 30000);
+    QCOMPARE(started.at(0).at(0).toInt(), 3);
+    QCOMPARE(finished.at(0).at(0).toInt(), 3);
+    QCOMPARE(finished.at(0).at(1).toInt(), 0);
+    QCOMPARE(finished.at(0).at(2).toStringList(), QStringList());
+    QCOMPARE(progress.size(), 0);
+
+    const QJsonObject mail = peer.waitForMail(nextMail++);
+    QCOMPARE(mail.value(QStringLiteral("subject")).toString(),
+             QStringLiteral("Oculane Batch Vision Screening Report - 3 records"));
+    QCOMPARE(mail.value(QStringLiteral("parts")).toArray().size(), 1);
+    const QString html = QString::fromUtf8(peer.part(mail, 0));
+    QVERIFY(html.contains(QStringLiteral("<p>Total 3 Records</p>")));
+    QVERIFY(html.contains(QStringLiteral("<tr><td>1</td><td>Bob</td>")));
+    QVERIFY(html.contains(QStringLiteral("</tr><tr><td>2</td><td>Ann &amp; &lt;Lee&gt;</td><td>Male</td>")));
+    QVERIFY(html.contains(QStringLiteral("<td class=\"judgement-refer\">Refer</td></tr><tr><td>3</td>")));
+}
+
+void TestEmailSender::singleMail_data()
+{
+    QTest::addColumn<QString>("videoName");
+    QTest::addColumn<bool>("sent");
+    QTest::newRow("with video") << "single.ts" << true;
+    QTest::newRow("without video") << QString() << true;
+    QTest::newRow("missing video") << "gone.avi" << false;
+}
+
+void TestEmailSender::singleMail()
+{
+    QFETCH(QString, videoName);
+    QFETCH(bool, sent);
+    QString videoPath;
+    if (!videoName.isEmpty()) {
+        videoPath = files.filePath(videoName);
+        if (sent) {
+            QFile file(videoPath);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("TS-video");
+        }
+    }
+    auto sender = makeSender(peer.account());
+    QSignalSpy finished(sender.get(), &EmailSender::sendFinished);
+    sender->sendSingleMail(sampleRecord(QStringLiteral("张伟")), videoPath, QStringLiteral("a@example.org"));
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 30000);
+    QCOMPARE(finished.at(0).at(0).toBool(), sent);
+    if (!sent) {
+        QCOMPARE(finished.at(0).at(1).toString(), QStringLiteral("Failed to read video file"));
+        return;
+    }
+    const QJsonObject mail = peer.waitForMail(nextMail++);
+    QCOMPARE(mail.value(QStringLiteral("subject")).toString(), QStringLiteral("Oculane Vision Screening Report - 张伟"));
+    const QJsonArray parts = mail.value(QStringLiteral("parts")).toArray();
+    QCOMPARE(parts.size(), videoName.isEmpty() ? 1 : 2);
+    if (!videoName.isEmpty()) {
+        QCOMPARE(partInfo(mail, 1).value(QStringLiteral("filename")).toString(),
+                 QStringLiteral("User_Male_20150307_202612110904.ts"));
+        QCOMPARE(partInfo(mail, 1).value(QStringLiteral("type")).toString(), QStringLiteral("application/octet-stream"));
+    }
+}
+
+void TestEmailSender::refusedPdf_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<QString>("logLine");
+    QTest::newRow("empty") << 0 << "Failed to read PDF report file" << "[EmailSender] Empty PDF data";
+    QTest::newRow("one byte over 25 MiB")
+        << 26214401 << "Failed to read PDF report file" << "[EmailSender] PDF too large: \"25.00 MB\" (max: \"25.00 MB\" )";
+    // Exactly 25 MiB is accepted and goes to the server, here a closed port.
+    QTest::newRow("exactly 25 MiB") << 26214400 << retriesFailed << "[EmailSender] Failed after 3 attempts";
+}
+
+void TestEmailSender::refusedPdf()
+{
+    QFETCH(int, size);
+    QFETCH(QString, error);
+    QFETCH(QString, logLine);
+    QTcpServer closed;
+    QVERIFY(closed.listen(QHostAddress::LocalHost));
+    SmtpConfig account = peer.account();
+    account.port = closed.serverPort();
+    closed.close();
+
+    LogCapture log;
+    auto sender = makeSender(account);
+    QSignalSpy started(sender.get(), &EmailSender::sendStarted);
+    QSignalSpy finished(sender.get(), &EmailSender::sendFinished);
+    const QByteArray pdf = size ? QByteArray(size, 'p') : QByteArray();
+    sender->sendMailWithPdfAndVideo(sampleRecord(), pdf, QString(), QStringLiteral("a@example.org"));
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 30000);
+    QCOMPARE(started.size(), 1);
+    QCOMPARE(finished.at(0).at(0).toBool(), false);
+    QCOMPARE(finished.at(0).at(1).toString(), error);
+    QVERIFY2(log.contains(logLine), qPrintable(log.texts().join(QLatin1Char('\n'))));
+}
+
+void TestEmailSender::rejectedLoginRetriesWithPauses()
+{
+    LogCapture log;
+    PauseLog pauses;
+    auto sender = makeSender(peer.account(true), &pauses);
+    QSignalSpy finished(sender.get(), &EmailSender::sendFinished);
+    sender->sendMailWithPdfAndVideo(sampleRecord(), "%PDF-1.4 x", QString(), QStringLiteral("a@example.org"));
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 30000);
+    QCOMPARE(finished.at(0).at(0).toBool(), false);
+    QCOMPARE(finished.at(0).at(1).toString(), QString::fromLatin1(retriesFailed));
+    QCOMPARE(pauses.taken(), (QList<int> { 2000, 4000 }));
+    QVERIFY(log.contains(QStringLiteral("[EmailSender] Retry 2/3 (previous error: Authentication failed)")));
+    QVERIFY(log.contains(QStringLiteral("[EmailSender] Retry 3/3 (previous error: Authentication failed)")));
+    QVERIFY(log.contains(QStringLiteral("[EmailSender] Failed after 3 attempts (last error: Authentication failed)")));
+    QVERIFY(log.indexOf(QStringLiteral("Report sending failed after retries"))
+            > log.indexOf(QStringLiteral("Failed after 3 attempts")));
+    QVERIFY(!log.contains(QStringLiteral("loopback-only-secret")));
+    QVERIFY(!log.contains(QStringLiteral("not-the-password")));
+
+    // The batch reports every name, repeated names included, in list order.
+    QSignalSpy batch(sender.get(), &EmailSender::batchFinished);
+    sender->sendBatchMails({ sampleRecord(QStringLiteral("B")), sampleRecord(QStringLiteral("A")),
+                             sampleRecord(QStringLiteral("B")) },
+                           QStringLiteral("a@example.org"));
+    QTRY_COMPARE_WITH_TIMEOUT(batch.size(), 1, 30000);
+    QCOMPARE(batch.at(0).at(0).toInt(), 0);
+    QCOMPARE(batch.at(0).at(1).toInt(), 3);
+    QCOMPARE(batch.at(0).at(2).toStringList(), (QStringList { "B", "A", "B" }));
+}
+
+void TestEmailSender::cancelDuringWaitEndsTheJob()
+{
+    SilentServer silent;
+    QVERIFY(silent.listen(QHostAddress::LocalHost));
+    SmtpConfig account = peer.account();
+    account.port = silent.serverPort();
+    LogCapture log;
+    PauseLog pauses;
+    auto sender = makeSender(account, &pauses);
+    QSignalSpy finished(sender.get(), &EmailSender::sendFinished);
+    sender->sendMailWithPdfAndVideo(sampleRecord(), "%PDF-1.4 x", QString(), QStringLiteral("a@example.org"));
+    QTRY_COMPARE_WITH_TIMEOUT(silent.held.size(), 1, 30000);
+    sender->cancelOperation();
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 30000);
+    QCOMPARE(finished.at(0).at(0).toBool(), false);
+    QCOMPARE(finished.at(0).at(1).toString(), QString::fromLatin1(retriesFailed));
+    QCOMPARE(pauses.taken(), QList<int>());
+    QCOMPARE(silent.held.size(), 1);
+    QVERIFY(log.contains(QStringLiteral("[EmailSender] Operation cancelled")));
+}
+
+void TestEmailSender::idleCancelDoesNotTouchTheNextJob()
+{
+    auto sender = makeSender(peer.account());
+    QSignalSpy finished(sender.get(), &EmailSender::sendFinished);
+    sender->cancelOperation();
+    sender->sendMailWithPdfAndVideo(sampleRecord(), "%PDF-1.4 x", QString(), QStringLiteral("a@example.org"));
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 30000);
+    QCOMPARE(finished.at(0).at(0).toBool(), true);
+    QVERIFY(!peer.waitForMail(nextMail++).isEmpty());
+}
+
+void TestEmailSender::batchDuringReportRunsAfterIt()
+{
+    LogCapture log;
+    auto sender = makeSender(peer.account());
+    QSignalSpy finished(sender.get(), &EmailSender::sendFinished);
+    QSignalSpy batch(sender.get(), &EmailSender::batchFinished);
+    sender->sendMailWithPdfAndVideo(sampleRecord(QStringLiteral("First")), "%PDF-1.4 " + QByteArray(400000, 'x'),
+                                    QString(), QStringLiteral("a@example.org"));
+    sender->sendBatchMails({ sampleRecord(QStringLiteral("Second")) }, QStringLiteral("b@example.org"));
+    QTRY_COMPARE_WITH_TIMEOUT(batch.size(), 1, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 30000);
+    QCOMPARE(finished.at(0).at(0).toBool(), true);
+    QCOMPARE(batch.at(0).at(0).toInt(), 1);
+    const QJsonObject report = peer.waitForMail(nextMail++);
+    const QJsonObject batchMail = peer.waitForMail(nextMail++);
+    QCOMPARE(report.value(QStringLiteral("subject")).toString(), QStringLiteral("Oculane Vision Screening Report - First"));
+    QCOMPARE(batchMail.value(QStringLiteral("subject")).toString(),
+             QStringLiteral("Oculane Batch Vision Screening Report - 1 records"));
+    // Both jobs have reported, so every mail they sent is on file: none twice, none busy.
+    QVERIFY(!peer.hasMail(nextMail));
+    QVERIFY(!log.contains(QStringLiteral("Client is busy")));
+    QVERIFY(!log.contains(QStringLiteral("Retry")));
+}
+
+void TestEmailSender::shutdownEndsARunningJob()
+{
+    SilentServer silent;
+    QVERIFY(silent.listen(QHostAddress::LocalHost));
+    SmtpConfig account = peer.account();
+    account.port = silent.serverPort();
+    auto sender = makeSender(account);
+    QSignalSpy batch(sender.get(), &EmailSender::batchFinished);
+    sender->sendMailWithPdfAndVideo(sampleRecord(), "%PDF-1.4 x", QString(), QStringLiteral("a@example.org"));
+    sender->sendBatchMails({ sampleRecord() }, QStringLiteral("a@example.org"));
+    QTRY_COMPARE_WITH_TIMEOUT(silent.held.size(), 1, 30000);
+    QVERIFY(sender->shutdown(10000));
+    // The queued batch was dropped, not run against the stopped thread.
+    QCoreApplication::processEvents();
+    QCOMPARE(batch.size(), 0);
+    QCOMPARE(silent.held.size(), 1);
+    sender.reset();
+}
+
+void TestEmailSender::reportBodies_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QStringList>("single");
+    QTest::addColumn<QStringList>("batch");
+    QTest::newRow("en_US") << "en_US"
+                           << QStringList { "<h1>Oculane Vision Screening Report</h1>", "<th>Birth Date</th>",
+                                            "<td>Sphere (D)</td>", "<td colspan=\"2\">IPD (mm)</td><td>58</td>",
+                                            "<p>Generated by Oculane Vision Screening Device</p>" }
+                           << QStringList { "<p>Total 2 Records</p>", "<th>No.</th>", "<th>AxisR</th>", "<th>IPD</th>" };
+    QTest::newRow("zh_CN") << "zh_CN"
+                           << QStringList { "<h1>Oculane 视力筛查报告</h1>", "<th>出生日期</th>", "<td>球面度数 (D)</td>",
+                                            "<td colspan=\"2\">瞳距 (mm)</td>", "<p>报告时间: " }
+                           << QStringList { "<p>共 2 条记录</p>", "<th>序号</th>", "<th>右眼轴向</th>", "<th>瞳距</th>" };
+    QTest::newRow("es_ES") << "es_ES"
+                           << QStringList { "<h1>Informe de Detección Visual Oculane</h1>",
+                                            "<th>Fecha de nacimiento</th>", "<td>Esfera (D)</td>", "<th>Ojo Derecho (OD)</th>" }
+                           << QStringList { "<p>Total 2 Registros</p>", "<th>N°</th>", "<th>Eje R</th>",
+                                            "<h1>Informe por Lotes de Detección Visual Oculane</h1>" };
+}
+
+void TestEmailSender::reportBodies()
+{
+    QFETCH(QString, locale);
+    QFETCH(QStringList, single);
+    QFETCH(QStringList, batch);
+    QTranslator translator;
+    QVERIFY(translator.load(QStringLiteral(":/translations/app_%1.qm").arg(locale)));
+    QCoreApplication::installTranslator(&translator);
+    EmailSenderWorker worker;
+    TestRecord refer = sampleRecord();
+    refer.judgement = QStringLiteral("pass");
+    const QString singleHtml = worker.buildSingleReportHtml(sampleRecord());
+    const QString batchHtml = worker.buildBatchReportHtml({ sampleRecord(), refer });
+    QCoreApplication::removeTranslator(&translator);
+    for (const QString &fragment : single)
+        QVERIFY2(singleHtml.contains(fragment), qPrintable(fragment));
+    for (const QString &fragment : batch)
+        QVERIFY2(batchHtml.contains(fragment), qPrintable(fragment));
+    // Gender and judgement keep their stored words in every language.
+    QVERIFY(singleHtml.contains(QStringLiteral("<td>Male</td>")));
+    QVERIFY(singleHtml.contains(QStringLiteral("<td class=\"judgement-pass\">Pass</td>")));
+    QVERIFY(batchHtml.contains(QStringLiteral("<td class=\"judgement-refer\">pass</td></tr>")));
+    QVERIFY(!singleHtml.contains(QStringLiteral("{{")));
+    QVERIFY(!batchHtml.contains(QStringLiteral("{{")));
+    QVERIFY(worker.buildBatchReportHtml({}).contains(QStringLiteral("<tbody></tbody>")));
+}
+
+void TestEmailSender::sizeTexts()
+{
+    QCOMPARE(EmailSenderWorker::formatFileSize(26214400), QStringLiteral("25.00 MB"));
+    QCOMPARE(EmailSenderWorker::formatFileSize(1536), QStringLiteral("1.50 KB"));
+    QCOMPARE(EmailSenderWorker::formatFileSize(512), QStringLiteral("512 bytes"));
+    TestRecord record = sampleRecord(QStringLiteral("Ann Lee-2!"));
+    QCOMPARE(EmailSenderWorker::attachmentBaseName(record), QStringLiteral("AnnLee2_Male_20150307_202612110904"));
+}
+
+QTEST_MAIN(TestEmailSender)
+#include "tst_emailsender.moc"

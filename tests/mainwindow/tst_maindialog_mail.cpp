@@ -1,0 +1,412 @@
+// The main window's e-mail actions against Debian's aiosmtpd on loopback: the result mail from
+// the result page's button, the automatic mail after a screening, and the history's batch mail,
+// with the checks before sending and the boxes that report the outcome.
+#include "emailsender.h"
+#include "emailsenderworker.h"
+#include "historytablemodel.h"
+#include "logcapture.h"
+#include "maildlg.h"
+#include "maindialogfixture.h"
+#include "mailpeer.h"
+#include "modalanswerer.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QApplication>
+#include <QSet>
+
+namespace {
+
+TestRecord makeRecord(const QString &name, const QString &birth, const QString &time)
+{
+    TestRecord r;
+    r.userName = name;
+    r.gender = QStringLiteral("Female");
+    r.birthDate = birth;
+    r.testTime = time;
+    r.rightSphere = QStringLiteral("+0.50");
+    r.rightCylinder = QStringLiteral("-0.25");
+    r.rightAxis = QStringLiteral("90");
+    r.leftSphere = QStringLiteral("+0.75");
+    r.leftCylinder = QStringLiteral("-0.50");
+    r.leftAxis = QStringLiteral("180");
+    r.ipd = QStringLiteral("58");
+    r.judgement = QStringLiteral("Refer");
+    return r;
+}
+
+QString boxText(QWidget *box)
+{
+    auto *msg = box->findChild<QLabel *>(QStringLiteral("labelMsg"));
+    if (msg && msg->isVisibleTo(box))
+        return box->findChild<QLabel *>(QStringLiteral("labelTitle"))->text() + QStringLiteral(" / ") + msg->text();
+    return box->findChild<QLabel *>(QStringLiteral("labelTitleMsg"))->text();
+}
+
+// Answers the next message box with its one button and keeps what it said.
+struct BoxReader
+{
+    QString text;
+    std::unique_ptr<ModalAnswerer> answerer;
+    explicit BoxReader(int timeoutMs = 30000)
+    {
+        answerer = std::make_unique<ModalAnswerer>(
+            [this](QWidget *dialog) {
+                text = boxText(dialog);
+                QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("buttonMiddle1")), Qt::LeftButton);
+            },
+            timeoutMs);
+    }
+    bool wait() const { return waitUntil([this] { return answerer->answered(); }, 30000); }
+};
+
+// Answers every message box while it lives, in whatever order they come, and keeps their texts.
+struct BoxCollector
+{
+    QStringList texts;
+    QTimer timer;
+    QSet<QWidget *> answered;
+    BoxCollector()
+    {
+        timer.setInterval(20);
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            QWidget *box = QApplication::activeModalWidget();
+            if (!qobject_cast<MsgDialog *>(box) || answered.contains(box) || !box->isVisible())
+                return;
+            answered.insert(box);
+            texts.append(boxText(box));
+            QTest::mouseClick(box->findChild<QPushButton *>(QStringLiteral("buttonMiddle1")), Qt::LeftButton);
+        });
+        timer.start();
+    }
+};
+
+// Types an address into the batch mail's dialog and presses Send (or Cancel). A box that the
+// press opens is answered by the reader left in followUp.
+std::unique_ptr<ModalAnswerer> answerMailDialog(const QString &address, bool send,
+                                                std::unique_ptr<BoxReader> *followUp = nullptr)
+{
+    return std::make_unique<ModalAnswerer>([address, send, followUp](QWidget *dialog) {
+        QVERIFY(qobject_cast<MailDlg *>(dialog));
+        dialog->findChild<QLineEdit *>(QStringLiteral("editEmail"))->setText(address);
+        if (followUp)
+            *followUp = std::make_unique<BoxReader>(5000);
+        QTest::mouseClick(dialog->findChild<QPushButton *>(send ? QStringLiteral("buttonSend") : QStringLiteral("buttonCancel")),
+                          Qt::LeftButton);
+    });
+}
+
+} // namespace
+
+class TestMainDialogMail : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void resultMailDelivered();
+    void secondPressWhileSendingIsRefused();
+    void checksBeforeSending_data();
+    void checksBeforeSending();
+    void automaticMailAfterAResult();
+    void automaticMailSkippedWhileSending();
+    void batchMailOfCheckedPeople();
+    void batchRefusals_data();
+    void batchRefusals();
+
+private:
+    void useAccount(const QString &email, bool enabled = true);
+    void setResult();
+    QJsonObject nextMail();
+
+    MailPeer peer;
+    QTemporaryDir files;
+    QString deploymentFile;
+    int mails = 0;
+    std::unique_ptr<MainDialogFixture> fixture;
+    MainDialog *w = nullptr;
+    Ui::MainDialog *ui = nullptr;
+};
+
+void TestMainDialogMail::initTestCase()
+{
+    QVERIFY(peer.start());
+    QVERIFY(files.isValid());
+    deploymentFile = files.filePath(QStringLiteral("deployment.ini"));
+    {
+        QSettings deployment(deploymentFile, QSettings::IniFormat);
+        deployment.setValue(QStringLiteral("mail/host"), QStringLiteral("127.0.0.1"));
+        deployment.setValue(QStringLiteral("mail/port"), peer.port());
+        deployment.setValue(QStringLiteral("mail/tls"), false);
+        deployment.setValue(QStringLiteral("mail/allow_plain_auth"), true);
+        deployment.setValue(QStringLiteral("mail/mailbox"), MailPeer::mailbox);
+        deployment.setValue(QStringLiteral("mail/password"), MailPeer::password);
+    }
+    qputenv("OCULANE_DEPLOYMENT", deploymentFile.toUtf8());
+    EmailSender::instance()->workerForTest()->setPauseFunction([](int) {});
+    QImage shot(640, 480, QImage::Format_RGB32);
+    shot.fill(Qt::darkGray);
+    QVERIFY(shot.save(files.filePath(QStringLiteral("shot.png"))));
+    QFile video(files.filePath(QStringLiteral("result.avi")));
+    QVERIFY(video.open(QIODevice::WriteOnly));
+    video.write("RIFF" + QByteArray(20000, 'v'));
+}
+
+void TestMainDialogMail::init()
+{
+    HistoryManager::instance()->clearAll();
+    fixture = std::make_unique<MainDialogFixture>();
+    QVERIFY(fixture->isValid());
+    w = fixture->create();
+    ui = fixture->ui();
+}
+
+void TestMainDialogMail::cleanup()
+{
+    // Nothing may still be in flight for the next test.
+    QVERIFY(waitUntil([this] { return MainDialogTestAccess::emailSending(w) == 0 && w->runningJobs() == 0; }, 30000));
+    fixture.reset();
+    w = nullptr;
+    ui = nullptr;
+}
+
+void TestMainDialogMail::useAccount(const QString &email, bool enabled)
+{
+    MainDialogTestAccess::config(w).videoExportEnabled = enabled;
+    MainDialogTestAccess::config(w).videoExportEmail = email;
+}
+
+void TestMainDialogMail::setResult()
+{
+    TestRecord result = makeRecord(QStringLiteral("ignored"), QStringLiteral("1999-01-01"), QStringLiteral("2000-01-01 00:00"));
+    result.judgement = QStringLiteral("Pass");
+    result.videoPath = files.filePath(QStringLiteral("result.avi"));
+    result.screenshotPath = files.filePath(QStringLiteral("shot.png"));
+    w->setCurrentResultRecord(result);
+    ui->editName->setText(QStringLiteral("Mia <Lee>"));
+    ui->editDate->setText(QStringLiteral("2018-06-30"));
+    QTest::mouseClick(ui->buttonFemale, Qt::LeftButton);
+}
+
+QJsonObject TestMainDialogMail::nextMail()
+{
+    return peer.waitForMail(mails++);
+}
+
+void TestMainDialogMail::resultMailDelivered()
+{
+    useAccount(QStringLiteral("  parent@example.org "));
+    setResult();
+    BoxReader box;
+    const QString today = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
+    QTest::mouseClick(ui->buttonMailResult, Qt::LeftButton);
+    QCOMPARE(w->runningJobs(), 1);
+    QCOMPARE(MainDialogTestAccess::emailSending(w), 1);
+    QVERIFY(box.wait());
+    QCOMPARE(box.text, QStringLiteral("Success / Test results have been sent to your email"));
+    QCOMPARE(w->runningJobs(), 0);
+    QCOMPARE(MainDialogTestAccess::emailSending(w), 0);
+
+    const QJsonObject mail = nextMail();
+    QCOMPARE(mail.value(QStringLiteral("rcpt_tos")).toArray().at(0).toString(), QStringLiteral("parent@example.org"));
+    QCOMPARE(mail.value(QStringLiteral("subject")).toString(), QStringLiteral("Oculane Vision Screening Report - Mia Lee"));
+    const QJsonArray parts = mail.value(QStringLiteral("parts")).toArray();
+    QCOMPARE(parts.size(), 3);
+    const QJsonObject pdf = parts.at(1).toObject();
+    QCOMPARE(pdf.value(QStringLiteral("type")).toString(), QStringLiteral("application/pdf"));
+    QVERIFY(pdf.value(QStringLiteral("filename")).toString().startsWith(QStringLiteral("MiaLee_Female_20180630_") + today));
+    QVERIFY(peer.part(mail, 1).startsWith("%PDF"));
+    QCOMPARE(parts.at(2).toObject().value(QStringLiteral("type")).toString(), QStringLiteral("video/x-msvideo"));
+    QVERIFY(parts.at(2).toObject().value(QStringLiteral("filename")).toString().endsWith(QStringLiteral(".avi")));
+    const QString html = QString::fromUtf8(peer.part(mail, 0));
+    QVERIFY(html.contains(QStringLiteral("<td>Mia &lt;Lee&gt;</td>")));
+    QVERIFY(html.contains(QStringLiteral("<td class=\"judgement-pass\">Pass</td>")));
+}
+
+void TestMainDialogMail::secondPressWhileSendingIsRefused()
+{
+    useAccount(QStringLiteral("parent@example.org"));
+    setResult();
+    BoxCollector boxes;
+    QTest::mouseClick(ui->buttonMailResult, Qt::LeftButton);
+    QTest::mouseClick(ui->buttonMailResult, Qt::LeftButton);
+    QVERIFY(waitUntil([&] { return boxes.texts.size() == 2; }, 30000));
+    // The first mail may finish while the second press's box is still open.
+    QStringList texts = boxes.texts;
+    texts.sort();
+    QCOMPARE(texts, (QStringList { QStringLiteral("Info / Email is being sent, please wait"),
+                                   QStringLiteral("Success / Test results have been sent to your email") }));
+    QVERIFY(!nextMail().isEmpty());
+    QVERIFY(!peer.hasMail(mails));
+}
+
+void TestMainDialogMail::checksBeforeSending_data()
+{
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<QString>("email");
+    QTest::addColumn<QString>("box");
+    QTest::newRow("reporting off") << false << "parent@example.org"
+                                   << "Info / Email sending feature is not enabled, please enable it in settings";
+    QTest::newRow("no recipient") << true << "   "
+                                  << "Info / Recipient email address is not set, please configure it in settings";
+    QTest::newRow("malformed recipient") << true << "parent@example"
+                                         << "Invalid Email / Please enter a valid email address in settings";
+    QTest::newRow("line break in recipient") << true << "a@example.org\r\nBcc: x@example.org"
+                                             << "Invalid Email / Please enter a valid email address in settings";
+}
+
+void TestMainDialogMail::checksBeforeSending()
+{
+    QFETCH(bool, enabled);
+    QFETCH(QString, email);
+    QFETCH(QString, box);
+    useAccount(email, enabled);
+    setResult();
+    {
+        BoxReader reader;
+        QTest::mouseClick(ui->buttonMailResult, Qt::LeftButton);
+        QVERIFY(reader.answerer->answered());
+        QCOMPARE(reader.text, box);
+    }
+    QCOMPARE(MainDialogTestAccess::emailSending(w), 0);
+    // The automatic mail stops at the same check, silently.
+    {
+        BoxReader silent(2000);
+        MainDialogTestAccess::sendCurrentResultEmail(w, true, makeRecord("Auto", "2018-01-01", "2026-01-01 10:00"));
+        QVERIFY(!silent.answerer->answered());
+    }
+    QCOMPARE(MainDialogTestAccess::emailSending(w), 0);
+    QCOMPARE(w->runningJobs(), 0);
+}
+
+void TestMainDialogMail::automaticMailAfterAResult()
+{
+    LogCapture log;
+    useAccount(QStringLiteral("parent@example.org"));
+    setResult();
+    TestRecord saved = makeRecord(QStringLiteral("Saved Child"), QStringLiteral("2017-02-03"), QStringLiteral("2026-12-12 08:15"));
+    saved.screenshotPath = files.filePath(QStringLiteral("shot.png"));
+    QElapsedTimer elapsed;
+    elapsed.start();
+    w->scheduleAutoMail(saved);
+    // Not at once: the result page is drawn first.
+    QCOMPARE(MainDialogTestAccess::emailSending(w), 0);
+    QVERIFY(waitUntil([&] { return log.contains(QStringLiteral("[Email] sendCurrentResultEmail isAuto= true")); }, 30000));
+    QVERIFY(elapsed.elapsed() >= 500);
+    QVERIFY(log.contains(QStringLiteral("[Email] Using pre-filled record for auto-send")));
+    const QJsonObject mail = nextMail();
+    QCOMPARE(mail.value(QStringLiteral("subject")).toString(), QStringLiteral("Oculane Vision Screening Report - Saved Child"));
+    const QJsonArray parts = mail.value(QStringLiteral("parts")).toArray();
+    QCOMPARE(parts.size(), 2);
+    QCOMPARE(parts.at(1).toObject().value(QStringLiteral("filename")).toString(),
+             QStringLiteral("SavedChild_Female_20170203_202612120815.pdf"));
+    QVERIFY(waitUntil([&] { return log.contains(QStringLiteral("[Email] Auto-send success")); }, 30000));
+    QCOMPARE(w->runningJobs(), 0);
+}
+
+void TestMainDialogMail::automaticMailSkippedWhileSending()
+{
+    LogCapture log;
+    useAccount(QStringLiteral("parent@example.org"));
+    setResult();
+    BoxCollector boxes;
+    QTest::mouseClick(ui->buttonMailResult, Qt::LeftButton);
+    MainDialogTestAccess::sendCurrentResultEmail(w, true, makeRecord("Auto", "2018-01-01", "2026-01-01 10:00"));
+    QVERIFY(log.contains(QtWarningMsg, QStringLiteral("[Email] Auto-send skipped: another email is currently sending.")));
+    QVERIFY(waitUntil([&] { return boxes.texts.size() == 1; }, 30000));
+    QCOMPARE(boxes.texts, QStringList { QStringLiteral("Success / Test results have been sent to your email") });
+    QCOMPARE(nextMail().value(QStringLiteral("subject")).toString(),
+             QStringLiteral("Oculane Vision Screening Report - Mia Lee"));
+    QVERIFY(!peer.hasMail(mails));
+}
+
+void TestMainDialogMail::batchMailOfCheckedPeople()
+{
+    HistoryManager *store = HistoryManager::instance();
+    QVERIFY(store->saveRecord(makeRecord("Ann", "2015-01-01", "2026-01-01 09:00")));
+    QVERIFY(store->saveRecord(makeRecord("Ann", "2015-01-01", "2026-02-01 09:00")));
+    QVERIFY(store->saveRecord(makeRecord("Ann", "2016-05-05", "2026-03-01 09:00")));
+    QVERIFY(store->saveRecord(makeRecord("Bob & <Co>", "2014-04-04", "2026-04-01 09:00")));
+    QVERIFY(store->saveRecord(makeRecord("Gone", "2013-03-03", "2026-05-01 09:00")));
+    HistoryTableModel *model = MainDialogTestAccess::historyModel(w);
+    MainDialogTestAccess::reloadHistoryKeepingChecks(w);
+    QCOMPARE(model->rowCount(), 4);
+    for (int row = 0; row < model->rowCount(); ++row)
+        model->setData(model->index(row, 0), true, Qt::CheckStateRole);
+    // One checked person has lost the records since the list was filled.
+    QCOMPARE(store->deleteRecordsMatching([](const TestRecord &r) { return r.userName == QLatin1String("Gone"); }).matched, 1);
+
+    LogCapture log;
+    auto dialog = answerMailDialog(QStringLiteral(" school@example.org "), true);
+    QTest::mouseClick(ui->buttonHistoryExport, Qt::LeftButton);
+    QVERIFY(dialog->answered());
+    QCOMPARE(w->runningJobs(), 1);
+    BoxReader done;
+    QVERIFY(done.wait());
+    QCOMPARE(done.text, QStringLiteral("Success / Successfully sent 4 records"));
+    QCOMPARE(w->runningJobs(), 0);
+    QVERIFY(log.contains(QStringLiteral("[Email] Aggregated 4 records from 4 users for batch email")));
+    QVERIFY(log.contains(QStringLiteral("[Email] Missing records for users: (\"Gone (2013-03-03)\")")));
+
+    const QJsonObject mail = nextMail();
+    QCOMPARE(mail.value(QStringLiteral("rcpt_tos")).toArray().at(0).toString(), QStringLiteral("school@example.org"));
+    QCOMPARE(mail.value(QStringLiteral("subject")).toString(), QStringLiteral("Oculane Batch Vision Screening Report - 4 records"));
+    QCOMPARE(mail.value(QStringLiteral("parts")).toArray().size(), 1);
+    const QString html = QString::fromUtf8(peer.part(mail, 0));
+    QCOMPARE(html.count(QStringLiteral("<tr><td>")), 4);
+    QVERIFY(html.contains(QStringLiteral("<td>Bob &amp; &lt;Co&gt;</td>")));
+    QVERIFY(html.contains(QStringLiteral("<td>Ann</td><td>Female</td><td>2016-05-05</td>")));
+    QVERIFY(!html.contains(QStringLiteral("Gone")));
+}
+
+void TestMainDialogMail::batchRefusals_data()
+{
+    QTest::addColumn<bool>("check");
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("send");
+    QTest::addColumn<QString>("box");
+    QTest::newRow("nothing checked") << false << QString() << true << "Info / Please select records to send";
+    QTest::newRow("dialog cancelled") << true << "a@example.org" << false << QString();
+    QTest::newRow("empty address") << true << "   " << true << "Error / Please enter recipient email address";
+    QTest::newRow("malformed address") << true << "school@" << true << "Invalid Email / Please enter a valid email address";
+    QTest::newRow("header in the address") << true << "a@example.org\nBcc: b@example.org" << true
+                                           << "Invalid Email / Please enter a valid email address";
+}
+
+void TestMainDialogMail::batchRefusals()
+{
+    QFETCH(bool, check);
+    QFETCH(QString, address);
+    QFETCH(bool, send);
+    QFETCH(QString, box);
+    QVERIFY(HistoryManager::instance()->saveRecord(makeRecord("Ann", "2015-01-01", "2026-01-01 09:00")));
+    MainDialogTestAccess::reloadHistoryKeepingChecks(w);
+    HistoryTableModel *model = MainDialogTestAccess::historyModel(w);
+    if (check)
+        model->setData(model->index(0, 0), true, Qt::CheckStateRole);
+    std::unique_ptr<BoxReader> reader;
+    std::unique_ptr<ModalAnswerer> dialog;
+    if (check)
+        dialog = answerMailDialog(address, send, &reader);
+    else
+        reader = std::make_unique<BoxReader>(5000);
+    QTest::mouseClick(ui->buttonHistoryExport, Qt::LeftButton);
+    if (dialog)
+        QVERIFY(dialog->answered());
+    // Every refusal is decided inside the press, so its box has come and gone by now.
+    QVERIFY(reader);
+    QCOMPARE(reader->answerer->answered(), !box.isEmpty());
+    QCOMPARE(reader->text, box);
+    QCOMPARE(w->runningJobs(), 0);
+    QVERIFY(!peer.hasMail(mails));
+}
+
+OCULANE_MAINDIALOG_TEST_MAIN(TestMainDialogMail)
+#include "tst_maindialog_mail.moc"
