@@ -355,6 +355,28 @@ void walkEnglish(Walk &walk, MainDialog *window)
             walk.press(QStringLiteral("buttonUserDetailReturn"));
         }
     }
+    // The batch mail: nothing checked, then the first person to the PC run's mail server.
+    walk.modal(QStringLiteral("buttonHistoryExport"), QStringLiteral("history_mail_nothing_checked_box"), nullptr,
+               Walk::reject);
+    if (auto *table = window->findChild<QTableView *>(QStringLiteral("tableViewSearchResult"))) {
+        if (table->model() && table->model()->rowCount() > 0) {
+            QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier,
+                              table->visualRect(table->model()->index(0, 0)).center());
+            walk.shot(QStringLiteral("history_checked"));
+            walk.inside([&walk](QWidget *dialog) {
+                walk.shot(QStringLiteral("history_mail_dialog"));
+                if (auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("editEmail")))
+                    edit->setText(QStringLiteral("school@example.org"));
+                walk.shot(QStringLiteral("history_mail_dialog_filled"));
+                // The outcome box may come at once on loopback: watch for it before sending.
+                walk.expect(QStringLiteral("history_mail_sent_box"), nullptr, Walk::reject);
+                walk.pressIn(dialog, QStringLiteral("buttonSend"));
+            });
+            walk.press(QStringLiteral("buttonHistoryExport"));
+            for (int waited = 0; waited < 30000 && window->runningJobs() > 0; waited += 20)
+                QTest::qWait(20);
+        }
+    }
     walk.press(QStringLiteral("buttonHistoryReturn"));
 
     walk.press(QStringLiteral("buttonSetup"));
