@@ -1,6 +1,9 @@
 #include "appconfig.h"
 
+#include "atomicfile.h"
+
 #include <QDebug>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -155,6 +158,7 @@ void AppConfig::load()
 
     if (!validate()) {
         qWarning("Config validation failed, using defaults");
+        keepInvalidFile();
         resetToDefaults();
         // Write the defaults back so that the file holds what is in effect; otherwise the invalid
         // file would reset every setting again at each start.
@@ -162,6 +166,24 @@ void AppConfig::load()
     }
 
     qDebug().noquote() << dump();
+}
+
+void AppConfig::keepInvalidFile()
+{
+    // One bad key must not silently erase a bound printer, a report address or a calibration:
+    // the file as it was stays beside it.
+    const QString path = settings.fileName();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const QByteArray contents = file.readAll();
+    file.close();
+    const QString kept = path + QStringLiteral(".invalid");
+    QString error;
+    if (platform::writeFileAtomically(kept, contents, &error))
+        qWarning().noquote() << "Invalid settings kept in" << kept;
+    else
+        qWarning().noquote() << "Could not keep the invalid settings in" << kept << "Error:" << error;
 }
 
 void AppConfig::resetToDefaults()

@@ -241,11 +241,25 @@ void TestAppConfig::failedValidationRewritesDefaults()
 {
     QVERIFY(writeIni(configPath(),
                      baseEntries + QStringList { "timezone/zone=45", "power/auto_poweroff_min=30" }));
+    const QString invalidPath = configPath() + QStringLiteral(".invalid");
+    // An older kept file is replaced by the newest invalid one.
+    QVERIFY(writeIni(invalidPath, { QStringLiteral("timezone/zone=7") }));
+    const QString invalidText = QStringLiteral("[algorithm]\nprofile=Arthur2\n"
+                                               "[global]\nambient_light_source=ForceCamera\nlanguage=Spanish\n"
+                                               "[power]\nauto_poweroff_min=30\n"
+                                               "[printer]\nbt_id=AA:BB:CC:DD:EE:FF\n"
+                                               "[timezone]\nzone=45\n");
+    QCOMPARE(readText(configPath()), invalidText);
     {
         LogCapture log;
         AppConfig config(nullptr, configPath());
         QVERIFY(log.contains(QStringLiteral("Config validation failed, using defaults")));
+        QVERIFY2(log.contains(QtWarningMsg, QStringLiteral("Invalid settings kept in ") + invalidPath),
+                 qPrintable(log.texts().join(QLatin1Char('\n'))));
     }
+    // The file as it was, bound printer and all, stays beside the defaults.
+    QCOMPARE(readText(invalidPath), invalidText);
+    QVERIFY(!QFile::exists(invalidPath + QStringLiteral(".tmp")));
     // The file now holds what was in effect: defaults, with the light source that was read.
     const QString text = readText(configPath());
     QVERIFY(text.contains(QStringLiteral("zone=0")));
