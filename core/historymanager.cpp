@@ -97,10 +97,17 @@ bool HistoryManager::saveRecord(const TestRecord &record)
                     bytes += '\n';
                 bytes += record.toLine().toUtf8();
                 bytes += '\n';
-                if (file.write(bytes) == bytes.size()) {
+                // On the disk before it counts as saved: the battery may be cut right after.
+                QString error;
+                if (file.write(bytes) != bytes.size() || !file.flush())
+                    error = file.errorString();
+                else if (::fsync(file.handle()) != 0)
+                    error = QString::fromLocal8Bit(std::strerror(errno));
+                if (error.isEmpty()) {
                     saved = true;
+                    if (oldSize == 0)
+                        platform::syncDirectory(QFileInfo(dataFilePath).absolutePath());
                 } else {
-                    const QString error = file.errorString();
                     file.resize(oldSize);
                     qCritical() << "Failed to write file:" << dataFilePath << "Error:" << error;
                     pending.errors << tr("Cannot open file: %1").arg(error);

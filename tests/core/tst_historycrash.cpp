@@ -43,6 +43,8 @@ class TestHistoryCrash : public QObject
 private slots:
     void killAtTheRenameKeepsTheOldHistory();
     void killDuringRewriteKeepsACompleteHistory();
+    void savedRecordIsOnTheDisk_data();
+    void savedRecordIsOnTheDisk();
 };
 
 void TestHistoryCrash::killAtTheRenameKeepsTheOldHistory()
@@ -130,6 +132,49 @@ void TestHistoryCrash::killDuringRewriteKeepsACompleteHistory()
     qInfo("%d kills, %d of them during a rewrite, history now %d records", kills, killedMidRewrite,
           HistoryManager(path).recordCount());
     QVERIFY2(killedMidRewrite >= minimumMidRewrite, qPrintable(QString::number(killedMidRewrite)));
+}
+
+void TestHistoryCrash::savedRecordIsOnTheDisk_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<bool>("failSync");
+    QTest::addColumn<QByteArray>("printed");
+    QTest::addColumn<QByteArray>("after");
+
+    const QByteArray old
+        = "Bo Chen,Male,2019-01-02|2026-03-14 09:00,+0.25,-0.25,10,+0.50,-0.25,170,52,Pass,N/A,N/A,N/A\n";
+    const QByteArray line
+        = "Ann Lee,Female,2020-05-01|2026-03-15 10:30,+1.25,-0.50,95,+1.00,-0.75,175,54,Pass,N/A,N/A,N/A\n";
+    QTest::newRow("new history") << QByteArray() << false << QByteArray("saved=1 synced=1\n") << line;
+    QTest::newRow("appended") << old << false << QByteArray("saved=1 synced=1\n") << old + line;
+    QTest::newRow("sync fails") << old << true << QByteArray("saved=0 synced=1\n") << old;
+}
+
+void TestHistoryCrash::savedRecordIsOnTheDisk()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(bool, failSync);
+    QFETCH(QByteArray, printed);
+    QFETCH(QByteArray, after);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("result.txt"));
+    if (!before.isEmpty()) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(before), qint64(before.size()));
+    }
+    QProcess appender;
+    QStringList arguments { path };
+    if (failSync)
+        arguments << QStringLiteral("--fail-fsync");
+    appender.start(QStringLiteral(HISTORY_APPENDER), arguments);
+    QVERIFY(appender.waitForFinished(30000));
+    QCOMPARE(appender.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(appender.readAllStandardOutput(), printed);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), after);
 }
 
 QTEST_GUILESS_MAIN(TestHistoryCrash)
