@@ -7,11 +7,13 @@
 #include <QDialog>
 #include <QList>
 #include <QPair>
+#include <QPoint>
 #include <QSet>
 #include <QString>
 
 class HistoryTableModel;
 class PageNavigator;
+class QKeyEvent;
 class QModelIndex;
 class QPushButton;
 class QTimer;
@@ -80,6 +82,9 @@ public:
 
     PageID currentPage() const;
 
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
 private:
     // ---- construction and wiring (maindialog.cpp) ----
     void connectPageButtons();
@@ -119,6 +124,7 @@ private:
     // ---- history and user-detail pages (maindialog_history.cpp) ----
     void initHistoryPage();
     void reloadHistoryKeepingChecks();
+    void showHistoryKeepingChecks(const QList<TestRecord> &users);
     void setHistoryAllSelected(bool selected);
     void onHistorySearchClicked();
     void onHistorySelectAllClicked();
@@ -170,6 +176,9 @@ private:
     bool isMale = true;
     QWidget *ispCornerHotspot = nullptr;
     qint64 lastHotCornerPressMs = 0;
+    // The last press counted as activity (it reaches the event filter once per widget it passes).
+    ulong lastPressTimestamp = 0;
+    QPoint lastPressGlobalPos;
     int runningJobCount = 0;
     // Connected flag of the last Wi-Fi status; false until the Wi-Fi service reports a link.
     bool wifiConnected = false;
@@ -181,6 +190,10 @@ private:
     // History and user-detail pages.
     HistoryTableModel *historyModel = nullptr;
     bool historyAllSelected = false;
+    // The list is loaded (on entry) and searched on the pool; only the newest request is shown.
+    quint64 historyListGeneration = 0;
+    int historyListLoadsRunning = 0;
+    int historySearchesRunning = 0;
     UserDetailTableModel *userDetailModel = nullptr;
 
     // Clock and battery.

@@ -10,8 +10,10 @@
 
 #include <QDebug>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QTimer>
 
 namespace {
@@ -34,9 +36,16 @@ bool MainDialog::eventFilter(QObject *watched, QEvent *event)
         return QDialog::eventFilter(watched, event);
 
     // Any press is activity. It is not swallowed for that: a press on a dark screen also acts on
-    // the widget under it.
-    armPowerTimers();
-    SystemManager::instance().screenOn();
+    // the widget under it. This filter sees one press once for the window and again for every
+    // widget it passes on its way up: only the first counts.
+    const auto *press = static_cast<QMouseEvent *>(event);
+    if (press->timestamp() == 0 || press->timestamp() != lastPressTimestamp
+        || press->globalPos() != lastPressGlobalPos) {
+        lastPressTimestamp = press->timestamp();
+        lastPressGlobalPos = press->globalPos();
+        armPowerTimers();
+        SystemManager::instance().screenOn();
+    }
 
     if (watched == ui->editName) {
         editNameClicked();
@@ -63,6 +72,16 @@ bool MainDialog::eventFilter(QObject *watched, QEvent *event)
         return true;
     }
     return QDialog::eventFilter(watched, event);
+}
+
+void MainDialog::keyPressEvent(QKeyEvent *event)
+{
+    // Escape would reject the dialog and hide the whole user interface.
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void MainDialog::armPowerTimers()

@@ -122,6 +122,32 @@ void MainDialog::setHistoryAllSelected(bool selected)
 
 void MainDialog::reloadHistoryKeepingChecks()
 {
+    // Off the GUI thread: a delete of a large history holds the store's lock for a rewrite.
+    const quint64 load = ++historyListGeneration;
+    ++historyListLoadsRunning;
+    auto *watcher = new QFutureWatcher<QList<TestRecord>>(this);
+    const QPointer<MainDialog> self(this);
+    connect(watcher, &QFutureWatcherBase::finished, watcher, [self, watcher, load] {
+        const FutureResult<QList<TestRecord>> result = takeFutureResult(watcher->future());
+        watcher->deleteLater();
+        if (!self)
+            return;
+        --self->historyListLoadsRunning;
+        if (load != self->historyListGeneration)
+            return; // a newer load or search replaces this one
+        if (result.ok)
+            self->showHistoryKeepingChecks(result.value);
+        else
+            qCritical() << "[History] Failed to load users"
+                        << (result.error.isEmpty() ? QStringLiteral("with unknown exception") : result.error);
+    });
+    watcher->setFuture(QtConcurrent::run(QThreadPool::globalInstance(),
+                                         [] { return HistoryManager::instance()->uniqueUsers(); }));
+}
+
+void MainDialog::showHistoryKeepingChecks(const QList<TestRecord> &users)
+{
+    // The checks as they are now, taps made while the list loaded included.
     QSet<QString> checkedPeople;
     for (int row : historyModel->checkedRows()) {
         const TestRecord record = historyModel->recordAt(row);
@@ -129,7 +155,7 @@ void MainDialog::reloadHistoryKeepingChecks()
             checkedPeople.insert(record.userKey());
     }
 
-    historyModel->setRecords(HistoryManager::instance()->uniqueUsers());
+    historyModel->setRecords(users);
 
     int restored = 0;
     for (int row = 0; row < historyModel->rowCount(); ++row) {
@@ -149,24 +175,32 @@ void MainDialog::onHistorySearchClicked()
     const QString keyword = ui->editSearch->text().trimmed();
     qDebug() << "[History] Search initiated:" << keyword;
 
-    const QString caption = ui->buttonSearch->text();
+    const quint64 load = ++historyListGeneration;
+    ++historyListLoadsRunning;
+    ++historySearchesRunning;
     ui->buttonSearch->setEnabled(false);
     ui->buttonSearch->setText(tr("Searching..."));
 
     auto *watcher = new QFutureWatcher<QList<TestRecord>>(this);
     const QPointer<MainDialog> self(this);
     const QPointer<HistoryTableModel> model(historyModel);
-    connect(watcher, &QFutureWatcherBase::finished, watcher, [self, model, watcher, caption, keyword] {
+    connect(watcher, &QFutureWatcherBase::finished, watcher, [self, model, watcher, keyword, load] {
         if (!self || !model) {
             qWarning() << "[History] Object destroyed before search completed";
             watcher->deleteLater();
             return;
         }
-        self->ui->buttonSearch->setEnabled(true);
-        self->ui->buttonSearch->setText(caption);
+        --self->historyListLoadsRunning;
+        // The caption comes back when the last of overlapping searches ends.
+        if (--self->historySearchesRunning == 0) {
+            self->ui->buttonSearch->setEnabled(true);
+            self->ui->buttonSearch->setText(tr("Search"));
+        }
 
         const FutureResult<QList<TestRecord>> result = takeFutureResult(watcher->future());
         watcher->deleteLater();
+        if (load != self->historyListGeneration)
+            return; // a newer load or search replaces this one
 
         if (result.ok) {
             model->setRecords(result.value);
@@ -357,6 +391,7 @@ void MainDialog::onHistoryReturnClicked()
 void MainDialog::resetHistoryPage()
 {
     ui->editSearch->clear();
+    ++historyListGeneration; // a list still loading is not shown
     if (historyModel)
         historyModel->setRecords({});
     setHistoryAllSelected(false);
@@ -415,7 +450,10 @@ void MainDialog::openUserDetail(int row)
         const FutureResult<QList<TestRecord>> result = takeFutureResult(watcher->future());
         watcher->deleteLater();
 
-        if (result.ok && !result.value.isEmpty()) {
+        if (self->currentPage() != PageID::History) {
+            // The operator has moved on meanwhile: do not pull them back.
+            qDebug() << "[History] Page changed, not opening user detail for" << record.userName;
+        } else if (result.ok && !result.value.isEmpty()) {
             self->userDetailModel->setRecords(result.value);
             self->ui->labelUserDetailName->setText(
                 QStringLiteral("%1 (%2, %3)").arg(record.userName, record.gender, record.birthDate));

@@ -76,6 +76,8 @@ public:
     static UserDetailTableModel *userDetailModel(MainDialog *w) { return w->userDetailModel; }
     static bool historyAllSelected(MainDialog *w) { return w->historyAllSelected; }
     static void reloadHistoryKeepingChecks(MainDialog *w) { w->reloadHistoryKeepingChecks(); }
+    static void historySearch(MainDialog *w) { w->onHistorySearchClicked(); }
+    static bool historyListLoading(MainDialog *w) { return w->historyListLoadsRunning > 0; }
 };
 
 class MainDialogFixture

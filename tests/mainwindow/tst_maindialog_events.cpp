@@ -57,6 +57,8 @@ private Q_SLOTS:
     void idleTimersFromSettings_data();
     void idleTimersFromSettings();
     void pressReArmsBothTimers();
+    void escapeNeverHidesTheWindow_data();
+    void escapeNeverHidesTheWindow();
     void screenOffAndPressOnDarkScreen();
     void powerOffTimeoutRunsPoweroff();
     void runningJobHoldsPowerOffBack();
@@ -145,8 +147,37 @@ void TestMainDialogEvents::pressReArmsBothTimers()
     QCOMPARE(power->interval(), 7 * 60000);
     QVERIFY(screen->remainingTime() > 2 * 60000 - 5000);
     QVERIFY(power->remainingTime() > 7 * 60000 - 5000);
-    QVERIFY(log.contains(QStringLiteral("Screen Off timer armed for 2 minutes")));
-    QVERIFY(log.contains(QStringLiteral("Power Off timer armed for 7 minutes")));
+    // The press passes the label and each of its parents: the timers are armed once.
+    QCOMPARE(log.count(QStringLiteral("Screen Off timer armed for 2 minutes")), 1);
+    QCOMPARE(log.count(QStringLiteral("Power Off timer armed for 7 minutes")), 1);
+
+    // The next press is activity of its own.
+    QTest::mouseClick(f.ui()->labelTime, Qt::LeftButton);
+    QCOMPARE(log.count(QStringLiteral("Screen Off timer armed for 2 minutes")), 2);
+}
+
+void TestMainDialogEvents::escapeNeverHidesTheWindow_data()
+{
+    QTest::addColumn<bool>("onField");
+    QTest::newRow("window") << false;
+    QTest::newRow("entry field with focus") << true;
+}
+
+void TestMainDialogEvents::escapeNeverHidesTheWindow()
+{
+    QFETCH(bool, onField);
+    MainDialogFixture f;
+    QVERIFY(f.isValid());
+    MainDialog *w = f.create();
+    QWidget *target = w;
+    if (onField) {
+        f.ui()->editSearch->setFocus();
+        target = f.ui()->editSearch;
+    }
+    QSignalSpy rejected(w, &QDialog::rejected);
+    QTest::keyClick(target, Qt::Key_Escape);
+    QVERIFY(w->isVisible());
+    QCOMPARE(rejected.count(), 0);
 }
 
 void TestMainDialogEvents::screenOffAndPressOnDarkScreen()

@@ -104,6 +104,47 @@ int rowOf(MainDialog *w, const QString &name, const QString &birth)
     return rowNames(w).indexOf(name + "|" + birth);
 }
 
+// Holds the history store's lock from another thread (as a long delete would) until release()
+// or the end of the scope; never longer than 20 s.
+class StoreLockHolder
+{
+public:
+    StoreLockHolder()
+        : thread([this] {
+            std::atomic<bool> first { true };
+            store()->deleteRecordsMatching([&](const TestRecord &) {
+                if (first.exchange(false)) {
+                    holding.release();
+                    hold.tryAcquire(1, 20000);
+                    held = false;
+                }
+                return false;
+            });
+        })
+    {
+        holding.acquire();
+    }
+    ~StoreLockHolder() { release(); }
+    StoreLockHolder(const StoreLockHolder &) = delete;
+    StoreLockHolder &operator=(const StoreLockHolder &) = delete;
+
+    void release()
+    {
+        if (thread.joinable()) {
+            hold.release();
+            thread.join();
+        }
+    }
+    // Still holding: false once released or timed out.
+    bool holds() const { return held; }
+
+private:
+    QSemaphore hold;
+    QSemaphore holding;
+    std::atomic<bool> held { true };
+    std::thread thread;
+};
+
 } // namespace
 
 class TestMainDialogHistory : public QObject
@@ -120,6 +161,8 @@ private Q_SLOTS:
     void searchFillsTheList();
     void checkMarksAndSelectAll();
     void reloadRestoresChecksByPerson();
+    void enteringThePageNeverWaitsForTheStore();
+    void overlappingSearchesRestoreTheCaption();
     void deleteRemovesEveryRecordOfTheCheckedPeople();
     void deleteNeedsACheckAndAConfirmation_data();
     void deleteNeedsACheckAndAConfirmation();
@@ -134,11 +177,12 @@ private Q_SLOTS:
     void userDetailShowsEveryScreeningOfThePerson();
     void userDetailHeadingShowsMarkupAsTyped();
     void userDetailOfAPersonDeletedMeanwhile();
+    void userDetailLoadedAfterLeavingStaysAway();
     void userDetailNotOpenedFromTheCheckColumn();
     void factoryResetEmptiesTheHistoryPage();
 
 private:
-    MainDialog *openHistoryPage();
+    void openHistoryPage();
     void clickCell(int row, int column);
     void search(const QString &keyword);
     void checkRows(const QList<int> &rows);
@@ -166,11 +210,11 @@ void TestMainDialogHistory::cleanup()
     ui = nullptr;
 }
 
-MainDialog *TestMainDialogHistory::openHistoryPage()
+void TestMainDialogHistory::openHistoryPage()
 {
     if (MainDialogTestAccess::preparePage(w, PageID::History))
         MainDialogTestAccess::navigator(w)->navigateTo(PageID::History);
-    return w;
+    QVERIFY(waitUntil([this] { return !MainDialogTestAccess::historyListLoading(w); }));
 }
 
 void TestMainDialogHistory::clickCell(int row, int column)
@@ -337,8 +381,57 @@ void TestMainDialogHistory::reloadRestoresChecksByPerson()
     // All checked before the reload: select-all comes back on.
     QTest::mouseClick(ui->buttonSelectAll, Qt::LeftButton);
     MainDialogTestAccess::reloadHistoryKeepingChecks(w);
+    QVERIFY(waitUntil([this] { return !MainDialogTestAccess::historyListLoading(w); }));
     QCOMPARE(checkedRowsOf(w).size(), 4);
     QVERIFY(MainDialogTestAccess::historyAllSelected(w));
+}
+
+void TestMainDialogHistory::enteringThePageNeverWaitsForTheStore()
+{
+    seed({ makeRecord("Ann", "Female", "2015-03-04", "2024-01-01 10:00"),
+           makeRecord("Bob", "Male", "2014-02-03", "2024-01-02 10:00") });
+    openHistoryPage();
+    checkRows({ rowOf(w, "Bob", "2014-02-03") });
+    QVERIFY(store()->saveRecord(makeRecord("Cleo", "Female", "2013-07-08", "2024-01-03 10:00")));
+
+    StoreLockHolder holder;
+    QVERIFY(MainDialogTestAccess::preparePage(w, PageID::History));
+    MainDialogTestAccess::navigator(w)->navigateTo(PageID::History);
+    // Back on the GUI thread while the store is still locked: the page is shown as it was.
+    QVERIFY(holder.holds());
+    QVERIFY(MainDialogTestAccess::historyListLoading(w));
+    QCOMPARE(rowNames(w).size(), 2);
+    // A tap made while the list loads counts too.
+    clickCell(rowOf(w, "Ann", "2015-03-04"), 0);
+    holder.release();
+
+    QVERIFY(waitUntil([this] { return rowNames(w).size() == 3; }));
+    QCOMPARE(rowNames(w), (QStringList { "Cleo|2013-07-08", "Bob|2014-02-03", "Ann|2015-03-04" }));
+    QCOMPARE(checkedRowsOf(w), (QList<int> { 1, 2 }));
+    QVERIFY(!MainDialogTestAccess::historyAllSelected(w));
+}
+
+void TestMainDialogHistory::overlappingSearchesRestoreTheCaption()
+{
+    seed({ makeRecord("Ann", "Female", "2015-03-04", "2024-01-01 10:00"),
+           makeRecord("Bob", "Male", "2014-02-03", "2024-01-02 10:00") });
+    openHistoryPage();
+    QCOMPARE(ui->buttonSearch->text(), QString("Search"));
+    {
+        StoreLockHolder holder;
+        ui->editSearch->setText("Ann");
+        MainDialogTestAccess::historySearch(w);
+        QCOMPARE(ui->buttonSearch->text(), QString("Searching..."));
+        // A second search (the refresh after a delete) starts while the first still waits.
+        ui->editSearch->setText("Bob");
+        MainDialogTestAccess::historySearch(w);
+        QVERIFY(!ui->buttonSearch->isEnabled());
+    }
+    QVERIFY(waitUntil([this] { return !MainDialogTestAccess::historyListLoading(w); }));
+    QVERIFY(ui->buttonSearch->isEnabled());
+    QCOMPARE(ui->buttonSearch->text(), QString("Search"));
+    // The newest search is the one shown.
+    QCOMPARE(rowNames(w), QStringList { "Bob|2014-02-03" });
 }
 
 void TestMainDialogHistory::deleteRemovesEveryRecordOfTheCheckedPeople()
@@ -651,6 +744,23 @@ void TestMainDialogHistory::userDetailOfAPersonDeletedMeanwhile()
     QVERIFY(log.contains(QtWarningMsg, "[History] No records found for user: \"Ann\""));
     QCOMPARE(MainDialogTestAccess::navigator(w)->currentPage(), PageID::History);
     QVERIFY(ui->tableViewSearchResult->isEnabled());
+}
+
+void TestMainDialogHistory::userDetailLoadedAfterLeavingStaysAway()
+{
+    seed({ makeRecord("Ann", "Female", "2015-03-04", "2024-01-01 10:00") });
+    openHistoryPage();
+    LogCapture log;
+    {
+        StoreLockHolder holder;
+        clickCell(0, 1);
+        QVERIFY(!ui->tableViewSearchResult->isEnabled());
+        // The operator leaves before the records have been read.
+        MainDialogTestAccess::navigator(w)->navigateTo(PageID::Setup);
+    }
+    QVERIFY(waitUntil([this] { return ui->tableViewSearchResult->isEnabled(); }));
+    QCOMPARE(MainDialogTestAccess::navigator(w)->currentPage(), PageID::Setup);
+    QVERIFY(log.contains("[History] Page changed, not opening user detail for \"Ann\""));
 }
 
 void TestMainDialogHistory::userDetailNotOpenedFromTheCheckColumn()
