@@ -138,7 +138,8 @@ bool SystemManager::setTimezone(const std::string &zoneId)
     }
     platform::syncDirectory(QFileInfo(localtime).absolutePath());
 
-    if (::setenv("TZ", zoneId.c_str(), 1) != 0)
+    // Under Qt's environment lock: other threads read the clock (and so TZ) meanwhile.
+    if (!qputenv("TZ", QByteArray::fromStdString(zoneId)))
         return false;
     ::tzset();
     return true;

@@ -1,6 +1,7 @@
 #include "qutils.h"
 
 #include "devicepath.h"
+#include "systemmanager.h"
 
 #include <QDebug>
 #include <QFile>
@@ -105,17 +106,12 @@ int QUtils::setTimezone(const char *tz)
     if (::stat(zoneFile.constData(), &info) != 0 || !S_ISREG(info.st_mode))
         return -ENOENT;
 
-    const QString localtime = platform::guardedDevicePath(QStringLiteral("/etc/localtime"));
-    if (localtime.isEmpty())
+    if (platform::guardedDevicePath(QStringLiteral("/etc/localtime")).isEmpty())
         return -ESRCH;
-    const QByteArray localtimeFile = QFile::encodeName(localtime);
-    if (::unlink(localtimeFile.constData()) != 0 && errno != ENOENT)
-        return -ESRCH;
-    if (::symlink(zoneFile.constData(), localtimeFile.constData()) != 0)
+    // One switch for the whole program: the link is replaced in one step, and TZ is set under
+    // Qt's environment lock because other threads read the clock.
+    if (!SystemManager::instance().setTimezone(std::string(tz)))
         return -EINTR;
-    if (::setenv("TZ", tz, 1) != 0)
-        return -EIO;
-    ::tzset();
     return 0;
 }
 

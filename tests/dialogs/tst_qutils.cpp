@@ -8,7 +8,38 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <atomic>
 #include <cerrno>
+#include <sys/stat.h>
+#include <thread>
+
+namespace {
+
+// Puts TZ back as it was, also when a check fails half-way.
+class TzGuard
+{
+public:
+    TzGuard()
+        : m_had(qEnvironmentVariableIsSet("TZ"))
+        , m_value(qgetenv("TZ"))
+    {
+    }
+    ~TzGuard()
+    {
+        if (m_had)
+            qputenv("TZ", m_value);
+        else
+            qunsetenv("TZ");
+    }
+    TzGuard(const TzGuard &) = delete;
+    TzGuard &operator=(const TzGuard &) = delete;
+
+private:
+    bool m_had;
+    QByteArray m_value;
+};
+
+} // namespace
 
 class TestQUtils : public QObject
 {
@@ -36,6 +67,7 @@ private Q_SLOTS:
     void setTimezoneRefusals_data();
     void setTimezoneRefusals();
     void setTimezoneRefusedWithoutDeviceRoot();
+    void setTimezoneNeverLeavesTheLinkMissing();
 };
 
 void TestQUtils::dateString_data()
@@ -279,8 +311,7 @@ void TestQUtils::setTimezoneLinksZone()
 {
     TempDeviceRoot root;
     QVERIFY(root.isValid());
-    const QByteArray oldTz = qgetenv("TZ");
-    const bool hadTz = qEnvironmentVariableIsSet("TZ");
+    TzGuard tzGuard;
 
     QCOMPARE(QUtils::setTimezone("Asia/Kolkata"), 0);
     const QFileInfo link(root.path("/etc/localtime"));
@@ -298,11 +329,6 @@ void TestQUtils::setTimezoneLinksZone()
     QVERIFY(QFile::remove(root.path("/etc/localtime")));
     QCOMPARE(QUtils::setTimezone("UTC"), 0);
     QVERIFY(QFileInfo(root.path("/etc/localtime")).isSymLink());
-
-    if (hadTz)
-        qputenv("TZ", oldTz);
-    else
-        qunsetenv("TZ");
 }
 
 void TestQUtils::setTimezoneRefusals_data()
@@ -342,6 +368,40 @@ void TestQUtils::setTimezoneRefusedWithoutDeviceRoot()
     QCOMPARE(qgetenv("TZ"), tz);
     if (!root.isEmpty())
         qputenv("OCULANE_ROOT", root);
+}
+
+void TestQUtils::setTimezoneNeverLeavesTheLinkMissing()
+{
+    TempDeviceRoot root;
+    QVERIFY(root.isValid());
+    TzGuard tzGuard;
+    const QByteArray link = QFile::encodeName(root.path("/etc/localtime"));
+
+    // Another thread looks at the link all the while: it is replaced in one step, never removed
+    // and made again.
+    std::atomic<bool> stop { false };
+    std::atomic<int> looks { 0 };
+    std::atomic<int> missing { 0 };
+    std::thread reader([&] {
+        struct stat info;
+        while (!stop) {
+            if (::lstat(link.constData(), &info) != 0)
+                ++missing;
+            ++looks;
+        }
+    });
+    int failures = 0;
+    for (int i = 0; i < 400 || looks < 1000; ++i) {
+        if (QUtils::setTimezone(i % 2 ? "Asia/Kolkata" : "Europe/Madrid") != 0)
+            ++failures;
+        if (i > 100000)
+            break;
+    }
+    stop = true;
+    reader.join();
+    QCOMPARE(failures, 0);
+    QCOMPARE(missing.load(), 0);
+    QVERIFY(!QFileInfo::exists(root.path("/etc/localtime.new")));
 }
 
 QTEST_MAIN(TestQUtils)
