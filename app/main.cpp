@@ -10,6 +10,9 @@
 
 int main(int argc, char **argv)
 {
+    // Only read while the application object is made.
+    QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling, true);
+    QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps, true);
     Application app(argc, argv);
 
     QTextCodec::setCodecForLocale(QTextCodec::codecForName("UTF-8"));
@@ -21,11 +24,6 @@ int main(int argc, char **argv)
 
     installShutdownSignalHandlers();
     qDebug() << "[Signal] Registered handlers for SIGTERM and SIGINT";
-
-    // Set after the application object exists, so high-DPI scaling stays off and the form is laid
-    // out in device pixels for the 1024x600 panel.
-    QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling, true);
-    QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps, true);
 
     qDebug() << "ARM platform detected, hiding cursor.";
     QApplication::setOverrideCursor(QCursor(Qt::BlankCursor));

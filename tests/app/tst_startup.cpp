@@ -104,6 +104,8 @@ void TestStartup::signalEndsApplicationCleanly()
     }
     QVERIFY2(output.contains("[Signal] Registered handlers for SIGTERM and SIGINT"), output.constData());
     QVERIFY2(output.contains("Launching MainDialog"), output.constData());
+    // Every attribute was set while it still counted.
+    QVERIFY2(!output.contains("must be set before QCoreApplication is created"), output.constData());
     QTest::qWait(300); // let the event loop start
 
     ::kill(app.processId(), signum);
