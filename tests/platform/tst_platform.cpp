@@ -13,6 +13,8 @@ class TestPlatform : public QObject
     Q_OBJECT
 private Q_SLOTS:
     void devicePathFollowsRoot();
+    void devicePathStaysInsideRoot_data();
+    void devicePathStaysInsideRoot();
     void guardedPathRefusedWithoutRoot();
     void interlockedProgramRefusedWithoutRoot();
     void standInRecordsArguments();
@@ -32,6 +34,35 @@ void TestPlatform::devicePathFollowsRoot()
     QCOMPARE(platform::devicePath(std::string("/sys/a")), std::string("/tmp/x/sys/a"));
     // Relative paths are not device paths.
     QCOMPARE(platform::devicePath(QStringLiteral("config.ini")), QStringLiteral("config.ini"));
+    qunsetenv("OCULANE_ROOT");
+}
+
+void TestPlatform::devicePathStaysInsideRoot_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("mapped");
+    QTest::newRow("climbs out") << "/../../etc/passwd"
+                                << "/tmp/x/etc/passwd";
+    QTest::newRow("climbs out half-way") << "/usr/share/zoneinfo/../../../../etc/shadow"
+                                         << "/tmp/x/etc/shadow";
+    QTest::newRow("climbs inside") << "/usr/share/zoneinfo/Asia/../UTC"
+                                   << "/tmp/x/usr/share/zoneinfo/UTC";
+    QTest::newRow("dots and doubled slashes") << "/sys//class/./net/wlan0/address"
+                                              << "/tmp/x/sys/class/net/wlan0/address";
+    QTest::newRow("final slash kept") << "/mnt/UDISK/"
+                                      << "/tmp/x/mnt/UDISK/";
+    QTest::newRow("only dots") << "/.."
+                               << "/tmp/x/";
+}
+
+void TestPlatform::devicePathStaysInsideRoot()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, mapped);
+    qputenv("OCULANE_ROOT", "/tmp/x");
+    QCOMPARE(platform::devicePath(path), mapped);
+    QCOMPARE(platform::guardedDevicePath(path), mapped);
+    QCOMPARE(platform::devicePath(path.toStdString()), mapped.toStdString());
     qunsetenv("OCULANE_ROOT");
 }
 
