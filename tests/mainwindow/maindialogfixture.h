@@ -2,7 +2,7 @@
 
 // Shared by the tests of MainDialog.
 //
-// MainDialogFixture gives one test its own device tree (OCULANE_ROOT, made by sim/make-root), its
+// MainDialogFixture gives one test its own device tree (OCULANE_ROOT, see TempDeviceRoot), its
 // own working directory holding its own "config.ini" (pre-write settings with setConfig() before
 // create()), and a MainDialog built there. Everything is undone when the fixture goes out of scope:
 // the window is deleted first, then the working directory and OCULANE_ROOT are restored.

@@ -5,6 +5,8 @@
 #include "programrunner.h"
 #include "tempdeviceroot.h"
 
+#include <QDirIterator>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -23,7 +25,39 @@ private Q_SLOTS:
     void runIsBoundedByTimeout();
     void deploymentFileNamedByEnvironment();
     void fakeClockReplacesNow();
+    void testTreeIsTheSimulatorsTree_data();
+    void testTreeIsTheSimulatorsTree();
 };
+
+namespace {
+
+// Every entry under root with its kind, permissions and contents (or link target), the root's
+// own path written as "ROOT".
+QStringList treeListing(const QString &root)
+{
+    QStringList lines;
+    QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QFileInfo info(path);
+        QString line = path.mid(root.size()) + QStringLiteral(" %1 ").arg(int(info.permissions()), 0, 16);
+        if (info.isSymLink()) {
+            line += QStringLiteral("link ") + info.symLinkTarget();
+        } else if (info.isDir()) {
+            line += QStringLiteral("dir");
+        } else {
+            QFile file(path);
+            if (file.open(QIODevice::ReadOnly))
+                line += QStringLiteral("file ") + QString::fromUtf8(file.readAll());
+        }
+        lines << line.replace(root, QStringLiteral("ROOT"));
+    }
+    lines.sort();
+    return lines;
+}
+
+} // namespace
 
 void TestPlatform::devicePathFollowsRoot()
 {
@@ -167,6 +201,34 @@ void TestPlatform::fakeClockReplacesNow()
         QCOMPARE(platform::Clock::today(), QDate(2020, 3, 1));
     }
     QVERIFY(platform::Clock::today().year() > 2020);
+}
+
+void TestPlatform::testTreeIsTheSimulatorsTree_data()
+{
+    QTest::addColumn<QString>("mac");
+    QTest::newRow("default address") << QString();
+    QTest::newRow("given address") << "AA:BB:CC:DD:EE:01";
+}
+
+void TestPlatform::testTreeIsTheSimulatorsTree()
+{
+    // The PC run's tree (sim/make-root) and the tests' tree (built in the test process) are one.
+    QFETCH(QString, mac);
+    QTemporaryDir simulated;
+    QTemporaryDir built;
+    QVERIFY(simulated.isValid() && built.isValid());
+    QProcess make;
+    QStringList arguments { simulated.path() };
+    if (!mac.isEmpty())
+        arguments << mac;
+    make.start(TempDeviceRoot::sourceDir() + QStringLiteral("/sim/make-root"), arguments);
+    QVERIFY(make.waitForFinished(30000));
+    QCOMPARE(make.exitCode(), 0);
+    QVERIFY(TempDeviceRoot::build(built.path(), mac));
+
+    const QStringList expected = treeListing(simulated.path());
+    QCOMPARE(expected.size(), 42);
+    QCOMPARE(treeListing(built.path()), expected);
 }
 
 QTEST_GUILESS_MAIN(TestPlatform)
