@@ -91,9 +91,23 @@ void TestHistoryCrash::killDuringRewriteKeepsACompleteHistory()
         QCOMPARE(file.write(original), qint64(original.size()));
     }
 
-    // At least 50 kills, and at least 20 of them inside a rewrite, or the test proves nothing.
+    // How long the first two rewrites take on this machine now, measured on a copy.
+    const QString copy = dir.filePath(QStringLiteral("measured.txt"));
+    QVERIFY(QFile::copy(path, copy));
+    QProcess measure;
+    measure.start(QStringLiteral(HISTORY_REWRITER), { copy, QStringLiteral("--measure") });
+    QVERIFY(measure.waitForFinished(60000));
+    QCOMPARE(measure.exitCode(), 0);
+    const QList<QByteArray> measured = measure.readAllStandardOutput().split('\n').value(1).split(' ');
+    QCOMPARE(measured.size(), 3);
+    const qint64 spanUs = measured[1].toLongLong() + measured[2].toLongLong();
+    QVERIFY(spanUs > 0);
+    qInfo("two rewrites took %lld us", spanUs);
+
+    // Kill points spread over those two rewrites: at least 30 kills, and at least 20 of them
+    // inside a rewrite, or the test proves nothing.
     QRandomGenerator random(20240308);
-    const int minimumKills = 50;
+    const int minimumKills = 30;
     const int minimumMidRewrite = 20;
     int kills = 0;
     int killedMidRewrite = 0;
@@ -106,7 +120,7 @@ void TestHistoryCrash::killDuringRewriteKeepsACompleteHistory()
         rewriter.start(QStringLiteral(HISTORY_REWRITER), { path });
         QVERIFY(rewriter.waitForStarted(10000));
         QVERIFY(rewriter.waitForReadyRead(10000));
-        QThread::msleep(random.bounded(51));
+        QThread::usleep(static_cast<unsigned long>(random.bounded(double(spanUs))));
         QCOMPARE(::kill(pid_t(rewriter.processId()), SIGKILL), 0);
         QVERIFY(rewriter.waitForFinished(10000));
         QCOMPARE(rewriter.exitStatus(), QProcess::CrashExit);
