@@ -102,14 +102,17 @@ void TestMailDlg::otherFieldsOpenNoKeypad()
     other.show();
     QVERIFY(QTest::qWaitForWindowExposed(&other));
     bool keypadSeen = false;
+    bool looked = false;
     QTimer::singleShot(0, [&] {
         if (QWidget *popup = QApplication::activePopupWidget()) {
             keypadSeen = true;
             popup->close();
         }
+        looked = true;
     });
     tap(&other);
-    QTest::qWait(20);
+    // A keypad opens from within the tap; the look runs in its event loop or in the next one.
+    QVERIFY(QTest::qWaitFor([&] { return looked; }, 30000));
     QVERIFY(!keypadSeen);
 }
 

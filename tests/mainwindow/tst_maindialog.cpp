@@ -52,6 +52,8 @@ class TestMainDialog : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void cleanup();
+
     void constructionOrder();
     void startState();
     void languageComesBeforeTheForm();
@@ -146,6 +148,13 @@ void TestMainDialog::startState()
     QVERIFY(!MainDialogTestAccess::screenOffTimer(w)->isActive());
     QVERIFY(!MainDialogTestAccess::powerOffTimer(w)->isActive());
     QCOMPARE(w->runningJobs(), 0);
+}
+
+void TestMainDialog::cleanup()
+{
+    // A test that failed half-way must not leave the next one in another language.
+    if (LanguageSwitch *s = languageSwitch())
+        s->loadLanguage(QStringLiteral("en_US"));
 }
 
 void TestMainDialog::languageComesBeforeTheForm()

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <QTableView>
 #include <QtConcurrent>
@@ -497,7 +498,8 @@ void TestMainDialogHistory::deleteNeedsACheckAndAConfirmation()
     QVERIFY(ui->buttonHistoryDelete->isEnabled());
     QCOMPARE(checkedRowsOf(w), check ? QList<int> { 1 } : QList<int> {});
     QCOMPARE(rowNames(w).size(), 2);
-    QTest::qWait(50);
+    // Had a delete task been started, it would be done once the pool is idle.
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(30000));
     QCOMPARE(fileLines(), before);
 }
 
@@ -548,31 +550,34 @@ void TestMainDialogHistory::recordSavedBeforeTheTaskRunsSurvives()
     openHistoryPage();
     checkRows({ rowOf(w, "Bob", "2014-02-03") });
 
-    // Hold the pool so that the confirmed task waits in its queue.
+    // Hold the pool's one thread so that the confirmed task waits in its queue. The holder lets go
+    // and the pool gets its threads back however the test ends.
     QThreadPool *pool = QThreadPool::globalInstance();
     const int threads = pool->maxThreadCount();
     pool->setMaxThreadCount(1);
-    QSemaphore hold;
+    auto hold = std::make_shared<QSemaphore>();
     QSemaphore holding;
-    QtConcurrent::run(pool, [&] {
+    QtConcurrent::run(pool, [hold, &holding] {
         holding.release();
-        hold.acquire();
+        hold->tryAcquire(1, 30000);
     });
     holding.acquire();
+    const auto restore = qScopeGuard([&] {
+        hold->release();
+        pool->setMaxThreadCount(threads);
+    });
 
     QVERIFY(pressDeleteAndConfirm());
-    QTest::qWait(50);
-    QCOMPARE(fileLines().size(), 3); // the task has not run yet
+    QCOMPARE(fileLines().size(), 3); // the task cannot have run: the one thread is held
     // Another thread saves a newer record, which sorts first and moves every position by one.
     std::thread saver(
         [] { store()->saveRecord(makeRecord("Dan", "Male", "2012-01-01", "2024-02-01 10:00")); });
     saver.join();
     QCOMPARE(fileLines().size(), 4);
-    hold.release();
+    hold->release();
 
     BoxReader result;
     QVERIFY(waitUntil([&] { return result.answered(); }));
-    pool->setMaxThreadCount(threads);
     QCOMPARE(result.text, QString("Success / Deleted 1 record(s) successfully"));
     QCOMPARE(recordsOf("Bob", "2014-02-03"), 0);
     QCOMPARE(recordsOf("Dan", "2012-01-01"), 1);
@@ -598,7 +603,13 @@ void TestMainDialogHistory::recordsSavedWhileTheTaskRunsSurvive()
     // first and moves every position of the history by one.
     std::atomic<bool> stop { false };
     std::atomic<int> saved { 0 };
-    std::thread saver([&] {
+    std::thread saver;
+    const auto joinSaver = qScopeGuard([&] {
+        stop = true;
+        if (saver.joinable())
+            saver.join();
+    });
+    saver = std::thread([&] {
         for (int i = 0; !stop && i < 20000; ++i) {
             const QString time = QString("2025-01-01 %1:%2")
                                      .arg(i / 60 % 24, 2, 10, QChar('0'))
@@ -768,7 +779,9 @@ void TestMainDialogHistory::userDetailNotOpenedFromTheCheckColumn()
     seed({ makeRecord("Ann", "Female", "2015-03-04", "2024-01-01 10:00") });
     openHistoryPage();
     clickCell(0, 0);
-    QTest::qWait(50);
+    // Had a load been started, it would be done once the pool is idle and its completion delivered.
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(30000));
+    QCoreApplication::sendPostedEvents();
     QCOMPARE(MainDialogTestAccess::navigator(w)->currentPage(), PageID::History);
     QCOMPARE(checkedRowsOf(w), QList<int> { 0 });
     QVERIFY(ui->tableViewSearchResult->isEnabled());

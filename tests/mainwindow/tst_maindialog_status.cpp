@@ -244,11 +244,12 @@ void TestMainDialogStatus::lowBatteryBoxOnce()
     QCOMPARE(shownLevel(f.ui()->labelBattery), 0);
 
     // 19 % and 25 % again: no box. 35 % re-arms, so the next 19 % warns again.
+    // The box is modal and opened from within the call: once the call is back, it was either
+    // answered or never shown.
     const auto noBoxFor = [&](int percent) {
-        ModalAnswerer none(ModalAnswerer::reject(), 100);
+        ModalAnswerer none(ModalAnswerer::reject());
         MainDialogTestAccess::updateBatteryIndicator(w, battery(percent, QStringLiteral("Discharging")));
-        QTest::qWait(150);
-        return !none.answered();
+        return !none.answered() && log.count(QStringLiteral("Low battery warning 1")) == 1;
     };
     QVERIFY(noBoxFor(19));
     QVERIFY(noBoxFor(25));
@@ -289,10 +290,12 @@ void TestMainDialogStatus::lowBatteryNeedsDischarging()
     }
     QVERIFY(!MainDialogTestAccess::lowBatteryWarningArmed(w));
 
-    ModalAnswerer none(ModalAnswerer::reject(), 100);
+    // Opened, the modal box would have been answered before the call came back.
+    LogCapture log;
+    ModalAnswerer none(ModalAnswerer::reject());
     MainDialogTestAccess::updateBatteryIndicator(w, battery(10, status));
-    QTest::qWait(150);
     QVERIFY(!none.answered());
+    QVERIFY(!log.contains(QStringLiteral("Low battery warning 1")));
     QCOMPARE(MainDialogTestAccess::lowBatteryWarningArmed(w), armedAfter);
     if (level >= 0)
         QCOMPARE(shownLevel(f.ui()->labelBattery), level);
