@@ -198,6 +198,9 @@ private:
 void TestMainDialogHistory::init()
 {
     store()->clearAll();
+    // The delete task on its own needs the store only.
+    if (QByteArray(QTest::currentTestFunction()).startsWith("deleteTask"))
+        return;
     fixture = std::make_unique<MainDialogFixture>();
     QVERIFY(fixture->isValid());
     w = fixture->create();
