@@ -1,27 +1,13 @@
 #include "appconfig.h"
 
 #include "atomicfile.h"
+#include "inputchecks.h"
 
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 
 namespace {
-
-// "^[A-Za-z0-9._%+-]+@[A-Za-z0-9.-]+\.[A-Za-z]{2,}$" on the whole text. Anchored with \A...\z
-// because "$" would also match before a final line feed.
-const QRegularExpression &emailPattern()
-{
-    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(
-        QStringLiteral("[A-Za-z0-9._%+-]+@[A-Za-z0-9.-]+\\.[A-Za-z]{2,}")));
-    return pattern;
-}
-
-bool matchesEmailPattern(const QString &text)
-{
-    return emailPattern().match(text).hasMatch();
-}
 
 QString enumText(const char *const names[3], int value)
 {
@@ -221,7 +207,7 @@ bool AppConfig::validate()
                    << "(valid values: multiples of 10 between -110 and 120, or 55)";
         return false;
     }
-    if (videoExportEnabled && !videoExportEmail.isEmpty() && !matchesEmailPattern(videoExportEmail)) {
+    if (videoExportEnabled && !videoExportEmail.isEmpty() && !isValidEmail(videoExportEmail)) {
         qWarning() << "Invalid email format:" << videoExportEmail;
         return false;
     }
@@ -367,7 +353,7 @@ QString AppConfig::dump() const
 
 bool AppConfig::setVideoExportEmail(const QString &email)
 {
-    if (!email.isEmpty() && !matchesEmailPattern(email))
+    if (!email.isEmpty() && !isValidEmail(email))
         return false;
     videoExportEmail = email;
     saveVideoExport();

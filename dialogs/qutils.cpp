@@ -1,6 +1,7 @@
 #include "qutils.h"
 
 #include "devicepath.h"
+#include "inputchecks.h"
 #include "systemmanager.h"
 
 #include <QDebug>
@@ -18,11 +19,6 @@
 
 namespace {
 constexpr int pixelsPerModule = 6;
-
-bool isAsciiLetter(char c)
-{
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
 
 bool isAsciiDigit(char c)
 {
@@ -164,29 +160,5 @@ bool QUtils::isValidTime(int hour, int minute, int second)
 
 bool QUtils::isValidEmailString(const char *s)
 {
-    if (!s)
-        return false;
-    const QByteArray address(s);
-    const int at = address.indexOf('@');
-    if (at <= 0)
-        return false;
-    const int dot = address.lastIndexOf('.');
-    if (dot < 0 || dot == at + 1 || dot == address.size() - 1)
-        return false;
-
-    for (int i = 0; i < at; ++i) {
-        const char c = address.at(i);
-        if (!isAsciiLetter(c) && !isAsciiDigit(c) && c != '_' && c != '-' && c != '.')
-            return false;
-    }
-    for (int i = at + 1; i < dot; ++i) {
-        const char c = address.at(i);
-        if (!isAsciiLetter(c) && !isAsciiDigit(c) && c != '-')
-            return false;
-    }
-    for (int i = dot + 1; i < address.size(); ++i) {
-        if (!isAsciiLetter(address.at(i)))
-            return false;
-    }
-    return true;
+    return s && isValidEmail(QString::fromUtf8(s));
 }

@@ -36,6 +36,6 @@ public:
     // 17 characters: hexadecimal digits and exactly five ":".
     static bool isValidMacString(const char *s);
     static bool isValidTime(int hour, int minute, int second);
-    // name@host.tld with name of [A-Za-z0-9_.-], host of [A-Za-z0-9-], tld of letters.
+    // The one e-mail check of the program (isValidEmail) on UTF-8 text.
     static bool isValidEmailString(const char *s);
 };

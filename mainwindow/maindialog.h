@@ -110,7 +110,6 @@ private:
     void armPowerTimers();
     void ensureDialogScrim();
     void setDialogScrimVisible(QObject *watched, bool show);
-    void placeAtBottomCentre(QWidget *keypad) const;
     void editNameClicked();
     void editDateClicked();
     void editPrinterIdClicked();

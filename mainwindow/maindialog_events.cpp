@@ -2,6 +2,7 @@
 
 #include "clock.h"
 #include "keypaddlg.h"
+#include "keypadplacement.h"
 #include "msgdialog.h"
 #include "numkeypaddlg.h"
 #include "qutils.h"
@@ -149,13 +150,6 @@ void MainDialog::setDialogScrimVisible(QObject *watched, bool show)
     dialogScrimDepth = scrimDialogs.size();
 }
 
-void MainDialog::placeAtBottomCentre(QWidget *keypad) const
-{
-    const QRect frame = frameGeometry();
-    keypad->move(frame.x() + frame.width() / 2 - keypad->width() / 2,
-                 frame.y() + frame.height() - keypad->height());
-}
-
 void MainDialog::showMessage(const QString &title, const QString &text)
 {
     MsgDialog box;
@@ -170,7 +164,7 @@ void MainDialog::editNameClicked()
         ui->editName->clear();
 
     KeypadDlg keypad(this, ui->editName);
-    placeAtBottomCentre(&keypad);
+    placeKeypadAtBottom(&keypad, frameGeometry());
     keypad.exec();
 
     if (ui->editName->text().trimmed().isEmpty())
@@ -187,8 +181,7 @@ void MainDialog::editDateClicked()
     keypad.adjustSize();
     // Centred, just below the date frame.
     const QPoint below = ui->frameDate->mapToGlobal(QPoint(0, ui->frameDate->height()));
-    const QRect frame = frameGeometry();
-    keypad.move(frame.x() + frame.width() / 2 - keypad.width() / 2, below.y());
+    placeKeypadCentred(&keypad, frameGeometry(), below.y());
     keypad.exec();
 
     const QString text = ui->editDate->text();
@@ -206,7 +199,7 @@ void MainDialog::editPrinterIdClicked()
         ui->editPrinterID->clear();
 
     KeypadDlg keypad(this, ui->editPrinterID);
-    placeAtBottomCentre(&keypad);
+    placeKeypadAtBottom(&keypad, frameGeometry());
     keypad.exec();
 
     const QString id = ui->editPrinterID->text();
@@ -234,7 +227,7 @@ void MainDialog::emailLabelClicked()
         label->clear();
 
     KeypadDlg keypad(this, label);
-    placeAtBottomCentre(&keypad);
+    placeKeypadAtBottom(&keypad, frameGeometry());
     keypad.exec();
 
     const QString entered = label->text().trimmed();
@@ -251,7 +244,7 @@ void MainDialog::editSearchClicked()
 {
     // Only the entry; the search starts from its button.
     KeypadDlg keypad(this, ui->editSearch);
-    placeAtBottomCentre(&keypad);
+    placeKeypadAtBottom(&keypad, frameGeometry());
     keypad.exec();
     ui->editSearch->clearFocus();
 }

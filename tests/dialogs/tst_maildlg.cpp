@@ -64,11 +64,11 @@ void TestMailDlg::fieldPressOpensKeypad()
     QWidget window;
     window.setGeometry(0, 0, 1024, 600);
     window.show();
-    const QRect frame = window.frameGeometry();
-    // Centred at the bottom of the main window's frame; without one, at the bottom of the screen.
-    const QPoint keypadPos = withParent
-        ? QPoint((frame.left() + frame.right()) / 2 - 512, frame.bottom() - 250)
-        : QPoint(0, 350);
+    // The frame (a 2-pixel border on this platform) is 1028x604.
+    QCOMPARE(window.frameGeometry(), QRect(0, 0, 1028, 604));
+    // The 1024x250 keypad centred at the bottom of the main window's frame; without one, at the
+    // bottom of the screen.
+    const QPoint keypadPos = withParent ? QPoint(2, 354) : QPoint(0, 350);
     MailDlg dialog(withParent ? &window : nullptr);
     QWidget *keypadParent = nullptr;
     QPoint pos;

@@ -212,11 +212,13 @@ void TestQUtils::emailString_data()
     QTest::newRow("dot right after at") << QByteArray("a@.cn") << false;
     QTest::newRow("ends with dot") << QByteArray("a@b.") << false;
     QTest::newRow("digit in top-level label") << QByteArray("a@b.c1") << false;
-    QTest::newRow("two dots after at") << QByteArray("a@b.c.cn") << false;
+    QTest::newRow("two dots after at") << QByteArray("a@b.c.cn") << true;
     QTest::newRow("space") << QByteArray("a b@c.cn") << false;
     QTest::newRow("two at signs") << QByteArray("a@b@c.cn") << false;
     QTest::newRow("dot only before at") << QByteArray("a.b@cn") << false;
-    QTest::newRow("plus in name") << QByteArray("a+b@c.cn") << false;
+    QTest::newRow("plus in name") << QByteArray("a+b@c.cn") << true;
+    QTest::newRow("one-letter top-level label") << QByteArray("a@b.c") << false;
+    QTest::newRow("final line feed") << QByteArray("a@b.cn\n") << false;
     QTest::newRow("underscore in host") << QByteArray("a@b_c.cn") << false;
     QTest::newRow("empty") << QByteArray("") << false;
 }
