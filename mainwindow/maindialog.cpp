@@ -3,6 +3,7 @@
 #include "clock.h"
 #include "languageswitch.h"
 #include "pagenavigator.h"
+#include "settingstables.h"
 #include "systemmanager.h"
 #include "ui_maindialog.h"
 
@@ -18,28 +19,6 @@ const char productModel[] = "RK52";
 constexpr int statusIntervalMs = 1000;
 
 } // namespace
-
-bool isPrinterPage(PageID page)
-{
-    return page == PageID::MachineID || page == PageID::Result;
-}
-
-bool shouldWarmBtLink(PageID page, bool printerIsBluetooth)
-{
-    return printerIsBluetooth && isPrinterPage(page);
-}
-
-BtScanOutcome classifyBtScanResult(int deviceCount, bool failed)
-{
-    if (failed)
-        return BtScanOutcome::Failed;
-    return deviceCount < 1 ? BtScanOutcome::NoneFound : BtScanOutcome::Found;
-}
-
-bool shouldAutoBindAfterScan(BtScanOutcome outcome, bool autoBindRequested)
-{
-    return outcome == BtScanOutcome::Found && autoBindRequested;
-}
 
 MainDialog::MainDialog(QWidget *parent)
     : QDialog(parent)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "appconfig.h"
+#include "infoinputcheck.h"
 #include "pageid.h"
 #include "sensorreadings.h"
 
@@ -22,37 +23,6 @@ class UserDetailTableModel;
 namespace Ui {
 class MainDialog;
 }
-
-// ---- Info-input checks --------------------------------------------------------------------------
-
-enum class InfoInputCheck { Ok = 0, NameMissing = 1, NetworkNotReady = 2, DateInvalid = 3 };
-
-InfoInputCheck validateInfoInput(const QString &name, const QString &placeholder, bool networkReady,
-                                 const QString &birthDate);
-
-// Level 0..5 of the battery icon for a charge in percent (below 20 is 0, 100 and more is 5).
-int batteryLevelForPercent(int percent);
-
-// ---- Bluetooth link-warmer policy and scan outcome ---------------------------------------------
-
-enum class BtScanOutcome { Found = 0, NoneFound = 1, Failed = 2 };
-
-bool isPrinterPage(PageID page);
-bool shouldWarmBtLink(PageID page, bool printerIsBluetooth);
-BtScanOutcome classifyBtScanResult(int deviceCount, bool failed);
-bool shouldAutoBindAfterScan(BtScanOutcome outcome, bool autoBindRequested);
-
-// ---- Settings tables ----------------------------------------------------------------------------
-
-QString sleepTimeText(int minutes);
-QString timezoneDisplayName(int zone);
-QString timezoneId(int zone);
-
-// ---- History delete task ------------------------------------------------------------------------
-
-// Deletes every history record of the given people (matched by userName and birthDate) in one hold
-// of the history store's lock. Runs on a pool thread; the result is (store accepted, records matched).
-QPair<bool, int> deleteSelectedUsers(const QList<TestRecord> &selected);
 
 // The device's one full-screen window: all pages, their navigation, the application-wide event
 // filter and the idle timers. The work of each group of pages lives in its own source file:

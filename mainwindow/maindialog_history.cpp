@@ -3,6 +3,7 @@
 #include "maindialog.h"
 
 #include "futureresult.h"
+#include "historydelete.h"
 #include "historymanager.h"
 #include "historytablemodel.h"
 #include "msgdialog.h"
@@ -57,27 +58,6 @@ void enableKineticScrolling(QAbstractItemView *view)
 }
 
 } // namespace
-
-QPair<bool, int> deleteSelectedUsers(const QList<TestRecord> &selected)
-{
-    qDebug() << "[History] Delete thread started (TID:" << QThread::currentThreadId() << ")";
-
-    QSet<QPair<QString, QString>> people;
-    for (const TestRecord &record : selected)
-        people.insert(qMakePair(record.userName, record.birthDate));
-
-    // Finding and deleting happen under one hold of the store's lock: a record saved by another
-    // thread lands either before (and is judged like any other) or after, never in between.
-    const HistoryManager::MatchDeletion outcome
-        = HistoryManager::instance()->deleteRecordsMatching([&people](const TestRecord &record) {
-              return people.contains(qMakePair(record.userName, record.birthDate));
-          });
-
-    qDebug() << "[History] Loaded" << outcome.total << "total records";
-    qDebug() << "[History] Found" << outcome.matched << "records to delete";
-    qDebug() << "[History] Delete thread finished, result:" << outcome.ok;
-    return qMakePair(outcome.ok, outcome.matched);
-}
 
 void MainDialog::initHistoryPage()
 {

@@ -9,20 +9,6 @@
 #include <QIcon>
 #include <QPushButton>
 
-InfoInputCheck validateInfoInput(const QString &name, const QString &placeholder, bool networkReady,
-                                 const QString &birthDate)
-{
-    const QString trimmed = name.trimmed();
-    if (trimmed.isEmpty() || trimmed == placeholder)
-        return InfoInputCheck::NameMissing;
-    if (!networkReady)
-        return InfoInputCheck::NetworkNotReady;
-    // The date is checked as typed, untrimmed.
-    if (!QUtils::isValidDateString(birthDate.toUtf8().constData()))
-        return InfoInputCheck::DateInvalid;
-    return InfoInputCheck::Ok;
-}
-
 void MainDialog::onPageButtonClicked(QPushButton *button, PageID page)
 {
     // From the info-input page the camera needs a person and a network; from the result page it

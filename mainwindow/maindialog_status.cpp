@@ -1,5 +1,6 @@
 #include "maindialog.h"
 
+#include "batterylevel.h"
 #include "clock.h"
 #include "msgdialog.h"
 #include "systemmanager.h"
@@ -22,15 +23,6 @@ const char *const batteryPixmaps[] = {
 };
 
 } // namespace
-
-int batteryLevelForPercent(int percent)
-{
-    if (percent < 20)
-        return 0;
-    if (percent >= 100)
-        return fullLevel;
-    return percent / 20;
-}
 
 void MainDialog::onPeriodicUpdate()
 {

@@ -1,3 +1,4 @@
+#include "historydelete.h"
 #include "historytablemodel.h"
 #include "logcapture.h"
 #include "maindialogfixture.h"

@@ -1,6 +1,7 @@
 #include "historytablemodel.h"
 #include "logcapture.h"
 #include "maindialogfixture.h"
+#include "settingstables.h"
 #include "modalanswerer.h"
 
 #include <QAbstractButton>

@@ -3,6 +3,7 @@
 #include "fakeclock.h"
 #include "logcapture.h"
 #include "maindialogfixture.h"
+#include "batterylevel.h"
 #include "modalanswerer.h"
 
 #include <QLabel>
