@@ -1,4 +1,5 @@
 #include "application.h"
+#include "applog.h"
 #include "maindialog.h"
 #include "shutdownsignals.h"
 #include "testrecord.h"
@@ -20,32 +21,32 @@ int main(int argc, char **argv)
     // Records and lists of records travel in queued signals and futures between threads.
     qRegisterMetaType<TestRecord>("TestRecord");
     qRegisterMetaType<QList<TestRecord>>("QList<TestRecord>");
-    qDebug() << "[MetaType] Registered TestRecord types for cross-thread signals";
+    qCDebug(lcApp) << "[MetaType] Registered TestRecord types for cross-thread signals";
 
     installShutdownSignalHandlers();
-    qDebug() << "[Signal] Registered handlers for SIGTERM and SIGINT";
+    qCDebug(lcApp) << "[Signal] Registered handlers for SIGTERM and SIGINT";
 
-    qDebug() << "ARM platform detected, hiding cursor.";
+    qCDebug(lcApp) << "ARM platform detected, hiding cursor.";
     QApplication::setOverrideCursor(QCursor(Qt::BlankCursor));
 
     QFontDatabase fontDatabase;
     const QStringList families = fontDatabase.families();
-    qDebug() << families;
+    qCDebug(lcApp) << families;
     const QString preferred = QStringLiteral("WenQuanYi Micro Hei");
     const QString preferredChinese = QStringLiteral("文泉驿微米黑");
     if (families.contains(preferred)) {
         QApplication::setFont(QFont(preferred));
-        qDebug() << "Set font to WenQuanYi Micro Hei";
+        qCDebug(lcApp) << "Set font to WenQuanYi Micro Hei";
     } else if (families.contains(preferredChinese)) {
         QApplication::setFont(QFont(preferredChinese));
-        qDebug() << "Set font to 文泉驿微米黑";
+        qCDebug(lcApp) << "Set font to 文泉驿微米黑";
     }
 
-    qDebug() << "Launching MainDialog (with integrated camera functionality)...";
+    qCDebug(lcApp) << "Launching MainDialog (with integrated camera functionality)...";
     auto *window = new MainDialog;
     window->showFullScreen();
     const int code = app.exec();
-    qDebug() << "[Cleanup] Application exiting with code" << code;
+    qCDebug(lcApp) << "[Cleanup] Application exiting with code" << code;
     delete window;
     return code;
 }

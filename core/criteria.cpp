@@ -1,6 +1,7 @@
 #include "criteria.h"
 
 #include "clock.h"
+#include "corelog.h"
 
 #include <QDebug>
 #include <cmath>
@@ -35,8 +36,8 @@ bool toMeasurement(const QString &text, const char *name, qint64 *value)
         *value = std::llround(dioptres * 100.0);
         return true;
     }
-    qWarning().nospace() << "[PassRefer] " << name << " is missing or not a number (" << text
-                         << "), referring";
+    qCWarning(lcCore).nospace() << "[PassRefer] " << name << " is missing or not a number (" << text
+                                << "), referring";
     return false;
 }
 

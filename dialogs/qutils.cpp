@@ -1,6 +1,7 @@
 #include "qutils.h"
 
 #include "devicepath.h"
+#include "dialogslog.h"
 #include "inputchecks.h"
 #include "systemmanager.h"
 
@@ -73,7 +74,7 @@ void QUtils::generateQrCode(QLabel *label, const QString &text)
 {
     const QImage image = qrCodeImage(text);
     if (image.isNull()) {
-        qWarning() << "Failed to generate QR code";
+        qCWarning(lcDialogs) << "Failed to generate QR code";
         return;
     }
     if (!label)

@@ -1,6 +1,7 @@
 #include "historydelete.h"
 
 #include "historymanager.h"
+#include "mainwindowlog.h"
 
 #include <QDebug>
 #include <QSet>
@@ -8,7 +9,7 @@
 
 QPair<bool, int> deleteSelectedUsers(const QList<TestRecord> &selected)
 {
-    qDebug() << "[History] Delete thread started (TID:" << QThread::currentThreadId() << ")";
+    qCDebug(lcMainWindow) << "[History] Delete thread started (TID:" << QThread::currentThreadId() << ")";
 
     QSet<QPair<QString, QString>> people;
     for (const TestRecord &record : selected)
@@ -21,8 +22,8 @@ QPair<bool, int> deleteSelectedUsers(const QList<TestRecord> &selected)
               return people.contains(qMakePair(record.userName, record.birthDate));
           });
 
-    qDebug() << "[History] Loaded" << outcome.total << "total records";
-    qDebug() << "[History] Found" << outcome.matched << "records to delete";
-    qDebug() << "[History] Delete thread finished, result:" << outcome.ok;
+    qCDebug(lcMainWindow) << "[History] Loaded" << outcome.total << "total records";
+    qCDebug(lcMainWindow) << "[History] Found" << outcome.matched << "records to delete";
+    qCDebug(lcMainWindow) << "[History] Delete thread finished, result:" << outcome.ok;
     return qMakePair(outcome.ok, outcome.matched);
 }

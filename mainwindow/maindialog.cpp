@@ -2,6 +2,7 @@
 
 #include "clock.h"
 #include "languageswitch.h"
+#include "mainwindowlog.h"
 #include "pagenavigator.h"
 #include "settingstables.h"
 #include "systemmanager.h"
@@ -110,7 +111,7 @@ void MainDialog::beginJob()
 void MainDialog::endJob()
 {
     if (runningJobCount == 0) {
-        qWarning() << "endJob() without a running job";
+        qCWarning(lcMainWindow) << "endJob() without a running job";
         return;
     }
     --runningJobCount;
@@ -123,7 +124,7 @@ void MainDialog::connectPageButtons()
         QPushButton *button = it.key();
         const PageID page = it.value();
         if (!button) {
-            qWarning() << "Warning: Null button in buttonPageMap";
+            qCWarning(lcMainWindow) << "Warning: Null button in buttonPageMap";
             continue;
         }
         connect(button, &QPushButton::clicked, this,
@@ -188,7 +189,7 @@ void MainDialog::connectPageButtons()
 
 void MainDialog::onScreenOffTimeout()
 {
-    qDebug() << "Screen Off triggered";
+    qCDebug(lcMainWindow) << "Screen Off triggered";
     SystemManager::instance().screenOff();
 }
 
@@ -196,11 +197,11 @@ void MainDialog::onPowerOffTimeout()
 {
     // An upload, print, update or mail must not be cut off: wait another full period.
     if (runningJobCount > 0) {
-        qDebug() << "Power Off held back:" << runningJobCount << "job(s) running";
+        qCDebug(lcMainWindow) << "Power Off held back:" << runningJobCount << "job(s) running";
         powerOffTimer->start();
         return;
     }
-    qDebug() << "Power Off triggered";
+    qCDebug(lcMainWindow) << "Power Off triggered";
     SystemManager::instance().powerOff();
 }
 

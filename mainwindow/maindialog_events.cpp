@@ -3,6 +3,7 @@
 #include "clock.h"
 #include "keypaddlg.h"
 #include "keypadplacement.h"
+#include "mainwindowlog.h"
 #include "msgdialog.h"
 #include "numkeypaddlg.h"
 #include "qutils.h"
@@ -91,7 +92,7 @@ void MainDialog::armPowerTimers()
         const int minutes = config.autoTimeoutMin;
         if (minutes >= 1) {
             screenOffTimer->start(minutes * msPerMinute);
-            qDebug() << "Screen Off timer armed for" << minutes << "minutes";
+            qCDebug(lcMainWindow) << "Screen Off timer armed for" << minutes << "minutes";
         } else {
             screenOffTimer->stop();
         }
@@ -100,7 +101,7 @@ void MainDialog::armPowerTimers()
         const int minutes = config.autoPoweroffMin;
         if (minutes >= 1) {
             powerOffTimer->start(minutes * msPerMinute);
-            qDebug() << "Power Off timer armed for" << minutes << "minutes";
+            qCDebug(lcMainWindow) << "Power Off timer armed for" << minutes << "minutes";
         } else {
             powerOffTimer->stop();
         }
@@ -185,11 +186,11 @@ void MainDialog::editDateClicked()
     keypad.exec();
 
     const QString text = ui->editDate->text();
-    qDebug().noquote() << "Date set to" << text;
+    qCDebug(lcMainWindow).noquote() << "Date set to" << text;
     if (!QUtils::isValidDateString(text.toUtf8().constData()))
         showMessage(tr("Error"), tr("Date is not valid!"));
     else
-        qDebug() << "Valid date entered";
+        qCDebug(lcMainWindow) << "Valid date entered";
     ui->editDate->clearFocus();
 }
 
@@ -206,13 +207,13 @@ void MainDialog::editPrinterIdClicked()
     if (config.printerType == PrinterWiFi) {
         config.wifiId = id;
         config.savePrinter();
-        qDebug().noquote() << "WiFi Printer ID set to" << id;
+        qCDebug(lcMainWindow).noquote() << "WiFi Printer ID set to" << id;
     } else {
         config.btId = id;
         config.savePrinter();
         config.printerType = PrinterBT;
         config.savePrinter();
-        qDebug().noquote() << "BT Printer ID set to" << id;
+        qCDebug(lcMainWindow).noquote() << "BT Printer ID set to" << id;
         // A full address (17 characters) is bound at once by the Bluetooth printing service,
         // which is wired here together with that service.
     }
@@ -237,7 +238,8 @@ void MainDialog::emailLabelClicked()
         return;
     }
     label->setText(entered.isEmpty() ? placeholder : entered);
-    qDebug().noquote() << "Email updated to" << (entered.isEmpty() ? QStringLiteral("<empty>") : entered);
+    qCDebug(lcMainWindow).noquote() << "Email updated to"
+                                    << (entered.isEmpty() ? QStringLiteral("<empty>") : entered);
 }
 
 void MainDialog::editSearchClicked()

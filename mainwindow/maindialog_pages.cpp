@@ -1,5 +1,6 @@
 #include "maindialog.h"
 
+#include "mainwindowlog.h"
 #include "msgdialog.h"
 #include "pagenavigator.h"
 #include "qutils.h"
@@ -23,7 +24,7 @@ void MainDialog::onPageButtonClicked(QPushButton *button, PageID page)
     }
 
     if (button == ui->buttonHome) {
-        qDebug() << "InfoInput fields reset to default via Home button";
+        qCDebug(lcMainWindow) << "InfoInput fields reset to default via Home button";
         resetInfoInput();
         return;
     }
@@ -34,16 +35,16 @@ void MainDialog::onPageButtonClicked(QPushButton *button, PageID page)
 
 bool MainDialog::preparePage(PageID page)
 {
-    qDebug("Populating items for PageID: %d (%s)", static_cast<int>(page),
-           qPrintable(PageNavigator::pageName(page)));
+    qCDebug(lcMainWindow, "Populating items for PageID: %d (%s)", static_cast<int>(page),
+            qPrintable(PageNavigator::pageName(page)));
 
     // The camera page makes the window see-through for the video layer; every other page is opaque.
     if (page != PageID::Camera && preparedPage == PageID::Camera) {
-        qDebug() << "[Camera] Leaving Camera page, restoring opacity";
+        qCDebug(lcMainWindow) << "[Camera] Leaving Camera page, restoring opacity";
         setAttribute(Qt::WA_TranslucentBackground, false);
         if (ui->stackedWidgetBase)
             ui->stackedWidgetBase->setAttribute(Qt::WA_TranslucentBackground, false);
-        qDebug() << "[Camera] Opacity restored for other pages";
+        qCDebug(lcMainWindow) << "[Camera] Opacity restored for other pages";
     }
     preparedPage = page;
 
@@ -106,14 +107,14 @@ void MainDialog::onButtonMaleClicked()
 {
     isMale = true;
     setGenderIcons(true);
-    qDebug() << "Gender selected: Male";
+    qCDebug(lcMainWindow) << "Gender selected: Male";
 }
 
 void MainDialog::onButtonFemaleClicked()
 {
     isMale = false;
     setGenderIcons(false);
-    qDebug() << "Gender selected: Female";
+    qCDebug(lcMainWindow) << "Gender selected: Female";
 }
 
 void MainDialog::setGenderIcons(bool male)

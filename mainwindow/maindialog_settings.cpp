@@ -4,8 +4,9 @@
 #include "maindialog.h"
 
 #include "languageswitch.h"
-#include "settingstables.h"
+#include "mainwindowlog.h"
 #include "msgdialog.h"
+#include "settingstables.h"
 #include "systemmanager.h"
 #include "timedlg.h"
 #include "ui_maindialog.h"
@@ -36,13 +37,13 @@ void logLanguageSwitch(int language)
 {
     switch (language) {
     case LanguageChinese:
-        qDebug() << "Switching language to Chinese";
+        qCDebug(lcMainWindow) << "Switching language to Chinese";
         break;
     case LanguageSpanish:
-        qDebug() << "Switching language to Spanish";
+        qCDebug(lcMainWindow) << "Switching language to Spanish";
         break;
     default:
-        qDebug() << "Switching language to English";
+        qCDebug(lcMainWindow) << "Switching language to English";
         break;
     }
 }
@@ -53,7 +54,7 @@ void loadLanguage(int language)
     if (LanguageSwitch *switcher = languageSwitch())
         switcher->loadLanguage(localeForLanguage(language));
     else
-        qWarning() << "No language switch available; keeping the current language";
+        qCWarning(lcMainWindow) << "No language switch available; keeping the current language";
 }
 
 } // namespace
@@ -146,8 +147,8 @@ void MainDialog::chooseSleepTime(bool screenOff)
         config.savePower();
     }
     updateSleepTimePage();
-    qDebug().nospace().noquote() << (screenOff ? "Sleep Time set to " : "Poweroff Time set to ")
-                                 << sleepTimeText(minutes);
+    qCDebug(lcMainWindow).nospace().noquote()
+        << (screenOff ? "Sleep Time set to " : "Poweroff Time set to ") << sleepTimeText(minutes);
     armPowerTimers();
 }
 
@@ -170,13 +171,13 @@ void MainDialog::onTimezoneClicked()
     config.timezone = zone;
     config.saveTimezone();
     updateTimezonePage();
-    qDebug().nospace().noquote() << "Timezone set to " << timezoneDisplayName(zone);
+    qCDebug(lcMainWindow).nospace().noquote() << "Timezone set to " << timezoneDisplayName(zone);
 
     const QString id = timezoneId(zone);
     if (SystemManager::instance().setTimezone(id.toUtf8().toStdString()))
-        qDebug().nospace().noquote() << "System timezone set to " << id;
+        qCDebug(lcMainWindow).nospace().noquote() << "System timezone set to " << id;
     else
-        qWarning().nospace().noquote() << "Failed to set system timezone to " << id;
+        qCWarning(lcMainWindow).nospace().noquote() << "Failed to set system timezone to " << id;
 }
 
 void MainDialog::updateReferralPage()
@@ -229,8 +230,8 @@ void MainDialog::onCalibrationStep(int pitchDelta, int distanceDelta)
     const int pitch = config.sensorPitch + pitchDelta;
     const int distance = config.sensorDistance + distanceDelta;
     if (pitch < -pitchLimit || pitch > pitchLimit || distance < -distanceLimit || distance > distanceLimit) {
-        qDebug() << "Calibration stays at its limit: pitch" << config.sensorPitch << "distance"
-                 << config.sensorDistance;
+        qCDebug(lcMainWindow) << "Calibration stays at its limit: pitch" << config.sensorPitch << "distance"
+                              << config.sensorDistance;
         return;
     }
     config.sensorPitch = pitch;
@@ -251,7 +252,7 @@ void MainDialog::onFactoryResetClicked()
     config.settings.clear();
     config.settings.sync();
     config.load();
-    qDebug() << "Settings reset to factory default";
+    qCDebug(lcMainWindow) << "Settings reset to factory default";
 
     armPowerTimers();
     loadLanguage(config.language);
@@ -259,9 +260,9 @@ void MainDialog::onFactoryResetClicked()
 
     const QString id = timezoneId(config.timezone);
     if (SystemManager::instance().setTimezone(id.toUtf8().toStdString()))
-        qDebug().noquote() << "Factory reset: system timezone restored to" << id;
+        qCDebug(lcMainWindow).noquote() << "Factory reset: system timezone restored to" << id;
     else
-        qWarning().noquote() << "Factory reset: failed to restore system timezone to" << id;
+        qCWarning(lcMainWindow).noquote() << "Factory reset: failed to restore system timezone to" << id;
 
     updateReferralPage();
     updateTimezonePage();

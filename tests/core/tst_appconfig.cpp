@@ -1,7 +1,9 @@
 #include "appconfig.h"
+#include "corelog.h"
 #include "logcapture.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -87,6 +89,7 @@ private Q_SLOTS:
     void setVideoExportEmail_data();
     void setVideoExportEmail();
     void factoryReset();
+    void componentLogCanBeQuieted();
 
 private:
     QString configPath() const { return m_dir->filePath(QStringLiteral("config.ini")); }
@@ -439,6 +442,19 @@ void TestAppConfig::factoryReset()
     config.settings.clear();
     config.load();
     QCOMPARE(config.dump(), defaultDump);
+}
+
+void TestAppConfig::componentLogCanBeQuieted()
+{
+    QCOMPARE(lcCore().categoryName(), "oculane.core");
+    QVERIFY(writeIni(configPath(), { QStringLiteral("timezone/zone=45") }));
+    QLoggingCategory::setFilterRules(QStringLiteral("oculane.core.debug=false"));
+    const auto restore = qScopeGuard([] { QLoggingCategory::setFilterRules(QString()); });
+    LogCapture log;
+    AppConfig config(nullptr, configPath());
+    // The dump (debug) is quiet; the warnings still come.
+    QVERIFY(!log.contains(QStringLiteral("=== AppConfig Dump ===")));
+    QVERIFY(log.contains(QtWarningMsg, QStringLiteral("Config validation failed, using defaults")));
 }
 
 QTEST_GUILESS_MAIN(TestAppConfig)
