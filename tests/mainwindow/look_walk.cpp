@@ -4,7 +4,7 @@
 // main pages again in Chinese and Spanish after switching the language on the region page.
 //
 // Run under a real display (Xvfb, 1024x600) with a device tree and a working directory of its own;
-// scripts/look-walk prepares both:
+// scripts/look walk prepares both:
 //   look_walk OUTPUT_DIR
 #include "application.h"
 #include "historymanager.h"
