@@ -84,7 +84,8 @@ void TestHistoryCrash::killDuringRewriteKeepsACompleteHistory()
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("result.txt"));
     const QString temporary = path + QStringLiteral(".tmp");
-    const QByteArray original = largeHistory(20000);
+    // About 1.3 MB: the rewrite writes it in more than one chunk.
+    const QByteArray original = largeHistory(10000);
     {
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));

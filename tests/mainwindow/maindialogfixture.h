@@ -149,6 +149,43 @@ private:
     std::unique_ptr<MainDialog> window;
 };
 
+// One fixture (and window) for all rows of one data-driven test function whose rows bring the
+// window back to where they start. The test class calls dropUnlessCurrent() in init(),
+// dropAfterFailure() in cleanup() and drop() in cleanupTestCase(), so no other test sees it.
+class RowFixture
+{
+public:
+    MainDialogFixture &get()
+    {
+        const QByteArray function = QTest::currentTestFunction();
+        if (!fixture || function != forFunction) {
+            drop();
+            fixture = std::make_unique<MainDialogFixture>();
+            forFunction = function;
+        }
+        return *fixture;
+    }
+    void dropUnlessCurrent()
+    {
+        if (QByteArray(QTest::currentTestFunction()) != forFunction)
+            drop();
+    }
+    void dropAfterFailure()
+    {
+        if (QTest::currentTestFailed())
+            drop();
+    }
+    void drop()
+    {
+        fixture.reset();
+        forFunction.clear();
+    }
+
+private:
+    std::unique_ptr<MainDialogFixture> fixture;
+    QByteArray forFunction;
+};
+
 // main() of a MainDialog test executable.
 #define OCULANE_MAINDIALOG_TEST_MAIN(TestClass)                                                              \
     int main(int argc, char **argv)                                                                          \

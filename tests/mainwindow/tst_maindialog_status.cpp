@@ -44,6 +44,10 @@ class TestMainDialogStatus : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void init() { rows.dropUnlessCurrent(); }
+    void cleanup() { rows.dropAfterFailure(); }
+    void cleanupTestCase() { rows.drop(); }
+
     void batteryPicturesDiffer();
     void clockAppearsAfter2023();
     void statusTimerTicks();
@@ -59,6 +63,9 @@ private Q_SLOTS:
 
     void powerOffButton_data();
     void powerOffButton();
+
+private:
+    RowFixture rows;
 };
 
 void TestMainDialogStatus::batteryPicturesDiffer()
@@ -135,10 +142,13 @@ void TestMainDialogStatus::batteryLevels()
     QFETCH(int, level);
     QCOMPARE(batteryLevelForPercent(percent), level);
 
-    MainDialogFixture f;
+    // The rows share one window; each first shows another level, so that its own one is a change.
+    MainDialogFixture &f = rows.get();
     QVERIFY(f.isValid());
     MainDialog *w = f.create(false);
     // "Full" so that no low-battery box comes up at the low levels.
+    MainDialogTestAccess::updateBatteryIndicator(w, battery(level == 5 ? 0 : 100, QStringLiteral("Full")));
+    QCOMPARE(MainDialogTestAccess::displayedBatteryLevel(w), level == 5 ? 0 : 5);
     MainDialogTestAccess::updateBatteryIndicator(w, battery(percent, QStringLiteral("Full")));
     QCOMPARE(shownLevel(f.ui()->labelBattery), level);
     QCOMPARE(MainDialogTestAccess::displayedBatteryLevel(w), level);
