@@ -4,6 +4,7 @@
 #include "recordqueries.h"
 #include "tempdeviceroot.h"
 
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <csignal>
@@ -836,6 +837,11 @@ void TestHistoryManager::deleteMatchingHoldsTheLockAgainstSaves()
         saved.release();
     }));
     saver->start();
+    // However the test ends, the saver is let go and joined before it is destroyed.
+    const auto joinSaver = qScopeGuard([&] {
+        go.release();
+        saver->wait(30000);
+    });
 
     bool first = true;
     bool savedMeanwhile = false;

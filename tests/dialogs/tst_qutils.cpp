@@ -1,5 +1,6 @@
 #include "logcapture.h"
 #include "qutils.h"
+#include "scopedenv.h"
 #include "tempdeviceroot.h"
 
 #include <QFileInfo>
@@ -12,34 +13,6 @@
 #include <cerrno>
 #include <sys/stat.h>
 #include <thread>
-
-namespace {
-
-// Puts TZ back as it was, also when a check fails half-way.
-class TzGuard
-{
-public:
-    TzGuard()
-        : m_had(qEnvironmentVariableIsSet("TZ"))
-        , m_value(qgetenv("TZ"))
-    {
-    }
-    ~TzGuard()
-    {
-        if (m_had)
-            qputenv("TZ", m_value);
-        else
-            qunsetenv("TZ");
-    }
-    TzGuard(const TzGuard &) = delete;
-    TzGuard &operator=(const TzGuard &) = delete;
-
-private:
-    bool m_had;
-    QByteArray m_value;
-};
-
-} // namespace
 
 class TestQUtils : public QObject
 {
@@ -313,7 +286,7 @@ void TestQUtils::setTimezoneLinksZone()
 {
     TempDeviceRoot root;
     QVERIFY(root.isValid());
-    TzGuard tzGuard;
+    const ScopedEnv tz("TZ");
 
     QCOMPARE(QUtils::setTimezone("Asia/Kolkata"), 0);
     const QFileInfo link(root.path("/etc/localtime"));
@@ -361,22 +334,20 @@ void TestQUtils::setTimezoneRefusals()
 void TestQUtils::setTimezoneRefusedWithoutDeviceRoot()
 {
     // A PC run without a device tree must never touch the machine's own /etc/localtime.
-    const QByteArray root = qgetenv("OCULANE_ROOT");
-    qunsetenv("OCULANE_ROOT");
+    const ScopedEnv noRoot("OCULANE_ROOT");
+    noRoot.unset();
     const QString before = QFileInfo("/etc/localtime").symLinkTarget();
     const QByteArray tz = qgetenv("TZ");
     QCOMPARE(QUtils::setTimezone("Asia/Kolkata"), -ESRCH);
     QCOMPARE(QFileInfo("/etc/localtime").symLinkTarget(), before);
     QCOMPARE(qgetenv("TZ"), tz);
-    if (!root.isEmpty())
-        qputenv("OCULANE_ROOT", root);
 }
 
 void TestQUtils::setTimezoneNeverLeavesTheLinkMissing()
 {
     TempDeviceRoot root;
     QVERIFY(root.isValid());
-    TzGuard tzGuard;
+    const ScopedEnv tz("TZ");
     const QByteArray link = QFile::encodeName(root.path("/etc/localtime"));
 
     // Another thread looks at the link all the while: it is replaced in one step, never removed

@@ -3,6 +3,7 @@
 #include "devicepath.h"
 #include "fakeclock.h"
 #include "programrunner.h"
+#include "scopedenv.h"
 #include "tempdeviceroot.h"
 
 #include <QDirIterator>
@@ -61,14 +62,14 @@ QStringList treeListing(const QString &root)
 
 void TestPlatform::devicePathFollowsRoot()
 {
-    qunsetenv("OCULANE_ROOT");
+    ScopedEnv root("OCULANE_ROOT");
+    root.unset();
     QCOMPARE(platform::devicePath(QStringLiteral("/etc/localtime")), QStringLiteral("/etc/localtime"));
     qputenv("OCULANE_ROOT", "/tmp/x/");
     QCOMPARE(platform::devicePath(QStringLiteral("/etc/localtime")), QStringLiteral("/tmp/x/etc/localtime"));
     QCOMPARE(platform::devicePath(std::string("/sys/a")), std::string("/tmp/x/sys/a"));
     // Relative paths are not device paths.
     QCOMPARE(platform::devicePath(QStringLiteral("config.ini")), QStringLiteral("config.ini"));
-    qunsetenv("OCULANE_ROOT");
 }
 
 void TestPlatform::devicePathStaysInsideRoot_data()
@@ -93,16 +94,16 @@ void TestPlatform::devicePathStaysInsideRoot()
 {
     QFETCH(QString, path);
     QFETCH(QString, mapped);
-    qputenv("OCULANE_ROOT", "/tmp/x");
+    const ScopedEnv root("OCULANE_ROOT", "/tmp/x");
     QCOMPARE(platform::devicePath(path), mapped);
     QCOMPARE(platform::guardedDevicePath(path), mapped);
     QCOMPARE(platform::devicePath(path.toStdString()), mapped.toStdString());
-    qunsetenv("OCULANE_ROOT");
 }
 
 void TestPlatform::guardedPathRefusedWithoutRoot()
 {
-    qunsetenv("OCULANE_ROOT");
+    const ScopedEnv noRoot("OCULANE_ROOT");
+    noRoot.unset();
     QVERIFY(platform::isHostBuild());
     QVERIFY(platform::guardedDevicePath(QStringLiteral("/etc/localtime")).isEmpty());
     TempDeviceRoot root;
@@ -112,7 +113,8 @@ void TestPlatform::guardedPathRefusedWithoutRoot()
 
 void TestPlatform::interlockedProgramRefusedWithoutRoot()
 {
-    qunsetenv("OCULANE_ROOT");
+    const ScopedEnv noRoot("OCULANE_ROOT");
+    noRoot.unset();
     for (const char *program :
          { "poweroff", "reboot", "wpa_cli", "ifconfig", "bluetoothctl", "hwclock", "/sbin/poweroff" }) {
         const platform::ProgramResult r = platform::ProgramRunner::run(QString::fromLatin1(program), {});
@@ -183,12 +185,11 @@ void TestPlatform::deploymentFileNamedByEnvironment()
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write("[screening]\nus_host=127.0.0.1\n");
     f.close();
-    qputenv("OCULANE_DEPLOYMENT", QFile::encodeName(file));
+    const ScopedEnv deployment("OCULANE_DEPLOYMENT", QFile::encodeName(file));
     QCOMPARE(platform::Deployment::filePath(), file);
     QCOMPARE(platform::Deployment::text(QStringLiteral("screening/us_host")), QStringLiteral("127.0.0.1"));
     QCOMPARE(platform::Deployment::text(QStringLiteral("screening/missing"), QStringLiteral("d")),
              QStringLiteral("d"));
-    qunsetenv("OCULANE_DEPLOYMENT");
 }
 
 void TestPlatform::fakeClockReplacesNow()
