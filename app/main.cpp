@@ -11,6 +11,9 @@
 
 int main(int argc, char **argv)
 {
+    // Log lines read as they always have, without the component's category in front
+    // (QT_MESSAGE_PATTERN still overrides this).
+    qSetMessagePattern(QStringLiteral("%{message}"));
     // Only read while the application object is made.
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling, true);
     QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps, true);

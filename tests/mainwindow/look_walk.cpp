@@ -107,6 +107,20 @@ public:
             reject(dialog);
     }
 
+    // Waits (bounded) for what the thread pool delivers; says so when it never comes.
+    void waitFor(const std::function<bool()> &ready, const QString &what)
+    {
+        if (!QTest::qWaitFor(ready, 10000))
+            QTextStream(stderr) << "gave up waiting for " << what << "\n";
+    }
+
+    // Whether the history list shows at least one person.
+    bool historyListed() const
+    {
+        auto *table = window->findChild<QTableView *>(QStringLiteral("tableViewSearchResult"));
+        return table && table->model() && table->model()->rowCount() > 0;
+    }
+
     int saved = 0;
 
 private:
@@ -184,6 +198,7 @@ void walkEnglish(Walk &walk, MainDialog *window)
     walk.press(QStringLiteral("buttonExtendedReturn"));
 
     walk.press(QStringLiteral("buttonHistory"));
+    walk.waitFor([&] { return walk.historyListed(); }, QStringLiteral("the history list"));
     walk.shot(QStringLiteral("history"));
     walk.modal(QStringLiteral("editSearch"), QStringLiteral("history_search_keypad"), nullptr, Walk::reject);
     if (auto *table = window->findChild<QTableView *>(QStringLiteral("tableViewSearchResult"))) {
@@ -191,6 +206,8 @@ void walkEnglish(Walk &walk, MainDialog *window)
             const QModelIndex first = table->model()->index(0, 1);
             QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier,
                               table->visualRect(first).center());
+            walk.waitFor([&] { return window->currentPage() == PageID::UserDetail; },
+                         QStringLiteral("the user-detail page"));
             walk.shot(QStringLiteral("user_detail"));
             walk.press(QStringLiteral("buttonUserDetailReturn"));
         }
@@ -262,6 +279,7 @@ void walkLanguage(Walk &walk, const QString &languageButton, const QString &tag)
     walk.modal(QStringLiteral("buttonReboot"), tag + QStringLiteral("_power_off_box"), nullptr,
                [](QWidget *d) { Walk::clickIn(d, QStringLiteral("buttonRight1")); });
     walk.press(QStringLiteral("buttonHistory"));
+    walk.waitFor([&] { return walk.historyListed(); }, QStringLiteral("the history list"));
     walk.shot(tag + QStringLiteral("_history"));
     walk.press(QStringLiteral("buttonHistoryReturn"));
     walk.press(QStringLiteral("buttonSetup"));
