@@ -44,7 +44,8 @@ int main(int argc, char **argv)
         timer.restart();
         const bool second = store.deleteRecords({ 0 });
         const qint64 secondUs = timer.nsecsElapsed() / 1000;
-        std::printf("measured %lld %lld\n", static_cast<long long>(firstUs), static_cast<long long>(secondUs));
+        std::printf("measured %lld %lld\n", static_cast<long long>(firstUs),
+                    static_cast<long long>(secondUs));
         return first && second ? 0 : 1;
     }
     while (store.deleteRecords({ 0 })) { }

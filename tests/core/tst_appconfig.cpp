@@ -247,11 +247,12 @@ void TestAppConfig::failedValidationRewritesDefaults()
     const QString invalidPath = configPath() + QStringLiteral(".invalid");
     // An older kept file is replaced by the newest invalid one.
     QVERIFY(writeIni(invalidPath, { QStringLiteral("timezone/zone=7") }));
-    const QString invalidText = QStringLiteral("[algorithm]\nprofile=Arthur2\n"
-                                               "[global]\nambient_light_source=ForceCamera\nlanguage=Spanish\n"
-                                               "[power]\nauto_poweroff_min=30\n"
-                                               "[printer]\nbt_id=AA:BB:CC:DD:EE:FF\n"
-                                               "[timezone]\nzone=45\n");
+    const QString invalidText
+        = QStringLiteral("[algorithm]\nprofile=Arthur2\n"
+                         "[global]\nambient_light_source=ForceCamera\nlanguage=Spanish\n"
+                         "[power]\nauto_poweroff_min=30\n"
+                         "[printer]\nbt_id=AA:BB:CC:DD:EE:FF\n"
+                         "[timezone]\nzone=45\n");
     QCOMPARE(readText(configPath()), invalidText);
     {
         LogCapture log;

@@ -2,9 +2,9 @@
 // info-input checks of the camera button, the page buttons and return buttons, the texts set at run
 // time, and its end.
 #include "logcapture.h"
-#include "printerlinkpolicy.h"
 #include "maindialogfixture.h"
 #include "modalanswerer.h"
+#include "printerlinkpolicy.h"
 
 #include <QFileInfo>
 #include <QLabel>

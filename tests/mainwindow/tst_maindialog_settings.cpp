@@ -1,8 +1,8 @@
 #include "historytablemodel.h"
 #include "logcapture.h"
 #include "maindialogfixture.h"
-#include "settingstables.h"
 #include "modalanswerer.h"
+#include "settingstables.h"
 
 #include <QAbstractButton>
 #include <QFileInfo>

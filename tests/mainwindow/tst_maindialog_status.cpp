@@ -1,9 +1,9 @@
 // The status bar of the main window: the clock that appears once the system year passes 2023, the
 // battery icon with its charging animation and its one low-battery box, and the power-off button.
+#include "batterylevel.h"
 #include "fakeclock.h"
 #include "logcapture.h"
 #include "maindialogfixture.h"
-#include "batterylevel.h"
 #include "modalanswerer.h"
 
 #include <QLabel>

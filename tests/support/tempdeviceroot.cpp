@@ -23,10 +23,9 @@ QByteArray standIn(const QByteArray &root, const QByteArray &name, const QByteAr
     const QByteArray log = "\"$root/calls/" + name + ".log\"";
     return "#!/bin/sh\n"
            "root=\""
-        + root + "\"\n"
-        + "printf '%s' \"" + name + "\" >> " + log + "\n"
-        + "for a in \"$@\"; do printf ' %s' \"$a\" >> " + log + "; done\n"
-        + "printf '\\n' >> " + log + "\n" + body + "\nexit 0\n";
+        + root + "\"\n" + "printf '%s' \"" + name + "\" >> " + log + "\n"
+        + "for a in \"$@\"; do printf ' %s' \"$a\" >> " + log + "; done\n" + "printf '\\n' >> " + log + "\n"
+        + body + "\nexit 0\n";
 }
 
 // amixer keeps a master level so that "get" reports what "set" stored.
@@ -50,9 +49,9 @@ bool TempDeviceRoot::build(const QString &dir, const QString &mac)
     // The same tree as sim/make-root makes (a test compares the two), without a shell per test.
     const QString root = QFileInfo(dir).absoluteFilePath();
     QDir top;
-    for (const char *sub : { "bin", "calls", "tmp", "etc", "root/app", "dev", "sys/kernel/debug/dispdbg",
-                             "sys/class/net/wlan0", "sys/class/disp/disp/attr", "mnt/UDISK/CAMCFG",
-                             "usr/share" }) {
+    for (const char *sub :
+         { "bin", "calls", "tmp", "etc", "root/app", "dev", "sys/kernel/debug/dispdbg", "sys/class/net/wlan0",
+           "sys/class/disp/disp/attr", "mnt/UDISK/CAMCFG", "usr/share" }) {
         if (!top.mkpath(root + QLatin1Char('/') + QLatin1String(sub)))
             return false;
     }
@@ -62,24 +61,27 @@ bool TempDeviceRoot::build(const QString &dir, const QString &mac)
             return false;
     }
     const QString attr = root + QStringLiteral("/sys/class/disp/disp/attr/");
-    if (!writeFile(dispdbg + QStringLiteral("result"), "204\n") || !writeFile(attr + QStringLiteral("xres"), "600\n")
+    if (!writeFile(dispdbg + QStringLiteral("result"), "204\n")
+        || !writeFile(attr + QStringLiteral("xres"), "600\n")
         || !writeFile(attr + QStringLiteral("yres"), "1024\n")
         || !writeFile(root + QStringLiteral("/sys/class/net/wlan0/address"),
                       (mac.isEmpty() ? QByteArray(defaultMac) : mac.toUtf8()) + '\n'))
         return false;
     if (!QFile::link(QStringLiteral("/usr/share/zoneinfo"), root + QStringLiteral("/usr/share/zoneinfo"))
-        || !QFile::link(root + QStringLiteral("/usr/share/zoneinfo/UTC"), root + QStringLiteral("/etc/localtime")))
+        || !QFile::link(root + QStringLiteral("/usr/share/zoneinfo/UTC"),
+                        root + QStringLiteral("/etc/localtime")))
         return false;
 
     const QByteArray rootBytes = QFile::encodeName(root);
     const QFile::Permissions executable = QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther;
-    for (const char *program :
-         { "poweroff", "reboot", "halt", "wpa_cli", "udhcpc", "ifconfig", "bluetoothctl", "rfcomm", "hwclock" }) {
+    for (const char *program : { "poweroff", "reboot", "halt", "wpa_cli", "udhcpc", "ifconfig",
+                                 "bluetoothctl", "rfcomm", "hwclock" }) {
         if (!writeFile(root + QStringLiteral("/bin/") + QLatin1String(program), standIn(rootBytes, program),
                        executable))
             return false;
     }
-    return writeFile(root + QStringLiteral("/bin/amixer"), standIn(rootBytes, "amixer", amixerBody), executable);
+    return writeFile(root + QStringLiteral("/bin/amixer"), standIn(rootBytes, "amixer", amixerBody),
+                     executable);
 }
 
 TempDeviceRoot::TempDeviceRoot(const QString &mac)
