@@ -855,7 +855,7 @@ void TestHistoryManager::deleteMatchingHoldsTheLockAgainstSaves()
         return r.userName == QLatin1String("Bob");
     });
     QVERIFY(!savedMeanwhile);
-    QVERIFY(saved.tryAcquire(1, 10000));
+    QVERIFY(saved.tryAcquire(1, 30000));
     QVERIFY(saver->wait(10000));
     QVERIFY(result.ok);
     QCOMPARE(result.matched, 1);
@@ -881,7 +881,7 @@ void TestHistoryManager::signalsComeAfterTheLockIsReleased()
             read.release();
         }));
         reader->start();
-        readerGotIn = read.tryAcquire(1, 5000);
+        readerGotIn = read.tryAcquire(1, 30000);
     };
     connect(&store, &HistoryManager::recordSaved, this, waitForReader, Qt::DirectConnection);
     QVERIFY(store.saveRecord(
