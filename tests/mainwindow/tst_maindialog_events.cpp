@@ -306,10 +306,9 @@ void TestMainDialogEvents::nameKeypad()
     QCOMPARE(edit->text(), after);
     QVERIFY(!edit->hasFocus());
 
-    // At the bottom of the window, centred.
-    const QRect frame = w->frameGeometry();
-    QCOMPARE(keypadGeometry.x(), frame.x() + frame.width() / 2 - keypadGeometry.width() / 2);
-    QCOMPARE(keypadGeometry.y() + keypadGeometry.height(), frame.y() + frame.height());
+    // At the bottom of the frameless 1024x600 window, centred: the 1024x250 keypad fills its width.
+    QCOMPARE(w->frameGeometry(), QRect(0, 0, 1024, 600));
+    QCOMPARE(keypadGeometry, QRect(0, 350, 1024, 250));
 }
 
 void TestMainDialogEvents::dateKeypad_data()
@@ -366,10 +365,9 @@ void TestMainDialogEvents::dateKeypad()
         QCOMPARE(message, QStringLiteral("Date is not valid!"));
     }
 
-    // Centred, just below the date frame.
-    const QRect frame = w->frameGeometry();
-    QCOMPARE(keypadGeometry.x(), frame.x() + frame.width() / 2 - keypadGeometry.width() / 2);
-    QCOMPARE(keypadGeometry.y(), f.ui()->frameDate->mapToGlobal(QPoint(0, f.ui()->frameDate->height())).y());
+    // The 525x125 pad centred on the 1024-pixel window, its top on the date frame's bottom edge (441).
+    QCOMPARE(w->frameGeometry(), QRect(0, 0, 1024, 600));
+    QCOMPARE(keypadGeometry, QRect(250, 441, 525, 125));
 }
 
 void TestMainDialogEvents::printerIdKeypad_data()
