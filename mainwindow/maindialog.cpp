@@ -4,9 +4,11 @@
 #include "languageswitch.h"
 #include "mainwindowlog.h"
 #include "pagenavigator.h"
+#include "sensormanager.h"
 #include "settingstables.h"
 #include "systemmanager.h"
 #include "ui_maindialog.h"
+#include "viewfinderoverlay.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -63,6 +65,8 @@ MainDialog::MainDialog(QWidget *parent)
 
     navigator->navigateTo(PageID::InfoInput);
 
+    setupSensors();
+
     screenOffTimer = new QTimer(this);
     screenOffTimer->setObjectName(QStringLiteral("screenOffTimer"));
     screenOffTimer->setSingleShot(true);
@@ -75,6 +79,8 @@ MainDialog::MainDialog(QWidget *parent)
 
     isMale = true;
     setGenderIcons(true);
+
+    setupOverlay();
 
     // End-to-end runs start with entries that pass the input checks.
     if (qEnvironmentVariableIsSet("OCULANE_UITEST")) {
@@ -89,7 +95,12 @@ MainDialog::~MainDialog()
     if (QCoreApplication *app = QCoreApplication::instance())
         app->removeEventFilter(this);
 
-    // Everything that holds the form pointer goes before the form.
+    // Everything that holds the form pointer goes before the form; the sensors first, so that no
+    // snapshot arrives in between.
+    delete sensorManager;
+    sensorManager = nullptr;
+    delete overlay;
+    overlay = nullptr;
     delete navigator;
     navigator = nullptr;
     delete ui;
@@ -225,5 +236,7 @@ void MainDialog::applyRuntimeTexts()
     // The form's texts empty the clock and the battery icon; show them again at once.
     if (clockSynchronized)
         showClockTexts(platform::Clock::now());
+    shownBatteryLevel = -1;
     showBatteryLevel(latestReadings.batteryValid ? displayedBatteryLevel : 0);
+    updateAutoCaptureButton();
 }

@@ -11,10 +11,13 @@
 #include <QPoint>
 #include <QSet>
 #include <QString>
+#include <functional>
 
 class HistoryTableModel;
 class PageNavigator;
 class QKeyEvent;
+class SensorManager;
+class ViewfinderOverlay;
 class QModelIndex;
 class QPushButton;
 class QTimer;
@@ -32,6 +35,7 @@ class MainDialog;
 //   maindialog_history.cpp    history and user-detail pages
 //   maindialog_settings.cpp   settings pages and factory reset
 //   maindialog_status.cpp     clock, battery indicator, power-off button
+//   maindialog_sensors.cpp    sensor read-outs, viewfinder overlay, automatic capture
 class MainDialog : public QDialog
 {
     Q_OBJECT
@@ -51,6 +55,13 @@ public:
     int runningJobs() const { return runningJobCount; }
 
     PageID currentPage() const;
+
+    // The camera preview's latest mean brightness (0..255, -1 before the first measured frame),
+    // set once the camera pipeline exists; without it the light judged from the camera is invalid.
+    void setCameraBrightnessSource(std::function<int()> source);
+    // The capture sequence as the automatic capture sees it: whether a recording, a pending test
+    // or an upload keeps it busy, and how a capture is started (the photo button's sequence).
+    void setCaptureHooks(std::function<bool()> busy, std::function<void()> start);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -131,6 +142,17 @@ private:
     void showBatteryLevel(int level);
     void onPowerOffClicked();
 
+    // ---- sensor read-outs, overlay, automatic capture (maindialog_sensors.cpp) ----
+    void setupSensors();
+    void setupOverlay();
+    void prepareCameraSensors();
+    void onSensorReadingsUpdated(const SensorReadings &readings);
+    void applyAmbientLightSource(SensorReadings &readings);
+    void onFocusAchieved(bool success);
+    void onAutoCaptureDelayElapsed();
+    void onAutoCaptureToggled();
+    void updateAutoCaptureButton();
+
     // Members in construction order (timers and the scrim are Qt children of the window).
     QTimer *autoCaptureTimer = nullptr;
     QTimer *statusTimer = nullptr;
@@ -170,4 +192,16 @@ private:
     int displayedBatteryLevel = 0;
     bool lowBatteryWarningArmed = true;
     qint64 lastChargeAnimationMs = 0;
+    // Level whose pixmap labelBattery shows now, -1 when it must be set again.
+    int shownBatteryLevel = -1;
+
+    // Sensors, overlay and automatic capture.
+    SensorManager *sensorManager = nullptr;
+    ViewfinderOverlay *overlay = nullptr;
+    bool autoCaptureEnabled = false;
+    // The fixed IR lamp (LED 3 held on by the lamp button); relaxes the light check.
+    bool irLampOn = false;
+    std::function<int()> cameraBrightnessSource;
+    std::function<bool()> captureBusy;
+    std::function<void()> startCapture;
 };

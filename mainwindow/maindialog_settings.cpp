@@ -6,6 +6,7 @@
 #include "languageswitch.h"
 #include "mainwindowlog.h"
 #include "msgdialog.h"
+#include "sensormanager.h"
 #include "settingstables.h"
 #include "systemmanager.h"
 #include "timedlg.h"
@@ -238,7 +239,8 @@ void MainDialog::onCalibrationStep(int pitchDelta, int distanceDelta)
     config.sensorDistance = distance;
     config.saveSensor();
     updateParamPage();
-    // The sensor manager takes the calibration once it is part of the application.
+    if (sensorManager)
+        sensorManager->setCalibration(config.sensorPitch, config.sensorDistance);
 }
 
 void MainDialog::onFactoryResetClicked()
@@ -253,6 +255,9 @@ void MainDialog::onFactoryResetClicked()
     config.settings.sync();
     config.load();
     qCDebug(lcMainWindow) << "Settings reset to factory default";
+    // The readings follow the calibration the Param page now shows.
+    if (sensorManager)
+        sensorManager->setCalibration(config.sensorPitch, config.sensorDistance);
 
     armPowerTimers();
     loadLanguage(config.language);

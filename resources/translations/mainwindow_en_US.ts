@@ -17,8 +17,8 @@
         <location line="+285"/>
         <location filename="../../mainwindow/maindialog_events.cpp" line="+163"/>
         <location filename="../../mainwindow/maindialog_pages.cpp" line="+18"/>
-        <location line="+62"/>
-        <location filename="../../mainwindow/maindialog_settings.cpp" line="+89"/>
+        <location line="+65"/>
+        <location filename="../../mainwindow/maindialog_settings.cpp" line="+90"/>
         <source>Please enter your name</source>
         <translation>Please enter your name</translation>
     </message>
@@ -513,16 +513,22 @@ results</translation>
     </message>
     <message>
         <location line="+175"/>
+        <location filename="../../mainwindow/maindialog_sensors.cpp" line="+182"/>
         <source>AUTO OFF</source>
         <translation>AUTO OFF</translation>
     </message>
     <message>
-        <location line="+17"/>
+        <location filename="../../mainwindow/maindialog_sensors.cpp" line="+0"/>
+        <source>AUTO ON</source>
+        <translation>AUTO ON</translation>
+    </message>
+    <message>
+        <location filename="../../mainwindow/maindialog.ui" line="+17"/>
         <source>Pitch</source>
         <translation>Pitch</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.cpp" line="+222"/>
+        <location filename="../../mainwindow/maindialog.cpp" line="+233"/>
         <source>Product Model: %1</source>
         <translation>Product Model: %1</translation>
     </message>
@@ -595,13 +601,13 @@ results</translation>
         <translation>20% battery remaining</translation>
     </message>
     <message>
-        <location line="+15"/>
+        <location line="+20"/>
         <source>Power Off</source>
         <translation>Power Off</translation>
     </message>
     <message>
         <location filename="../../mainwindow/maindialog_history.cpp" line="-152"/>
-        <location filename="../../mainwindow/maindialog_settings.cpp" line="+32"/>
+        <location filename="../../mainwindow/maindialog_settings.cpp" line="+33"/>
         <location filename="../../mainwindow/maindialog_status.cpp" line="+0"/>
         <source>Yes</source>
         <translation>Yes</translation>
@@ -665,12 +671,12 @@ results</translation>
         <translation>Cannot open invalid record</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog_settings.cpp" line="-51"/>
+        <location filename="../../mainwindow/maindialog_settings.cpp" line="-52"/>
         <source>Matta</source>
         <translation>Matta</translation>
     </message>
     <message>
-        <location line="+51"/>
+        <location line="+52"/>
         <source>Restore</source>
         <translation>Restore</translation>
     </message>

@@ -17,8 +17,8 @@
         <location line="+285"/>
         <location filename="../../mainwindow/maindialog_events.cpp" line="+163"/>
         <location filename="../../mainwindow/maindialog_pages.cpp" line="+18"/>
-        <location line="+62"/>
-        <location filename="../../mainwindow/maindialog_settings.cpp" line="+89"/>
+        <location line="+65"/>
+        <location filename="../../mainwindow/maindialog_settings.cpp" line="+90"/>
         <source>Please enter your name</source>
         <translation>请输入你的名字</translation>
     </message>
@@ -512,16 +512,22 @@ results</source>
     </message>
     <message>
         <location line="+175"/>
+        <location filename="../../mainwindow/maindialog_sensors.cpp" line="+182"/>
         <source>AUTO OFF</source>
         <translation>手动</translation>
     </message>
     <message>
-        <location line="+17"/>
+        <location filename="../../mainwindow/maindialog_sensors.cpp" line="+0"/>
+        <source>AUTO ON</source>
+        <translation>自动</translation>
+    </message>
+    <message>
+        <location filename="../../mainwindow/maindialog.ui" line="+17"/>
         <source>Pitch</source>
         <translation>倾角</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.cpp" line="+222"/>
+        <location filename="../../mainwindow/maindialog.cpp" line="+233"/>
         <source>Product Model: %1</source>
         <translation>产品型号： %1</translation>
     </message>
@@ -594,13 +600,13 @@ results</source>
         <translation>剩余电量 20%</translation>
     </message>
     <message>
-        <location line="+15"/>
+        <location line="+20"/>
         <source>Power Off</source>
         <translation>关机</translation>
     </message>
     <message>
         <location filename="../../mainwindow/maindialog_history.cpp" line="-152"/>
-        <location filename="../../mainwindow/maindialog_settings.cpp" line="+32"/>
+        <location filename="../../mainwindow/maindialog_settings.cpp" line="+33"/>
         <location filename="../../mainwindow/maindialog_status.cpp" line="+0"/>
         <source>Yes</source>
         <translation>是</translation>
@@ -664,12 +670,12 @@ results</source>
         <translation>无法打开无效记录</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog_settings.cpp" line="-51"/>
+        <location filename="../../mainwindow/maindialog_settings.cpp" line="-52"/>
         <source>Matta</source>
         <translation>Matta</translation>
     </message>
     <message>
-        <location line="+51"/>
+        <location line="+52"/>
         <source>Restore</source>
         <translation>恢复出厂设置</translation>
     </message>

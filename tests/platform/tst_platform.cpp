@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <sys/stat.h>
 
 class TestPlatform : public QObject
 {
@@ -43,8 +44,11 @@ QStringList treeListing(const QString &root)
         const QString path = it.next();
         const QFileInfo info(path);
         QString line = path.mid(root.size()) + QStringLiteral(" %1 ").arg(int(info.permissions()), 0, 16);
+        struct stat st;
         if (info.isSymLink()) {
             line += QStringLiteral("link ") + info.symLinkTarget();
+        } else if (::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISFIFO(st.st_mode)) {
+            line += QStringLiteral("fifo"); // opening it would wait for a writer
         } else if (info.isDir()) {
             line += QStringLiteral("dir");
         } else {
@@ -228,7 +232,7 @@ void TestPlatform::testTreeIsTheSimulatorsTree()
     QVERIFY(TempDeviceRoot::build(built.path(), mac));
 
     const QStringList expected = treeListing(simulated.path());
-    QCOMPARE(expected.size(), 42);
+    QCOMPARE(expected.size(), 70);
     QCOMPARE(treeListing(built.path()), expected);
 }
 

@@ -1,5 +1,7 @@
 #include "tempdeviceroot.h"
 
+#include "sensorstandins.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -70,6 +72,8 @@ bool TempDeviceRoot::build(const QString &dir, const QString &mac)
     if (!QFile::link(QStringLiteral("/usr/share/zoneinfo"), root + QStringLiteral("/usr/share/zoneinfo"))
         || !QFile::link(root + QStringLiteral("/usr/share/zoneinfo/UTC"),
                         root + QStringLiteral("/etc/localtime")))
+        return false;
+    if (!createSensorStandIns(root))
         return false;
 
     const QByteArray rootBytes = QFile::encodeName(root);
