@@ -20,6 +20,7 @@ namespace {
 
 const char productModel[] = "RK52";
 constexpr int statusIntervalMs = 1000;
+constexpr int wifiStatusIntervalMs = 3000;
 
 } // namespace
 
@@ -28,6 +29,7 @@ MainDialog::MainDialog(QWidget *parent)
     , ui(new Ui::MainDialog)
     , config(this, QStringLiteral("config.ini"))
     , navigator(new PageNavigator(ui))
+    , wifiManager(QStringLiteral("wlan0"))
 {
     // The catalogue goes in before any widget exists, so the form comes up in its language.
     if (LanguageSwitch *language = languageSwitch())
@@ -43,10 +45,12 @@ MainDialog::MainDialog(QWidget *parent)
     ui->labelParamEmailAddressValue->setTextFormat(Qt::PlainText);
     applyRuntimeTexts();
 
+    initWifiTable();
     initHistoryPage();
     initUserDetailPage();
 
     navigator->initButtonMaps();
+    connectWifiSignals();
     connectPageButtons();
 
     // Every press anywhere in the program passes through eventFilter().
@@ -76,6 +80,8 @@ MainDialog::MainDialog(QWidget *parent)
     powerOffTimer->setSingleShot(true);
     connect(powerOffTimer, &QTimer::timeout, this, &MainDialog::onPowerOffTimeout);
     armPowerTimers();
+
+    wifiManager.startStatusTimer(wifiStatusIntervalMs);
 
     isMale = true;
     setGenderIcons(true);

@@ -4,6 +4,7 @@
 #include "infoinputcheck.h"
 #include "pageid.h"
 #include "sensorreadings.h"
+#include "wifimanager.h"
 
 #include <QDialog>
 #include <QList>
@@ -23,6 +24,7 @@ class QPushButton;
 class QTimer;
 class TestRecord;
 class UserDetailTableModel;
+class WifiPage;
 namespace Ui {
 class MainDialog;
 }
@@ -36,6 +38,7 @@ class MainDialog;
 //   maindialog_settings.cpp   settings pages and factory reset
 //   maindialog_status.cpp     clock, battery indicator, power-off button
 //   maindialog_sensors.cpp    sensor read-outs, viewfinder overlay, automatic capture
+//   maindialog_wifi.cpp       Wi-Fi page and link status (the logic lives in WifiPage)
 class MainDialog : public QDialog
 {
     Q_OBJECT
@@ -85,7 +88,7 @@ private:
     void onButtonFemaleClicked();
     void setGenderIcons(bool male);
     // Whether the network is up for a screening: the connected flag of the last Wi-Fi status.
-    bool isNetworkReady() const { return wifiConnected; }
+    bool isNetworkReady() const;
 
     // ---- event filter, idle timers, scrim (maindialog_events.cpp) ----
     void armPowerTimers();
@@ -135,6 +138,15 @@ private:
     void onFactoryResetClicked();
     void retranslate();
 
+    // ---- Wi-Fi page and link status (maindialog_wifi.cpp) ----
+    void initWifiTable();
+    void connectWifiSignals();
+    void startWifiScanFromPageButton();
+    void showWifiNetworkDialog(const QModelIndex &index);
+    void onWifiScanCompleted();
+    void onWifiStatusChanged(const WiFiStatus &status);
+    void onWifiConnectAsyncFinished(bool success, const QString &ssid, const QString &errorMsg);
+
     // ---- clock, battery, power-off (maindialog_status.cpp) ----
     void onPeriodicUpdate();
     void showClockTexts(const QDateTime &now);
@@ -163,6 +175,9 @@ private:
     Ui::MainDialog *ui = nullptr;
     AppConfig config;
     PageNavigator *navigator = nullptr;
+    // Wi-Fi station control on "wlan0"; the Wi-Fi page's state and logic.
+    WiFiManager wifiManager;
+    WifiPage *wifiPage = nullptr;
     SensorReadings latestReadings;
     bool isMale = true;
     QWidget *ispCornerHotspot = nullptr;
@@ -171,8 +186,6 @@ private:
     ulong lastPressTimestamp = 0;
     QPoint lastPressGlobalPos;
     int runningJobCount = 0;
-    // Connected flag of the last Wi-Fi status; false until the Wi-Fi service reports a link.
-    bool wifiConnected = false;
     // The page of the last preparePage() call (Start before the first).
     PageID preparedPage = PageID::Start;
     // The dialogs behind which the scrim stands now; dialogScrimDepth is their number.

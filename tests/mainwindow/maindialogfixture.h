@@ -34,6 +34,7 @@
 #include "tempdeviceroot.h"
 #include "testrecord.h"
 #include "ui_maindialog.h"
+#include "wifipage.h"
 
 #include <QDir>
 #include <QSettings>
@@ -100,6 +101,19 @@ public:
     static void reloadHistoryKeepingChecks(MainDialog *w) { w->reloadHistoryKeepingChecks(); }
     static void historySearch(MainDialog *w) { w->onHistorySearchClicked(); }
     static bool historyListLoading(MainDialog *w) { return w->historyListLoadsRunning > 0; }
+
+    // Wi-Fi page.
+    static WiFiManager &wifiManager(MainDialog *w) { return w->wifiManager; }
+    static WifiPage *wifiPage(MainDialog *w) { return w->wifiPage; }
+    static bool isNetworkReady(MainDialog *w) { return w->isNetworkReady(); }
+    static const WiFiNetworkList &wifiNetworks(MainDialog *w) { return w->wifiPage->wifiNetworks; }
+    static QString pendingWifiSsid(MainDialog *w) { return w->wifiPage->pendingWifiSsid; }
+    static QStandardItemModel *wifiModel(MainDialog *w) { return w->wifiPage->wifiModel; }
+    static void setWifiPageTiming(MainDialog *w, int rescanDelayMs, int connectTimeoutMs)
+    {
+        w->wifiPage->rescanDelayMs = rescanDelayMs;
+        w->wifiPage->connectTimeoutMs = connectTimeoutMs;
+    }
 };
 
 class MainDialogFixture

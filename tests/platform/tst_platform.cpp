@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <algorithm>
 #include <sys/stat.h>
 
 class TestPlatform : public QObject
@@ -232,7 +233,14 @@ void TestPlatform::testTreeIsTheSimulatorsTree()
     QVERIFY(TempDeviceRoot::build(built.path(), mac));
 
     const QStringList expected = treeListing(simulated.path());
-    QCOMPARE(expected.size(), 70);
+    // An entry of each kind, so that two empty listings cannot pass.
+    for (const char *entry : { "^/bin/poweroff \\S+ file #!/bin/sh\n", "^/dev/input/event1 \\S+ fifo$",
+                               "^/etc/localtime \\S+ link ", "^/mnt/UDISK/CAMCFG \\S+ dir$" })
+        QVERIFY2(std::any_of(expected.cbegin(), expected.cend(),
+                             [entry](const QString &line) {
+                                 return QRegularExpression(QLatin1String(entry)).match(line).hasMatch();
+                             }),
+                 entry);
     QCOMPARE(treeListing(built.path()), expected);
 }
 

@@ -53,7 +53,8 @@ bool TempDeviceRoot::build(const QString &dir, const QString &mac)
     QDir top;
     for (const char *sub :
          { "bin", "calls", "tmp", "etc", "root/app", "dev", "sys/kernel/debug/dispdbg", "sys/class/net/wlan0",
-           "sys/class/disp/disp/attr", "mnt/UDISK/CAMCFG", "usr/share" }) {
+           "sys/class/disp/disp/attr", "mnt/UDISK/CAMCFG", "usr/share", "var/run/wpa_supplicant",
+           "etc/wpa_supplicant" }) {
         if (!top.mkpath(root + QLatin1Char('/') + QLatin1String(sub)))
             return false;
     }
