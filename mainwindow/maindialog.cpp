@@ -8,6 +8,7 @@
 #include "settingstables.h"
 #include "systemmanager.h"
 #include "ui_maindialog.h"
+#include "uploaddlg.h"
 #include "viewfinderoverlay.h"
 
 #include <QApplication>
@@ -86,6 +87,7 @@ MainDialog::MainDialog(QWidget *parent)
     isMale = true;
     setGenderIcons(true);
 
+    setupFirmwareUpgrader();
     setupOverlay();
 
     // End-to-end runs start with entries that pass the input checks.
@@ -100,6 +102,11 @@ MainDialog::~MainDialog()
     // From here on the form goes away: no event may reach the filter any more.
     if (QCoreApplication *app = QCoreApplication::instance())
         app->removeEventFilter(this);
+
+    // The updater cancels what it runs when the base class deletes it; nothing of that may reach
+    // this half-destroyed window.
+    if (firmwareUpgrader)
+        firmwareUpgrader->disconnect(this);
 
     // Everything that holds the form pointer goes before the form; the sensors first, so that no
     // snapshot arrives in between.
@@ -132,6 +139,14 @@ void MainDialog::endJob()
         return;
     }
     --runningJobCount;
+}
+
+void MainDialog::ensureUploadDlg()
+{
+    if (uploadDlg)
+        return;
+    uploadDlg = new UploadDlg(this);
+    qCDebug(lcMainWindow) << "[MainDialog] UploadDlg created";
 }
 
 void MainDialog::connectPageButtons()
@@ -202,6 +217,11 @@ void MainDialog::connectPageButtons()
 
     connect(ui->buttonMale, &QPushButton::clicked, this, &MainDialog::onButtonMaleClicked);
     connect(ui->buttonFemale, &QPushButton::clicked, this, &MainDialog::onButtonFemaleClicked);
+
+    connect(ui->buttonExtAcuity, &QPushButton::clicked, this, &MainDialog::onButtonAcuityClicked);
+    connect(ui->buttonExtAcuityIcon, &QPushButton::clicked, this, &MainDialog::onButtonAcuityClicked);
+    connect(ui->buttonExtContrast, &QPushButton::clicked, this, &MainDialog::onButtonContrastClicked);
+    connect(ui->buttonExtContrastIcon, &QPushButton::clicked, this, &MainDialog::onButtonContrastClicked);
 }
 
 void MainDialog::onScreenOffTimeout()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "appconfig.h"
+#include "firmwareupgrader.h"
 #include "infoinputcheck.h"
 #include "pageid.h"
 #include "sensorreadings.h"
@@ -15,6 +16,7 @@
 #include <functional>
 
 class HistoryTableModel;
+class MsgDialog;
 class PageNavigator;
 class QKeyEvent;
 class SensorManager;
@@ -23,6 +25,7 @@ class QModelIndex;
 class QPushButton;
 class QTimer;
 class TestRecord;
+class UploadDlg;
 class UserDetailTableModel;
 class WifiPage;
 namespace Ui {
@@ -39,6 +42,8 @@ class MainDialog;
 //   maindialog_status.cpp     clock, battery indicator, power-off button
 //   maindialog_sensors.cpp    sensor read-outs, viewfinder overlay, automatic capture
 //   maindialog_wifi.cpp       Wi-Fi page and link status (the logic lives in WifiPage)
+//   maindialog_visiontests.cpp  the vision-test buttons of the extended page
+//   maindialog_update.cpp     software update
 class MainDialog : public QDialog
 {
     Q_OBJECT
@@ -56,6 +61,10 @@ public:
     void beginJob();
     void endJob();
     int runningJobs() const { return runningJobCount; }
+
+    // True while an update downloads or installs: its modal progress dialog is up, and no
+    // screening, print or mail may start.
+    bool isUpdateRunning() const { return updateJobRunning; }
 
     PageID currentPage() const;
 
@@ -78,6 +87,8 @@ private:
     void onReferralSelected(int profile);
     // Texts that code sets on form widgets; applied again after every retranslateUi.
     void applyRuntimeTexts();
+    // The one progress dialog of uploads, printing and the update, created on first use.
+    void ensureUploadDlg();
 
     // ---- page preparation, info-input page, page buttons (maindialog_pages.cpp) ----
     void onPageButtonClicked(QPushButton *button, PageID page);
@@ -146,6 +157,11 @@ private:
     void onWifiScanCompleted();
     void onWifiStatusChanged(const WiFiStatus &status);
     void onWifiConnectAsyncFinished(bool success, const QString &ssid, const QString &errorMsg);
+    // ---- vision-test buttons (maindialog_visiontests.cpp) ----
+    // Whether name and birth date allow a test; otherwise shows why not.
+    bool visionTestEntriesValid();
+    void onButtonAcuityClicked();
+    void onButtonContrastClicked();
 
     // ---- clock, battery, power-off (maindialog_status.cpp) ----
     void onPeriodicUpdate();
@@ -153,6 +169,18 @@ private:
     void updateBatteryIndicator(const SensorReadings &readings);
     void showBatteryLevel(int level);
     void onPowerOffClicked();
+
+    // ---- software update (maindialog_update.cpp) ----
+    void setupFirmwareUpgrader();
+    void onCheckUpdateClicked();
+    void showUpdateCheckingBox();
+    void endUpdateCheck();
+    void showUpdateBox(const QString &text);
+    void closeUpdateProgress();
+    void onUpdateCheckCompleted(bool hasUpdate, const QString &newVersion, const FirmwareVersion &firmware);
+    void onDownloadProgress(qint64 bytesReceived, qint64 bytesTotal, int percentage);
+    void onUpgradeCompleted(bool success);
+    void onUpgradeError(FirmwareUpgrader::ErrorCode code, const QString &message);
 
     // ---- sensor read-outs, overlay, automatic capture (maindialog_sensors.cpp) ----
     void setupSensors();
@@ -217,4 +245,16 @@ private:
     std::function<int()> cameraBrightnessSource;
     std::function<bool()> captureBusy;
     std::function<void()> startCapture;
+
+    // Progress dialog shared by uploads, printing and the update.
+    UploadDlg *uploadDlg = nullptr;
+
+    // Software update.
+    FirmwareUpgrader *firmwareUpgrader = nullptr;
+    bool updateCheckInProgress = false;
+    QTimer *updateCheckDelayTimer = nullptr;
+    int updateCheckDelayMs = 450;
+    MsgDialog *updateCheckingBox = nullptr;
+    QString offeredVersion;
+    bool updateJobRunning = false;
 };

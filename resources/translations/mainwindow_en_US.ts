@@ -17,8 +17,9 @@
         <location line="+285"/>
         <location filename="../../mainwindow/maindialog_events.cpp" line="+163"/>
         <location filename="../../mainwindow/maindialog_pages.cpp" line="+18"/>
-        <location line="+65"/>
+        <location line="+68"/>
         <location filename="../../mainwindow/maindialog_settings.cpp" line="+90"/>
+        <location filename="../../mainwindow/maindialog_visiontests.cpp" line="+26"/>
         <source>Please enter your name</source>
         <translation>Please enter your name</translation>
     </message>
@@ -528,7 +529,7 @@ results</translation>
         <translation>Pitch</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.cpp" line="+233"/>
+        <location filename="../../mainwindow/maindialog.cpp" line="+259"/>
         <source>Product Model: %1</source>
         <translation>Product Model: %1</translation>
     </message>
@@ -748,38 +749,52 @@ results</translation>
 <context>
     <name>WifiPage</name>
     <message>
+        <location filename="../../mainwindow/wifipage.cpp" line="+223"/>
         <source>Connect to the unsafe network?</source>
         <translation>Connect to the unsafe network?</translation>
     </message>
     <message>
+        <location line="+0"/>
+        <location line="+13"/>
         <source>Cancel</source>
         <translation>Cancel</translation>
     </message>
     <message>
+        <location line="-12"/>
+        <location line="+12"/>
         <source>Connect</source>
         <translation>Connect</translation>
     </message>
     <message>
+        <location line="+0"/>
         <source>Connect to Network</source>
         <translation>Connect to Network</translation>
     </message>
     <message>
+        <location line="+0"/>
         <source>Delete</source>
         <translation>Delete</translation>
     </message>
     <message>
+        <location line="+15"/>
         <source>Delete Failed!</source>
         <translation>Delete Failed!</translation>
     </message>
     <message>
+        <location line="+0"/>
+        <location line="+44"/>
+        <location line="+21"/>
         <source>OK</source>
         <translation>OK</translation>
     </message>
     <message>
+        <location line="-22"/>
         <source>Wrong Password!</source>
         <translation>Wrong Password!</translation>
     </message>
     <message>
+        <location line="+0"/>
+        <location line="+22"/>
         <source>Connect Failed!</source>
         <translation>Connect Failed!</translation>
     </message>

@@ -17,8 +17,9 @@
         <location line="+285"/>
         <location filename="../../mainwindow/maindialog_events.cpp" line="+163"/>
         <location filename="../../mainwindow/maindialog_pages.cpp" line="+18"/>
-        <location line="+65"/>
+        <location line="+68"/>
         <location filename="../../mainwindow/maindialog_settings.cpp" line="+90"/>
+        <location filename="../../mainwindow/maindialog_visiontests.cpp" line="+26"/>
         <source>Please enter your name</source>
         <translation>请输入你的名字</translation>
     </message>
@@ -527,7 +528,7 @@ results</source>
         <translation>倾角</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.cpp" line="+233"/>
+        <location filename="../../mainwindow/maindialog.cpp" line="+259"/>
         <source>Product Model: %1</source>
         <translation>产品型号： %1</translation>
     </message>
@@ -747,38 +748,52 @@ results</source>
 <context>
     <name>WifiPage</name>
     <message>
+        <location filename="../../mainwindow/wifipage.cpp" line="+223"/>
         <source>Connect to the unsafe network?</source>
         <translation>连接到不安全的网络？</translation>
     </message>
     <message>
+        <location line="+0"/>
+        <location line="+13"/>
         <source>Cancel</source>
         <translation>取消</translation>
     </message>
     <message>
+        <location line="-12"/>
+        <location line="+12"/>
         <source>Connect</source>
         <translation>连接</translation>
     </message>
     <message>
+        <location line="+0"/>
         <source>Connect to Network</source>
         <translation>连接网络</translation>
     </message>
     <message>
+        <location line="+0"/>
         <source>Delete</source>
         <translation>删除</translation>
     </message>
     <message>
+        <location line="+15"/>
         <source>Delete Failed!</source>
         <translation>删除失败！</translation>
     </message>
     <message>
+        <location line="+0"/>
+        <location line="+44"/>
+        <location line="+21"/>
         <source>OK</source>
         <translation>确定</translation>
     </message>
     <message>
+        <location line="-22"/>
         <source>Wrong Password!</source>
         <translation>密码错误！</translation>
     </message>
     <message>
+        <location line="+0"/>
+        <location line="+22"/>
         <source>Connect Failed!</source>
         <translation>连接失败！</translation>
     </message>
