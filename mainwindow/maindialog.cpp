@@ -205,6 +205,9 @@ void MainDialog::connectPageButtons()
 
     connect(ui->buttonMale, &QPushButton::clicked, this, &MainDialog::onButtonMaleClicked);
     connect(ui->buttonFemale, &QPushButton::clicked, this, &MainDialog::onButtonFemaleClicked);
+
+    connect(ui->buttonExtColorVision, &QPushButton::clicked, this, &MainDialog::onButtonColorVisionClicked);
+    connect(ui->buttonExtColorVisionIcon, &QPushButton::clicked, this, &MainDialog::onButtonColorVisionClicked);
 }
 
 void MainDialog::onScreenOffTimeout()

@@ -156,6 +156,9 @@ private:
     void showBatteryLevel(int level);
     void onPowerOffClicked();
 
+    // ---- vision tests (maindialog_visiontests.cpp) ----
+    void onButtonColorVisionClicked();
+
     // Members in construction order (timers and the scrim are Qt children of the window).
     QTimer *autoCaptureTimer = nullptr;
     QTimer *statusTimer = nullptr;
