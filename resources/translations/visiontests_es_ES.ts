@@ -167,7 +167,7 @@ Elimine registros antiguos en el historial.</translation>
     </message>
     <message>
         <source>Select All</source>
-        <translation>Seleccionar todo</translation>
+        <translation>Todos</translation>
     </message>
     <message>
         <source>Sex</source>

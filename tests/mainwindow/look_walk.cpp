@@ -7,6 +7,8 @@
 // scripts/look-walk prepares both:
 //   look_walk OUTPUT_DIR
 #include "application.h"
+#include "cvtrecord.h"
+#include "cvtrecordstore.h"
 #include "historymanager.h"
 #include "maindialog.h"
 #include "testrecord.h"
@@ -21,6 +23,7 @@
 #include <QScreen>
 #include <QStackedWidget>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTest>
 #include <QTextStream>
 #include <QTimer>
@@ -154,6 +157,70 @@ void seedHistory()
     }
 }
 
+// A few colour-vision results, so that the test's history shows rows.
+void seedColorVisionHistory()
+{
+    if (CvtRecordStore::count() > 0)
+        return;
+    const QStringList lines {
+        "Ann Lee,Female,2016-04-12|2025-03-01 09:30,Normal Color Vision,12,12,0,",
+        "Bo Chen,Male,2018-11-30|2025-03-02 15:05,Color Vision Deficiency,12,7,5,2 3 4 8 10",
+        "Carla Ruiz,Female,2015-07-07|2025-03-03 11:45,Normal Color Vision,12,11,1,9",
+    };
+    for (const QString &line : lines) {
+        CvtRecord record;
+        if (CvtRecord::fromLine(line, &record))
+            CvtRecordStore::append(record);
+    }
+}
+
+// The colour-vision test from the extended page: a plate, an answer, a figure plate, the result
+// with its chips, the preview of a wrong plate, the history and its delete question.
+void walkColorVision(Walk &walk, const QString &tag)
+{
+    walk.press(QStringLiteral("buttonExtended"));
+    const auto run = [&walk, tag](QWidget *dlg) {
+        const auto click = [dlg](const QString &name) {
+            if (auto *b = dlg->findChild<QPushButton *>(name))
+                QTest::mouseClick(b, Qt::LeftButton);
+            else
+                QTextStream(stderr) << "no button " << name << "\n";
+        };
+        walk.shot(tag + QStringLiteral("cvt_plate"));
+        for (int plate = 1; plate <= 12; ++plate) {
+            if (plate == 8)
+                walk.shot(tag + QStringLiteral("cvt_figure_plate"));
+            // The first option is the right one; plates 3, 8 and 11 are answered wrongly.
+            const bool wrong = plate == 3 || plate == 8 || plate == 11;
+            click(wrong ? QStringLiteral("buttonOption2") : QStringLiteral("buttonOption1"));
+            if (plate == 3)
+                walk.shot(tag + QStringLiteral("cvt_wrong_answer"));
+            click(QStringLiteral("buttonNext"));
+        }
+        walk.shot(tag + QStringLiteral("cvt_result"));
+        const QList<QPushButton *> chips
+            = dlg->findChild<QWidget *>(QStringLiteral("widgetWrongChips"))->findChildren<QPushButton *>();
+        if (chips.size() > 1) {
+            QTest::mouseClick(chips.at(1), Qt::LeftButton);
+            walk.shot(tag + QStringLiteral("cvt_preview"));
+            click(QStringLiteral("buttonPreviewReturn"));
+        }
+        click(QStringLiteral("buttonHistory"));
+        walk.shot(tag + QStringLiteral("cvt_history"));
+        if (auto *table = dlg->findChild<QTableWidget *>(QStringLiteral("tableHistory"))) {
+            QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier,
+                              table->visualRect(table->model()->index(1, 0)).center());
+        }
+        walk.expect(tag + QStringLiteral("cvt_delete_question"), nullptr,
+                    [](QWidget *box) { Walk::clickIn(box, QStringLiteral("buttonLeft1")); });
+        click(QStringLiteral("buttonHistoryDelete"));
+        click(QStringLiteral("buttonHistoryAbnormalOnlyText"));
+    };
+    walk.modal(QStringLiteral("buttonExtColorVision"), tag + QStringLiteral("cvt_history_abnormal"), run,
+               [](QWidget *d) { Walk::reject(d); });
+    walk.press(QStringLiteral("buttonExtendedReturn"));
+}
+
 void walkEnglish(Walk &walk, MainDialog *window)
 {
     walk.shot(QStringLiteral("infoinput"));
@@ -182,6 +249,7 @@ void walkEnglish(Walk &walk, MainDialog *window)
     walk.press(QStringLiteral("buttonExtended"));
     walk.shot(QStringLiteral("extended"));
     walk.press(QStringLiteral("buttonExtendedReturn"));
+    walkColorVision(walk, QString());
 
     walk.press(QStringLiteral("buttonHistory"));
     walk.shot(QStringLiteral("history"));
@@ -264,6 +332,7 @@ void walkLanguage(Walk &walk, const QString &languageButton, const QString &tag)
     walk.press(QStringLiteral("buttonHistory"));
     walk.shot(tag + QStringLiteral("_history"));
     walk.press(QStringLiteral("buttonHistoryReturn"));
+    walkColorVision(walk, tag + QLatin1Char('_'));
     walk.press(QStringLiteral("buttonSetup"));
     walk.press(QStringLiteral("buttonCountry"));
 }
@@ -293,6 +362,7 @@ int main(int argc, char **argv)
         err << "font " << font << " is not installed; CJK texts may not show\n";
 
     seedHistory();
+    seedColorVisionHistory();
 
     auto *window = new MainDialog;
     window->showFullScreen();
