@@ -117,8 +117,8 @@ ColorVisionDlg::ColorVisionDlg(const QString &name, const QString &gender, const
                                QVariant::fromValue(QScrollerProperties::OvershootAlwaysOff));
     scroller->setScrollerProperties(properties);
 
-    configLoaded = test.loadConfig(QCoreApplication::applicationDirPath() + QStringLiteral("/cvt/cvt_config.json"),
-                                   nullptr, true);
+    configLoaded = test.loadConfig(
+        QCoreApplication::applicationDirPath() + QStringLiteral("/cvt/cvt_config.json"), nullptr, true);
     if (configLoaded) {
         ui->stackedWidget->setCurrentWidget(ui->pageTest);
         showItem();
@@ -162,8 +162,8 @@ void ColorVisionDlg::showImage(QLabel *label, const QString &path)
 void ColorVisionDlg::showFeedback(bool correct)
 {
     ui->labelFeedback->setText(correct ? tr("Normal Color Vision") : tr("Color Vision Deficiency"));
-    ui->labelFeedback->setStyleSheet(
-        QStringLiteral("font-size: 32px; color: %1;").arg(QLatin1String(correct ? correctColour : wrongColour)));
+    ui->labelFeedback->setStyleSheet(QStringLiteral("font-size: 32px; color: %1;")
+                                         .arg(QLatin1String(correct ? correctColour : wrongColour)));
 }
 
 void ColorVisionDlg::showItem()
@@ -297,9 +297,12 @@ void ColorVisionDlg::showResult()
         break;
     }
     ui->labelConclusion->setText(conclusion);
-    ui->labelConclusion->setStyleSheet(QStringLiteral("font-size: 40px; color: %1;").arg(QLatin1String(colour)));
-    ui->labelStats->setText(
-        tr("Total %1  Correct %2  Wrong %3").arg(test.itemCount()).arg(test.correctCount()).arg(test.wrongCount()));
+    ui->labelConclusion->setStyleSheet(
+        QStringLiteral("font-size: 40px; color: %1;").arg(QLatin1String(colour)));
+    ui->labelStats->setText(tr("Total %1  Correct %2  Wrong %3")
+                                .arg(test.itemCount())
+                                .arg(test.correctCount())
+                                .arg(test.wrongCount()));
 
     const QList<WrongPlateEntry> entries = test.wrongEntries();
     if (entries.isEmpty())
@@ -418,7 +421,8 @@ void ColorVisionDlg::showPreviewItem()
         return;
     const WrongPlateEntry &entry = previewEntries.at(previewIndex);
     ui->labelPreviewTitle->setText(tr("Item %1").arg(entry.number));
-    ui->labelPreviewCount->setText(QStringLiteral("%1 / %2").arg(previewIndex + 1).arg(previewEntries.size()));
+    ui->labelPreviewCount->setText(
+        QStringLiteral("%1 / %2").arg(previewIndex + 1).arg(previewEntries.size()));
     showImage(ui->labelPreviewImage, entry.imagePath);
     ui->buttonPreviewPrev->setEnabled(previewIndex >= 1);
     ui->buttonPreviewNext->setEnabled(previewIndex < previewEntries.size() - 1);
@@ -479,7 +483,8 @@ bool ColorVisionDlg::eventFilter(QObject *watched, QEvent *event)
         // The on-screen keyboard types into the field; the field itself never takes the touch.
         KeypadDlg keypad(this, ui->editHistorySearch);
         const QRect frame = frameGeometry();
-        keypad.move((frame.left() + frame.right()) / 2 - keypad.width() / 2, frame.bottom() - keypad.height());
+        keypad.move((frame.left() + frame.right()) / 2 - keypad.width() / 2,
+                    frame.bottom() - keypad.height());
         keypad.exec();
         ui->editHistorySearch->clearFocus();
         return true;
@@ -587,9 +592,9 @@ void ColorVisionDlg::refreshHistory()
             check->setTextAlignment(Qt::AlignCenter);
             table->setItem(r, 0, check);
 
-            const QStringList texts = { record.name.isEmpty() ? tr("(no name)") : record.name,
-                                        translated(record.gender), record.birthDate, record.testTime,
-                                        translated(record.conclusion) };
+            const QStringList texts
+                = { record.name.isEmpty() ? tr("(no name)") : record.name, translated(record.gender),
+                    record.birthDate, record.testTime, translated(record.conclusion) };
             for (int c = 0; c < texts.size(); ++c) {
                 auto *item = new QTableWidgetItem(texts.at(c));
                 item->setTextAlignment(Qt::AlignCenter);
@@ -694,13 +699,14 @@ void ColorVisionDlg::on_buttonHistorySelectAll_clicked()
 void ColorVisionDlg::on_buttonHistoryDelete_clicked()
 {
     if (selectedRecords.isEmpty()) {
-        showMessage(tr("Delete Records"), tr("Please select records to delete."), QString(), tr("OK"), QString());
+        showMessage(tr("Delete Records"), tr("Please select records to delete."), QString(), tr("OK"),
+                    QString());
         return;
     }
     int clicked = -1;
     const int result = showMessage(tr("Delete Records"),
-                                   tr("Delete the selected %1 record(s)?").arg(selectedRecords.size()), tr("Cancel"),
-                                   QString(), tr("Delete"), &clicked);
+                                   tr("Delete the selected %1 record(s)?").arg(selectedRecords.size()),
+                                   tr("Cancel"), QString(), tr("Delete"), &clicked);
     // Only the Delete button confirms; a box closed any other way deletes nothing.
     if (result != QDialog::Accepted || clicked != confirmButton)
         return;

@@ -26,11 +26,22 @@ void TestMainDialogColorVision::entriesAreCheckedFirst_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("date");
     QTest::addColumn<QString>("message");
-    QTest::newRow("no name") << "buttonExtColorVision" << "" << "2015-06-01" << "User Name cannot be empty!";
-    QTest::newRow("placeholder name") << "buttonExtColorVisionIcon" << "Please enter your name" << "2015-06-01"
+    QTest::newRow("no name") << "buttonExtColorVision"
+                             << ""
+                             << "2015-06-01"
+                             << "User Name cannot be empty!";
+    QTest::newRow("placeholder name") << "buttonExtColorVisionIcon"
+                                      << "Please enter your name"
+                                      << "2015-06-01"
                                       << "User Name cannot be empty!";
-    QTest::newRow("placeholder date") << "buttonExtColorVision" << "Ann" << "Year-Month-Date" << "Date is not valid!";
-    QTest::newRow("bad date") << "buttonExtColorVisionIcon" << "Ann" << "2015-02-30" << "Date is not valid!";
+    QTest::newRow("placeholder date") << "buttonExtColorVision"
+                                      << "Ann"
+                                      << "Year-Month-Date"
+                                      << "Date is not valid!";
+    QTest::newRow("bad date") << "buttonExtColorVisionIcon"
+                              << "Ann"
+                              << "2015-02-30"
+                              << "Date is not valid!";
 }
 
 void TestMainDialogColorVision::entriesAreCheckedFirst()
@@ -81,7 +92,9 @@ void TestMainDialogColorVision::opensTheTestForThePerson()
     ModalAnswerer answer([&](QWidget *dlg) {
         opened = dlg;
         at = dlg->pos();
-        firstPage = dlg->findChild<QStackedWidget *>(QStringLiteral("stackedWidget"))->currentWidget()->objectName();
+        firstPage = dlg->findChild<QStackedWidget *>(QStringLiteral("stackedWidget"))
+                        ->currentWidget()
+                        ->objectName();
         QTest::mouseClick(dlg->findChild<QPushButton *>(QStringLiteral("buttonOption1")), Qt::LeftButton);
         QTest::mouseClick(dlg->findChild<QPushButton *>(QStringLiteral("buttonFinish")), Qt::LeftButton);
         QTest::mouseClick(dlg->findChild<QPushButton *>(QStringLiteral("buttonExit")), Qt::LeftButton);

@@ -81,14 +81,16 @@ QList<Plate> simplePlates(int n)
     return plates;
 }
 
-CvtRecord record(const QString &name, const QString &time, bool deficient, const QString &wrongIds = QString())
+CvtRecord record(const QString &name, const QString &time, bool deficient,
+                 const QString &wrongIds = QString())
 {
     CvtRecord r;
     r.name = name;
     r.gender = QStringLiteral("Male");
     r.birthDate = QStringLiteral("2014-02-03");
     r.testTime = time;
-    r.conclusion = deficient ? QStringLiteral("Color Vision Deficiency") : QStringLiteral("Normal Color Vision");
+    r.conclusion
+        = deficient ? QStringLiteral("Color Vision Deficiency") : QStringLiteral("Normal Color Vision");
     r.total = 3;
     r.wrong = wrongIds.split(' ', Qt::SkipEmptyParts).size();
     r.correct = r.total - r.wrong;
@@ -96,8 +98,7 @@ CvtRecord record(const QString &name, const QString &time, bool deficient, const
     return r;
 }
 
-template<typename T>
-T *child(QWidget *dialog, const char *name)
+template<typename T> T *child(QWidget *dialog, const char *name)
 {
     T *widget = dialog->findChild<T *>(QLatin1String(name));
     if (!widget)
@@ -175,6 +176,7 @@ private slots:
     void finishWithNothingAnsweredSavesNothing();
     void finishAfterTwoCorrectAnswers();
     void resultIsSavedOncePerRun();
+    void unsavedResultIsLoggedAndShown();
     void storageFullWarning_data();
     void storageFullWarning();
     void chipsFitOneRowOrWrapCentred();
@@ -185,6 +187,7 @@ private slots:
     void deleteAsksAndActsOnlyOnTheDeleteButton_data();
     void deleteAsksAndActsOnlyOnTheDeleteButton();
     void deleteWithNothingSelected();
+    void deleteThatCannotRewriteKeepsEverything();
     void missingConfigurationEndsWithTheErrorBox();
     void chineseCatalogue();
 
@@ -331,9 +334,10 @@ void TestColorVisionDlg::optionButtons_data()
     QTest::addColumn<QString>("question");
     QTest::addColumn<int>("shown");
 
-    QTest::newRow("six options, four shown")
-        << QStringList { "1", "2", "3", "4", "5", "6" } << "number" << "What number do you see?" << 4;
-    QTest::newRow("two options") << QStringList { "Circle", "Nothing" } << "figure" << "What figure do you see?" << 2;
+    QTest::newRow("six options, four shown") << QStringList { "1", "2", "3", "4", "5", "6" } << "number"
+                                             << "What number do you see?" << 4;
+    QTest::newRow("two options") << QStringList { "Circle", "Nothing" } << "figure"
+                                 << "What figure do you see?" << 2;
     QTest::newRow("type is case-sensitive") << QStringList { "Circle", "Square", "Nothing" } << "Figure"
                                             << "What number do you see?" << 3;
 }
@@ -394,7 +398,8 @@ void TestColorVisionDlg::finishAfterTwoCorrectAnswers()
     QVERIFY(!advanceTimer(d)->isActive());
     QCOMPARE(labelText(d, "labelConclusion"), QStringLiteral("Normal Color Vision"));
     QCOMPARE(labelText(d, "labelStats"), QStringLiteral("Total 10  Correct 2  Wrong 0"));
-    QCOMPARE(storedLines(), QStringList { "Ann Lee,Female,2015-06-01|2026-03-04 10:20,Normal Color Vision,10,2,0," });
+    QCOMPARE(storedLines(),
+             QStringList { "Ann Lee,Female,2015-06-01|2026-03-04 10:20,Normal Color Vision,10,2,0," });
 }
 
 void TestColorVisionDlg::resultIsSavedOncePerRun()
@@ -417,11 +422,24 @@ void TestColorVisionDlg::resultIsSavedOncePerRun()
     clock->advanceMs(60 * 1000);
     QTest::mouseClick(option(d, 1), Qt::LeftButton);
     click(d, "buttonFinish");
-    QCOMPARE(storedLines(), (QStringList { "Ann Lee,Female,2015-06-01|2026-03-04 10:20,Color Vision Deficiency,3,0,1,1",
-                                           "Ann Lee,Female,2015-06-01|2026-03-04 10:21,Normal Color Vision,3,1,0," }));
+    QCOMPARE(storedLines(),
+             (QStringList { "Ann Lee,Female,2015-06-01|2026-03-04 10:20,Color Vision Deficiency,3,0,1,1",
+                            "Ann Lee,Female,2015-06-01|2026-03-04 10:21,Normal Color Vision,3,1,0," }));
 
     click(d, "buttonExit");
     QVERIFY(!d->isVisible());
+}
+
+void TestColorVisionDlg::unsavedResultIsLoggedAndShown()
+{
+    QVERIFY(QDir().mkpath(storePath())); // a directory where the file should be
+    LogCapture log;
+    QWidget *d = open();
+    QTest::mouseClick(option(d, 1), Qt::LeftButton);
+    click(d, "buttonFinish");
+    QVERIFY(log.contains(QtWarningMsg, QStringLiteral("cvt: failed to save color vision record")));
+    QCOMPARE(pageName(d), QStringLiteral("pageResult"));
+    QCOMPARE(labelText(d, "labelConclusion"), QStringLiteral("Normal Color Vision"));
 }
 
 void TestColorVisionDlg::storageFullWarning_data()
@@ -453,7 +471,10 @@ void TestColorVisionDlg::storageFullWarning()
     click(d, "buttonFinish");
     QCOMPARE(answer.answered(), warned);
     if (warned)
-        QCOMPARE(shown, QStringLiteral("Storage Full|Records reached the limit of 1000.\nPlease clear old records in History."));
+        QCOMPARE(
+            shown,
+            QStringLiteral(
+                "Storage Full|Records reached the limit of 1000.\nPlease clear old records in History."));
     QCOMPARE(storedLines().size(), stored + 1);
     QCOMPARE(pageName(d), QStringLiteral("pageResult"));
 }
@@ -563,7 +584,8 @@ void TestColorVisionDlg::historyListsNewestFirstWithFilterAndSearch()
     seed({ record(QStringLiteral("Bob Stone"), QStringLiteral("2026-01-01 09:00"), true, QStringLiteral("2")),
            record(QStringLiteral("Carla Díaz"), QStringLiteral("2026-01-02 09:00"), false),
            record(QString(), QStringLiteral("2026-01-03 09:00"), false),
-           record(QStringLiteral("Bonnie Hu"), QStringLiteral("2026-01-04 09:00"), true, QStringLiteral("1 3")),
+           record(QStringLiteral("Bonnie Hu"), QStringLiteral("2026-01-04 09:00"), true,
+                  QStringLiteral("1 3")),
            record(QStringLiteral("Dan Ode"), QStringLiteral("2026-01-05 09:00"), false) });
     QWidget *d = open();
     QTest::mouseClick(option(d, 1), Qt::LeftButton);
@@ -601,6 +623,7 @@ void TestColorVisionDlg::historyListsNewestFirstWithFilterAndSearch()
     // A selection made before typing is dropped by the first key.
     QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier,
                       table->visualRect(table->model()->index(0, 0)).center());
+    QVERIFY(table->item(0, 0)->icon().cacheKey() != table->item(1, 0)->icon().cacheKey());
     ModalAnswerer typeBo([](QWidget *keypad) {
         for (const char *key : { "buttonB", "buttonO", "buttonEnter" })
             QTest::mouseClick(keypad->findChild<QPushButton *>(QLatin1String(key)), Qt::LeftButton);
@@ -612,6 +635,10 @@ void TestColorVisionDlg::historyListsNewestFirstWithFilterAndSearch()
     QCOMPARE(column(1), (QStringList { "Bonnie Hu", "Bob Stone" }));
     QCOMPARE(labelText(d, "labelHistoryNote"), QStringLiteral("2 matching records"));
     QVERIFY(child<QPushButton>(d, "buttonHistoryDelete")->isEnabled());
+    // Dan, selected before typing, is no longer selected.
+    child<QLineEdit>(d, "editHistorySearch")->setText(QString());
+    QCOMPARE(table->item(0, 1)->text(), QStringLiteral("Dan Ode"));
+    QCOMPARE(table->item(0, 0)->icon().cacheKey(), table->item(1, 0)->icon().cacheKey());
 
     // Search by date; then one that matches nothing.
     child<QLineEdit>(d, "editHistorySearch")->setText(QStringLiteral("2026-01-03"));
@@ -666,13 +693,16 @@ void TestColorVisionDlg::historySelectAll()
         QVERIFY(table->item(r, 0)->icon().cacheKey() != offKey);
 
     // The check images lose their dark background.
-    const QImage on = all->icon().pixmap(32, 32).toImage();
-    QVERIFY(on.hasAlphaChannel());
+    const QImage off
+        = QIcon(child<QPushButton>(d, "buttonHistoryAbnormalOnly")->icon()).pixmap(32, 32).toImage();
+    QCOMPARE(off.pixelColor(0, 0).alpha(), 0);
+    QCOMPARE(QImage(QStringLiteral(":/pic/checkoff.jpg")).pixelColor(0, 0).alpha(), 255);
 }
 
 void TestColorVisionDlg::historyPreviewOfARecordsPlates()
 {
-    seed({ record("Old set", "2026-01-01 09:00", true, "77 78"), record("Eve", "2026-01-02 09:00", true, "1 3") });
+    seed({ record("Old set", "2026-01-01 09:00", true, "77 78"),
+           record("Eve", "2026-01-02 09:00", true, "1 3") });
     QWidget *d = open();
     click(d, "buttonHistoryEntry");
     auto *table = child<QTableWidget>(d, "tableHistory");
@@ -741,7 +771,8 @@ void TestColorVisionDlg::deleteAsksAndActsOnlyOnTheDeleteButton()
         QCOMPARE(table->item(0, 1)->text(), QStringLiteral("C"));
         QCOMPARE(labelText(d, "labelHistoryNote"), QStringLiteral("2 / 1000 records"));
         for (int r = 0; r < 2; ++r)
-            QCOMPARE(table->item(r, 0)->icon().cacheKey(), child<QPushButton>(d, "buttonHistorySelectAll")->icon().cacheKey());
+            QCOMPARE(table->item(r, 0)->icon().cacheKey(),
+                     child<QPushButton>(d, "buttonHistorySelectAll")->icon().cacheKey());
     } else {
         QCOMPARE(storedLines(), before);
         QCOMPARE(table->rowCount(), 4);
@@ -765,6 +796,39 @@ void TestColorVisionDlg::deleteWithNothingSelected()
     QCOMPARE(storedLines(), before);
 }
 
+void TestColorVisionDlg::deleteThatCannotRewriteKeepsEverything()
+{
+    seed({ record("A", "2026-01-01 09:00", false), record("B", "2026-01-02 09:00", true) });
+    const QStringList before = storedLines();
+    QVERIFY(QDir().mkpath(storePath() + QStringLiteral(".tmp"))); // the rewrite cannot write its copy
+    QWidget *d = open();
+    click(d, "buttonHistoryEntry");
+    auto *table = child<QTableWidget>(d, "tableHistory");
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      table->visualRect(table->model()->index(0, 0)).center());
+    const qint64 selectedKey = table->item(0, 0)->icon().cacheKey();
+
+    QStringList shown;
+    ModalAnswerer confirm([&](QWidget *box) {
+        shown << boxText(box);
+        // The failure message follows the confirmation.
+        auto *failure = new ModalAnswerer([&](QWidget *second) {
+            shown << boxText(second);
+            ModalAnswerer::clickButton(QStringLiteral("buttonMiddle1"))(second);
+        });
+        connect(d, &QObject::destroyed, failure, &QObject::deleteLater);
+        ModalAnswerer::clickButton(QStringLiteral("buttonRight1"))(box);
+    });
+    click(d, "buttonHistoryDelete");
+    QVERIFY(confirm.answered());
+    QCOMPARE(shown,
+             (QStringList { "Delete Records|Delete the selected 1 record(s)?",
+                            "Delete Records|Failed to update records." }));
+    QCOMPARE(storedLines(), before);
+    QCOMPARE(table->rowCount(), 2);
+    QCOMPARE(table->item(0, 0)->icon().cacheKey(), selectedKey); // the selection stays
+}
+
 void TestColorVisionDlg::missingConfigurationEndsWithTheErrorBox()
 {
     QFile::remove(configDir() + QStringLiteral("/cvt_config.json"));
@@ -773,7 +837,8 @@ void TestColorVisionDlg::missingConfigurationEndsWithTheErrorBox()
         shown = boxText(box);
         ModalAnswerer::clickButton(QStringLiteral("buttonMiddle1"))(box);
     });
-    ColorVisionDlg dlg(QStringLiteral("Ann"), QStringLiteral("Female"), QStringLiteral("2015-06-01"), nullptr);
+    ColorVisionDlg dlg(QStringLiteral("Ann"), QStringLiteral("Female"), QStringLiteral("2015-06-01"),
+                       nullptr);
     QVERIFY(answer.answered());
     QCOMPARE(answer.dialogClass(), QStringLiteral("MsgDialog"));
     QCOMPARE(shown, QStringLiteral("Error|Color vision config not available"));
