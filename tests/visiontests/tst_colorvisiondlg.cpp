@@ -320,6 +320,9 @@ void TestColorVisionDlg::returnOnTheFirstPlateClosesTheDialog()
 {
     QWidget *d = open();
     QTest::mouseClick(option(d, 1), Qt::LeftButton);
+    d->hide(); // hiding stops the advance
+    QVERIFY(!advanceTimer(d)->isActive());
+    d->show();
     click(d, "buttonPrev");
     QVERIFY(!d->isVisible());
     QCOMPARE(dialog->result(), int(QDialog::Rejected));
