@@ -3,8 +3,10 @@
 #include "clock.h"
 #include "languageswitch.h"
 #include "pagenavigator.h"
+#include "sensormanager.h"
 #include "systemmanager.h"
 #include "ui_maindialog.h"
+#include "viewfinderoverlay.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -16,6 +18,7 @@ namespace {
 
 const char productModel[] = "RK52";
 constexpr int statusIntervalMs = 1000;
+constexpr int wifiStatusIntervalMs = 3000;
 
 } // namespace
 
@@ -46,6 +49,7 @@ MainDialog::MainDialog(QWidget *parent)
     , ui(new Ui::MainDialog)
     , config(this, QStringLiteral("config.ini"))
     , navigator(new PageNavigator(ui))
+    , wifiManager(QStringLiteral("wlan0"))
 {
     // The catalogue goes in before any widget exists, so the form comes up in its language.
     if (LanguageSwitch *language = languageSwitch())
@@ -61,10 +65,12 @@ MainDialog::MainDialog(QWidget *parent)
     ui->labelParamEmailAddressValue->setTextFormat(Qt::PlainText);
     applyRuntimeTexts();
 
+    initWifiTable();
     initHistoryPage();
     initUserDetailPage();
 
     navigator->initButtonMaps();
+    connectWifiSignals();
     connectPageButtons();
 
     // Every press anywhere in the program passes through eventFilter().
@@ -83,6 +89,8 @@ MainDialog::MainDialog(QWidget *parent)
 
     navigator->navigateTo(PageID::InfoInput);
 
+    setupSensors();
+
     screenOffTimer = new QTimer(this);
     screenOffTimer->setObjectName(QStringLiteral("screenOffTimer"));
     screenOffTimer->setSingleShot(true);
@@ -93,8 +101,12 @@ MainDialog::MainDialog(QWidget *parent)
     connect(powerOffTimer, &QTimer::timeout, this, &MainDialog::onPowerOffTimeout);
     armPowerTimers();
 
+    wifiManager.startStatusTimer(wifiStatusIntervalMs);
+
     isMale = true;
     setGenderIcons(true);
+
+    setupOverlay();
 
     // End-to-end runs start with entries that pass the input checks.
     if (qEnvironmentVariableIsSet("OCULANE_UITEST")) {
@@ -109,7 +121,12 @@ MainDialog::~MainDialog()
     if (QCoreApplication *app = QCoreApplication::instance())
         app->removeEventFilter(this);
 
-    // Everything that holds the form pointer goes before the form.
+    // Everything that holds the form pointer goes before the form; the sensors first, so that no
+    // snapshot arrives in between.
+    delete sensorManager;
+    sensorManager = nullptr;
+    delete overlay;
+    overlay = nullptr;
     delete navigator;
     navigator = nullptr;
     delete ui;
@@ -248,5 +265,7 @@ void MainDialog::applyRuntimeTexts()
     // The form's texts empty the clock and the battery icon; show them again at once.
     if (clockSynchronized)
         showClockTexts(platform::Clock::now());
+    shownBatteryLevel = -1;
     showBatteryLevel(latestReadings.batteryValid ? displayedBatteryLevel : 0);
+    updateAutoCaptureButton();
 }

@@ -3,20 +3,25 @@
 #include "appconfig.h"
 #include "pageid.h"
 #include "sensorreadings.h"
+#include "wifimanager.h"
 
 #include <QDialog>
 #include <QList>
 #include <QPair>
 #include <QSet>
 #include <QString>
+#include <functional>
 
 class HistoryTableModel;
 class PageNavigator;
+class SensorManager;
+class ViewfinderOverlay;
 class QModelIndex;
 class QPushButton;
 class QTimer;
 class TestRecord;
 class UserDetailTableModel;
+class WifiPage;
 namespace Ui {
 class MainDialog;
 }
@@ -60,6 +65,8 @@ QPair<bool, int> deleteSelectedUsers(const QList<TestRecord> &selected);
 //   maindialog_history.cpp    history and user-detail pages
 //   maindialog_settings.cpp   settings pages and factory reset
 //   maindialog_status.cpp     clock, battery indicator, power-off button
+//   maindialog_sensors.cpp    sensor read-outs, viewfinder overlay, automatic capture
+//   maindialog_wifi.cpp       Wi-Fi page and link status (the logic lives in WifiPage)
 class MainDialog : public QDialog
 {
     Q_OBJECT
@@ -80,6 +87,13 @@ public:
 
     PageID currentPage() const;
 
+    // The camera preview's latest mean brightness (0..255, -1 before the first measured frame),
+    // set once the camera pipeline exists; without it the light judged from the camera is invalid.
+    void setCameraBrightnessSource(std::function<int()> source);
+    // The capture sequence as the automatic capture sees it: whether a recording, a pending test
+    // or an upload keeps it busy, and how a capture is started (the photo button's sequence).
+    void setCaptureHooks(std::function<bool()> busy, std::function<void()> start);
+
 private:
     // ---- construction and wiring (maindialog.cpp) ----
     void connectPageButtons();
@@ -99,7 +113,7 @@ private:
     void onButtonFemaleClicked();
     void setGenderIcons(bool male);
     // Whether the network is up for a screening: the connected flag of the last Wi-Fi status.
-    bool isNetworkReady() const { return wifiConnected; }
+    bool isNetworkReady() const;
 
     // ---- event filter, idle timers, scrim (maindialog_events.cpp) ----
     void armPowerTimers();
@@ -149,12 +163,32 @@ private:
     void onFactoryResetClicked();
     void retranslate();
 
+    // ---- Wi-Fi page and link status (maindialog_wifi.cpp) ----
+    void initWifiTable();
+    void connectWifiSignals();
+    void startWifiScanFromPageButton();
+    void showWifiNetworkDialog(const QModelIndex &index);
+    void onWifiScanCompleted();
+    void onWifiStatusChanged(const WiFiStatus &status);
+    void onWifiConnectAsyncFinished(bool success, const QString &ssid, const QString &errorMsg);
+
     // ---- clock, battery, power-off (maindialog_status.cpp) ----
     void onPeriodicUpdate();
     void showClockTexts(const QDateTime &now);
     void updateBatteryIndicator(const SensorReadings &readings);
     void showBatteryLevel(int level);
     void onPowerOffClicked();
+
+    // ---- sensor read-outs, overlay, automatic capture (maindialog_sensors.cpp) ----
+    void setupSensors();
+    void setupOverlay();
+    void prepareCameraSensors();
+    void onSensorReadingsUpdated(const SensorReadings &readings);
+    void applyAmbientLightSource(SensorReadings &readings);
+    void onFocusAchieved(bool success);
+    void onAutoCaptureDelayElapsed();
+    void onAutoCaptureToggled();
+    void updateAutoCaptureButton();
 
     // ---- vision tests (maindialog_visiontests.cpp) ----
     void onButtonColorVisionClicked();
@@ -169,13 +203,14 @@ private:
     Ui::MainDialog *ui = nullptr;
     AppConfig config;
     PageNavigator *navigator = nullptr;
+    // Wi-Fi station control on "wlan0"; the Wi-Fi page's state and logic.
+    WiFiManager wifiManager;
+    WifiPage *wifiPage = nullptr;
     SensorReadings latestReadings;
     bool isMale = true;
     QWidget *ispCornerHotspot = nullptr;
     qint64 lastHotCornerPressMs = 0;
     int runningJobCount = 0;
-    // Connected flag of the last Wi-Fi status; false until the Wi-Fi service reports a link.
-    bool wifiConnected = false;
     // The page of the last preparePage() call (Start before the first).
     PageID preparedPage = PageID::Start;
     // The dialogs behind which the scrim stands now; dialogScrimDepth is their number.
@@ -191,4 +226,16 @@ private:
     int displayedBatteryLevel = 0;
     bool lowBatteryWarningArmed = true;
     qint64 lastChargeAnimationMs = 0;
+    // Level whose pixmap labelBattery shows now, -1 when it must be set again.
+    int shownBatteryLevel = -1;
+
+    // Sensors, overlay and automatic capture.
+    SensorManager *sensorManager = nullptr;
+    ViewfinderOverlay *overlay = nullptr;
+    bool autoCaptureEnabled = false;
+    // The fixed IR lamp (LED 3 held on by the lamp button); relaxes the light check.
+    bool irLampOn = false;
+    std::function<int()> cameraBrightnessSource;
+    std::function<bool()> captureBusy;
+    std::function<void()> startCapture;
 };

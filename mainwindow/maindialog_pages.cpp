@@ -42,6 +42,9 @@ void MainDialog::onPageButtonClicked(QPushButton *button, PageID page)
         return;
     }
 
+    if (page == PageID::WiFi)
+        startWifiScanFromPageButton();
+
     if (preparePage(page))
         navigator->navigateTo(page);
 }
@@ -79,6 +82,9 @@ bool MainDialog::preparePage(PageID page)
         break;
     case PageID::History:
         reloadHistoryKeepingChecks();
+        break;
+    case PageID::Camera:
+        prepareCameraSensors();
         break;
     default:
         // The machine-ID page is filled by the printer page code, the camera page by the capture
