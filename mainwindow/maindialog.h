@@ -162,6 +162,7 @@ private:
     bool visionTestEntriesValid();
     void onButtonAcuityClicked();
     void onButtonContrastClicked();
+    void onButtonColorVisionClicked();
 
     // ---- clock, battery, power-off (maindialog_status.cpp) ----
     void onPeriodicUpdate();
