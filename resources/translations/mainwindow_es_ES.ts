@@ -19,7 +19,7 @@
         <location filename="../../mainwindow/maindialog_pages.cpp" line="+18"/>
         <location line="+68"/>
         <location filename="../../mainwindow/maindialog_settings.cpp" line="+90"/>
-        <location filename="../../mainwindow/maindialog_visiontests.cpp" line="+26"/>
+        <location filename="../../mainwindow/maindialog_visiontests.cpp" line="+27"/>
         <source>Please enter your name</source>
         <translation>Escribe tu nombre</translation>
     </message>
@@ -529,7 +529,7 @@ de cribado</translation>
         <translation>Inclinación</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.cpp" line="+259"/>
+        <location filename="../../mainwindow/maindialog.cpp" line="+261"/>
         <source>Product Model: %1</source>
         <translation>Modelo: %1</translation>
     </message>
