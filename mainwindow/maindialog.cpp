@@ -109,6 +109,8 @@ MainDialog::~MainDialog()
     if (QCoreApplication *app = QCoreApplication::instance())
         app->removeEventFilter(this);
 
+    releaseCameraPipeline();
+
     // Everything that holds the form pointer goes before the form.
     delete navigator;
     navigator = nullptr;
@@ -202,6 +204,8 @@ void MainDialog::connectPageButtons()
     connectStep(ui->buttonParamPitchPlus, 1, 0);
     connectStep(ui->buttonParamDistanceSub, 0, -1);
     connectStep(ui->buttonParamDistancePlus, 0, 1);
+
+    connect(ui->buttonCameraReturn, &QPushButton::clicked, this, &MainDialog::onCameraReturnClicked);
 
     connect(ui->buttonMale, &QPushButton::clicked, this, &MainDialog::onButtonMaleClicked);
     connect(ui->buttonFemale, &QPushButton::clicked, this, &MainDialog::onButtonFemaleClicked);

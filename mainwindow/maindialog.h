@@ -9,8 +9,10 @@
 #include <QPair>
 #include <QSet>
 #include <QString>
+#include <atomic>
 
 class HistoryTableModel;
+class MPPVirVi2Vo;
 class PageNavigator;
 class QModelIndex;
 class QPushButton;
@@ -60,6 +62,7 @@ QPair<bool, int> deleteSelectedUsers(const QList<TestRecord> &selected);
 //   maindialog_history.cpp    history and user-detail pages
 //   maindialog_settings.cpp   settings pages and factory reset
 //   maindialog_status.cpp     clock, battery indicator, power-off button
+//   maindialog_camera.cpp     camera page: pipeline, preview start and stop, return button
 class MainDialog : public QDialog
 {
     Q_OBJECT
@@ -79,6 +82,10 @@ public:
     int runningJobs() const { return runningJobCount; }
 
     PageID currentPage() const;
+
+    // The camera's latest mean brightness (0..255), -1 without a pipeline or before its first
+    // measurement; read for the light check of the sensor read-outs.
+    int latestCameraBrightness() const;
 
 private:
     // ---- construction and wiring (maindialog.cpp) ----
@@ -149,6 +156,17 @@ private:
     void onFactoryResetClicked();
     void retranslate();
 
+    // ---- camera page (maindialog_camera.cpp) ----
+    // First visit: creates and initialises the pipeline (false when that fails: the error was
+    // shown and the info-input page is current). Every visit: translucency, texts, and the
+    // preview 500 ms later.
+    bool prepareCameraPage();
+    void startCameraPreview();
+    void stopCameraPreview();
+    void onCameraReturnClicked();
+    // Destructor step: stops and deletes the pipeline.
+    void releaseCameraPipeline();
+
     // ---- clock, battery, power-off (maindialog_status.cpp) ----
     void onPeriodicUpdate();
     void showClockTexts(const QDateTime &now);
@@ -182,6 +200,13 @@ private:
     HistoryTableModel *historyModel = nullptr;
     bool historyAllSelected = false;
     UserDetailTableModel *userDetailModel = nullptr;
+
+    // Camera page.
+    MPPVirVi2Vo *mppPreview = nullptr;
+    // 1 once the preview started, 0 after a successful stop.
+    std::atomic<int> previewRunning { 0 };
+    // On a PC: the picture of the media kit's video layer under the camera page.
+    QWidget *videoLayer = nullptr;
 
     // Clock and battery.
     bool clockSynchronized = false;

@@ -80,9 +80,10 @@ bool MainDialog::preparePage(PageID page)
     case PageID::History:
         reloadHistoryKeepingChecks();
         break;
+    case PageID::Camera:
+        return prepareCameraPage();
     default:
-        // The machine-ID page is filled by the printer page code, the camera page by the capture
-        // pipeline; the other pages need nothing.
+        // The machine-ID page is filled by the printer page code; the other pages need nothing.
         break;
     }
     return true;

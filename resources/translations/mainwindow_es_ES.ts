@@ -671,6 +671,26 @@ de cribado</translation>
         <source>Restore</source>
         <translation>Restaurar</translation>
     </message>
+    <message>
+        <location filename="../../mainwindow/maindialog_camera.cpp" line="1"/>
+        <source>Camera Error</source>
+        <translation>Error de cámara</translation>
+    </message>
+    <message>
+        <location filename="../../mainwindow/maindialog_camera.cpp" line="1"/>
+        <source>Failed to initialize camera system</source>
+        <translation>Error al inicializar el sistema de cámara</translation>
+    </message>
+    <message>
+        <location filename="../../mainwindow/maindialog_camera.cpp" line="1"/>
+        <source>Preview Error</source>
+        <translation>Error de vista previa</translation>
+    </message>
+    <message>
+        <location filename="../../mainwindow/maindialog_camera.cpp" line="1"/>
+        <source>Failed to start camera preview</source>
+        <translation>Error al iniciar vista previa de cámara</translation>
+    </message>
 </context>
 <context>
     <name>QObject</name>

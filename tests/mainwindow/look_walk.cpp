@@ -107,6 +107,8 @@ public:
             reject(dialog);
     }
 
+    void waitMs(int ms) { QTest::qWait(ms); }
+
     int saved = 0;
 
 private:
@@ -193,6 +195,15 @@ void walkEnglish(Walk &walk, MainDialog *window)
                               table->visualRect(first).center());
             walk.shot(QStringLiteral("user_detail"));
             walk.press(QStringLiteral("buttonUserDetailReturn"));
+
+            // The quick test for one checked person opens the camera page with the live picture.
+            table->model()->setData(table->model()->index(0, 0), true, Qt::CheckStateRole);
+            walk.press(QStringLiteral("buttonHistoryPhoto"));
+            walk.waitMs(1500);
+            walk.shot(QStringLiteral("camera"));
+            walk.press(QStringLiteral("buttonCameraReturn"));
+            walk.shot(QStringLiteral("camera_returned_history"));
+            table->model()->setData(table->model()->index(0, 0), false, Qt::CheckStateRole);
         }
     }
     walk.press(QStringLiteral("buttonHistoryReturn"));

@@ -76,6 +76,13 @@ public:
     static UserDetailTableModel *userDetailModel(MainDialog *w) { return w->userDetailModel; }
     static bool historyAllSelected(MainDialog *w) { return w->historyAllSelected; }
     static void reloadHistoryKeepingChecks(MainDialog *w) { w->reloadHistoryKeepingChecks(); }
+
+    // Camera page.
+    static MPPVirVi2Vo *mppPreview(MainDialog *w) { return w->mppPreview; }
+    static int previewRunning(MainDialog *w) { return w->previewRunning.load(); }
+    static QWidget *videoLayer(MainDialog *w) { return w->videoLayer; }
+    static void startCameraPreview(MainDialog *w) { w->startCameraPreview(); }
+    static void stopCameraPreview(MainDialog *w) { w->stopCameraPreview(); }
 };
 
 class MainDialogFixture
