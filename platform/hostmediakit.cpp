@@ -497,7 +497,7 @@ void muxLoop(int channel)
     }
 }
 
-int viKey(int device, int channel, Kit &k, ViChannel *&out)
+int findViChannel(Kit &k, int device, int channel, ViChannel *&out)
 {
     auto it = k.viChannels.find({ device, channel });
     if (it == k.viChannels.end())
@@ -729,7 +729,7 @@ int AW_MPI_VI_EnableVirChn(int device, int channel)
 {
     KIT_ENTER();
     ViChannel *ch = nullptr;
-    if (const int e = viKey(device, channel, k, ch))
+    if (const int e = findViChannel(k, device, channel, ch))
         return e;
     if (!ch->enabled) {
         ch->enabled = true;
@@ -747,7 +747,7 @@ int AW_MPI_VI_DisableVirChn(int device, int channel)
 {
     KIT_ENTER();
     ViChannel *ch = nullptr;
-    if (const int e = viKey(device, channel, k, ch))
+    if (const int e = findViChannel(k, device, channel, ch))
         return e;
     ch->enabled = false;
     k.cameraCv.notify_all();
@@ -758,7 +758,7 @@ int AW_MPI_VI_DestroyVirChn(int device, int channel)
 {
     KIT_ENTER();
     ViChannel *ch = nullptr;
-    if (const int e = viKey(device, channel, k, ch))
+    if (const int e = findViChannel(k, device, channel, ch))
         return e;
     if (ch->enabled)
         return err(MppModuleVi, MppErrNotPermitted);
@@ -774,7 +774,7 @@ int AW_MPI_VI_GetFrame(int device, int channel, VIDEO_FRAME_INFO_S *frame, int t
     if (!frame)
         return err(MppModuleVi, MppErrNullPointer);
     ViChannel *ch = nullptr;
-    if (const int e = viKey(device, channel, k, ch))
+    if (const int e = findViChannel(k, device, channel, ch))
         return e;
     if (ch->boundToEncoder)
         return err(MppModuleVi, MppErrNotPermitted);
@@ -796,7 +796,7 @@ int AW_MPI_VI_ReleaseFrame(int device, int channel, const VIDEO_FRAME_INFO_S *fr
     if (!frame)
         return err(MppModuleVi, MppErrNullPointer);
     ViChannel *ch = nullptr;
-    if (const int e = viKey(device, channel, k, ch))
+    if (const int e = findViChannel(k, device, channel, ch))
         return e;
     auto it = ch->held.find(frame->frameId);
     if (it == ch->held.end())
