@@ -5,7 +5,6 @@
 #include "mppvirvi2vo.h"
 
 #include <QPainter>
-#include <QTransform>
 
 namespace {
 constexpr int pollMs = 16;
@@ -38,21 +37,34 @@ void VideoLayerView::poll()
         return;
     const hostkit::DisplaySnapshot shot = hostkit::displaySnapshot(m_generation);
     m_generation = shot.generation;
-    QRect target;
-    QImage picture;
-    if (shot.layerOpen && !shot.luma.empty()) {
-        picture = QImage(shot.luma.data(), shot.frameWidth, shot.frameHeight, shot.frameWidth,
-                         QImage::Format_Grayscale8)
-                      .copy();
-        target = QRect(shot.x, shot.y, shot.width, shot.height);
-        if (m_portraitPanel) {
-            // The window is the panel turned a quarter counter-clockwise.
-            picture = picture.transformed(QTransform().rotate(-90));
-            target = QRect(shot.y, m_panelWidth - shot.x - shot.width, shot.height, shot.width);
+    m_picture = QImage();
+    m_target = QRect();
+    if (shot.layerOpen && !shot.luma.empty() && shot.width > 0 && shot.height > 0) {
+        // The window is the panel turned a quarter counter-clockwise.
+        m_target = m_portraitPanel ? QRect(shot.y, m_panelWidth - shot.x - shot.width, shot.height, shot.width)
+                                   : QRect(shot.x, shot.y, shot.width, shot.height);
+        // Scaled (nearest sample) and turned in one pass, straight to the size shown.
+        const int w = m_target.width();
+        const int h = m_target.height();
+        const int fw = shot.frameWidth;
+        const int fh = shot.frameHeight;
+        QImage picture(w, h, QImage::Format_Grayscale8);
+        for (int ty = 0; ty < h; ++ty) {
+            uchar *line = picture.scanLine(ty);
+            for (int tx = 0; tx < w; ++tx) {
+                int x, y;
+                if (m_portraitPanel) {
+                    x = fw - 1 - int(qint64(ty) * fw / h);
+                    y = int(qint64(tx) * fh / w);
+                } else {
+                    x = int(qint64(tx) * fw / w);
+                    y = int(qint64(ty) * fh / h);
+                }
+                line[tx] = shot.luma[size_t(y) * size_t(fw) + size_t(x)];
+            }
         }
+        m_picture = picture;
     }
-    m_picture = picture;
-    m_target = target;
     update();
 }
 
@@ -62,6 +74,6 @@ void VideoLayerView::paintEvent(QPaintEvent *)
     // Where a see-through window paints nothing, the panel beneath is black.
     if (window()->testAttribute(Qt::WA_TranslucentBackground))
         painter.fillRect(rect(), Qt::black);
-    if (!m_picture.isNull() && !m_target.isEmpty())
-        painter.drawImage(m_target, m_picture);
+    if (!m_picture.isNull())
+        painter.drawImage(m_target.topLeft(), m_picture);
 }

@@ -17,7 +17,7 @@ public:
 
     // The layer's rectangle in the window's coordinates (empty while closed).
     QRect layerRect() const { return m_target; }
-    // The picture last taken from the layer, as the window shows it.
+    // The picture last taken from the layer, as the window shows it (the rectangle's size).
     QImage picture() const { return m_picture; }
 
 protected:

@@ -489,11 +489,11 @@ void muxLoop(int channel)
         if (nextPacket(k, lock, venc, 50, nal, pts) != 0)
             continue;
         static const uint8_t startCode[4] = { 0, 0, 0, 1 };
-        if (fd >= 0) {
-            // Annex B stream; a failed write loses the packet, as a full card would.
-            if (::write(fd, startCode, 4) < 0 || ::write(fd, nal.bytes.data(), nal.bytes.size()) < 0)
-                continue;
-        }
+        lock.unlock();
+        // Annex B stream; a failed write loses the packet, as a full card would.
+        if (fd >= 0 && ::write(fd, startCode, 4) == 4)
+            (void)!::write(fd, nal.bytes.data(), nal.bytes.size());
+        lock.lock();
     }
 }
 

@@ -108,21 +108,40 @@ private slots:
         // from the portrait panel into the window: the face with its bright pupils.
         auto *layer = qobject_cast<VideoLayerView *>(MainDialogTestAccess::videoLayer(w));
         QVERIFY(layer);
-        // (The two black frames that open every start come first.)
-        QTRY_VERIFY_WITH_TIMEOUT(!layer->picture().isNull() && qGray(layer->picture().pixel(624, 288)) >= 215,
+        // The pupils sit at (624, 288) and (1104, 288) of the 1728 x 656 frame, scaled here to
+        // 1088 x 416. (The two black frames that open every start come first.)
+        QTRY_VERIFY_WITH_TIMEOUT(!layer->picture().isNull() && qGray(layer->picture().pixel(393, 183)) >= 215,
                                  20000);
         QCOMPARE(layer->layerRect(), QRect(184, 124, 1088, 416));
-        QCOMPARE(layer->picture().size(), QSize(1728, 656));
-        QVERIFY(qGray(layer->picture().pixel(1104, 288)) >= 215);
-        QVERIFY(qGray(layer->picture().pixel(10, 10)) < 30);
+        QCOMPARE(layer->picture().size(), QSize(1088, 416));
+        QVERIFY(qGray(layer->picture().pixel(695, 183)) >= 215);
+        QVERIFY(qGray(layer->picture().pixel(5, 5)) < 30);
+        QVERIFY(qGray(layer->picture().pixel(544, 100)) > 60); // the forehead
         QVERIFY(layer->isVisible());
 
         // A second visit starts nothing new.
         QVERIFY(MainDialogTestAccess::preparePage(w, PageID::Camera));
-        QTest::qWait(700);
+        QTRY_VERIFY_WITH_TIMEOUT(log.contains("[Preview] Already running, ignoring"), 20000);
         QCOMPARE(hostkit::callCount("AW_MPI_SYS_Init"), 1);
         QCOMPARE(hostkit::callCount("AW_MPI_VO_StartChn"), 1);
-        QVERIFY(log.contains("[Preview] Already running, ignoring"));
+    }
+
+    void landscapePanelShowsTheFrameUnturned()
+    {
+        fixture->destroy();
+        QVERIFY(fixture->deviceRoot().write("/sys/class/disp/disp/attr/xres", "1024\n"));
+        QVERIFY(fixture->deviceRoot().write("/sys/class/disp/disp/attr/yres", "600\n"));
+        w = fixture->create();
+        ui = fixture->ui();
+        openCamera();
+        auto *layer = qobject_cast<VideoLayerView *>(MainDialogTestAccess::videoLayer(w));
+        QVERIFY(layer);
+        // Pupils at (624, 288) and (1104, 288) of the frame, scaled to 880 x 336.
+        QTRY_VERIFY_WITH_TIMEOUT(!layer->picture().isNull() && qGray(layer->picture().pixel(318, 148)) >= 215,
+                                 20000);
+        QCOMPARE(layer->layerRect(), QRect(140, 192, 880, 336));
+        QCOMPARE(layer->picture().size(), QSize(880, 336));
+        QVERIFY(qGray(layer->picture().pixel(562, 148)) >= 215);
     }
 
     void brightnessReadOut()

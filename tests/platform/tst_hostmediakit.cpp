@@ -5,6 +5,7 @@
 #include "mediakit.h"
 
 #include <QElapsedTimer>
+#include <QTemporaryFile>
 #include <QtTest>
 #include <atomic>
 #include <cstring>
@@ -295,6 +296,49 @@ private slots:
         QCOMPARE(AW_MPI_VENC_GetH264SpsPpsInfo(0, &info), 0);
         QVERIFY(info.size > 8);
         QCOMPARE(info.data[4] & 0x1f, 7); // SPS first
+    }
+
+    void muxerWritesTheBoundEncodersStream()
+    {
+        openCamera();
+        QCOMPARE(AW_MPI_VI_CreateVirChn(0, 1, nullptr), 0);
+        VENC_CHN_ATTR_S venc {};
+        QCOMPARE(AW_MPI_VENC_CreateChn(0, &venc), 0);
+        QTemporaryFile file;
+        QVERIFY(file.open());
+        MUX_CHN_ATTR_S mux {};
+        QCOMPARE(AW_MPI_MUX_CreateChn(0, &mux, file.handle(), 0), 0);
+        VencH264SpsPpsInfo info {};
+        QCOMPARE(AW_MPI_VENC_GetH264SpsPpsInfo(0, &info), 0);
+        QCOMPARE(AW_MPI_MUX_SetH264SpsPpsInfo(0, 0, &info), 0);
+        const MppChannel vi { MppBindVi, 0, 1 };
+        const MppChannel enc { MppBindVenc, 0, 0 };
+        const MppChannel muxer { MppBindMux, 0, 0 };
+        QCOMPARE(AW_MPI_SYS_Bind(&vi, &enc), 0);
+        QCOMPARE(AW_MPI_SYS_Bind(&enc, &muxer), 0);
+        hostkit::setH264PacketSource([](uint64_t) {
+            return std::vector<hostkit::H264Nal> { { VencNalIdr, { 0x65, 0x11, 0x22 } } };
+        });
+        QCOMPARE(AW_MPI_VENC_StartRecvPic(0), 0);
+        QCOMPARE(AW_MPI_MUX_StartChn(0), 0);
+        QCOMPARE(AW_MPI_VI_EnableVirChn(0, 1), 0);
+        // Bound frames flow by themselves: parameter sets, then 7-byte pictures with start codes.
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(file.fileName()).size() >= qint64(info.size) + 3 * 7, 20000);
+        QCOMPARE(AW_MPI_MUX_StopChn(0, 0), 0);
+        QCOMPARE(AW_MPI_VI_DisableVirChn(0, 1), 0);
+        QCOMPARE(AW_MPI_VENC_StopRecvPic(0), 0);
+        QCOMPARE(AW_MPI_SYS_UnBind(&enc, &muxer), 0);
+        QCOMPARE(AW_MPI_SYS_UnBind(&vi, &enc), 0);
+        QCOMPARE(AW_MPI_MUX_DestroyChn(0), 0);
+        QCOMPARE(AW_MPI_VENC_DestroyChn(0), 0);
+        QCOMPARE(AW_MPI_VI_DestroyVirChn(0, 1), 0);
+
+        QFile in(file.fileName());
+        QVERIFY(in.open(QIODevice::ReadOnly));
+        const QByteArray bytes = in.readAll();
+        QVERIFY(bytes.startsWith(QByteArray(reinterpret_cast<const char *>(info.data), int(info.size))));
+        QCOMPARE(bytes.mid(int(info.size), 7), QByteArray("\x00\x00\x00\x01\x65\x11\x22", 7));
+        QCOMPARE((bytes.size() - int(info.size)) % 7, 0);
     }
 
     void softwareBlitterCropsScalesAndRotates_data()
