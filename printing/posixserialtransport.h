@@ -1,0 +1,47 @@
+#pragma once
+
+#include "iprintertransport.h"
+
+#include <QString>
+#include <QtGlobal>
+#include <atomic>
+#include <functional>
+
+// A serial device node driven through termios: 8N1, raw, receiver on, modem status ignored.
+// The path is a device path ("/dev/rfcomm0"); a PC run finds it under OCULANE_ROOT.
+class PosixSerialTransport : public IPrinterTransport
+{
+public:
+    struct Options
+    {
+        int writeTimeoutMs = 5000; // one deadline for each write() call
+        int settleMs = 100; // pause after the queues are discarded on open
+        // Monotonic milliseconds for the write deadline; empty uses CLOCK_MONOTONIC.
+        std::function<qint64()> monotonicMs;
+    };
+
+    PosixSerialTransport(const QString &devicePath, int baud);
+    PosixSerialTransport(const QString &devicePath, int baud, const Options &options);
+    ~PosixSerialTransport() override;
+    PosixSerialTransport(const PosixSerialTransport &) = delete;
+    PosixSerialTransport &operator=(const PosixSerialTransport &) = delete;
+
+    bool open() override;
+    void close() override;
+    bool isOpen() const override;
+    bool write(const char *data, int length) override;
+    bool flush(int timeoutMs) override;
+
+    // The descriptor, for tests; -1 while closed.
+    int descriptor() const { return fd.load(); }
+
+private:
+    bool configure();
+    bool writeTimed(const char *data, int length, int timeoutMs);
+    qint64 nowMs() const;
+
+    QString devicePath;
+    int baud;
+    std::atomic<int> fd { -1 };
+    Options options;
+};

@@ -1,0 +1,50 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="zh_CN">
+<context>
+    <name>QObject</name>
+    <message>
+        <source>Printer not connected</source>
+        <translation>打印机未连接</translation>
+    </message>
+    <message>
+        <source>Printer not ready</source>
+        <translation>打印机未就绪</translation>
+    </message>
+    <message>
+        <source>Print failed, please retry</source>
+        <translation>打印失败，请重试</translation>
+    </message>
+</context>
+<context>
+    <name>WiFiPrinterService</name>
+    <message>
+        <source>Print successful</source>
+        <translation>打印成功</translation>
+    </message>
+    <message>
+        <source>Print failed with unknown error</source>
+        <translation>打印失败，未知错误</translation>
+    </message>
+    <message>
+        <source>Print request timeout</source>
+        <translation>打印请求超时</translation>
+    </message>
+    <message>
+        <source>Invalid server response (JSON parse error)</source>
+        <translation>无效的服务器响应（JSON解析错误）</translation>
+    </message>
+    <message>
+        <source>Invalid server response format</source>
+        <translation>无效的服务器响应格式</translation>
+    </message>
+    <message>
+        <source>Invalid server response (missing code)</source>
+        <translation>无效的服务器响应（缺少代码）</translation>
+    </message>
+    <message>
+        <source>Cloud printer is not configured</source>
+        <translation>云打印机未配置</translation>
+    </message>
+</context>
+</TS>

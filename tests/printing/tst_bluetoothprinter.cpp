@@ -1,0 +1,370 @@
+// ESC/POS jobs on a pseudo-terminal at 9600 baud: the exact bytes of the keep-alive line, the test
+// page and the receipt, the retries, a stalled and a closed peer, and the print-job pool.
+#include "bluetoothprinter.h"
+#include "escposprinter.h"
+#include "escposrender.h"
+#include "fakeclock.h"
+#include "logcapture.h"
+#include "printjobpool.h"
+#include "ptypair.h"
+#include "tempdeviceroot.h"
+
+#include <QThreadPool>
+#include <QtConcurrent>
+#include <QtTest>
+#include <atomic>
+
+namespace {
+
+const QString device = QStringLiteral("/dev/rfcomm0");
+const QByteArray setup("\x1B\x40\x1B\x74\x00\x1B\x61\x00\x1B\x45\x00", 11);
+const QByteArray ending("\x1B\x64\x04\x1D\x56\x00", 6);
+
+QDateTime clockTime()
+{
+    return QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9), Qt::UTC);
+}
+
+QByteArray joinLines(const QList<QByteArray> &lines)
+{
+    QByteArray out;
+    for (const QByteArray &line : lines)
+        out += line + '\n';
+    return out;
+}
+
+QByteArray testPageBytes(const QByteArray &time)
+{
+    return setup
+        + joinLines({ "Bluetooth Test Page...", "", "", "        OCULANE", "           " + time, "", "", "",
+                      "", "" })
+        + ending;
+}
+
+// The receipt's 29 lines as the printer receives them, written out here independently of the code.
+QList<QByteArray> receiptLines(const QByteArray &name, const QByteArray &sex, const QByteArray &birthday,
+                               const QByteArray &id, const QByteArray &testTime, const QByteArray &odRow,
+                               const QByteArray &osRow, const QByteArray &pd, const QByteArray &result)
+{
+    const QByteArray rule(32, '-');
+    return { "        Eye Test Result",
+             "Name: " + name,
+             "Sex: " + sex,
+             "Birthday: " + birthday,
+             "ID: " + id,
+             "Test Time: " + testTime,
+             "",
+             "REF.DATA",
+             "VD: 12.00",
+             rule,
+             "<OD>",
+             "SPH        CYL       AXIS",
+             odRow,
+             rule,
+             rule,
+             "<OS>",
+             "SPH        CYL       AXIS",
+             osRow,
+             rule,
+             "",
+             "PD: " + pd,
+             "Screening result: " + result,
+             "",
+             "Note: ",
+             "",
+             "           2024-03-05 14:07:09",
+             "",
+             "",
+             "" };
+}
+
+BluetoothPrinter::ScreeningPayload fullPayload(const QString &name, bool male)
+{
+    BluetoothPrinter::ScreeningPayload p;
+    p.personName = name;
+    p.isMale = male;
+    p.birthday = QDate(2018, 6, 1);
+    p.testTime = QDateTime(QDate(2024, 3, 5), QTime(10, 30, 45));
+    p.odSph = QStringLiteral("+1.25");
+    p.odCyl = QStringLiteral("-0.50");
+    p.odAxis = QStringLiteral("90");
+    p.osSph = QStringLiteral("-0.75");
+    p.osCyl = QStringLiteral("-1.00");
+    p.osAxis = QStringLiteral("180");
+    p.pd = QStringLiteral("52");
+    p.screeningResult = QStringLiteral("Pass");
+    p.deviceId = QStringLiteral("02:0C:43:5A:7E:19");
+    return p;
+}
+
+BluetoothPrinter::Timing quickTiming()
+{
+    BluetoothPrinter::Timing t;
+    t.writeTimeoutMs = 150;
+    t.retryPauseMs = 0;
+    t.settleMs = 0;
+    return t;
+}
+
+} // namespace
+
+class TestBluetoothPrinter : public QObject
+{
+    Q_OBJECT
+private slots:
+    void keepAliveLine();
+    void testPage();
+    void receipt_data();
+    void receipt();
+    void rendererReadsTheReceipt();
+    void noDeviceNode();
+    void failsOnceThenSucceeds();
+    void stalledPeer();
+    void closedPeer();
+    void jobsRunOneAfterAnotherOnTheirPool();
+};
+
+void TestBluetoothPrinter::keepAliveLine()
+{
+    TempDeviceRoot root;
+    PtyPair pty;
+    QVERIFY(root.isValid() && pty.isValid() && pty.linkAs(root, device));
+    const BluetoothPrinter printer(device, 9600);
+    QCOMPARE(printer.printKeepAliveLine(), QString());
+    QCOMPARE(pty.readAll(), QByteArray("\x1B\x40\x1B\x74\x00\x1B\x61\x00\x1B\x45\x00\x0A\x1B\x64\x01", 15));
+}
+
+void TestBluetoothPrinter::testPage()
+{
+    TempDeviceRoot root;
+    PtyPair pty;
+    QVERIFY(root.isValid() && pty.isValid() && pty.linkAs(root, device));
+    FakeClock clock(clockTime());
+    const BluetoothPrinter printer(device, 9600);
+    QCOMPARE(printer.printTestPage(), QString());
+    const QByteArray expected = testPageBytes("2024-03-05 14:07:09");
+    QCOMPARE(pty.read(expected.size()), expected);
+    QCOMPARE(pty.readAll(), QByteArray());
+}
+
+void TestBluetoothPrinter::receipt_data()
+{
+    QTest::addColumn<BluetoothPrinter::ScreeningPayload>("payload");
+    QTest::addColumn<QList<QByteArray>>("lines");
+
+    const QByteArray odRow = "+1.25       -0.50       90";
+    const QByteArray osRow = "-0.75       -1.00       180";
+    QTest::newRow("English") << fullPayload("Ana Li", false)
+                             << receiptLines("Ana Li", "Female", "2018-06-01", "02:0C:43:5A:7E:19",
+                                             "2024-03-05 10:30", odRow, osRow, "52", "Pass");
+    QTest::newRow("Chinese name in GB18030")
+        << fullPayload(QStringLiteral("王小明"), true)
+        << receiptLines("\xCD\xF5\xD0\xA1\xC3\xF7", "Male", "2018-06-01", "02:0C:43:5A:7E:19",
+                        "2024-03-05 10:30", odRow, osRow, "52", "Pass");
+    QTest::newRow("Spanish name in GB18030") << fullPayload(QStringLiteral("José Peña"), true)
+                                             << receiptLines("Jos\xA8\xA6 Pe\x81\x30\x8A\x39"
+                                                             "a",
+                                                             "Male", "2018-06-01", "02:0C:43:5A:7E:19",
+                                                             "2024-03-05 10:30", odRow, osRow, "52", "Pass");
+
+    BluetoothPrinter::ScreeningPayload empty;
+    empty.isMale = false;
+    empty.testTime = QDateTime(QDate(2024, 1, 2), QTime(8, 5));
+    QTest::newRow("every value empty")
+        << empty
+        << receiptLines("--", "Female", "--", "--", "2024-01-02 08:05", "--       --       --",
+                        "--       --       --", "--", "--");
+
+    QTest::newRow("default payload prints the time of printing")
+        << BluetoothPrinter::ScreeningPayload()
+        << receiptLines("--", "Male", "--", "--", "2024-03-05 14:07", "--       --       --",
+                        "--       --       --", "--", "--");
+
+    BluetoothPrinter::ScreeningPayload odd = fullPayload(QString(40, QLatin1Char('N')), true);
+    odd.odSph = QStringLiteral("+1.25\x1B\x40");
+    odd.odCyl = QStringLiteral("%2");
+    odd.osAxis = QStringLiteral("  ");
+    odd.pd = QStringLiteral("5\n2\r");
+    odd.screeningResult = QStringLiteral("Refer\x1D\x56");
+    odd.deviceId = QStringLiteral("\x1B\x1B");
+    QTest::newRow("server values lose control characters, keep markers and spaces")
+        << odd
+        << receiptLines(QByteArray(40, 'N'), "Male", "2018-06-01", "--", "2024-03-05 10:30",
+                        "+1.25@       %2       90", "-0.75       -1.00         ", "52", "ReferV");
+}
+
+void TestBluetoothPrinter::receipt()
+{
+    QFETCH(BluetoothPrinter::ScreeningPayload, payload);
+    QFETCH(QList<QByteArray>, lines);
+    QCOMPARE(lines.size(), 29);
+    TempDeviceRoot root;
+    PtyPair pty;
+    QVERIFY(root.isValid() && pty.isValid() && pty.linkAs(root, device));
+    FakeClock clock(clockTime());
+    const BluetoothPrinter printer(device, 9600);
+    QCOMPARE(printer.printScreeningResult(payload), QString());
+
+    const QByteArray expected = setup + joinLines(lines) + ending;
+    const QByteArray got = pty.read(expected.size());
+    QCOMPARE(got.split('\n'), expected.split('\n'));
+    QCOMPARE(got, expected);
+}
+
+void TestBluetoothPrinter::rendererReadsTheReceipt()
+{
+    TempDeviceRoot root;
+    PtyPair pty;
+    QVERIFY(root.isValid() && pty.isValid() && pty.linkAs(root, device));
+    FakeClock clock(clockTime());
+    const BluetoothPrinter printer(device, 9600);
+    QCOMPARE(printer.printScreeningResult(fullPayload(QStringLiteral("王小明"), true)), QString());
+    const QByteArray bytes = pty.readAll();
+
+    const EscPosPaper paper = parseEscPos(bytes);
+    QVERIFY2(paper.unknown.isEmpty(), qPrintable(paper.unknown.join(',')));
+    const QStringList texts = paper.texts();
+    // 29 lines, four fed lines, the cut.
+    QCOMPARE(texts.size(), 34);
+    QCOMPARE(texts.at(1), QStringLiteral("Name: 王小明"));
+    QCOMPARE(texts.at(12), QStringLiteral("+1.25       -0.50       90"));
+    QCOMPARE(texts.mid(29), (QStringList { "", "", "", "", "<cut>" }));
+
+    const QImage image = renderPaper(paper, 1);
+    QCOMPARE(image.width(), 384 + 32);
+    QCOMPARE(image.height(), 34 * 30 + 32);
+    // Ink on the name line, none on the empty line 7.
+    const auto inked = [&image](int row) {
+        for (int y = 16 + row * 30; y < 16 + (row + 1) * 30; ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (qGray(image.pixel(x, y)) < 128)
+                    return true;
+        return false;
+    };
+    QVERIFY(inked(1));
+    QVERIFY(!inked(6));
+}
+
+void TestBluetoothPrinter::noDeviceNode()
+{
+    TempDeviceRoot root;
+    QVERIFY(root.isValid());
+    LogCapture log;
+    const BluetoothPrinter printer(device, 9600);
+    QCOMPARE(printer.printTestPage(), QStringLiteral("Printer not connected"));
+    QCOMPARE(log.count("[SerialTransport] Device not found: /dev/rfcomm0 (run rfcomm bind first)"), 3);
+    QCOMPARE(log.count("[BluetoothPrinter] Printer not connected"), 3);
+    const int second = log.indexOf("[BluetoothPrinter] Print test page retry attempt 2");
+    const int third = log.indexOf("[BluetoothPrinter] Print test page retry attempt 3");
+    const int end = log.indexOf("[BluetoothPrinter] Print test page failed after 3 attempts");
+    QVERIFY(second >= 0 && second < third && third < end);
+}
+
+void TestBluetoothPrinter::failsOnceThenSucceeds()
+{
+    TempDeviceRoot root;
+    PtyPair pty;
+    QVERIFY(root.isValid() && pty.isValid() && pty.linkAs(root, device));
+    pty.startReading();
+    LogCapture log;
+    const BluetoothPrinter printer(device, 9600, quickTiming());
+    int calls = 0;
+    const QString error = printer.runPrintJob("Some job", [&](EscPosPrinter &p) {
+        ++calls;
+        const bool written = p.writeLine(QStringLiteral("attempt %1").arg(calls));
+        // Let the printer take the line before the next attempt opens (and flushes) the link.
+        return pty.waitForReceived(calls * (setup.size() + 10)) && written && calls > 1;
+    });
+    QCOMPARE(error, QString());
+    QCOMPARE(calls, 2);
+    QVERIFY(log.contains(QtWarningMsg, "[BluetoothPrinter] Print failed, please retry"));
+    QVERIFY(log.contains("[BluetoothPrinter] Some job retry attempt 2"));
+    QVERIFY(log.contains("[BluetoothPrinter] Some job succeeded on attempt 2"));
+    const QByteArray expected = setup + "attempt 1\n" + setup + "attempt 2\n";
+    QCOMPARE(pty.read(expected.size()), expected);
+}
+
+void TestBluetoothPrinter::stalledPeer()
+{
+    TempDeviceRoot root;
+    PtyPair pty;
+    QVERIFY(root.isValid() && pty.isValid() && pty.linkAs(root, device));
+    LogCapture log;
+    const BluetoothPrinter printer(device, 9600, quickTiming());
+    // The printer stops reading after the set-up bytes of every attempt (each open discards the
+    // queue again).
+    const QString error = printer.runPrintJob("Print screening result", [&pty](EscPosPrinter &p) {
+        pty.stall();
+        return p.writeLine(QStringLiteral("Name: Ana")) && p.feed(4);
+    });
+    QCOMPARE(error, QStringLiteral("Print failed, please retry"));
+    QCOMPARE(log.count("[SerialTransport] write select timeout"), 3);
+    QVERIFY(log.contains(QtWarningMsg, "[BluetoothPrinter] Print screening result failed after 3 attempts"));
+}
+
+void TestBluetoothPrinter::closedPeer()
+{
+    TempDeviceRoot root;
+    auto pty = std::make_unique<PtyPair>();
+    QVERIFY(root.isValid() && pty->isValid() && pty->linkAs(root, device));
+    LogCapture log;
+    const BluetoothPrinter printer(device, 9600, quickTiming());
+    int calls = 0;
+    const QString error = printer.runPrintJob("Print test page", [&](EscPosPrinter &p) {
+        ++calls;
+        if (!p.writeLine(QStringLiteral("first")))
+            return false;
+        pty->closeMaster(); // the printer goes away in the middle of the page
+        return p.writeLine(QStringLiteral("second")) && p.cut();
+    });
+    QCOMPARE(calls, 1);
+    QVERIFY(log.contains(QtWarningMsg, "[SerialTransport] write failed: Input/output error"));
+    QVERIFY(log.contains(QtWarningMsg, "[BluetoothPrinter] Print failed, please retry"));
+    // The link is gone for the later attempts.
+    QCOMPARE(error, QStringLiteral("Printer not connected"));
+    QVERIFY(log.contains("[BluetoothPrinter] Print test page failed after 3 attempts"));
+}
+
+void TestBluetoothPrinter::jobsRunOneAfterAnotherOnTheirPool()
+{
+    TempDeviceRoot root;
+    PtyPair pty;
+    QVERIFY(root.isValid() && pty.isValid() && pty.linkAs(root, device));
+    pty.startReading();
+    FakeClock clock(clockTime());
+    QThreadPool *pool = printJobPool();
+    QVERIFY(pool != QThreadPool::globalInstance());
+    QCOMPARE(pool->maxThreadCount(), 1);
+
+    const BluetoothPrinter printer(device, 9600);
+    const int pageSize = testPageBytes("2024-03-05 14:07:09").size();
+    std::atomic<int> pages { 0 };
+    std::atomic<int> running { 0 };
+    std::atomic<int> overlap { 0 };
+    const auto job = [&] {
+        if (running.fetch_add(1) > 0)
+            overlap.fetch_add(1);
+        const QString error = printer.printTestPage();
+        const int printed = pages.fetch_add(1) + 1;
+        running.fetch_sub(1);
+        // The printer takes the page before the next job opens (and flushes) the link.
+        pty.waitForReceived(printed * pageSize);
+        return qMakePair(error, QThread::currentThread());
+    };
+    QFuture<QPair<QString, QThread *>> first = QtConcurrent::run(pool, job);
+    QFuture<QPair<QString, QThread *>> second = QtConcurrent::run(pool, job);
+    // Not waitForFinished(): it would run a job that has not started yet on this thread.
+    QTRY_VERIFY_WITH_TIMEOUT(first.isFinished() && second.isFinished(), 30000);
+    QCOMPARE(first.result().first, QString());
+    QCOMPARE(second.result().first, QString());
+    QVERIFY(first.result().second != QThread::currentThread());
+    QVERIFY(second.result().second != QThread::currentThread());
+    QCOMPARE(overlap.load(), 0);
+
+    // Two whole pages, one after the other.
+    const QByteArray page = testPageBytes("2024-03-05 14:07:09");
+    QCOMPARE(pty.read(2 * page.size()), page + page);
+}
+
+QTEST_MAIN(TestBluetoothPrinter)
+#include "tst_bluetoothprinter.moc"
