@@ -154,8 +154,9 @@ private slots:
             QCOMPARE(AW_MPI_VI_GetFrame(0, 0, &f, 1000), 0);
             QCOMPARE(AW_MPI_VI_ReleaseFrame(0, 0, &f), 0);
         }
-        // Twelve frame periods at least between the first frame and the thirteenth.
-        QVERIFY2(timer.nsecsElapsed() >= 12 * 16667000LL - 17000000LL, qPrintable(QString::number(timer.elapsed())));
+        // The first frame may come at the end of its period; the twelve after it take at least
+        // eleven more periods (a camera that fast would show here).
+        QVERIFY2(timer.nsecsElapsed() >= 11 * 16667000LL, qPrintable(QString::number(timer.elapsed())));
     }
 
     void disabledChannelTimesOut()
