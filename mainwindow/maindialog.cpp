@@ -3,8 +3,10 @@
 #include "clock.h"
 #include "languageswitch.h"
 #include "pagenavigator.h"
+#include "sensormanager.h"
 #include "systemmanager.h"
 #include "ui_maindialog.h"
+#include "viewfinderoverlay.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -64,6 +66,9 @@ MainDialog::MainDialog(QWidget *parent)
     initHistoryPage();
     initUserDetailPage();
 
+    // The light check reads the camera's brightness once the pipeline exists (-1 before).
+    setCameraBrightnessSource([this] { return latestCameraBrightness(); });
+
     navigator->initButtonMaps();
     connectPageButtons();
 
@@ -83,6 +88,8 @@ MainDialog::MainDialog(QWidget *parent)
 
     navigator->navigateTo(PageID::InfoInput);
 
+    setupSensors();
+
     screenOffTimer = new QTimer(this);
     screenOffTimer->setObjectName(QStringLiteral("screenOffTimer"));
     screenOffTimer->setSingleShot(true);
@@ -95,6 +102,8 @@ MainDialog::MainDialog(QWidget *parent)
 
     isMale = true;
     setGenderIcons(true);
+
+    setupOverlay();
 
     // End-to-end runs start with entries that pass the input checks.
     if (qEnvironmentVariableIsSet("OCULANE_UITEST")) {
@@ -111,7 +120,12 @@ MainDialog::~MainDialog()
 
     releaseCameraPipeline();
 
-    // Everything that holds the form pointer goes before the form.
+    // Everything that holds the form pointer goes before the form; the sensors first, so that no
+    // snapshot arrives in between.
+    delete sensorManager;
+    sensorManager = nullptr;
+    delete overlay;
+    overlay = nullptr;
     delete navigator;
     navigator = nullptr;
     delete ui;
@@ -249,5 +263,7 @@ void MainDialog::applyRuntimeTexts()
     // The form's texts empty the clock and the battery icon; show them again at once.
     if (clockSynchronized)
         showClockTexts(platform::Clock::now());
+    shownBatteryLevel = -1;
     showBatteryLevel(latestReadings.batteryValid ? displayedBatteryLevel : 0);
+    updateAutoCaptureButton();
 }

@@ -10,10 +10,13 @@
 #include <QSet>
 #include <QString>
 #include <atomic>
+#include <functional>
 
 class HistoryTableModel;
 class MPPVirVi2Vo;
 class PageNavigator;
+class SensorManager;
+class ViewfinderOverlay;
 class QModelIndex;
 class QPushButton;
 class QTimer;
@@ -63,6 +66,7 @@ QPair<bool, int> deleteSelectedUsers(const QList<TestRecord> &selected);
 //   maindialog_settings.cpp   settings pages and factory reset
 //   maindialog_status.cpp     clock, battery indicator, power-off button
 //   maindialog_camera.cpp     camera page: pipeline, preview start and stop, return button
+//   maindialog_sensors.cpp    sensor read-outs, viewfinder overlay, automatic capture
 class MainDialog : public QDialog
 {
     Q_OBJECT
@@ -86,6 +90,12 @@ public:
     // The camera's latest mean brightness (0..255), -1 without a pipeline or before its first
     // measurement; read for the light check of the sensor read-outs.
     int latestCameraBrightness() const;
+    // The camera preview's latest mean brightness (0..255, -1 before the first measured frame),
+    // set once the camera pipeline exists; without it the light judged from the camera is invalid.
+    void setCameraBrightnessSource(std::function<int()> source);
+    // The capture sequence as the automatic capture sees it: whether a recording, a pending test
+    // or an upload keeps it busy, and how a capture is started (the photo button's sequence).
+    void setCaptureHooks(std::function<bool()> busy, std::function<void()> start);
 
 private:
     // ---- construction and wiring (maindialog.cpp) ----
@@ -174,6 +184,17 @@ private:
     void showBatteryLevel(int level);
     void onPowerOffClicked();
 
+    // ---- sensor read-outs, overlay, automatic capture (maindialog_sensors.cpp) ----
+    void setupSensors();
+    void setupOverlay();
+    void prepareCameraSensors();
+    void onSensorReadingsUpdated(const SensorReadings &readings);
+    void applyAmbientLightSource(SensorReadings &readings);
+    void onFocusAchieved(bool success);
+    void onAutoCaptureDelayElapsed();
+    void onAutoCaptureToggled();
+    void updateAutoCaptureButton();
+
     // Members in construction order (timers and the scrim are Qt children of the window).
     QTimer *autoCaptureTimer = nullptr;
     QTimer *statusTimer = nullptr;
@@ -213,4 +234,16 @@ private:
     int displayedBatteryLevel = 0;
     bool lowBatteryWarningArmed = true;
     qint64 lastChargeAnimationMs = 0;
+    // Level whose pixmap labelBattery shows now, -1 when it must be set again.
+    int shownBatteryLevel = -1;
+
+    // Sensors, overlay and automatic capture.
+    SensorManager *sensorManager = nullptr;
+    ViewfinderOverlay *overlay = nullptr;
+    bool autoCaptureEnabled = false;
+    // The fixed IR lamp (LED 3 held on by the lamp button); relaxes the light check.
+    bool irLampOn = false;
+    std::function<int()> cameraBrightnessSource;
+    std::function<bool()> captureBusy;
+    std::function<void()> startCapture;
 };

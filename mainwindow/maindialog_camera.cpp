@@ -98,6 +98,7 @@ bool MainDialog::prepareCameraPage()
     ui->buttonFlash->setEnabled(true);
     ui->buttonPhoto->setEnabled(true);
     ui->buttonCameraReturn->setEnabled(true);
+    prepareCameraSensors();
 
     QTimer::singleShot(previewStartDelayMs, this, &MainDialog::startCameraPreview);
     qDebug() << "[Camera] Page loaded, preview will start in 0.5 second";

@@ -514,6 +514,11 @@ results</translation>
         <translation>AUTO OFF</translation>
     </message>
     <message>
+        <location filename="../../mainwindow/maindialog_sensors.cpp" line="180"/>
+        <source>AUTO ON</source>
+        <translation>AUTO ON</translation>
+    </message>
+    <message>
         <location filename="../../mainwindow/maindialog.ui" line="6303"/>
         <source>Pitch</source>
         <translation>Pitch</translation>

@@ -514,6 +514,11 @@ de cribado</translation>
         <translation>MANUAL</translation>
     </message>
     <message>
+        <location filename="../../mainwindow/maindialog_sensors.cpp" line="180"/>
+        <source>AUTO ON</source>
+        <translation>AUTO</translation>
+    </message>
+    <message>
         <location filename="../../mainwindow/maindialog.ui" line="6303"/>
         <source>Pitch</source>
         <translation>Inclinación</translation>

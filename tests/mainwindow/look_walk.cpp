@@ -1,7 +1,8 @@
 // Walks through the running main window the way an operator would — by pressing its buttons and
 // fields — and saves a picture of the whole screen at every page, keypad and message box that can
 // be reached without the camera, network, printing and mail services, first in English, then the
-// main pages again in Chinese and Spanish after switching the language on the region page.
+// main pages again in Chinese and Spanish after switching the language on the region page, and at
+// last the camera page with the sensors of a simulated device moving in and out of position.
 //
 // Run under a real display (Xvfb, 1024x600) with a device tree and a working directory of its own;
 // scripts/look-walk prepares both:
@@ -9,6 +10,7 @@
 #include "application.h"
 #include "historymanager.h"
 #include "maindialog.h"
+#include "maindialogfixture.h"
 #include "testrecord.h"
 
 #include <QApplication>
@@ -17,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QStackedWidget>
@@ -256,6 +259,69 @@ void walkEnglish(Walk &walk, MainDialog *window)
     walk.shot(QStringLiteral("country"));
 }
 
+// Steers the device simulator that scripts/look-walk runs beside the window (sim/device-sim).
+bool steer(const QStringList &values)
+{
+    const QString sim = qEnvironmentVariable("OCULANE_DEVICE_SIM");
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/python3"), QStringList { sim, QStringLiteral("set") } + values);
+    return p.waitForFinished(20000) && p.exitCode() == 0;
+}
+
+bool waitFor(const std::function<bool()> &condition)
+{
+    for (int waited = 0; waited < 20000; waited += 50) {
+        if (condition())
+            return true;
+        QTest::qWait(50);
+    }
+    QTextStream(stderr) << "the simulated device did not get there\n";
+    return false;
+}
+
+// The camera page with the simulated device in and out of position. Opened directly: without a
+// Wi-Fi link the camera button refuses.
+void walkCamera(Walk &walk, MainDialog *window, const QString &tag, bool full)
+{
+    if (qEnvironmentVariableIsEmpty("OCULANE_DEVICE_SIM")) {
+        QTextStream(stderr) << "no device simulator: camera pictures skipped\n";
+        return;
+    }
+    ViewfinderOverlay *overlay = MainDialogTestAccess::overlay(window);
+    auto *distance = window->findChild<QLabel *>(QStringLiteral("labelDistanceValue"));
+    auto *pitch = window->findChild<QLabel *>(QStringLiteral("labelPitchValue"));
+    steer({ QStringLiteral("distance=1000"), QStringLiteral("pitch=0"), QStringLiteral("lux=150") });
+    MainDialogTestAccess::openCameraPage(window);
+    waitFor([&] { return overlay->state() == ViewfinderOverlay::Focused; });
+    walk.shot(tag + QStringLiteral("_camera_focused"));
+    if (full) {
+        walk.press(QStringLiteral("buttonFocusAuto"));
+        walk.shot(tag + QStringLiteral("_camera_focused_auto_on"));
+        walk.press(QStringLiteral("buttonFocusAuto"));
+
+        steer({ QStringLiteral("distance=1320") });
+        waitFor([&] { return overlay->state() == ViewfinderOverlay::Standby && distance->text() == QLatin1String("132"); });
+        walk.shot(tag + QStringLiteral("_camera_too_far"));
+
+        steer({ QStringLiteral("distance=1000"), QStringLiteral("pitch=-14") });
+        waitFor([&] { return pitch->text() == QStringLiteral("-14°"); });
+        walk.shot(tag + QStringLiteral("_camera_tilted_guide_low"));
+
+        steer({ QStringLiteral("pitch=9"), QStringLiteral("lux=2500") });
+        waitFor([&] { return pitch->text() == QStringLiteral("9°"); });
+        walk.shot(tag + QStringLiteral("_camera_tilted_up_too_bright"));
+
+        steer({ QStringLiteral("pitch=0"), QStringLiteral("lux=150") });
+        waitFor([&] { return overlay->state() == ViewfinderOverlay::Focused; });
+        overlay->setState(ViewfinderOverlay::Recording);
+        // The focused corners blink (200 ms on, 200 ms off); the picture catches either phase.
+        walk.shot(tag + QStringLiteral("_camera_recording"));
+        overlay->reset();
+    }
+    MainDialogTestAccess::navigator(window)->goBack();
+    walk.shot(tag + QStringLiteral("_camera_left"));
+}
+
 void walkLanguage(Walk &walk, const QString &languageButton, const QString &tag)
 {
     // On the region page, where the English walk ended.
@@ -316,6 +382,13 @@ int main(int argc, char **argv)
     walkEnglish(walk, window);
     walkLanguage(walk, QStringLiteral("buttonSelectChinese"), QStringLiteral("zh_CN"));
     walkLanguage(walk, QStringLiteral("buttonSelectSpanish"), QStringLiteral("es_ES"));
+    walk.press(QStringLiteral("buttonSelectEnglish"));
+
+    walkCamera(walk, window, QStringLiteral("en"), true);
+    walk.press(QStringLiteral("buttonSelectChinese"));
+    walkCamera(walk, window, QStringLiteral("zh_CN"), false);
+    walk.press(QStringLiteral("buttonSelectSpanish"));
+    walkCamera(walk, window, QStringLiteral("es_ES"), false);
     walk.press(QStringLiteral("buttonSelectEnglish"));
 
     delete window;

@@ -18,6 +18,9 @@
 // which the process-wide HistoryManager keeps its file (HistoryManager::instance()->dataFile()).
 // The per-test trees of the fixture are made on top of it.
 //
+// The window's sensor manager is stopped right after construction unless setLiveSensors(true):
+// readings then come only from the test.
+//
 // The process-wide SystemManager remembers whether the screen is on; the fixture switches it on
 // before the window is built, so every test starts with a lit screen.
 
@@ -25,6 +28,8 @@
 #include "historymanager.h"
 #include "maindialog.h"
 #include "pagenavigator.h"
+#include "sensormanager.h"
+#include "viewfinderoverlay.h"
 #include "systemmanager.h"
 #include "tempdeviceroot.h"
 #include "testrecord.h"
@@ -70,6 +75,23 @@ public:
     static int displayedBatteryLevel(MainDialog *w) { return w->displayedBatteryLevel; }
     static bool lowBatteryWarningArmed(MainDialog *w) { return w->lowBatteryWarningArmed; }
     static bool clockSynchronized(MainDialog *w) { return w->clockSynchronized; }
+
+    // Sensors, overlay and automatic capture.
+    static SensorManager *sensorManager(MainDialog *w) { return w->sensorManager; }
+    static ViewfinderOverlay *overlay(MainDialog *w) { return w->overlay; }
+    static QTimer *autoCaptureTimer(MainDialog *w) { return w->autoCaptureTimer; }
+    static bool autoCaptureEnabled(MainDialog *w) { return w->autoCaptureEnabled; }
+    static void setIrLampOn(MainDialog *w, bool on) { w->irLampOn = on; }
+    static const SensorReadings &latestReadings(MainDialog *w) { return w->latestReadings; }
+    static void sensorReadingsUpdated(MainDialog *w, const SensorReadings &r) { w->onSensorReadingsUpdated(r); }
+    static void focusAchieved(MainDialog *w, bool success) { w->onFocusAchieved(success); }
+    static void autoCaptureDelayElapsed(MainDialog *w) { w->onAutoCaptureDelayElapsed(); }
+    // Opens the camera page the way a page button does, without the input checks.
+    static void openCameraPage(MainDialog *w)
+    {
+        if (w->preparePage(PageID::Camera))
+            w->navigator->navigateTo(PageID::Camera);
+    }
 
     // History and user-detail pages.
     static HistoryTableModel *historyModel(MainDialog *w) { return w->historyModel; }
@@ -127,11 +149,17 @@ public:
         return settings.value(key);
     }
 
+    // The window's sensor manager keeps running after create() (off by default: the readings of
+    // the device tree would otherwise arrive in the middle of a test that sets them itself).
+    void setLiveSensors(bool live) { liveSensors = live; }
+
     // Builds the window in the working directory (once) and, unless told otherwise, shows it.
     MainDialog *create(bool show = true)
     {
         if (!window) {
             window = std::make_unique<MainDialog>();
+            if (!liveSensors)
+                MainDialogTestAccess::sensorManager(window.get())->stop();
             if (show) {
                 window->show();
                 if (!QTest::qWaitForWindowExposed(window.get()))
@@ -151,6 +179,7 @@ private:
     TempDeviceRoot root;
     QTemporaryDir work;
     bool valid = false;
+    bool liveSensors = false;
     std::unique_ptr<MainDialog> window;
 };
 

@@ -144,11 +144,22 @@ private slots:
         QVERIFY(qGray(layer->picture().pixel(562, 148)) >= 215);
     }
 
+    // The light read-out taken from the camera: the pipeline's mean brightness.
     void brightnessReadOut()
     {
+        fixture->destroy();
+        fixture->setConfig("global/ambient_light_source",
+                           AppConfig::ambientLightSourceToString(LightSourceForceCamera));
+        w = fixture->create();
+        ui = fixture->ui();
+        MainDialogTestAccess::sensorReadingsUpdated(w, SensorReadings());
         hostkit::setCameraLuma([](int, int) -> uint8_t { return 42; });
         openCamera();
+        MainDialogTestAccess::sensorReadingsUpdated(w, SensorReadings());
+        QCOMPARE(ui->labelBrightnessValue->text(), QString("--")); // nothing measured yet
         QTRY_COMPARE_WITH_TIMEOUT(w->latestCameraBrightness(), 42, 20000);
+        MainDialogTestAccess::sensorReadingsUpdated(w, SensorReadings());
+        QCOMPARE(ui->labelBrightnessValue->text(), QString("42"));
     }
 
     void returnStopsThePreviewAndGoesBack()
