@@ -292,6 +292,9 @@ void walkCamera(Walk &walk, MainDialog *window, const QString &tag, bool full)
     auto *pitch = window->findChild<QLabel *>(QStringLiteral("labelPitchValue"));
     steer({ QStringLiteral("distance=1000"), QStringLiteral("pitch=0"), QStringLiteral("lux=150") });
     MainDialogTestAccess::openCameraPage(window);
+    // The live picture under the page: the preview starts half a second after the page opens.
+    waitFor([&] { return MainDialogTestAccess::previewRunning(window) == 1; });
+    walk.waitMs(300);
     waitFor([&] { return overlay->state() == ViewfinderOverlay::Focused; });
     walk.shot(tag + QStringLiteral("_camera_focused"));
     if (full) {
