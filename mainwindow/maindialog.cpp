@@ -18,6 +18,7 @@ namespace {
 
 const char productModel[] = "RK52";
 constexpr int statusIntervalMs = 1000;
+constexpr int wifiStatusIntervalMs = 3000;
 
 } // namespace
 
@@ -48,6 +49,7 @@ MainDialog::MainDialog(QWidget *parent)
     , ui(new Ui::MainDialog)
     , config(this, QStringLiteral("config.ini"))
     , navigator(new PageNavigator(ui))
+    , wifiManager(QStringLiteral("wlan0"))
 {
     // The catalogue goes in before any widget exists, so the form comes up in its language.
     if (LanguageSwitch *language = languageSwitch())
@@ -63,6 +65,7 @@ MainDialog::MainDialog(QWidget *parent)
     ui->labelParamEmailAddressValue->setTextFormat(Qt::PlainText);
     applyRuntimeTexts();
 
+    initWifiTable();
     initHistoryPage();
     initUserDetailPage();
 
@@ -70,6 +73,7 @@ MainDialog::MainDialog(QWidget *parent)
     setCameraBrightnessSource([this] { return latestCameraBrightness(); });
 
     navigator->initButtonMaps();
+    connectWifiSignals();
     connectPageButtons();
 
     // Every press anywhere in the program passes through eventFilter().
@@ -99,6 +103,8 @@ MainDialog::MainDialog(QWidget *parent)
     powerOffTimer->setSingleShot(true);
     connect(powerOffTimer, &QTimer::timeout, this, &MainDialog::onPowerOffTimeout);
     armPowerTimers();
+
+    wifiManager.startStatusTimer(wifiStatusIntervalMs);
 
     isMale = true;
     setGenderIcons(true);

@@ -3,6 +3,7 @@
 #include "appconfig.h"
 #include "pageid.h"
 #include "sensorreadings.h"
+#include "wifimanager.h"
 
 #include <QDialog>
 #include <QList>
@@ -22,6 +23,7 @@ class QPushButton;
 class QTimer;
 class TestRecord;
 class UserDetailTableModel;
+class WifiPage;
 namespace Ui {
 class MainDialog;
 }
@@ -67,6 +69,7 @@ QPair<bool, int> deleteSelectedUsers(const QList<TestRecord> &selected);
 //   maindialog_status.cpp     clock, battery indicator, power-off button
 //   maindialog_camera.cpp     camera page: pipeline, preview start and stop, return button
 //   maindialog_sensors.cpp    sensor read-outs, viewfinder overlay, automatic capture
+//   maindialog_wifi.cpp       Wi-Fi page and link status (the logic lives in WifiPage)
 class MainDialog : public QDialog
 {
     Q_OBJECT
@@ -116,7 +119,7 @@ private:
     void onButtonFemaleClicked();
     void setGenderIcons(bool male);
     // Whether the network is up for a screening: the connected flag of the last Wi-Fi status.
-    bool isNetworkReady() const { return wifiConnected; }
+    bool isNetworkReady() const;
 
     // ---- event filter, idle timers, scrim (maindialog_events.cpp) ----
     void armPowerTimers();
@@ -177,6 +180,15 @@ private:
     // Destructor step: stops and deletes the pipeline.
     void releaseCameraPipeline();
 
+    // ---- Wi-Fi page and link status (maindialog_wifi.cpp) ----
+    void initWifiTable();
+    void connectWifiSignals();
+    void startWifiScanFromPageButton();
+    void showWifiNetworkDialog(const QModelIndex &index);
+    void onWifiScanCompleted();
+    void onWifiStatusChanged(const WiFiStatus &status);
+    void onWifiConnectAsyncFinished(bool success, const QString &ssid, const QString &errorMsg);
+
     // ---- clock, battery, power-off (maindialog_status.cpp) ----
     void onPeriodicUpdate();
     void showClockTexts(const QDateTime &now);
@@ -205,13 +217,14 @@ private:
     Ui::MainDialog *ui = nullptr;
     AppConfig config;
     PageNavigator *navigator = nullptr;
+    // Wi-Fi station control on "wlan0"; the Wi-Fi page's state and logic.
+    WiFiManager wifiManager;
+    WifiPage *wifiPage = nullptr;
     SensorReadings latestReadings;
     bool isMale = true;
     QWidget *ispCornerHotspot = nullptr;
     qint64 lastHotCornerPressMs = 0;
     int runningJobCount = 0;
-    // Connected flag of the last Wi-Fi status; false until the Wi-Fi service reports a link.
-    bool wifiConnected = false;
     // The page of the last preparePage() call (Start before the first).
     PageID preparedPage = PageID::Start;
     // The dialogs behind which the scrim stands now; dialogScrimDepth is their number.

@@ -42,6 +42,9 @@ void MainDialog::onPageButtonClicked(QPushButton *button, PageID page)
         return;
     }
 
+    if (page == PageID::WiFi)
+        startWifiScanFromPageButton();
+
     if (preparePage(page))
         navigator->navigateTo(page);
 }

@@ -761,4 +761,43 @@ results</translation>
         <translation>Failed to load user records: %1</translation>
     </message>
 </context>
+<context>
+    <name>WifiPage</name>
+    <message>
+        <source>Connect to the unsafe network?</source>
+        <translation>Connect to the unsafe network?</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Connect</source>
+        <translation>Connect</translation>
+    </message>
+    <message>
+        <source>Connect to Network</source>
+        <translation>Connect to Network</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>Delete</translation>
+    </message>
+    <message>
+        <source>Delete Failed!</source>
+        <translation>Delete Failed!</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Wrong Password!</source>
+        <translation>Wrong Password!</translation>
+    </message>
+    <message>
+        <source>Connect Failed!</source>
+        <translation>Connect Failed!</translation>
+    </message>
+</context>
 </TS>

@@ -760,4 +760,43 @@ results</source>
         <translation>加载用户记录失败：%1</translation>
     </message>
 </context>
+<context>
+    <name>WifiPage</name>
+    <message>
+        <source>Connect to the unsafe network?</source>
+        <translation>连接到不安全的网络？</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>Connect</source>
+        <translation>连接</translation>
+    </message>
+    <message>
+        <source>Connect to Network</source>
+        <translation>连接网络</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>删除</translation>
+    </message>
+    <message>
+        <source>Delete Failed!</source>
+        <translation>删除失败！</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>确定</translation>
+    </message>
+    <message>
+        <source>Wrong Password!</source>
+        <translation>密码错误！</translation>
+    </message>
+    <message>
+        <source>Connect Failed!</source>
+        <translation>连接失败！</translation>
+    </message>
+</context>
 </TS>

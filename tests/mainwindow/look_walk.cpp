@@ -1,8 +1,9 @@
 // Walks through the running main window the way an operator would — by pressing its buttons and
 // fields — and saves a picture of the whole screen at every page, keypad and message box that can
-// be reached without the camera, network, printing and mail services, first in English, then the
-// main pages again in Chinese and Spanish after switching the language on the region page, and at
-// last the camera page with the sensors of a simulated device moving in and out of position.
+// be reached without the camera, printing and mail services, first in English, then the main pages
+// again in Chinese and Spanish after switching the language on the region page, the camera page
+// with the sensors of a simulated device moving in and out of position, and at last the Wi-Fi page
+// on the stand-in supplicant.
 //
 // Run under a real display (Xvfb, 1024x600) with a device tree and a working directory of its own;
 // scripts/look-walk prepares both:
@@ -111,6 +112,17 @@ public:
     }
 
     void waitMs(int ms) { QTest::qWait(ms); }
+
+    // Spins the event loop until predicate holds (at most timeoutMs).
+    static bool waitFor(const std::function<bool()> &predicate, int timeoutMs = 20000)
+    {
+        for (int waited = 0; waited < timeoutMs; waited += 50) {
+            if (predicate())
+                return true;
+            QTest::qWait(50);
+        }
+        return predicate();
+    }
 
     int saved = 0;
 
@@ -348,6 +360,101 @@ void walkLanguage(Walk &walk, const QString &languageButton, const QString &tag)
     walk.press(QStringLiteral("buttonCountry"));
 }
 
+QTableView *wifiTable(MainDialog *window)
+{
+    return window->findChild<QTableView *>(QStringLiteral("tableViewWireless"));
+}
+
+int wifiRow(MainDialog *window, const QString &ssid)
+{
+    QAbstractItemModel *model = wifiTable(window)->model();
+    for (int r = 0; model && r < model->rowCount(); ++r) {
+        if (model->index(r, 1).data().toString() == ssid)
+            return r;
+    }
+    return -1;
+}
+
+void tapWifiRow(MainDialog *window, const QString &ssid)
+{
+    QTableView *table = wifiTable(window);
+    const int row = wifiRow(window, ssid);
+    if (row < 0) {
+        QTextStream(stderr) << "no Wi-Fi row " << ssid << "\n";
+        return;
+    }
+    const QModelIndex index = table->model()->index(row, 1);
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, table->visualRect(index).center());
+}
+
+// The Wi-Fi page on the stand-in supplicant: the list, a join with its password, a wrong password,
+// an open network's question, forgetting the saved network, and the signal icon in the status bar.
+void walkWifi(Walk &walk, MainDialog *window)
+{
+    auto *signal = window->findChild<QLabel *>(QStringLiteral("labelMainSignal"));
+    walk.press(QStringLiteral("buttonWIFI"));
+    Walk::waitFor([window] { return wifiRow(window, QStringLiteral("Clinic-5G")) >= 0; });
+    walk.shot(QStringLiteral("wifi_list"));
+
+    const auto typePassword = [](const QString &password) {
+        return [password](QWidget *dialog) {
+            if (auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("editPassword")))
+                edit->setText(password);
+        };
+    };
+    const auto connectButton
+        = [](QWidget *d) { Walk::clickIn(d, QStringLiteral("buttonConnect")); };
+    walk.expect(QStringLiteral("wifi_password"), typePassword(QStringLiteral("screening2024")), connectButton);
+    tapWifiRow(window, QStringLiteral("Clinic-5G"));
+    Walk::waitFor([signal] { return !signal->isHidden(); });
+    // The next scan marks the network joined.
+    Walk::waitFor([window] {
+        const QModelIndex mark = wifiTable(window)->model()->index(0, 0);
+        return !mark.data(Qt::DecorationRole).isNull();
+    });
+    walk.shot(QStringLiteral("wifi_joined"));
+
+    bool wrongShown = false;
+    walk.expect(QStringLiteral("wifi_password_wrong_typed"), typePassword(QStringLiteral("not-the-key")),
+                [&walk, &wrongShown](QWidget *d) {
+                    walk.expect(QStringLiteral("wifi_wrong_password"), nullptr, [&wrongShown](QWidget *box) {
+                        wrongShown = true;
+                        Walk::clickIn(box, QStringLiteral("buttonMiddle1"));
+                    });
+                    Walk::clickIn(d, QStringLiteral("buttonConnect"));
+                });
+    tapWifiRow(window, QString::fromUtf8("Café \"Ojo\" 2"));
+    Walk::waitFor([&wrongShown] { return wrongShown; }, 30000);
+
+    walk.expect(QStringLiteral("wifi_open_network"), nullptr,
+                [](QWidget *d) { Walk::clickIn(d, QStringLiteral("buttonLeft")); });
+    tapWifiRow(window, QStringLiteral("Clinic Guest"));
+    Walk::waitFor([] { return QApplication::activeModalWidget() == nullptr; });
+
+    walk.press(QStringLiteral("buttonWIFIReturn"));
+    walk.press(QStringLiteral("buttonSetupReturn"));
+    walk.shot(QStringLiteral("infoinput_wifi_signal"));
+    // Entering the page empties its list until the next scan: wait for that scan's rows.
+    bool rebuilt = false;
+    const QMetaObject::Connection watch = QObject::connect(wifiTable(window)->model(), &QAbstractItemModel::rowsInserted,
+                                                           [&rebuilt] { rebuilt = true; });
+    walk.press(QStringLiteral("buttonSetup"));
+    walk.press(QStringLiteral("buttonWIFI"));
+    Walk::waitFor([&rebuilt] { return rebuilt; });
+    QObject::disconnect(watch);
+
+    walk.expect(QStringLiteral("wifi_saved_network"), nullptr,
+                [](QWidget *d) { Walk::clickIn(d, QStringLiteral("buttonMiddle")); });
+    tapWifiRow(window, QStringLiteral("Clinic-5G"));
+    Walk::waitFor([signal] { return signal->isHidden(); });
+    Walk::waitFor([window] {
+        const QModelIndex mark = wifiTable(window)->model()->index(0, 0);
+        return mark.isValid() && mark.data(Qt::DecorationRole).isNull();
+    });
+    walk.shot(QStringLiteral("wifi_forgotten"));
+    walk.press(QStringLiteral("buttonWIFIReturn"));
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -393,6 +500,9 @@ int main(int argc, char **argv)
     walk.press(QStringLiteral("buttonSelectSpanish"));
     walkCamera(walk, window, QStringLiteral("es_ES"), false);
     walk.press(QStringLiteral("buttonSelectEnglish"));
+
+    walk.press(QStringLiteral("buttonCountryReturn"));
+    walkWifi(walk, window);
 
     delete window;
     QTextStream(stdout) << "saved " << walk.saved << " pictures in " << dir.absolutePath() << "\n";

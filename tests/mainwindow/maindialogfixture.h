@@ -34,6 +34,7 @@
 #include "tempdeviceroot.h"
 #include "testrecord.h"
 #include "ui_maindialog.h"
+#include "wifipage.h"
 
 #include <QDir>
 #include <QSettings>
@@ -105,6 +106,19 @@ public:
     static QWidget *videoLayer(MainDialog *w) { return w->videoLayer; }
     static void startCameraPreview(MainDialog *w) { w->startCameraPreview(); }
     static void stopCameraPreview(MainDialog *w) { w->stopCameraPreview(); }
+
+    // Wi-Fi page.
+    static WiFiManager &wifiManager(MainDialog *w) { return w->wifiManager; }
+    static WifiPage *wifiPage(MainDialog *w) { return w->wifiPage; }
+    static bool isNetworkReady(MainDialog *w) { return w->isNetworkReady(); }
+    static const WiFiNetworkList &wifiNetworks(MainDialog *w) { return w->wifiPage->wifiNetworks; }
+    static QString pendingWifiSsid(MainDialog *w) { return w->wifiPage->pendingWifiSsid; }
+    static QStandardItemModel *wifiModel(MainDialog *w) { return w->wifiPage->wifiModel; }
+    static void setWifiPageTiming(MainDialog *w, int rescanDelayMs, int connectTimeoutMs)
+    {
+        w->wifiPage->rescanDelayMs = rescanDelayMs;
+        w->wifiPage->connectTimeoutMs = connectTimeoutMs;
+    }
 };
 
 class MainDialogFixture
