@@ -6,6 +6,7 @@
 #include "sensormanager.h"
 #include "systemmanager.h"
 #include "ui_maindialog.h"
+#include "uploaddlg.h"
 #include "viewfinderoverlay.h"
 
 #include <QApplication>
@@ -109,6 +110,7 @@ MainDialog::MainDialog(QWidget *parent)
     isMale = true;
     setGenderIcons(true);
 
+    setupFirmwareUpgrader();
     setupOverlay();
 
     // End-to-end runs start with entries that pass the input checks.
@@ -125,6 +127,11 @@ MainDialog::~MainDialog()
         app->removeEventFilter(this);
 
     releaseCameraPipeline();
+
+    // The updater cancels what it runs when the base class deletes it; nothing of that may reach
+    // this half-destroyed window.
+    if (firmwareUpgrader)
+        firmwareUpgrader->disconnect(this);
 
     // Everything that holds the form pointer goes before the form; the sensors first, so that no
     // snapshot arrives in between.
@@ -157,6 +164,14 @@ void MainDialog::endJob()
         return;
     }
     --runningJobCount;
+}
+
+void MainDialog::ensureUploadDlg()
+{
+    if (uploadDlg)
+        return;
+    uploadDlg = new UploadDlg(this);
+    qDebug() << "[MainDialog] UploadDlg created";
 }
 
 void MainDialog::connectPageButtons()
@@ -229,6 +244,13 @@ void MainDialog::connectPageButtons()
 
     connect(ui->buttonMale, &QPushButton::clicked, this, &MainDialog::onButtonMaleClicked);
     connect(ui->buttonFemale, &QPushButton::clicked, this, &MainDialog::onButtonFemaleClicked);
+
+    connect(ui->buttonExtColorVision, &QPushButton::clicked, this, &MainDialog::onButtonColorVisionClicked);
+    connect(ui->buttonExtColorVisionIcon, &QPushButton::clicked, this, &MainDialog::onButtonColorVisionClicked);
+    connect(ui->buttonExtAcuity, &QPushButton::clicked, this, &MainDialog::onButtonAcuityClicked);
+    connect(ui->buttonExtAcuityIcon, &QPushButton::clicked, this, &MainDialog::onButtonAcuityClicked);
+    connect(ui->buttonExtContrast, &QPushButton::clicked, this, &MainDialog::onButtonContrastClicked);
+    connect(ui->buttonExtContrastIcon, &QPushButton::clicked, this, &MainDialog::onButtonContrastClicked);
 }
 
 void MainDialog::onScreenOffTimeout()

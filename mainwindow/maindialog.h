@@ -1,6 +1,7 @@
 #pragma once
 
 #include "appconfig.h"
+#include "firmwareupgrader.h"
 #include "pageid.h"
 #include "sensorreadings.h"
 #include "wifimanager.h"
@@ -15,6 +16,7 @@
 
 class HistoryTableModel;
 class MPPVirVi2Vo;
+class MsgDialog;
 class PageNavigator;
 class SensorManager;
 class ViewfinderOverlay;
@@ -22,6 +24,7 @@ class QModelIndex;
 class QPushButton;
 class QTimer;
 class TestRecord;
+class UploadDlg;
 class UserDetailTableModel;
 class WifiPage;
 namespace Ui {
@@ -70,6 +73,8 @@ QPair<bool, int> deleteSelectedUsers(const QList<TestRecord> &selected);
 //   maindialog_camera.cpp     camera page: pipeline, preview start and stop, return button
 //   maindialog_sensors.cpp    sensor read-outs, viewfinder overlay, automatic capture
 //   maindialog_wifi.cpp       Wi-Fi page and link status (the logic lives in WifiPage)
+//   maindialog_visiontests.cpp  the vision-test buttons of the extended page
+//   maindialog_update.cpp     software update
 class MainDialog : public QDialog
 {
     Q_OBJECT
@@ -87,6 +92,10 @@ public:
     void beginJob();
     void endJob();
     int runningJobs() const { return runningJobCount; }
+
+    // True while an update downloads or installs: its modal progress dialog is up, and no
+    // screening, print or mail may start.
+    bool isUpdateRunning() const { return updateJobRunning; }
 
     PageID currentPage() const;
 
@@ -109,6 +118,8 @@ private:
     void onReferralSelected(int profile);
     // Texts that code sets on form widgets; applied again after every retranslateUi.
     void applyRuntimeTexts();
+    // The one progress dialog of uploads, printing and the update, created on first use.
+    void ensureUploadDlg();
 
     // ---- page preparation, info-input page, page buttons (maindialog_pages.cpp) ----
     void onPageButtonClicked(QPushButton *button, PageID page);
@@ -188,6 +199,12 @@ private:
     void onWifiScanCompleted();
     void onWifiStatusChanged(const WiFiStatus &status);
     void onWifiConnectAsyncFinished(bool success, const QString &ssid, const QString &errorMsg);
+    // ---- vision-test buttons (maindialog_visiontests.cpp) ----
+    // Whether name and birth date allow a test; otherwise shows why not.
+    bool visionTestEntriesValid();
+    void onButtonAcuityClicked();
+    void onButtonContrastClicked();
+    void onButtonColorVisionClicked();
 
     // ---- clock, battery, power-off (maindialog_status.cpp) ----
     void onPeriodicUpdate();
@@ -195,6 +212,18 @@ private:
     void updateBatteryIndicator(const SensorReadings &readings);
     void showBatteryLevel(int level);
     void onPowerOffClicked();
+
+    // ---- software update (maindialog_update.cpp) ----
+    void setupFirmwareUpgrader();
+    void onCheckUpdateClicked();
+    void showUpdateCheckingBox();
+    void endUpdateCheck();
+    void showUpdateBox(const QString &text);
+    void closeUpdateProgress();
+    void onUpdateCheckCompleted(bool hasUpdate, const QString &newVersion, const FirmwareVersion &firmware);
+    void onDownloadProgress(qint64 bytesReceived, qint64 bytesTotal, int percentage);
+    void onUpgradeCompleted(bool success);
+    void onUpgradeError(FirmwareUpgrader::ErrorCode code, const QString &message);
 
     // ---- sensor read-outs, overlay, automatic capture (maindialog_sensors.cpp) ----
     void setupSensors();
@@ -259,4 +288,16 @@ private:
     std::function<int()> cameraBrightnessSource;
     std::function<bool()> captureBusy;
     std::function<void()> startCapture;
+
+    // Progress dialog shared by uploads, printing and the update.
+    UploadDlg *uploadDlg = nullptr;
+
+    // Software update.
+    FirmwareUpgrader *firmwareUpgrader = nullptr;
+    bool updateCheckInProgress = false;
+    QTimer *updateCheckDelayTimer = nullptr;
+    int updateCheckDelayMs = 450;
+    MsgDialog *updateCheckingBox = nullptr;
+    QString offeredVersion;
+    bool updateJobRunning = false;
 };

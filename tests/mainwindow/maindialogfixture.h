@@ -27,6 +27,7 @@
 #include "application.h"
 #include "historymanager.h"
 #include "maindialog.h"
+#include "msgdialog.h"
 #include "pagenavigator.h"
 #include "sensormanager.h"
 #include "viewfinderoverlay.h"
@@ -35,6 +36,7 @@
 #include "testrecord.h"
 #include "ui_maindialog.h"
 #include "wifipage.h"
+#include "uploaddlg.h"
 
 #include <QDir>
 #include <QSettings>
@@ -118,6 +120,23 @@ public:
     {
         w->wifiPage->rescanDelayMs = rescanDelayMs;
         w->wifiPage->connectTimeoutMs = connectTimeoutMs;
+    }
+
+    // Software update.
+    static FirmwareUpgrader *firmwareUpgrader(MainDialog *w) { return w->firmwareUpgrader; }
+    static UploadDlg *uploadDlg(MainDialog *w) { return w->uploadDlg; }
+    static void ensureUploadDlg(MainDialog *w) { w->ensureUploadDlg(); }
+    static MsgDialog *updateCheckingBox(MainDialog *w) { return w->updateCheckingBox; }
+    static bool updateCheckInProgress(MainDialog *w) { return w->updateCheckInProgress; }
+    static QString offeredVersion(MainDialog *w) { return w->offeredVersion; }
+    static void setUpdateCheckDelayMs(MainDialog *w, int ms) { w->updateCheckDelayMs = ms; }
+    static void downloadProgress(MainDialog *w, qint64 received, qint64 total, int percent)
+    {
+        w->onDownloadProgress(received, total, percent);
+    }
+    static void upgradeError(MainDialog *w, FirmwareUpgrader::ErrorCode code, const QString &message)
+    {
+        w->onUpgradeError(code, message);
     }
 };
 
