@@ -50,6 +50,9 @@ MainDialog::MainDialog(QWidget *parent)
     initHistoryPage();
     initUserDetailPage();
 
+    // The light check reads the camera's brightness once the pipeline exists (-1 before).
+    setCameraBrightnessSource([this] { return latestCameraBrightness(); });
+
     navigator->initButtonMaps();
     connectWifiSignals();
     connectPageButtons();
@@ -102,6 +105,8 @@ MainDialog::~MainDialog()
     // From here on the form goes away: no event may reach the filter any more.
     if (QCoreApplication *app = QCoreApplication::instance())
         app->removeEventFilter(this);
+
+    releaseCameraPipeline();
 
     // The updater cancels what it runs when the base class deletes it; nothing of that may reach
     // this half-destroyed window.
@@ -214,6 +219,8 @@ void MainDialog::connectPageButtons()
     connectStep(ui->buttonParamPitchPlus, 1, 0);
     connectStep(ui->buttonParamDistanceSub, 0, -1);
     connectStep(ui->buttonParamDistancePlus, 0, 1);
+
+    connect(ui->buttonCameraReturn, &QPushButton::clicked, this, &MainDialog::onCameraReturnClicked);
 
     connect(ui->buttonMale, &QPushButton::clicked, this, &MainDialog::onButtonMaleClicked);
     connect(ui->buttonFemale, &QPushButton::clicked, this, &MainDialog::onButtonFemaleClicked);

@@ -13,9 +13,11 @@
 #include <QPoint>
 #include <QSet>
 #include <QString>
+#include <atomic>
 #include <functional>
 
 class HistoryTableModel;
+class MPPVirVi2Vo;
 class MsgDialog;
 class PageNavigator;
 class QKeyEvent;
@@ -40,6 +42,7 @@ class MainDialog;
 //   maindialog_history.cpp    history and user-detail pages
 //   maindialog_settings.cpp   settings pages and factory reset
 //   maindialog_status.cpp     clock, battery indicator, power-off button
+//   maindialog_camera.cpp     camera page: pipeline, preview start and stop, return button
 //   maindialog_sensors.cpp    sensor read-outs, viewfinder overlay, automatic capture
 //   maindialog_wifi.cpp       Wi-Fi page and link status (the logic lives in WifiPage)
 //   maindialog_visiontests.cpp  the vision-test buttons of the extended page
@@ -68,6 +71,9 @@ public:
 
     PageID currentPage() const;
 
+    // The camera's latest mean brightness (0..255), -1 without a pipeline or before its first
+    // measurement; read for the light check of the sensor read-outs.
+    int latestCameraBrightness() const;
     // The camera preview's latest mean brightness (0..255, -1 before the first measured frame),
     // set once the camera pipeline exists; without it the light judged from the camera is invalid.
     void setCameraBrightnessSource(std::function<int()> source);
@@ -149,6 +155,17 @@ private:
     void onFactoryResetClicked();
     void retranslate();
 
+    // ---- camera page (maindialog_camera.cpp) ----
+    // First visit: creates and initialises the pipeline (false when that fails: the error was
+    // shown and the info-input page is current). Every visit: translucency, texts, and the
+    // preview 500 ms later.
+    bool prepareCameraPage();
+    void startCameraPreview();
+    void stopCameraPreview();
+    void onCameraReturnClicked();
+    // Destructor step: stops and deletes the pipeline.
+    void releaseCameraPipeline();
+
     // ---- Wi-Fi page and link status (maindialog_wifi.cpp) ----
     void initWifiTable();
     void connectWifiSignals();
@@ -228,6 +245,13 @@ private:
     int historyListLoadsRunning = 0;
     int historySearchesRunning = 0;
     UserDetailTableModel *userDetailModel = nullptr;
+
+    // Camera page.
+    MPPVirVi2Vo *mppPreview = nullptr;
+    // 1 once the preview started, 0 after a successful stop.
+    std::atomic<int> previewRunning { 0 };
+    // On a PC: the picture of the media kit's video layer under the camera page.
+    QWidget *videoLayer = nullptr;
 
     // Clock and battery.
     bool clockSynchronized = false;

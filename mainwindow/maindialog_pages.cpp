@@ -71,11 +71,9 @@ bool MainDialog::preparePage(PageID page)
         reloadHistoryKeepingChecks();
         break;
     case PageID::Camera:
-        prepareCameraSensors();
-        break;
+        return prepareCameraPage();
     default:
-        // The machine-ID page is filled by the printer page code, the camera page by the capture
-        // pipeline; the other pages need nothing.
+        // The machine-ID page is filled by the printer page code; the other pages need nothing.
         break;
     }
     return true;

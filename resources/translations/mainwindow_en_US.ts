@@ -17,7 +17,7 @@
         <location line="+285"/>
         <location filename="../../mainwindow/maindialog_events.cpp" line="+163"/>
         <location filename="../../mainwindow/maindialog_pages.cpp" line="+18"/>
-        <location line="+68"/>
+        <location line="+66"/>
         <location filename="../../mainwindow/maindialog_settings.cpp" line="+90"/>
         <location filename="../../mainwindow/maindialog_visiontests.cpp" line="+27"/>
         <source>Please enter your name</source>
@@ -529,7 +529,7 @@ results</translation>
         <translation>Pitch</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.cpp" line="+261"/>
+        <location filename="../../mainwindow/maindialog.cpp" line="+268"/>
         <source>Product Model: %1</source>
         <translation>Product Model: %1</translation>
     </message>
@@ -561,27 +561,28 @@ results</translation>
         <location line="+6"/>
         <location line="+5"/>
         <location line="+5"/>
-        <location line="+67"/>
+        <location line="+70"/>
         <location filename="../../mainwindow/maindialog_pages.cpp" line="+5"/>
         <source>Error</source>
         <translation>Error</translation>
     </message>
     <message>
-        <location line="-79"/>
-        <location filename="../../mainwindow/maindialog_history.cpp" line="-162"/>
+        <location filename="../../mainwindow/maindialog_camera.cpp" line="+32"/>
+        <location filename="../../mainwindow/maindialog_events.cpp" line="-79"/>
+        <location filename="../../mainwindow/maindialog_history.cpp" line="-165"/>
         <location line="+68"/>
         <location line="+4"/>
         <location line="+7"/>
         <location line="+6"/>
         <location line="+5"/>
         <location line="+5"/>
-        <location line="+67"/>
+        <location line="+70"/>
         <location filename="../../mainwindow/maindialog_status.cpp" line="+95"/>
         <source>OK</source>
         <translation>OK</translation>
     </message>
     <message>
-        <location line="+69"/>
+        <location filename="../../mainwindow/maindialog_events.cpp" line="+69"/>
         <location filename="../../mainwindow/maindialog_settings.cpp" line="+14"/>
         <source>Please Input Email</source>
         <translation>Please Input Email</translation>
@@ -607,7 +608,7 @@ results</translation>
         <translation>Power Off</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog_history.cpp" line="-152"/>
+        <location filename="../../mainwindow/maindialog_history.cpp" line="-155"/>
         <location filename="../../mainwindow/maindialog_settings.cpp" line="+33"/>
         <location filename="../../mainwindow/maindialog_status.cpp" line="+0"/>
         <source>Yes</source>
@@ -667,7 +668,7 @@ results</translation>
         <translation>Birth date is empty</translation>
     </message>
     <message>
-        <location line="+67"/>
+        <location line="+70"/>
         <source>Cannot open invalid record</source>
         <translation>Cannot open invalid record</translation>
     </message>
@@ -681,11 +682,31 @@ results</translation>
         <source>Restore</source>
         <translation>Restore</translation>
     </message>
+    <message>
+        <location filename="../../mainwindow/maindialog_camera.cpp" line="+20"/>
+        <source>Camera Error</source>
+        <translation>Camera Error</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Failed to initialize camera system</source>
+        <translation>Failed to initialize camera system</translation>
+    </message>
+    <message>
+        <location line="+73"/>
+        <source>Preview Error</source>
+        <translation>Preview Error</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Failed to start camera preview</source>
+        <translation>Failed to start camera preview</translation>
+    </message>
 </context>
 <context>
     <name>QObject</name>
     <message>
-        <location filename="../../mainwindow/maindialog_history.cpp" line="-218"/>
+        <location filename="../../mainwindow/maindialog_history.cpp" line="-221"/>
         <source>Search Error</source>
         <translation>Search Error</translation>
     </message>
@@ -703,13 +724,13 @@ results</translation>
         <location line="+1"/>
         <location line="+97"/>
         <location line="+11"/>
-        <location line="+140"/>
+        <location line="+143"/>
         <location line="+11"/>
         <source>OK</source>
         <translation>OK</translation>
     </message>
     <message>
-        <location line="-163"/>
+        <location line="-166"/>
         <source>Success</source>
         <translation>Success</translation>
     </message>
@@ -720,18 +741,18 @@ results</translation>
     </message>
     <message>
         <location line="+12"/>
-        <location line="+139"/>
+        <location line="+142"/>
         <location line="+8"/>
         <source>Error</source>
         <translation>Error</translation>
     </message>
     <message>
-        <location line="-147"/>
+        <location line="-150"/>
         <source>Failed to delete records</source>
         <translation>Failed to delete records</translation>
     </message>
     <message>
-        <location line="+139"/>
+        <location line="+142"/>
         <source>No test records found for this user</source>
         <translation>No test records found for this user</translation>
     </message>

@@ -17,7 +17,7 @@
         <location line="+285"/>
         <location filename="../../mainwindow/maindialog_events.cpp" line="+163"/>
         <location filename="../../mainwindow/maindialog_pages.cpp" line="+18"/>
-        <location line="+68"/>
+        <location line="+66"/>
         <location filename="../../mainwindow/maindialog_settings.cpp" line="+90"/>
         <location filename="../../mainwindow/maindialog_visiontests.cpp" line="+27"/>
         <source>Please enter your name</source>
@@ -528,7 +528,7 @@ results</source>
         <translation>倾角</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.cpp" line="+261"/>
+        <location filename="../../mainwindow/maindialog.cpp" line="+268"/>
         <source>Product Model: %1</source>
         <translation>产品型号： %1</translation>
     </message>
@@ -560,27 +560,28 @@ results</source>
         <location line="+6"/>
         <location line="+5"/>
         <location line="+5"/>
-        <location line="+67"/>
+        <location line="+70"/>
         <location filename="../../mainwindow/maindialog_pages.cpp" line="+5"/>
         <source>Error</source>
         <translation>错误</translation>
     </message>
     <message>
-        <location line="-79"/>
-        <location filename="../../mainwindow/maindialog_history.cpp" line="-162"/>
+        <location filename="../../mainwindow/maindialog_camera.cpp" line="+32"/>
+        <location filename="../../mainwindow/maindialog_events.cpp" line="-79"/>
+        <location filename="../../mainwindow/maindialog_history.cpp" line="-165"/>
         <location line="+68"/>
         <location line="+4"/>
         <location line="+7"/>
         <location line="+6"/>
         <location line="+5"/>
         <location line="+5"/>
-        <location line="+67"/>
+        <location line="+70"/>
         <location filename="../../mainwindow/maindialog_status.cpp" line="+95"/>
         <source>OK</source>
         <translation>确定</translation>
     </message>
     <message>
-        <location line="+69"/>
+        <location filename="../../mainwindow/maindialog_events.cpp" line="+69"/>
         <location filename="../../mainwindow/maindialog_settings.cpp" line="+14"/>
         <source>Please Input Email</source>
         <translation>请输入邮箱</translation>
@@ -606,7 +607,7 @@ results</source>
         <translation>关机</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog_history.cpp" line="-152"/>
+        <location filename="../../mainwindow/maindialog_history.cpp" line="-155"/>
         <location filename="../../mainwindow/maindialog_settings.cpp" line="+33"/>
         <location filename="../../mainwindow/maindialog_status.cpp" line="+0"/>
         <source>Yes</source>
@@ -666,7 +667,7 @@ results</source>
         <translation>出生日期为空</translation>
     </message>
     <message>
-        <location line="+67"/>
+        <location line="+70"/>
         <source>Cannot open invalid record</source>
         <translation>无法打开无效记录</translation>
     </message>
@@ -680,11 +681,31 @@ results</source>
         <source>Restore</source>
         <translation>恢复出厂设置</translation>
     </message>
+    <message>
+        <location filename="../../mainwindow/maindialog_camera.cpp" line="+20"/>
+        <source>Camera Error</source>
+        <translation>摄像头错误</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Failed to initialize camera system</source>
+        <translation>摄像头系统初始化失败</translation>
+    </message>
+    <message>
+        <location line="+73"/>
+        <source>Preview Error</source>
+        <translation>预览错误</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Failed to start camera preview</source>
+        <translation>启动摄像头预览失败</translation>
+    </message>
 </context>
 <context>
     <name>QObject</name>
     <message>
-        <location filename="../../mainwindow/maindialog_history.cpp" line="-218"/>
+        <location filename="../../mainwindow/maindialog_history.cpp" line="-221"/>
         <source>Search Error</source>
         <translation>搜索错误</translation>
     </message>
@@ -702,13 +723,13 @@ results</source>
         <location line="+1"/>
         <location line="+97"/>
         <location line="+11"/>
-        <location line="+140"/>
+        <location line="+143"/>
         <location line="+11"/>
         <source>OK</source>
         <translation>确定</translation>
     </message>
     <message>
-        <location line="-163"/>
+        <location line="-166"/>
         <source>Success</source>
         <translation>成功</translation>
     </message>
@@ -719,18 +740,18 @@ results</source>
     </message>
     <message>
         <location line="+12"/>
-        <location line="+139"/>
+        <location line="+142"/>
         <location line="+8"/>
         <source>Error</source>
         <translation>错误</translation>
     </message>
     <message>
-        <location line="-147"/>
+        <location line="-150"/>
         <source>Failed to delete records</source>
         <translation>删除记录失败</translation>
     </message>
     <message>
-        <location line="+139"/>
+        <location line="+142"/>
         <source>No test records found for this user</source>
         <translation>未找到该用户的检测记录</translation>
     </message>

@@ -171,6 +171,8 @@ public:
         return table && table->model() && table->model()->rowCount() > 0;
     }
 
+    void waitMs(int ms) { QTest::qWait(ms); }
+
     // Spins the event loop until predicate holds (at most timeoutMs).
     static bool waitFor(const std::function<bool()> &predicate, int timeoutMs = 20000)
     {
@@ -437,6 +439,15 @@ void walkEnglish(Walk &walk, MainDialog *window)
                          QStringLiteral("the user-detail page"));
             walk.shot(QStringLiteral("user_detail"));
             walk.press(QStringLiteral("buttonUserDetailReturn"));
+
+            // The quick test for one checked person opens the camera page with the live picture.
+            table->model()->setData(table->model()->index(0, 0), true, Qt::CheckStateRole);
+            walk.press(QStringLiteral("buttonHistoryPhoto"));
+            walk.waitMs(1500);
+            walk.shot(QStringLiteral("camera"));
+            walk.press(QStringLiteral("buttonCameraReturn"));
+            walk.shot(QStringLiteral("camera_returned_history"));
+            table->model()->setData(table->model()->index(0, 0), false, Qt::CheckStateRole);
         }
     }
     walk.press(QStringLiteral("buttonHistoryReturn"));
@@ -522,6 +533,9 @@ void walkCamera(Walk &walk, MainDialog *window, const QString &tag, bool full)
     auto *pitch = window->findChild<QLabel *>(QStringLiteral("labelPitchValue"));
     steer({ QStringLiteral("distance=1000"), QStringLiteral("pitch=0"), QStringLiteral("lux=150") });
     MainDialogTestAccess::openCameraPage(window);
+    // The live picture under the page: the preview starts half a second after the page opens.
+    waitFor([&] { return MainDialogTestAccess::previewRunning(window) == 1; });
+    walk.waitMs(300);
     waitFor([&] { return overlay->state() == ViewfinderOverlay::Focused; });
     walk.shot(tag + QStringLiteral("_camera_focused"));
     if (full) {

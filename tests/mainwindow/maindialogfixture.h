@@ -104,6 +104,13 @@ public:
     static void historySearch(MainDialog *w) { w->onHistorySearchClicked(); }
     static bool historyListLoading(MainDialog *w) { return w->historyListLoadsRunning > 0; }
 
+    // Camera page.
+    static MPPVirVi2Vo *mppPreview(MainDialog *w) { return w->mppPreview; }
+    static int previewRunning(MainDialog *w) { return w->previewRunning.load(); }
+    static QWidget *videoLayer(MainDialog *w) { return w->videoLayer; }
+    static void startCameraPreview(MainDialog *w) { w->startCameraPreview(); }
+    static void stopCameraPreview(MainDialog *w) { w->stopCameraPreview(); }
+
     // Wi-Fi page.
     static WiFiManager &wifiManager(MainDialog *w) { return w->wifiManager; }
     static WifiPage *wifiPage(MainDialog *w) { return w->wifiPage; }

@@ -67,6 +67,7 @@ bool TempDeviceRoot::build(const QString &dir, const QString &mac)
     if (!writeFile(dispdbg + QStringLiteral("result"), "204\n")
         || !writeFile(attr + QStringLiteral("xres"), "600\n")
         || !writeFile(attr + QStringLiteral("yres"), "1024\n")
+        || !writeFile(root + QStringLiteral("/dev/g2d"), QByteArray())
         || !writeFile(root + QStringLiteral("/sys/class/net/wlan0/address"),
                       (mac.isEmpty() ? QByteArray(defaultMac) : mac.toUtf8()) + '\n'))
         return false;
