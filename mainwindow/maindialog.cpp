@@ -96,6 +96,8 @@ MainDialog::MainDialog(QWidget *parent)
     isMale = true;
     setGenderIcons(true);
 
+    setupBluetoothPrinter();
+
     // End-to-end runs start with entries that pass the input checks.
     if (qEnvironmentVariableIsSet("OCULANE_UITEST")) {
         ui->editName->setText(QStringLiteral("E2E Test"));
@@ -108,6 +110,8 @@ MainDialog::~MainDialog()
     // From here on the form goes away: no event may reach the filter any more.
     if (QCoreApplication *app = QCoreApplication::instance())
         app->removeEventFilter(this);
+
+    teardownBluetoothPrinter();
 
     // Everything that holds the form pointer goes before the form.
     delete navigator;

@@ -1,16 +1,22 @@
 #pragma once
 
 #include "appconfig.h"
+#include "btdevice.h"
 #include "pageid.h"
 #include "sensorreadings.h"
 
 #include <QDialog>
 #include <QList>
+#include <QMutex>
 #include <QPair>
 #include <QSet>
 #include <QString>
 
+class BluetoothPrinterService;
+class BtLinkWarmer;
 class HistoryTableModel;
+class MsgDialog;
+class UploadDlg;
 class PageNavigator;
 class QModelIndex;
 class QPushButton;
@@ -40,6 +46,20 @@ bool shouldWarmBtLink(PageID page, bool printerIsBluetooth);
 BtScanOutcome classifyBtScanResult(int deviceCount, bool failed);
 bool shouldAutoBindAfterScan(BtScanOutcome outcome, bool autoBindRequested);
 
+// The texts of the screening result shown on the result page, as the printing actions read them.
+struct ScreeningResultTexts
+{
+    bool present = false; // false until a result has been shown
+    bool pass = false; // the pass/refer verdict of the result
+    QString rightSphere;
+    QString rightCylinder;
+    QString rightAxis;
+    QString leftSphere;
+    QString leftCylinder;
+    QString leftAxis;
+    QString ipd;
+};
+
 // ---- Settings tables ----------------------------------------------------------------------------
 
 QString sleepTimeText(int minutes);
@@ -60,6 +80,7 @@ QPair<bool, int> deleteSelectedUsers(const QList<TestRecord> &selected);
 //   maindialog_history.cpp    history and user-detail pages
 //   maindialog_settings.cpp   settings pages and factory reset
 //   maindialog_status.cpp     clock, battery indicator, power-off button
+//   maindialog_printer.cpp    printer page, Bluetooth printer service and link warmer, printing
 class MainDialog : public QDialog
 {
     Q_OBJECT
@@ -79,6 +100,9 @@ public:
     int runningJobs() const { return runningJobCount; }
 
     PageID currentPage() const;
+
+    // The result that the result page shows now; its print button prints it.
+    void setResultForPrinting(const ScreeningResultTexts &result) { lastResult = result; }
 
 private:
     // ---- construction and wiring (maindialog.cpp) ----
@@ -149,6 +173,37 @@ private:
     void onFactoryResetClicked();
     void retranslate();
 
+    // ---- printer page and printing (maindialog_printer.cpp) ----
+    void setupBluetoothPrinter();
+    void updateBtWarmerForPage(PageID page);
+    void onBluetoothScanStopped();
+    void startBtPrinterScan();
+    void setPrinterStatus(const QString &text, bool isError);
+    void updatePrinterPage();
+    void onPrinterTypeClicked();
+    void onScanPrinterClicked();
+    void onPrinterSelectClicked();
+    void onPrintTestPageClicked();
+    void requestBtBind(const QList<BtDevice> &devices);
+    // Binds mac unless the service is busy: another address gets the "Binding in progress" box.
+    void bindUnlessBusy(const QString &mac, bool fromKeypad);
+    // Stores a printer ID typed on the keypad (Bluetooth or cloud, by the printer type).
+    void applyTypedPrinterId(const QString &id);
+    void printBtTestPage();
+    void printWifiTestPage();
+    void printWifiResult();
+    void startBtPrintResult();
+    void onBluetoothScanFinished(const QList<BtDevice> &devices);
+    void onBluetoothBindFinished(bool success, const QString &mac, int channel, const QString &message);
+    void onBluetoothPrintFinished(bool success, const QString &message);
+    void onBluetoothError(const QString &message);
+    void onWiFiPrintFinished(bool success, const QString &message);
+    void ensureUploadDlg();
+    void onUploadDlgCancelRequested();
+    void showPrintProgress(int type);
+    void endPrintJob();
+    void teardownBluetoothPrinter();
+
     // ---- clock, battery, power-off (maindialog_status.cpp) ----
     void onPeriodicUpdate();
     void showClockTexts(const QDateTime &now);
@@ -188,4 +243,19 @@ private:
     int displayedBatteryLevel = 0;
     bool lowBatteryWarningArmed = true;
     qint64 lastChargeAnimationMs = 0;
+
+    // Printer page and printing.
+    BluetoothPrinterService *btPrinterService = nullptr;
+    BtLinkWarmer *btLinkWarmer = nullptr;
+    QList<BtDevice> lastBtDevices; // under btDevicesMutex
+    mutable QMutex btDevicesMutex;
+    bool userBtScan = false;
+    bool autoBindPending = false;
+    QString autoBindMac;
+    qint64 lastBtScanFinishedMs = 0;
+    bool printCancelledByUser = false;
+    int runningPrintJobs = 0; // prints begun with beginJob() whose result has not come yet
+    UploadDlg *uploadDlg = nullptr;
+    MsgDialog *uploadCancelDlg = nullptr;
+    ScreeningResultTexts lastResult;
 };

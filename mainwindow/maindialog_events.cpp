@@ -190,20 +190,7 @@ void MainDialog::editPrinterIdClicked()
     placeAtBottomCentre(&keypad);
     keypad.exec();
 
-    const QString id = ui->editPrinterID->text();
-    if (config.printerType == PrinterWiFi) {
-        config.wifiId = id;
-        config.savePrinter();
-        qDebug().noquote() << "WiFi Printer ID set to" << id;
-    } else {
-        config.btId = id;
-        config.savePrinter();
-        config.printerType = PrinterBT;
-        config.savePrinter();
-        qDebug().noquote() << "BT Printer ID set to" << id;
-        // A full address (17 characters) is bound at once by the Bluetooth printing service,
-        // which is wired here together with that service.
-    }
+    applyTypedPrinterId(ui->editPrinterID->text());
     ui->editPrinterID->clearFocus();
 }
 

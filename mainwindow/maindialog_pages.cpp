@@ -80,6 +80,9 @@ bool MainDialog::preparePage(PageID page)
     case PageID::History:
         reloadHistoryKeepingChecks();
         break;
+    case PageID::MachineID:
+        updatePrinterPage();
+        break;
     default:
         // The machine-ID page is filled by the printer page code, the camera page by the capture
         // pipeline; the other pages need nothing.

@@ -149,8 +149,9 @@ void BtPrinterManager::startScan(int durationMs)
         qCWarning(lcPrinting).noquote() << "[BtPrinterManager] Previous scan program still running";
         return;
     }
+    // Reported from the event loop, as a program that fails to start is.
     if (!startProgram(scanProcess, QStringLiteral("bluetoothctl"), QStringList()))
-        onScanProcError(QProcess::FailedToStart);
+        QTimer::singleShot(0, this, [this] { onScanProcError(QProcess::FailedToStart); });
 }
 
 void BtPrinterManager::onScanProcStarted()
