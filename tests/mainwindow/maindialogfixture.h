@@ -76,6 +76,12 @@ public:
     static UserDetailTableModel *userDetailModel(MainDialog *w) { return w->userDetailModel; }
     static bool historyAllSelected(MainDialog *w) { return w->historyAllSelected; }
     static void reloadHistoryKeepingChecks(MainDialog *w) { w->reloadHistoryKeepingChecks(); }
+
+    // Printer page and printing.
+    static BluetoothPrinterService *btPrinterService(MainDialog *w) { return w->btPrinterService; }
+    static BtLinkWarmer *btLinkWarmer(MainDialog *w) { return w->btLinkWarmer; }
+    static qint64 &lastBtScanFinishedMs(MainDialog *w) { return w->lastBtScanFinishedMs; }
+    static void updatePrinterPage(MainDialog *w) { w->updatePrinterPage(); }
 };
 
 class MainDialogFixture
