@@ -1,12 +1,13 @@
 // Walks through the running main window the way an operator would — by pressing its buttons and
 // fields — and saves a picture of the whole screen at every page, keypad and message box that can
-// be reached without the camera, network, printing and mail services, first in English, then the
+// be reached without the camera, network and mail services, first in English, then the
 // main pages again in Chinese and Spanish after switching the language on the region page.
 //
 // Run under a real display (Xvfb, 1024x600) with a device tree and a working directory of its own;
 // scripts/look-walk prepares both:
 //   look_walk OUTPUT_DIR
 #include "application.h"
+#include "btlistdlg.h"
 #include "historymanager.h"
 #include "maindialog.h"
 #include "testrecord.h"
@@ -154,6 +155,29 @@ void seedHistory()
     }
 }
 
+// The printer part of the machine-ID page with the stand-in printer "POS-58": search, the device
+// list, the bound printer, a test page and the cloud printer type.
+void walkPrinter(Walk &walk)
+{
+    walk.modal(QStringLiteral("buttonScanPrinter"), QStringLiteral("printer_list"), nullptr, [](QWidget *d) {
+        auto *list = qobject_cast<BtListDlg *>(d);
+        list->selectedRow = 0;
+        list->done(1);
+    });
+    // The list opens when the scan has ended; then the bind and its connection test run.
+    for (int i = 0; i < 40; ++i)
+        QTest::qWait(100);
+    walk.shot(QStringLiteral("printer_bound"));
+    walk.press(QStringLiteral("buttonPrintTestpage"));
+    walk.shot(QStringLiteral("printer_testpage_printing"));
+    for (int i = 0; i < 30; ++i)
+        QTest::qWait(100);
+    walk.shot(QStringLiteral("printer_testpage_done"));
+    walk.press(QStringLiteral("buttonPrintPrompt"));
+    walk.shot(QStringLiteral("printer_cloud_type"));
+    walk.press(QStringLiteral("buttonPrintPrompt"));
+}
+
 void walkEnglish(Walk &walk, MainDialog *window)
 {
     walk.shot(QStringLiteral("infoinput"));
@@ -225,6 +249,7 @@ void walkEnglish(Walk &walk, MainDialog *window)
 
     walk.press(QStringLiteral("buttonMachineID"));
     walk.shot(QStringLiteral("machineid"));
+    walkPrinter(walk);
     walk.press(QStringLiteral("buttonMachineIDReturn"));
 
     walk.press(QStringLiteral("buttonParam"));
