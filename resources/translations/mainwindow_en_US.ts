@@ -671,6 +671,89 @@ results</translation>
         <source>Restore</source>
         <translation>Restore</translation>
     </message>
+    <message>
+        <source>WiFi Printer</source>
+        <translation>WiFi Printer</translation>
+    </message>
+    <message>
+        <source>Searching…</source>
+        <translation>Searching…</translation>
+    </message>
+    <message>
+        <source>Searching for printers…</source>
+        <translation>Searching for printers…</translation>
+    </message>
+    <message>
+        <source>No printer found. Power it on and keep it nearby.</source>
+        <translation>No printer found. Power it on and keep it nearby.</translation>
+    </message>
+    <message>
+        <source>Invalid Bluetooth address</source>
+        <translation>Invalid Bluetooth address</translation>
+    </message>
+    <message>
+        <source>Info</source>
+        <translation>Info</translation>
+    </message>
+    <message>
+        <source>Binding in progress, please wait</source>
+        <translation>Binding in progress, please wait</translation>
+    </message>
+    <message>
+        <source>Bluetooth printer binding failed</source>
+        <translation>Bluetooth printer binding failed</translation>
+    </message>
+    <message>
+        <source>Scan failed, please retry</source>
+        <translation>Scan failed, please retry</translation>
+    </message>
+    <message>
+        <source>Scanning, please wait</source>
+        <translation>Scanning, please wait</translation>
+    </message>
+    <message>
+        <source>Please select a printer first</source>
+        <translation>Please select a printer first</translation>
+    </message>
+    <message>
+        <source>Please select a Bluetooth printer first</source>
+        <translation>Please select a Bluetooth printer first</translation>
+    </message>
+    <message>
+        <source>Invalid Bluetooth printer address. Please reselect.</source>
+        <translation>Invalid Bluetooth printer address. Please reselect.</translation>
+    </message>
+    <message>
+        <source>Please enter WiFi printer device ID</source>
+        <translation>Please enter WiFi printer device ID</translation>
+    </message>
+    <message>
+        <source>Invalid device ID (6-20 alphanumeric characters)</source>
+        <translation>Invalid device ID (6-20 alphanumeric characters)</translation>
+    </message>
+    <message>
+        <source>No screening result available for printing</source>
+        <translation>No screening result available for printing</translation>
+    </message>
+    <message>
+        <source>Cancel Printing?</source>
+        <translation>Cancel Printing?</translation>
+    </message>
+    <message>
+        <source>Confirm</source>
+        <translation>Confirm</translation>
+    </message>
+    <message>
+        <source>Continue</source>
+        <translation>Continue</translation>
+    </message>
+    <message numerus="yes">
+        <source>Found %n printer(s)</source>
+        <translation>
+            <numerusform>Found %n printer</numerusform>
+            <numerusform>Found %n printers</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>QObject</name>

@@ -671,6 +671,89 @@ de cribado</translation>
         <source>Restore</source>
         <translation>Restaurar</translation>
     </message>
+    <message>
+        <source>WiFi Printer</source>
+        <translation>Impresora WiFi</translation>
+    </message>
+    <message>
+        <source>Searching…</source>
+        <translation>Buscando…</translation>
+    </message>
+    <message>
+        <source>Searching for printers…</source>
+        <translation>Buscando impresoras…</translation>
+    </message>
+    <message>
+        <source>No printer found. Power it on and keep it nearby.</source>
+        <translation>No se encontró ninguna impresora. Enciéndala y manténgala cerca.</translation>
+    </message>
+    <message>
+        <source>Invalid Bluetooth address</source>
+        <translation>Dirección Bluetooth no válida</translation>
+    </message>
+    <message>
+        <source>Info</source>
+        <translation>Información</translation>
+    </message>
+    <message>
+        <source>Binding in progress, please wait</source>
+        <translation>Vinculación en curso, espere por favor</translation>
+    </message>
+    <message>
+        <source>Bluetooth printer binding failed</source>
+        <translation>Error al vincular la impresora Bluetooth</translation>
+    </message>
+    <message>
+        <source>Scan failed, please retry</source>
+        <translation>Error al buscar, inténtelo de nuevo</translation>
+    </message>
+    <message>
+        <source>Scanning, please wait</source>
+        <translation>Buscando, espere por favor</translation>
+    </message>
+    <message>
+        <source>Please select a printer first</source>
+        <translation>Seleccione primero una impresora</translation>
+    </message>
+    <message>
+        <source>Please select a Bluetooth printer first</source>
+        <translation>Seleccione primero una impresora Bluetooth</translation>
+    </message>
+    <message>
+        <source>Invalid Bluetooth printer address. Please reselect.</source>
+        <translation>Dirección de impresora Bluetooth no válida. Vuelva a seleccionarla.</translation>
+    </message>
+    <message>
+        <source>Please enter WiFi printer device ID</source>
+        <translation>Introduzca el ID del dispositivo de la impresora WiFi</translation>
+    </message>
+    <message>
+        <source>Invalid device ID (6-20 alphanumeric characters)</source>
+        <translation>ID de dispositivo no válido (6-20 caracteres alfanuméricos)</translation>
+    </message>
+    <message>
+        <source>No screening result available for printing</source>
+        <translation>No hay ningún resultado de cribado para imprimir</translation>
+    </message>
+    <message>
+        <source>Cancel Printing?</source>
+        <translation>¿Cancelar impresión?</translation>
+    </message>
+    <message>
+        <source>Confirm</source>
+        <translation>Confirmar</translation>
+    </message>
+    <message>
+        <source>Continue</source>
+        <translation>Continuar</translation>
+    </message>
+    <message numerus="yes">
+        <source>Found %n printer(s)</source>
+        <translation>
+            <numerusform>Se encontró %n impresora</numerusform>
+            <numerusform>Se encontraron %n impresoras</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>QObject</name>

@@ -670,6 +670,88 @@ results</source>
         <source>Restore</source>
         <translation>恢复出厂设置</translation>
     </message>
+    <message>
+        <source>WiFi Printer</source>
+        <translation>WiFi打印机</translation>
+    </message>
+    <message>
+        <source>Searching…</source>
+        <translation>搜索中…</translation>
+    </message>
+    <message>
+        <source>Searching for printers…</source>
+        <translation>正在搜索打印机…</translation>
+    </message>
+    <message>
+        <source>No printer found. Power it on and keep it nearby.</source>
+        <translation>未找到打印机。请打开打印机电源并放在附近。</translation>
+    </message>
+    <message>
+        <source>Invalid Bluetooth address</source>
+        <translation>蓝牙地址无效</translation>
+    </message>
+    <message>
+        <source>Info</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>Binding in progress, please wait</source>
+        <translation>正在绑定，请稍候</translation>
+    </message>
+    <message>
+        <source>Bluetooth printer binding failed</source>
+        <translation>蓝牙打印机绑定失败</translation>
+    </message>
+    <message>
+        <source>Scan failed, please retry</source>
+        <translation>扫描失败，请重试</translation>
+    </message>
+    <message>
+        <source>Scanning, please wait</source>
+        <translation>正在扫描，请稍候</translation>
+    </message>
+    <message>
+        <source>Please select a printer first</source>
+        <translation>请先选择打印机</translation>
+    </message>
+    <message>
+        <source>Please select a Bluetooth printer first</source>
+        <translation>请先选择蓝牙打印机</translation>
+    </message>
+    <message>
+        <source>Invalid Bluetooth printer address. Please reselect.</source>
+        <translation>蓝牙打印机地址无效，请重新选择。</translation>
+    </message>
+    <message>
+        <source>Please enter WiFi printer device ID</source>
+        <translation>请输入WiFi打印机设备ID</translation>
+    </message>
+    <message>
+        <source>Invalid device ID (6-20 alphanumeric characters)</source>
+        <translation>设备ID无效（6-20位字母或数字）</translation>
+    </message>
+    <message>
+        <source>No screening result available for printing</source>
+        <translation>没有可打印的筛查结果</translation>
+    </message>
+    <message>
+        <source>Cancel Printing?</source>
+        <translation>取消打印？</translation>
+    </message>
+    <message>
+        <source>Confirm</source>
+        <translation>确认</translation>
+    </message>
+    <message>
+        <source>Continue</source>
+        <translation>继续</translation>
+    </message>
+    <message numerus="yes">
+        <source>Found %n printer(s)</source>
+        <translation>
+            <numerusform>找到 %n 台打印机</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>QObject</name>

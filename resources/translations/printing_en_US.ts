@@ -15,6 +15,10 @@
         <source>Print failed, please retry</source>
         <translation>Print failed, please retry</translation>
     </message>
+    <message>
+        <source>Connection test failed</source>
+        <translation>Connection test failed</translation>
+    </message>
 </context>
 <context>
     <name>WiFiPrinterService</name>
@@ -45,6 +49,29 @@
     <message>
         <source>Cloud printer is not configured</source>
         <translation>Cloud printer is not configured</translation>
+    </message>
+</context>
+<context>
+    <name>BtPrinterManager</name>
+    <message>
+        <source>Bluetooth scan failed</source>
+        <translation>Bluetooth scan failed</translation>
+    </message>
+    <message>
+        <source>Please wait...</source>
+        <translation>Please wait...</translation>
+    </message>
+    <message>
+        <source>Invalid device</source>
+        <translation>Invalid device</translation>
+    </message>
+    <message>
+        <source>Pairing failed</source>
+        <translation>Pairing failed</translation>
+    </message>
+    <message>
+        <source>Connection failed</source>
+        <translation>Connection failed</translation>
     </message>
 </context>
 </TS>

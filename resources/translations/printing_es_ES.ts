@@ -15,6 +15,10 @@
         <source>Print failed, please retry</source>
         <translation>Error de impresión, reintente</translation>
     </message>
+    <message>
+        <source>Connection test failed</source>
+        <translation>Error en prueba de conexión</translation>
+    </message>
 </context>
 <context>
     <name>WiFiPrinterService</name>
@@ -45,6 +49,29 @@
     <message>
         <source>Cloud printer is not configured</source>
         <translation>La impresora en la nube no está configurada</translation>
+    </message>
+</context>
+<context>
+    <name>BtPrinterManager</name>
+    <message>
+        <source>Bluetooth scan failed</source>
+        <translation>Error al escanear Bluetooth</translation>
+    </message>
+    <message>
+        <source>Please wait...</source>
+        <translation>Por favor espere...</translation>
+    </message>
+    <message>
+        <source>Invalid device</source>
+        <translation>Dispositivo inválido</translation>
+    </message>
+    <message>
+        <source>Pairing failed</source>
+        <translation>Error al emparejar</translation>
+    </message>
+    <message>
+        <source>Connection failed</source>
+        <translation>Error de conexión</translation>
     </message>
 </context>
 </TS>

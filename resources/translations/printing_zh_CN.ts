@@ -15,6 +15,10 @@
         <source>Print failed, please retry</source>
         <translation>打印失败，请重试</translation>
     </message>
+    <message>
+        <source>Connection test failed</source>
+        <translation>连接测试失败</translation>
+    </message>
 </context>
 <context>
     <name>WiFiPrinterService</name>
@@ -45,6 +49,29 @@
     <message>
         <source>Cloud printer is not configured</source>
         <translation>云打印机未配置</translation>
+    </message>
+</context>
+<context>
+    <name>BtPrinterManager</name>
+    <message>
+        <source>Bluetooth scan failed</source>
+        <translation>蓝牙扫描失败</translation>
+    </message>
+    <message>
+        <source>Please wait...</source>
+        <translation>请稍候...</translation>
+    </message>
+    <message>
+        <source>Invalid device</source>
+        <translation>设备无效</translation>
+    </message>
+    <message>
+        <source>Pairing failed</source>
+        <translation>配对失败</translation>
+    </message>
+    <message>
+        <source>Connection failed</source>
+        <translation>连接失败</translation>
     </message>
 </context>
 </TS>

@@ -175,7 +175,7 @@ void TestMainDialogPrinter::userScanListsAndBinds()
     QTRY_VERIFY_WITH_TIMEOUT(list.answered(), 20000);
     QCOMPARE(listAt, QPoint(272, 270));
     QCOMPARE(listed, QStringLiteral("POS-58"));
-    QCOMPARE(ui->labelPrinterIDDesp->text(), QStringLiteral("Found 1 printer(s)"));
+    QCOMPARE(ui->labelPrinterIDDesp->text(), QStringLiteral("Found 1 printer"));
     QCOMPARE(f.savedConfig(QStringLiteral("printer/bt_id")).toString(), pos58);
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(f.deviceRoot().path(QStringLiteral("/dev/rfcomm0"))).isSymLink(), 20000);
     QCOMPARE(ui->editPrinterID->text(), pos58);
