@@ -5,6 +5,7 @@
 #include "bluetoothprinterservice.h"
 #include "btlinkwarmer.h"
 #include "btlistdlg.h"
+#include "cloudprinterpeer.h"
 #include "fakeclock.h"
 #include "logcapture.h"
 #include "maindialogfixture.h"
@@ -22,6 +23,23 @@
 namespace {
 
 const QString pos58 = QStringLiteral("66:22:5A:10:0E:58");
+
+ScreeningResultTexts someResult()
+{
+    ScreeningResultTexts result;
+    result.present = true;
+    result.pass = true;
+    result.rightSphere = QStringLiteral("+0.25");
+    result.leftSphere = QStringLiteral("-0.25");
+    result.ipd = QStringLiteral("55");
+    return result;
+}
+
+// Commands the bluetoothctl stand-in has received so far.
+int scanStarts(const TempDeviceRoot &root)
+{
+    return root.calls(QStringLiteral("bluetoothctl")).count(QStringLiteral("< scan on"));
+}
 
 ModalAnswerer::Action readBox(QString *title, QString *message)
 {
@@ -84,6 +102,12 @@ private slots:
     void testPageWaitsForTheScanToSettle();
     void receiptFromTheResultPage();
     void resultPrintWithoutResult();
+    void userScanFindsNothing();
+    void failedBindShowsItsBoxAndScansAgain();
+    void keypadBindWhileBinding();
+    void cancelledPrintShowsNoBox();
+    void cloudResultPrint_data();
+    void cloudResultPrint();
 };
 
 void TestMainDialogPrinter::warmerFollowsThePrintingPages_data()
@@ -302,6 +326,179 @@ void TestMainDialogPrinter::resultPrintWithoutResult()
     QVERIFY(box.answered());
     QCOMPARE(text, QStringLiteral("No screening result available for printing"));
     QCOMPARE(w->runningJobs(), 0);
+}
+
+void TestMainDialogPrinter::userScanFindsNothing()
+{
+    MainDialogFixture f;
+    QVERIFY(f.isValid());
+    QVERIFY(f.deviceRoot().write(QStringLiteral("/bt/scan"), "early\n"));
+    QVERIFY(f.deviceRoot().write(QStringLiteral("/bt/devices"), "4C:87:5D:21:9A:03 -71 Headset\n"));
+    MainDialog *w = f.create();
+    QTRY_VERIFY_WITH_TIMEOUT(!MainDialogTestAccess::btPrinterService(w)->isScanning(), 20000);
+    QVERIFY(MainDialogTestAccess::preparePage(w, PageID::MachineID));
+    MainDialogTestAccess::navigator(w)->navigateTo(PageID::MachineID);
+    Ui::MainDialog *ui = f.ui();
+    QTest::mouseClick(ui->buttonScanPrinter, Qt::LeftButton);
+    QCOMPARE(ui->buttonScanPrinter->text(), QStringLiteral("Searching…"));
+    QVERIFY(!ui->buttonScanPrinter->isEnabled());
+    QTRY_COMPARE_WITH_TIMEOUT(ui->labelPrinterIDDesp->text(),
+                              QStringLiteral("No printer found. Power it on and keep it nearby."), 20000);
+    QVERIFY(ui->labelPrinterIDDesp->styleSheet().contains(QLatin1String("rgb(229, 57, 53)")));
+    QVERIFY(!ui->buttonPrinterSelect->isVisible());
+    QVERIFY(ui->buttonScanPrinter->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(!MainDialogTestAccess::btLinkWarmer(w)->isPaused(), 20000);
+}
+
+void TestMainDialogPrinter::failedBindShowsItsBoxAndScansAgain()
+{
+    MainDialogFixture f;
+    QVERIFY(f.isValid());
+    QVERIFY(f.deviceRoot().write(QStringLiteral("/bt/scan"), "early\n"));
+    QVERIFY(f.deviceRoot().write(QStringLiteral("/bt/pair"), "fail\n"));
+    f.setConfig(QStringLiteral("printer/bt_id"), pos58);
+    QString title;
+    QString text;
+    // Start-up: a scan, then the stored printer is bound, which fails.
+    ModalAnswerer box(readBox(&title, &text), 20000);
+    MainDialog *w = f.create();
+    QTRY_VERIFY_WITH_TIMEOUT(box.answered(), 20000);
+    QCOMPARE(title, QStringLiteral("Error"));
+    QCOMPARE(text, QStringLiteral("Pairing failed"));
+    QTRY_COMPARE_WITH_TIMEOUT(scanStarts(f.deviceRoot()), 2, 20000);
+    QVERIFY(!MainDialogTestAccess::btPrinterService(w)->isBindInProgress());
+    QCOMPARE(f.savedConfig(QStringLiteral("printer/bt_id")).toString(), pos58);
+}
+
+void TestMainDialogPrinter::keypadBindWhileBinding()
+{
+    MainDialogFixture f;
+    QVERIFY(f.isValid());
+    QVERIFY(f.deviceRoot().write(QStringLiteral("/bt/pair"), "hang\n"));
+    f.setConfig(QStringLiteral("printer/type"), QStringLiteral("WiFi"));
+    MainDialog *w = f.create();
+    MainDialogTestAccess::config(w).printerType = PrinterBT;
+    BluetoothPrinterService *service = MainDialogTestAccess::btPrinterService(w);
+    service->bindDevice(pos58, 1);
+    QVERIFY(service->isBindInProgress());
+    QVERIFY(MainDialogTestAccess::preparePage(w, PageID::MachineID));
+    MainDialogTestAccess::navigator(w)->navigateTo(PageID::MachineID);
+    Ui::MainDialog *ui = f.ui();
+
+    const auto typeOnKeypad = [ui](const QString &id) {
+        return [ui, id](QWidget *keypad) {
+            ui->editPrinterID->setText(id);
+            qobject_cast<QDialog *>(keypad)->accept();
+        };
+    };
+    // The same address: nothing happens, no box.
+    {
+        LogCapture log;
+        std::unique_ptr<ModalAnswerer> box;
+        ModalAnswerer keypad([&](QWidget *k) {
+            box = std::make_unique<ModalAnswerer>(ModalAnswerer::accept(), 300);
+            typeOnKeypad(QStringLiteral("66:22:5a:10:0e:58"))(k);
+        });
+        QTest::mouseClick(ui->editPrinterID, Qt::LeftButton);
+        QVERIFY(keypad.answered());
+        QVERIFY(!box->answered());
+        QVERIFY(!log.contains(QStringLiteral("Blocking bind")));
+    }
+    // Another address: "Binding in progress", the running bind goes on.
+    QString title;
+    QString text;
+    LogCapture log;
+    std::unique_ptr<ModalAnswerer> box;
+    ModalAnswerer keypad([&](QWidget *k) {
+        box = std::make_unique<ModalAnswerer>(readBox(&title, &text));
+        typeOnKeypad(QStringLiteral("AA:BB:CC:DD:EE:FF"))(k);
+    });
+    QTest::mouseClick(ui->editPrinterID, Qt::LeftButton);
+    QVERIFY(keypad.answered());
+    QVERIFY(box->answered());
+    QCOMPARE(title, QStringLiteral("Info"));
+    QCOMPARE(text, QStringLiteral("Binding in progress, please wait"));
+    QVERIFY(log.contains(QStringLiteral("[Bluetooth] Blocking bind from keypad - operation in progress for other device")));
+    QCOMPARE(f.savedConfig(QStringLiteral("printer/bt_id")).toString(), QStringLiteral("AA:BB:CC:DD:EE:FF"));
+    QVERIFY(service->isBindInProgress());
+    QCOMPARE(service->lastBindMac(), pos58);
+}
+
+void TestMainDialogPrinter::cancelledPrintShowsNoBox()
+{
+    MainDialogFixture f;
+    QVERIFY(f.isValid());
+    f.setConfig(QStringLiteral("printer/type"), QStringLiteral("WiFi"));
+    MainDialog *w = f.create();
+    // No binding: the job fails after its attempts; the operator has cancelled before that.
+    MainDialogTestAccess::config(w).printerType = PrinterBT;
+    MainDialogTestAccess::config(w).btId = pos58;
+    w->setResultForPrinting(someResult());
+    MainDialogTestAccess::navigator(w)->navigateTo(PageID::Result);
+    LogCapture log;
+    QTest::mouseClick(f.ui()->buttonPrintResult, Qt::LeftButton);
+    auto *progress = w->findChild<UploadDlg *>();
+    QVERIFY(progress && progress->isVisible());
+    ModalAnswerer confirm([](QWidget *dialog) {
+        for (const char *name : { "buttonLeft", "buttonLeft1" }) {
+            auto *b = dialog->findChild<QPushButton *>(QLatin1String(name));
+            if (b && b->isVisible()) {
+                QTest::mouseClick(b, Qt::LeftButton);
+                return;
+            }
+        }
+    });
+    QTest::mouseClick(progress, Qt::LeftButton);
+    QVERIFY(confirm.answered());
+    QVERIFY(!progress->isVisible());
+    ModalAnswerer noBox(ModalAnswerer::accept(), 300);
+    QTRY_COMPARE_WITH_TIMEOUT(w->runningJobs(), 0, 30000);
+    QVERIFY(log.contains(QStringLiteral("[Bluetooth] Print finished after user cancel, result suppressed: Printer not connected")));
+    QTRY_VERIFY(!noBox.answered());
+}
+
+void TestMainDialogPrinter::cloudResultPrint_data()
+{
+    QTest::addColumn<QJsonArray>("replies");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("printed") << QJsonArray() << "Success"
+                             << "Print successful";
+    const QJsonObject offline { { "status", 200 }, { "body", R"({"code": 7, "message": "Printer offline"})" } };
+    QTest::newRow("refused") << QJsonArray { offline } << "Error"
+                             << "Printer offline";
+}
+
+void TestMainDialogPrinter::cloudResultPrint()
+{
+    QFETCH(QJsonArray, replies);
+    QFETCH(QString, title);
+    QFETCH(QString, message);
+    MainDialogFixture f;
+    QVERIFY(f.isValid());
+    CloudPrinterPeer peer(QStringLiteral("walk-key"), QStringLiteral("member-1"), replies);
+    QVERIFY(peer.isValid());
+    f.setConfig(QStringLiteral("printer/type"), QStringLiteral("WiFi"));
+    f.setConfig(QStringLiteral("printer/wifi_id"), QStringLiteral("PRN123456"));
+    MainDialog *w = f.create();
+    f.ui()->editName->setText(QStringLiteral("Ana"));
+    f.ui()->editDate->setText(QStringLiteral("2017-04-09"));
+    w->setResultForPrinting(someResult());
+    MainDialogTestAccess::navigator(w)->navigateTo(PageID::Result);
+    QString boxTitle;
+    QString boxText;
+    QTest::mouseClick(f.ui()->buttonPrintResult, Qt::LeftButton);
+    QCOMPARE(w->runningJobs(), 1);
+    // Armed while the progress box is up: it answers the box that comes after it.
+    ModalAnswerer box(readBox(&boxTitle, &boxText), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(box.answered(), 30000);
+    QCOMPARE(boxTitle, title);
+    QCOMPARE(boxText, message);
+    QCOMPARE(w->runningJobs(), 0);
+    if (title == QLatin1String("Success")) {
+        const QString paper = peer.printed().join(QLatin1Char('\n'));
+        QVERIFY2(paper.contains(QLatin1String("Ana")), qPrintable(paper));
+    }
 }
 
 OCULANE_MAINDIALOG_TEST_MAIN(TestMainDialogPrinter)
