@@ -3,8 +3,8 @@
 #include "maindialog.h"
 
 #include "bluetoothprinterservice.h"
-#include "btlistdlg.h"
 #include "btlinkwarmer.h"
+#include "btlistdlg.h"
 #include "btprintermanager.h"
 #include "clock.h"
 #include "inputchecks.h"
@@ -42,12 +42,15 @@ void MainDialog::setupBluetoothPrinter()
         btLinkWarmer = new BtLinkWarmer(this);
         connect(navigator, &PageNavigator::pageChanged, this, &MainDialog::updateBtWarmerForPage);
     }
-    connect(btPrinterService, &BluetoothPrinterService::scanFinished, this, &MainDialog::onBluetoothScanFinished);
-    connect(btPrinterService, &BluetoothPrinterService::bindFinished, this, &MainDialog::onBluetoothBindFinished);
+    connect(btPrinterService, &BluetoothPrinterService::scanFinished, this,
+            &MainDialog::onBluetoothScanFinished);
+    connect(btPrinterService, &BluetoothPrinterService::bindFinished, this,
+            &MainDialog::onBluetoothBindFinished);
     connect(btPrinterService, &BluetoothPrinterService::printFinished, this,
             &MainDialog::onBluetoothPrintFinished);
     connect(btPrinterService, &BluetoothPrinterService::errorOccurred, this, &MainDialog::onBluetoothError);
-    connect(btPrinterService, &BluetoothPrinterService::scanStopped, this, &MainDialog::onBluetoothScanStopped);
+    connect(btPrinterService, &BluetoothPrinterService::scanStopped, this,
+            &MainDialog::onBluetoothScanStopped);
 
     connect(ui->buttonPrintPrompt, &QPushButton::clicked, this, &MainDialog::onPrinterTypeClicked);
     connect(ui->buttonPrinterSelect, &QPushButton::clicked, this, &MainDialog::onPrinterSelectClicked);
@@ -102,9 +105,9 @@ void MainDialog::startBtPrinterScan()
 
 void MainDialog::setPrinterStatus(const QString &text, bool isError)
 {
-    ui->labelPrinterIDDesp->setStyleSheet(QStringLiteral("color: %1;\nfont: 24px;\n")
-                                              .arg(isError ? QStringLiteral("rgb(229, 57, 53)")
-                                                           : QStringLiteral("rgb(100, 100, 100)")));
+    ui->labelPrinterIDDesp->setStyleSheet(
+        QStringLiteral("color: %1;\nfont: 24px;\n")
+            .arg(isError ? QStringLiteral("rgb(229, 57, 53)") : QStringLiteral("rgb(100, 100, 100)")));
     ui->labelPrinterIDDesp->setText(text);
 }
 
@@ -140,8 +143,7 @@ void MainDialog::onPrinterTypeClicked()
 {
     config.printerType = config.printerType == PrinterWiFi ? PrinterBT : PrinterWiFi;
     config.savePrinter();
-    qDebug().nospace() << "Printer type set to "
-                       << (config.printerType == PrinterBT ? "Bluetooth" : "WiFi");
+    qDebug().nospace() << "Printer type set to " << (config.printerType == PrinterBT ? "Bluetooth" : "WiFi");
     updatePrinterPage();
     updateBtWarmerForPage(currentPage());
 }
@@ -194,8 +196,9 @@ void MainDialog::onBluetoothScanFinished(const QList<BtDevice> &devices)
         if (present)
             qDebug().noquote() << "[Bluetooth] Auto bind after scan result:" << autoBindMac;
         else
-            qDebug().noquote() << "[Bluetooth] Auto bind target not present in scan list, attempting bind anyway:"
-                               << autoBindMac;
+            qDebug().noquote()
+                << "[Bluetooth] Auto bind target not present in scan list, attempting bind anyway:"
+                << autoBindMac;
         btPrinterService->bindDevice(autoBindMac, rfcommChannel);
     }
 }
@@ -249,8 +252,10 @@ void MainDialog::bindUnlessBusy(const QString &mac, bool fromKeypad)
         return;
     if (btPrinterService->isBindBusy()) {
         if (mac.compare(btPrinterService->lastBindMac(), Qt::CaseInsensitive) != 0) {
-            qDebug() << (fromKeypad ? "[Bluetooth] Blocking bind from keypad - operation in progress for other device"
-                                    : "[Bluetooth] Blocking bind - operation in progress for other device");
+            qDebug()
+                << (fromKeypad
+                        ? "[Bluetooth] Blocking bind from keypad - operation in progress for other device"
+                        : "[Bluetooth] Blocking bind - operation in progress for other device");
             showMessage(tr("Info"), tr("Binding in progress, please wait"));
         } else if (!fromKeypad) {
             qDebug() << "[Bluetooth] Ignoring bind - same device already in progress";

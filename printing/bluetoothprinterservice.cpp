@@ -28,8 +28,7 @@ struct BluetoothPrinterService::Shared
 namespace {
 
 // Runs f on the GUI thread if the service still exists then.
-template<typename F>
-void postToService(const QPointer<BluetoothPrinterService> &self, F f)
+template<typename F> void postToService(const QPointer<BluetoothPrinterService> &self, F f)
 {
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
@@ -43,7 +42,8 @@ void postToService(const QPointer<BluetoothPrinterService> &self, F f)
 } // namespace
 
 BluetoothPrinterService::BluetoothPrinterService(AppConfig *config, QObject *parent)
-    : BluetoothPrinterService(config, BluetoothPrinter(QStringLiteral("/dev/rfcomm0"), 9600), Timing(), parent)
+    : BluetoothPrinterService(config, BluetoothPrinter(QStringLiteral("/dev/rfcomm0"), 9600), Timing(),
+                              parent)
 {
 }
 
@@ -106,7 +106,8 @@ void BluetoothPrinterService::bindDevice(const QString &mac, int channel)
     // A second request must not clear the running bind's flag when the manager refuses it.
     if (bindInProgress.load() != 0 || btManager->isBinding()) {
         qCWarning(lcPrinting).noquote() << "[Bluetooth] Bind refused, another bind is running";
-        emit bindFinished(false, mac, channel, QCoreApplication::translate("BtPrinterManager", "Please wait..."));
+        emit bindFinished(false, mac, channel,
+                          QCoreApplication::translate("BtPrinterManager", "Please wait..."));
         return;
     }
     lastBindMacValue = mac;
@@ -125,7 +126,8 @@ void BluetoothPrinterService::handleError(const QString &message)
     emit errorOccurred(message);
 }
 
-void BluetoothPrinterService::handleBindResult(bool ok, const QString &mac, int channel, const QString &message)
+void BluetoothPrinterService::handleBindResult(bool ok, const QString &mac, int channel,
+                                               const QString &message)
 {
     if (!ok) {
         bindInProgress.store(0);

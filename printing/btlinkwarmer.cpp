@@ -126,8 +126,8 @@ void BtLinkWarmer::workerLoop()
             if (fd < 0) {
                 const int err = errno;
                 backoffMs = backoffMs == 0 ? timing.firstBackoffMs : qMin(backoffMs * 2, timing.maxBackoffMs);
-                qCDebug(lcPrinting).noquote() << "[BtLinkWarmer] open failed errno=" << err << "backoff"
-                                              << backoffMs << "ms";
+                qCDebug(lcPrinting).noquote()
+                    << "[BtLinkWarmer] open failed errno=" << err << "backoff" << backoffMs << "ms";
             } else {
                 holding = true;
                 qCDebug(lcPrinting).noquote() << "[BtLinkWarmer] holding fd, warming link";
@@ -138,7 +138,8 @@ void BtLinkWarmer::workerLoop()
             pollfd p { fd, 0, 0 };
             if (::poll(&p, 1, 0) > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL))) {
                 qCDebug(lcPrinting).noquote()
-                    << QStringLiteral("[BtLinkWarmer] link dropped (revents=%1), will re-warm").arg(p.revents);
+                    << QStringLiteral("[BtLinkWarmer] link dropped (revents=%1), will re-warm")
+                           .arg(p.revents);
                 ::close(fd);
                 fd = -1;
                 holding = false;

@@ -119,7 +119,8 @@ QString BtPrinterManager::stripAnsiEscapes(const QString &line)
 
 void BtPrinterManager::startScan(int durationMs)
 {
-    qCDebug(lcPrinting).noquote() << "[BtPrinterManager] startScan() called with duration:" << durationMs << "ms";
+    qCDebug(lcPrinting).noquote() << "[BtPrinterManager] startScan() called with duration:" << durationMs
+                                  << "ms";
     {
         QMutexLocker lock(&mutex);
         if (cleaningUp) {
@@ -128,7 +129,8 @@ void BtPrinterManager::startScan(int durationMs)
             return;
         }
         if (scanning) {
-            qCDebug(lcPrinting).noquote() << "[BtPrinterManager] Stopping previous scan before starting new one...";
+            qCDebug(lcPrinting).noquote()
+                << "[BtPrinterManager] Stopping previous scan before starting new one...";
             cleaningUp = true;
             lock.unlock();
             cleanupScanProcess();
@@ -294,7 +296,8 @@ void BtPrinterManager::endScanProcess(const QList<QByteArray> &commands)
     QPointer<BtPrinterManager> self(this);
     QTimer::singleShot(timing.scanExitKillMs, this, [self, generation] {
         if (!self) {
-            qCDebug(lcPrinting).noquote() << "[BtPrinterManager] Object destroyed before scan cleanup timeout";
+            qCDebug(lcPrinting).noquote()
+                << "[BtPrinterManager] Object destroyed before scan cleanup timeout";
             return;
         }
         if (generation != self->scanEndGeneration || self->scanProcess.state() == QProcess::NotRunning)
@@ -323,8 +326,8 @@ void BtPrinterManager::onScanProcFinished(int exitCode, QProcess::ExitStatus sta
 
     if (wasScanning) {
         const QList<BtDevice> found = filteredDevices();
-        qCDebug(lcPrinting).noquote() << "[BtPrinterManager] Scan complete, found" << found.size()
-                                      << "device(s)";
+        qCDebug(lcPrinting).noquote()
+            << "[BtPrinterManager] Scan complete, found" << found.size() << "device(s)";
         emit scanResultReady(found);
     } else if (wasCleaningUp) {
         qCDebug(lcPrinting).noquote() << "[BtPrinterManager] Scan cleanup completed";
@@ -355,7 +358,8 @@ void BtPrinterManager::onScanProcError(QProcess::ProcessError error)
 void BtPrinterManager::bindDevice(const QString &requestedMac, int requestedChannel)
 {
     if (bindInProgress.load() != 0) {
-        qCWarning(lcPrinting).noquote() << "[BtPrinterManager] Bind already in progress, ignoring new request";
+        qCWarning(lcPrinting).noquote()
+            << "[BtPrinterManager] Bind already in progress, ignoring new request";
         emit bindFinished(false, requestedMac, requestedChannel, tr("Please wait..."));
         return;
     }
@@ -374,7 +378,8 @@ void BtPrinterManager::bindDevice(const QString &requestedMac, int requestedChan
     cleanupScanProcess();
 
     if (pairProcess) {
-        qCWarning(lcPrinting).noquote() << "[BtPrinterManager] Pairing already in progress, aborting previous";
+        qCWarning(lcPrinting).noquote()
+            << "[BtPrinterManager] Pairing already in progress, aborting previous";
         clearOneShot();
         QProcess *old = pairProcess;
         old->disconnect(this);
@@ -421,7 +426,8 @@ void BtPrinterManager::onPairProcStarted()
     }
     // mac passed isValidMac(): it cannot carry a line break or a second command.
     const QByteArray address = mac.toUtf8();
-    pairProcess->write("power on\nagent on\ndefault-agent\npair " + address + "\ntrust " + address + "\nexit\n");
+    pairProcess->write("power on\nagent on\ndefault-agent\npair " + address + "\ntrust " + address
+                       + "\nexit\n");
     qCDebug(lcPrinting).noquote() << "[BtPrinterManager] Pairing commands sent";
 }
 
@@ -487,8 +493,9 @@ void BtPrinterManager::onPairProcFinished(int, QProcess::ExitStatus)
         endBind(false, tr("Pairing failed"));
         return;
     }
-    releaseProcess = startOneShot(QStringLiteral("rfcomm"), { QStringLiteral("release"), QStringLiteral("0") },
-                                  QByteArray(), timing.rfcommKillMs);
+    releaseProcess
+        = startOneShot(QStringLiteral("rfcomm"), { QStringLiteral("release"), QStringLiteral("0") },
+                       QByteArray(), timing.rfcommKillMs);
     if (!releaseProcess) {
         endBind(false, tr("Connection failed"));
         return;
@@ -556,15 +563,15 @@ QProcess *BtPrinterManager::startOneShot(const QString &program, const QStringLi
             qCWarning(lcPrinting).noquote()
                 << "[BtPrinterManager] Failed to write stdin data to process:" << process->errorString();
         else if (written < stdinData.size())
-            qCWarning(lcPrinting).noquote() << "[BtPrinterManager] Partial stdin write: wrote" << written << "of"
-                                            << stdinData.size() << "bytes";
+            qCWarning(lcPrinting).noquote() << "[BtPrinterManager] Partial stdin write: wrote" << written
+                                            << "of" << stdinData.size() << "bytes";
         else
             qCDebug(lcPrinting).noquote() << "[BtPrinterManager] Wrote" << written << "bytes to stdin";
         process->closeWriteChannel();
     });
     connect(process, &QProcess::errorOccurred, this, [this, process, program](QProcess::ProcessError error) {
-        qCWarning(lcPrinting).noquote() << "[BtPrinterManager] One-shot process error:" << program
-                                        << errorName(error);
+        qCWarning(lcPrinting).noquote()
+            << "[BtPrinterManager] One-shot process error:" << program << errorName(error);
         // A program that cannot start sends no end notification: the bind ends here instead.
         if (error != QProcess::FailedToStart || (process != releaseProcess && process != bindProcess))
             return;
@@ -595,7 +602,8 @@ void BtPrinterManager::clearOneShot()
 void BtPrinterManager::onKillOneShot()
 {
     if (oneShotProcess && oneShotProcess->state() != QProcess::NotRunning) {
-        qCWarning(lcPrinting).noquote() << "[BtPrinterManager] Force killing process:" << oneShotProcess->program();
+        qCWarning(lcPrinting).noquote()
+            << "[BtPrinterManager] Force killing process:" << oneShotProcess->program();
         oneShotProcess->kill();
     }
     oneShotProcess = nullptr;

@@ -201,7 +201,8 @@ void TestMainDialogPrinter::userScanListsAndBinds()
     QCOMPARE(listed, QStringLiteral("POS-58"));
     QCOMPARE(ui->labelPrinterIDDesp->text(), QStringLiteral("Found 1 printer"));
     QCOMPARE(f.savedConfig(QStringLiteral("printer/bt_id")).toString(), pos58);
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(f.deviceRoot().path(QStringLiteral("/dev/rfcomm0"))).isSymLink(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(f.deviceRoot().path(QStringLiteral("/dev/rfcomm0"))).isSymLink(),
+                             20000);
     QCOMPARE(ui->editPrinterID->text(), pos58);
     QTRY_VERIFY_WITH_TIMEOUT(!MainDialogTestAccess::btLinkWarmer(w)->isPaused(), 20000);
     QVERIFY(ui->buttonScanPrinter->isEnabled());
@@ -281,8 +282,9 @@ void TestMainDialogPrinter::receiptFromTheResultPage()
     MainDialog *w = f.create();
     Ui::MainDialog *ui = f.ui();
     // The printer bound as the bind step leaves it.
-    QVERIFY(platform::ProgramRunner::run(QStringLiteral("rfcomm"),
-                                         { QStringLiteral("bind"), QStringLiteral("0"), pos58, QStringLiteral("1") })
+    QVERIFY(platform::ProgramRunner::run(
+                QStringLiteral("rfcomm"),
+                { QStringLiteral("bind"), QStringLiteral("0"), pos58, QStringLiteral("1") })
                 .succeeded());
     MainDialogTestAccess::config(w).printerType = PrinterBT;
     MainDialogTestAccess::config(w).btId = pos58;
@@ -307,7 +309,8 @@ void TestMainDialogPrinter::receiptFromTheResultPage()
     QCOMPARE(w->findChild<UploadDlg *>()->type, 5);
     QTRY_COMPARE_WITH_TIMEOUT(w->runningJobs(), 0, 30000);
     QVERIFY(log.contains(QStringLiteral("[Bluetooth] Print finished: Print completed")));
-    QTRY_COMPARE_WITH_TIMEOUT(f.deviceRoot().read(QStringLiteral("/calls/rfcomm0.out")), receiptBytes(), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(f.deviceRoot().read(QStringLiteral("/calls/rfcomm0.out")), receiptBytes(),
+                              10000);
 }
 
 void TestMainDialogPrinter::resultPrintWithoutResult()
@@ -418,7 +421,8 @@ void TestMainDialogPrinter::keypadBindWhileBinding()
     QVERIFY(box->answered());
     QCOMPARE(title, QStringLiteral("Info"));
     QCOMPARE(text, QStringLiteral("Binding in progress, please wait"));
-    QVERIFY(log.contains(QStringLiteral("[Bluetooth] Blocking bind from keypad - operation in progress for other device")));
+    QVERIFY(log.contains(
+        QStringLiteral("[Bluetooth] Blocking bind from keypad - operation in progress for other device")));
     QCOMPARE(f.savedConfig(QStringLiteral("printer/bt_id")).toString(), QStringLiteral("AA:BB:CC:DD:EE:FF"));
     QVERIFY(service->isBindInProgress());
     QCOMPARE(service->lastBindMac(), pos58);
@@ -453,7 +457,8 @@ void TestMainDialogPrinter::cancelledPrintShowsNoBox()
     QVERIFY(!progress->isVisible());
     ModalAnswerer noBox(ModalAnswerer::accept(), 300);
     QTRY_COMPARE_WITH_TIMEOUT(w->runningJobs(), 0, 30000);
-    QVERIFY(log.contains(QStringLiteral("[Bluetooth] Print finished after user cancel, result suppressed: Printer not connected")));
+    QVERIFY(log.contains(QStringLiteral(
+        "[Bluetooth] Print finished after user cancel, result suppressed: Printer not connected")));
     QTRY_VERIFY(!noBox.answered());
 }
 
@@ -464,7 +469,8 @@ void TestMainDialogPrinter::cloudResultPrint_data()
     QTest::addColumn<QString>("message");
     QTest::newRow("printed") << QJsonArray() << "Success"
                              << "Print successful";
-    const QJsonObject offline { { "status", 200 }, { "body", R"({"code": 7, "message": "Printer offline"})" } };
+    const QJsonObject offline { { "status", 200 },
+                                { "body", R"({"code": 7, "message": "Printer offline"})" } };
     QTest::newRow("refused") << QJsonArray { offline } << "Error"
                              << "Printer offline";
 }

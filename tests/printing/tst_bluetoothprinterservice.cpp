@@ -153,7 +153,8 @@ void TestBluetoothPrinterService::refusedSecondBindLeavesTheFirstAlone()
     f.service->bindDevice(pos58, 1);
     f.service->bindDevice(QStringLiteral("AA:BB:CC:DD:EE:FF"), 1);
     QCOMPARE(bound.count(), 1);
-    QCOMPARE(bound.at(0), QList<QVariant>({ false, "AA:BB:CC:DD:EE:FF", 1, QStringLiteral("Please wait...") }));
+    QCOMPARE(bound.at(0),
+             QList<QVariant>({ false, "AA:BB:CC:DD:EE:FF", 1, QStringLiteral("Please wait...") }));
     QVERIFY(f.service->isBindInProgress());
     QCOMPARE(f.service->lastBindMac(), pos58);
     QTRY_COMPARE_WITH_TIMEOUT(bound.count(), 2, 20000);

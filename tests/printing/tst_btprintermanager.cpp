@@ -70,7 +70,8 @@ void TestBtPrinterManager::scanFiltersByName_data()
     QTest::addColumn<QByteArray>("devices");
     QTest::addColumn<QStringList>("expected");
     QTest::newRow("POS-58 and a headset")
-        << QByteArray("66:22:5A:10:0E:58 -58 POS-58\n4C:87:5D:21:9A:03 -71 Headset\n") << QStringList { "POS-58" };
+        << QByteArray("66:22:5A:10:0E:58 -58 POS-58\n4C:87:5D:21:9A:03 -71 Headset\n")
+        << QStringList { "POS-58" };
     QTest::newRow("any case, substring, address order")
         << QByteArray("CC:00:00:00:00:03 -40 Thermal PRINTER\nAA:00:00:00:00:01 -90 Position\n"
                       "BB:00:00:00:00:02 -50 pos\nDD:00:00:00:00:04 -30 Speaker\n")
@@ -105,8 +106,8 @@ void TestBtPrinterManager::scanFiltersByName()
     QTRY_COMPARE_WITH_TIMEOUT(stopped.count(), 1, 20000);
     QCOMPARE(errors.count(), 0);
     QCOMPARE(commands(root),
-             QStringList({ "power on", "agent on", "menu scan", "transport bredr", "back", "scan on", "devices",
-                           "scan off", "devices", "exit" }));
+             QStringList({ "power on", "agent on", "menu scan", "transport bredr", "back", "scan on",
+                           "devices", "scan off", "devices", "exit" }));
 }
 
 void TestBtPrinterManager::scanOfAProgramThatEndsEarly()
@@ -190,8 +191,9 @@ void TestBtPrinterManager::secondStartWindsTheScanDown()
 
 void TestBtPrinterManager::stripsEscapes()
 {
-    QCOMPARE(BtPrinterManager::stripAnsiEscapes(QStringLiteral("\x1b[0;93m[CHG]\x1b[0m Device x RSSI: -67\r")),
-             QStringLiteral("[CHG] Device x RSSI: -67"));
+    QCOMPARE(
+        BtPrinterManager::stripAnsiEscapes(QStringLiteral("\x1b[0;93m[CHG]\x1b[0m Device x RSSI: -67\r")),
+        QStringLiteral("[CHG] Device x RSSI: -67"));
     QCOMPARE(BtPrinterManager::stripAnsiEscapes(QStringLiteral("[\x1b[0;92mNEW\x1b[0m] Device\tA")),
              QStringLiteral("[NEW] Device\tA"));
 }
@@ -205,8 +207,10 @@ void TestBtPrinterManager::pairingAnswers_data()
     QTest::newRow("Pairing successful") << QByteArray("ok") << pos58 << true << QString();
     QTest::newRow("already paired (AlreadyExists)") << QByteArray("already") << pos58 << true << QString();
     // The program always says "Agent is already registered": that is not a pairing.
-    QTest::newRow("refused, with Already elsewhere") << QByteArray("fail") << pos58 << false << "Pairing failed";
-    QTest::newRow("device not in reach") << QByteArray("ok") << "00:11:22:33:44:55" << false << "Pairing failed";
+    QTest::newRow("refused, with Already elsewhere")
+        << QByteArray("fail") << pos58 << false << "Pairing failed";
+    QTest::newRow("device not in reach")
+        << QByteArray("ok") << "00:11:22:33:44:55" << false << "Pairing failed";
     QTest::newRow("no answer: killed") << QByteArray("hang") << pos58 << false << "Pairing failed";
 }
 
@@ -231,7 +235,8 @@ void TestBtPrinterManager::pairingAnswers()
     QCOMPARE(args.at(1).toString(), address);
     QCOMPARE(args.at(2).toInt(), 1);
     QCOMPARE(args.at(3).toString(), error);
-    QCOMPARE(commands(root).mid(0, 4), QStringList({ "power on", "agent on", "default-agent", "pair " + address }));
+    QCOMPARE(commands(root).mid(0, 4),
+             QStringList({ "power on", "agent on", "default-agent", "pair " + address }));
     if (ok) {
         QCOMPARE(root.calls(QStringLiteral("rfcomm")),
                  QStringList({ "rfcomm release 0", "rfcomm bind 0 " + address + " 1" }));
@@ -240,13 +245,13 @@ void TestBtPrinterManager::pairingAnswers()
         QVERIFY(root.calls(QStringLiteral("rfcomm")).isEmpty());
     }
 
-    QVERIFY(BtPrinterManager::isPairingSuccessLine(QStringLiteral("[CHG] Device 66:22:5A:10:0E:58 Paired: yes"),
-                                                   pos58.toLower()));
-    QVERIFY(!BtPrinterManager::isPairingSuccessLine(QStringLiteral("[CHG] Device 11:22:5A:10:0E:58 Paired: yes"),
-                                                    pos58));
+    QVERIFY(BtPrinterManager::isPairingSuccessLine(
+        QStringLiteral("[CHG] Device 66:22:5A:10:0E:58 Paired: yes"), pos58.toLower()));
+    QVERIFY(!BtPrinterManager::isPairingSuccessLine(
+        QStringLiteral("[CHG] Device 11:22:5A:10:0E:58 Paired: yes"), pos58));
     QVERIFY(!BtPrinterManager::isPairingSuccessLine(QStringLiteral("Agent is already registered"), pos58));
-    QVERIFY(!BtPrinterManager::isPairingSuccessLine(QStringLiteral("Failed to pair: org.bluez.Error.AlreadyConnected"),
-                                                    pos58));
+    QVERIFY(!BtPrinterManager::isPairingSuccessLine(
+        QStringLiteral("Failed to pair: org.bluez.Error.AlreadyConnected"), pos58));
 }
 
 void TestBtPrinterManager::bindNormalisesTheAddress()
@@ -260,18 +265,24 @@ void TestBtPrinterManager::bindNormalisesTheAddress()
     QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 20000);
     QCOMPARE(finished.at(0), QList<QVariant>({ true, pos58, 1, QString() }));
     // rfcomm found nothing to release (exit code 1): the bind went on regardless.
-    QCOMPARE(root.calls(QStringLiteral("rfcomm")), QStringList({ "rfcomm release 0", "rfcomm bind 0 " + pos58 + " 1" }));
+    QCOMPARE(root.calls(QStringLiteral("rfcomm")),
+             QStringList({ "rfcomm release 0", "rfcomm bind 0 " + pos58 + " 1" }));
 }
 
 void TestBtPrinterManager::malformedAddressesReachNoProgram_data()
 {
     QTest::addColumn<QString>("address");
     QTest::addColumn<QString>("normalised");
-    QTest::newRow("dashes") << "66-22-5a-10-0e-58" << "66-22-5A-10-0E-58";
-    QTest::newRow("a pair missing") << "66:22:5A:10:0E" << "66:22:5A:10:0E";
-    QTest::newRow("second command") << "66:22:5A:10:0E:58\npower off" << "66:22:5A:10:0E:58\nPOWER OFF";
-    QTest::newRow("second argument") << "66:22:5A:10:0E:58 1" << "66:22:5A:10:0E:58 1";
-    QTest::newRow("17 characters, not hex") << "66:22:5A:10:0E:5G" << "66:22:5A:10:0E:5G";
+    QTest::newRow("dashes") << "66-22-5a-10-0e-58"
+                            << "66-22-5A-10-0E-58";
+    QTest::newRow("a pair missing") << "66:22:5A:10:0E"
+                                    << "66:22:5A:10:0E";
+    QTest::newRow("second command") << "66:22:5A:10:0E:58\npower off"
+                                    << "66:22:5A:10:0E:58\nPOWER OFF";
+    QTest::newRow("second argument") << "66:22:5A:10:0E:58 1"
+                                     << "66:22:5A:10:0E:58 1";
+    QTest::newRow("17 characters, not hex") << "66:22:5A:10:0E:5G"
+                                            << "66:22:5A:10:0E:5G";
 }
 
 void TestBtPrinterManager::malformedAddressesReachNoProgram()
@@ -300,7 +311,8 @@ void TestBtPrinterManager::secondBindIsRefusedAndTheFirstGoesOn()
     manager.bindDevice(pos58, 1);
     manager.bindDevice(QStringLiteral("aa:bb:cc:dd:ee:ff"), 0);
     QCOMPARE(finished.count(), 1);
-    QCOMPARE(finished.at(0), QList<QVariant>({ false, "aa:bb:cc:dd:ee:ff", 0, QStringLiteral("Please wait...") }));
+    QCOMPARE(finished.at(0),
+             QList<QVariant>({ false, "aa:bb:cc:dd:ee:ff", 0, QStringLiteral("Please wait...") }));
     QVERIFY(manager.isBinding());
     QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 2, 20000);
     QCOMPARE(finished.at(1), QList<QVariant>({ true, pos58, 1, QString() }));
