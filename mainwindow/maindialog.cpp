@@ -3,8 +3,11 @@
 #include "clock.h"
 #include "languageswitch.h"
 #include "pagenavigator.h"
+#include "sensormanager.h"
 #include "systemmanager.h"
 #include "ui_maindialog.h"
+#include "uploaddlg.h"
+#include "viewfinderoverlay.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -16,6 +19,7 @@ namespace {
 
 const char productModel[] = "RK52";
 constexpr int statusIntervalMs = 1000;
+constexpr int wifiStatusIntervalMs = 3000;
 
 } // namespace
 
@@ -46,6 +50,7 @@ MainDialog::MainDialog(QWidget *parent)
     , ui(new Ui::MainDialog)
     , config(this, QStringLiteral("config.ini"))
     , navigator(new PageNavigator(ui))
+    , wifiManager(QStringLiteral("wlan0"))
 {
     // The catalogue goes in before any widget exists, so the form comes up in its language.
     if (LanguageSwitch *language = languageSwitch())
@@ -61,10 +66,12 @@ MainDialog::MainDialog(QWidget *parent)
     ui->labelParamEmailAddressValue->setTextFormat(Qt::PlainText);
     applyRuntimeTexts();
 
+    initWifiTable();
     initHistoryPage();
     initUserDetailPage();
 
     navigator->initButtonMaps();
+    connectWifiSignals();
     connectPageButtons();
 
     // Every press anywhere in the program passes through eventFilter().
@@ -83,6 +90,8 @@ MainDialog::MainDialog(QWidget *parent)
 
     navigator->navigateTo(PageID::InfoInput);
 
+    setupSensors();
+
     screenOffTimer = new QTimer(this);
     screenOffTimer->setObjectName(QStringLiteral("screenOffTimer"));
     screenOffTimer->setSingleShot(true);
@@ -93,8 +102,13 @@ MainDialog::MainDialog(QWidget *parent)
     connect(powerOffTimer, &QTimer::timeout, this, &MainDialog::onPowerOffTimeout);
     armPowerTimers();
 
+    wifiManager.startStatusTimer(wifiStatusIntervalMs);
+
     isMale = true;
     setGenderIcons(true);
+
+    setupFirmwareUpgrader();
+    setupOverlay();
 
     setupBluetoothPrinter();
 
@@ -113,7 +127,17 @@ MainDialog::~MainDialog()
 
     teardownBluetoothPrinter();
 
-    // Everything that holds the form pointer goes before the form.
+    // The updater cancels what it runs when the base class deletes it; nothing of that may reach
+    // this half-destroyed window.
+    if (firmwareUpgrader)
+        firmwareUpgrader->disconnect(this);
+
+    // Everything that holds the form pointer goes before the form; the sensors first, so that no
+    // snapshot arrives in between.
+    delete sensorManager;
+    sensorManager = nullptr;
+    delete overlay;
+    overlay = nullptr;
     delete navigator;
     navigator = nullptr;
     delete ui;
@@ -139,6 +163,14 @@ void MainDialog::endJob()
         return;
     }
     --runningJobCount;
+}
+
+void MainDialog::ensureUploadDlg()
+{
+    if (uploadDlg)
+        return;
+    uploadDlg = new UploadDlg(this);
+    qDebug() << "[MainDialog] UploadDlg created";
 }
 
 void MainDialog::connectPageButtons()
@@ -209,6 +241,11 @@ void MainDialog::connectPageButtons()
 
     connect(ui->buttonMale, &QPushButton::clicked, this, &MainDialog::onButtonMaleClicked);
     connect(ui->buttonFemale, &QPushButton::clicked, this, &MainDialog::onButtonFemaleClicked);
+
+    connect(ui->buttonExtAcuity, &QPushButton::clicked, this, &MainDialog::onButtonAcuityClicked);
+    connect(ui->buttonExtAcuityIcon, &QPushButton::clicked, this, &MainDialog::onButtonAcuityClicked);
+    connect(ui->buttonExtContrast, &QPushButton::clicked, this, &MainDialog::onButtonContrastClicked);
+    connect(ui->buttonExtContrastIcon, &QPushButton::clicked, this, &MainDialog::onButtonContrastClicked);
 }
 
 void MainDialog::onScreenOffTimeout()
@@ -249,5 +286,7 @@ void MainDialog::applyRuntimeTexts()
     // The form's texts empty the clock and the battery icon; show them again at once.
     if (clockSynchronized)
         showClockTexts(platform::Clock::now());
+    shownBatteryLevel = -1;
     showBatteryLevel(latestReadings.batteryValid ? displayedBatteryLevel : 0);
+    updateAutoCaptureButton();
 }

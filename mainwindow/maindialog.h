@@ -2,8 +2,10 @@
 
 #include "appconfig.h"
 #include "btdevice.h"
+#include "firmwareupgrader.h"
 #include "pageid.h"
 #include "sensorreadings.h"
+#include "wifimanager.h"
 
 #include <QDialog>
 #include <QList>
@@ -11,18 +13,22 @@
 #include <QPair>
 #include <QSet>
 #include <QString>
+#include <functional>
 
 class BluetoothPrinterService;
 class BtLinkWarmer;
 class HistoryTableModel;
 class MsgDialog;
-class UploadDlg;
 class PageNavigator;
+class SensorManager;
+class ViewfinderOverlay;
 class QModelIndex;
 class QPushButton;
 class QTimer;
 class TestRecord;
+class UploadDlg;
 class UserDetailTableModel;
+class WifiPage;
 namespace Ui {
 class MainDialog;
 }
@@ -81,6 +87,10 @@ QPair<bool, int> deleteSelectedUsers(const QList<TestRecord> &selected);
 //   maindialog_settings.cpp   settings pages and factory reset
 //   maindialog_status.cpp     clock, battery indicator, power-off button
 //   maindialog_printer.cpp    printer page, Bluetooth printer service and link warmer, printing
+//   maindialog_sensors.cpp    sensor read-outs, viewfinder overlay, automatic capture
+//   maindialog_wifi.cpp       Wi-Fi page and link status (the logic lives in WifiPage)
+//   maindialog_visiontests.cpp  the vision-test buttons of the extended page
+//   maindialog_update.cpp     software update
 class MainDialog : public QDialog
 {
     Q_OBJECT
@@ -99,7 +109,18 @@ public:
     void endJob();
     int runningJobs() const { return runningJobCount; }
 
+    // True while an update downloads or installs: its modal progress dialog is up, and no
+    // screening, print or mail may start.
+    bool isUpdateRunning() const { return updateJobRunning; }
+
     PageID currentPage() const;
+
+    // The camera preview's latest mean brightness (0..255, -1 before the first measured frame),
+    // set once the camera pipeline exists; without it the light judged from the camera is invalid.
+    void setCameraBrightnessSource(std::function<int()> source);
+    // The capture sequence as the automatic capture sees it: whether a recording, a pending test
+    // or an upload keeps it busy, and how a capture is started (the photo button's sequence).
+    void setCaptureHooks(std::function<bool()> busy, std::function<void()> start);
 
     // The result that the result page shows now; its print button prints it.
     void setResultForPrinting(const ScreeningResultTexts &result) { lastResult = result; }
@@ -113,6 +134,8 @@ private:
     void onReferralSelected(int profile);
     // Texts that code sets on form widgets; applied again after every retranslateUi.
     void applyRuntimeTexts();
+    // The one progress dialog of uploads, printing and the update, created on first use.
+    void ensureUploadDlg();
 
     // ---- page preparation, info-input page, page buttons (maindialog_pages.cpp) ----
     void onPageButtonClicked(QPushButton *button, PageID page);
@@ -123,7 +146,7 @@ private:
     void onButtonFemaleClicked();
     void setGenderIcons(bool male);
     // Whether the network is up for a screening: the connected flag of the last Wi-Fi status.
-    bool isNetworkReady() const { return wifiConnected; }
+    bool isNetworkReady() const;
 
     // ---- event filter, idle timers, scrim (maindialog_events.cpp) ----
     void armPowerTimers();
@@ -198,11 +221,24 @@ private:
     void onBluetoothPrintFinished(bool success, const QString &message);
     void onBluetoothError(const QString &message);
     void onWiFiPrintFinished(bool success, const QString &message);
-    void ensureUploadDlg();
     void onUploadDlgCancelRequested();
     void showPrintProgress(int type);
     void endPrintJob();
     void teardownBluetoothPrinter();
+
+    // ---- Wi-Fi page and link status (maindialog_wifi.cpp) ----
+    void initWifiTable();
+    void connectWifiSignals();
+    void startWifiScanFromPageButton();
+    void showWifiNetworkDialog(const QModelIndex &index);
+    void onWifiScanCompleted();
+    void onWifiStatusChanged(const WiFiStatus &status);
+    void onWifiConnectAsyncFinished(bool success, const QString &ssid, const QString &errorMsg);
+    // ---- vision-test buttons (maindialog_visiontests.cpp) ----
+    // Whether name and birth date allow a test; otherwise shows why not.
+    bool visionTestEntriesValid();
+    void onButtonAcuityClicked();
+    void onButtonContrastClicked();
 
     // ---- clock, battery, power-off (maindialog_status.cpp) ----
     void onPeriodicUpdate();
@@ -210,6 +246,29 @@ private:
     void updateBatteryIndicator(const SensorReadings &readings);
     void showBatteryLevel(int level);
     void onPowerOffClicked();
+
+    // ---- software update (maindialog_update.cpp) ----
+    void setupFirmwareUpgrader();
+    void onCheckUpdateClicked();
+    void showUpdateCheckingBox();
+    void endUpdateCheck();
+    void showUpdateBox(const QString &text);
+    void closeUpdateProgress();
+    void onUpdateCheckCompleted(bool hasUpdate, const QString &newVersion, const FirmwareVersion &firmware);
+    void onDownloadProgress(qint64 bytesReceived, qint64 bytesTotal, int percentage);
+    void onUpgradeCompleted(bool success);
+    void onUpgradeError(FirmwareUpgrader::ErrorCode code, const QString &message);
+
+    // ---- sensor read-outs, overlay, automatic capture (maindialog_sensors.cpp) ----
+    void setupSensors();
+    void setupOverlay();
+    void prepareCameraSensors();
+    void onSensorReadingsUpdated(const SensorReadings &readings);
+    void applyAmbientLightSource(SensorReadings &readings);
+    void onFocusAchieved(bool success);
+    void onAutoCaptureDelayElapsed();
+    void onAutoCaptureToggled();
+    void updateAutoCaptureButton();
 
     // Members in construction order (timers and the scrim are Qt children of the window).
     QTimer *autoCaptureTimer = nullptr;
@@ -221,13 +280,14 @@ private:
     Ui::MainDialog *ui = nullptr;
     AppConfig config;
     PageNavigator *navigator = nullptr;
+    // Wi-Fi station control on "wlan0"; the Wi-Fi page's state and logic.
+    WiFiManager wifiManager;
+    WifiPage *wifiPage = nullptr;
     SensorReadings latestReadings;
     bool isMale = true;
     QWidget *ispCornerHotspot = nullptr;
     qint64 lastHotCornerPressMs = 0;
     int runningJobCount = 0;
-    // Connected flag of the last Wi-Fi status; false until the Wi-Fi service reports a link.
-    bool wifiConnected = false;
     // The page of the last preparePage() call (Start before the first).
     PageID preparedPage = PageID::Start;
     // The dialogs behind which the scrim stands now; dialogScrimDepth is their number.
@@ -243,6 +303,30 @@ private:
     int displayedBatteryLevel = 0;
     bool lowBatteryWarningArmed = true;
     qint64 lastChargeAnimationMs = 0;
+    // Level whose pixmap labelBattery shows now, -1 when it must be set again.
+    int shownBatteryLevel = -1;
+
+    // Sensors, overlay and automatic capture.
+    SensorManager *sensorManager = nullptr;
+    ViewfinderOverlay *overlay = nullptr;
+    bool autoCaptureEnabled = false;
+    // The fixed IR lamp (LED 3 held on by the lamp button); relaxes the light check.
+    bool irLampOn = false;
+    std::function<int()> cameraBrightnessSource;
+    std::function<bool()> captureBusy;
+    std::function<void()> startCapture;
+
+    // Progress dialog shared by uploads, printing and the update.
+    UploadDlg *uploadDlg = nullptr;
+
+    // Software update.
+    FirmwareUpgrader *firmwareUpgrader = nullptr;
+    bool updateCheckInProgress = false;
+    QTimer *updateCheckDelayTimer = nullptr;
+    int updateCheckDelayMs = 450;
+    MsgDialog *updateCheckingBox = nullptr;
+    QString offeredVersion;
+    bool updateJobRunning = false;
 
     // Printer page and printing.
     BluetoothPrinterService *btPrinterService = nullptr;
@@ -255,7 +339,6 @@ private:
     qint64 lastBtScanFinishedMs = 0;
     bool printCancelledByUser = false;
     int runningPrintJobs = 0; // prints begun with beginJob() whose result has not come yet
-    UploadDlg *uploadDlg = nullptr;
     MsgDialog *uploadCancelDlg = nullptr;
     ScreeningResultTexts lastResult;
 };

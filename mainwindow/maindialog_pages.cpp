@@ -42,6 +42,9 @@ void MainDialog::onPageButtonClicked(QPushButton *button, PageID page)
         return;
     }
 
+    if (page == PageID::WiFi)
+        startWifiScanFromPageButton();
+
     if (preparePage(page))
         navigator->navigateTo(page);
 }
@@ -83,9 +86,11 @@ bool MainDialog::preparePage(PageID page)
     case PageID::MachineID:
         updatePrinterPage();
         break;
+    case PageID::Camera:
+        prepareCameraSensors();
+        break;
     default:
-        // The machine-ID page is filled by the printer page code, the camera page by the capture
-        // pipeline; the other pages need nothing.
+        // The other pages need nothing.
         break;
     }
     return true;

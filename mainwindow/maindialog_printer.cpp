@@ -444,19 +444,11 @@ void MainDialog::printWifiResult()
     WiFiPrinterService::instance()->printScreeningResult(record, config.wifiId);
 }
 
-void MainDialog::ensureUploadDlg()
-{
-    if (uploadDlg)
-        return;
-    uploadDlg = new UploadDlg(this);
-    qDebug() << "[MainDialog] UploadDlg created";
-    connect(uploadDlg, &UploadDlg::cancelRequested, this, &MainDialog::onUploadDlgCancelRequested,
-            Qt::UniqueConnection);
-}
-
 void MainDialog::showPrintProgress(int type)
 {
     ensureUploadDlg();
+    connect(uploadDlg, &UploadDlg::cancelRequested, this, &MainDialog::onUploadDlgCancelRequested,
+            Qt::UniqueConnection);
     printCancelledByUser = false;
     uploadDlg->type = type;
     uploadDlg->setModal(true);

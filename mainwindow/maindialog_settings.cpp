@@ -5,6 +5,7 @@
 
 #include "languageswitch.h"
 #include "msgdialog.h"
+#include "sensormanager.h"
 #include "systemmanager.h"
 #include "timedlg.h"
 #include "ui_maindialog.h"
@@ -325,7 +326,8 @@ void MainDialog::onCalibrationStep(int pitchDelta, int distanceDelta)
     config.sensorDistance = distance;
     config.saveSensor();
     updateParamPage();
-    // The sensor manager takes the calibration once it is part of the application.
+    if (sensorManager)
+        sensorManager->setCalibration(config.sensorPitch, config.sensorDistance);
 }
 
 void MainDialog::onFactoryResetClicked()
@@ -340,6 +342,9 @@ void MainDialog::onFactoryResetClicked()
     config.settings.sync();
     config.load();
     qDebug() << "Settings reset to factory default";
+    // The readings follow the calibration the Param page now shows.
+    if (sensorManager)
+        sensorManager->setCalibration(config.sensorPitch, config.sensorDistance);
 
     armPowerTimers();
     loadLanguage(config.language);

@@ -108,7 +108,12 @@ void MainDialog::updateBatteryIndicator(const SensorReadings &readings)
 
 void MainDialog::showBatteryLevel(int level)
 {
-    ui->labelBattery->setPixmap(QPixmap(QLatin1String(batteryPixmaps[qBound(0, level, fullLevel)])));
+    // Readings come about 100 times a second; the pixmap is loaded only when the level changes.
+    level = qBound(0, level, fullLevel);
+    if (level == shownBatteryLevel)
+        return;
+    shownBatteryLevel = level;
+    ui->labelBattery->setPixmap(QPixmap(QLatin1String(batteryPixmaps[level])));
 }
 
 void MainDialog::onPowerOffClicked()

@@ -514,6 +514,11 @@ results</translation>
         <translation>AUTO OFF</translation>
     </message>
     <message>
+        <location filename="../../mainwindow/maindialog_sensors.cpp" line="180"/>
+        <source>AUTO ON</source>
+        <translation>AUTO ON</translation>
+    </message>
+    <message>
         <location filename="../../mainwindow/maindialog.ui" line="6303"/>
         <source>Pitch</source>
         <translation>Pitch</translation>
@@ -817,6 +822,45 @@ results</translation>
         <location filename="../../mainwindow/maindialog_history.cpp" line="435"/>
         <source>Failed to load user records: %1</source>
         <translation>Failed to load user records: %1</translation>
+    </message>
+</context>
+<context>
+    <name>WifiPage</name>
+    <message>
+        <source>Connect to the unsafe network?</source>
+        <translation>Connect to the unsafe network?</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Connect</source>
+        <translation>Connect</translation>
+    </message>
+    <message>
+        <source>Connect to Network</source>
+        <translation>Connect to Network</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>Delete</translation>
+    </message>
+    <message>
+        <source>Delete Failed!</source>
+        <translation>Delete Failed!</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Wrong Password!</source>
+        <translation>Wrong Password!</translation>
+    </message>
+    <message>
+        <source>Connect Failed!</source>
+        <translation>Connect Failed!</translation>
     </message>
 </context>
 </TS>

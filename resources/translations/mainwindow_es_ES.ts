@@ -514,6 +514,11 @@ de cribado</translation>
         <translation>MANUAL</translation>
     </message>
     <message>
+        <location filename="../../mainwindow/maindialog_sensors.cpp" line="180"/>
+        <source>AUTO ON</source>
+        <translation>AUTO</translation>
+    </message>
+    <message>
         <location filename="../../mainwindow/maindialog.ui" line="6303"/>
         <source>Pitch</source>
         <translation>Inclinación</translation>
@@ -817,6 +822,45 @@ de cribado</translation>
         <location filename="../../mainwindow/maindialog_history.cpp" line="435"/>
         <source>Failed to load user records: %1</source>
         <translation>Carga fallida: %1</translation>
+    </message>
+</context>
+<context>
+    <name>WifiPage</name>
+    <message>
+        <source>Connect to the unsafe network?</source>
+        <translation>¿Conectar a la red no segura?</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancelar</translation>
+    </message>
+    <message>
+        <source>Connect</source>
+        <translation>Conectar</translation>
+    </message>
+    <message>
+        <source>Connect to Network</source>
+        <translation>Conectar a la red</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>Eliminar</translation>
+    </message>
+    <message>
+        <source>Delete Failed!</source>
+        <translation>¡Error al eliminar!</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>Aceptar</translation>
+    </message>
+    <message>
+        <source>Wrong Password!</source>
+        <translation>¡Contraseña incorrecta!</translation>
+    </message>
+    <message>
+        <source>Connect Failed!</source>
+        <translation>¡Error de conexión!</translation>
     </message>
 </context>
 </TS>

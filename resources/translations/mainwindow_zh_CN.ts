@@ -513,6 +513,11 @@ results</source>
         <translation>手动</translation>
     </message>
     <message>
+        <location filename="../../mainwindow/maindialog_sensors.cpp" line="180"/>
+        <source>AUTO ON</source>
+        <translation>自动</translation>
+    </message>
+    <message>
         <location filename="../../mainwindow/maindialog.ui" line="6303"/>
         <source>Pitch</source>
         <translation>倾角</translation>
@@ -815,6 +820,45 @@ results</source>
         <location filename="../../mainwindow/maindialog_history.cpp" line="435"/>
         <source>Failed to load user records: %1</source>
         <translation>加载用户记录失败：%1</translation>
+    </message>
+</context>
+<context>
+    <name>WifiPage</name>
+    <message>
+        <source>Connect to the unsafe network?</source>
+        <translation>连接到不安全的网络？</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>Connect</source>
+        <translation>连接</translation>
+    </message>
+    <message>
+        <source>Connect to Network</source>
+        <translation>连接网络</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>删除</translation>
+    </message>
+    <message>
+        <source>Delete Failed!</source>
+        <translation>删除失败！</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>确定</translation>
+    </message>
+    <message>
+        <source>Wrong Password!</source>
+        <translation>密码错误！</translation>
+    </message>
+    <message>
+        <source>Connect Failed!</source>
+        <translation>连接失败！</translation>
     </message>
 </context>
 </TS>

@@ -1,27 +1,41 @@
 // Walks through the running main window the way an operator would — by pressing its buttons and
 // fields — and saves a picture of the whole screen at every page, keypad and message box that can
-// be reached without the camera, network and mail services, first in English, then the
-// main pages again in Chinese and Spanish after switching the language on the region page.
+// be reached without the camera and mail services, first in English, then the main pages again
+// in Chinese and Spanish after switching the language on the region page, the printer page with
+// the stand-in Bluetooth printer, the camera page with the sensors of a simulated device moving in
+// and out of position, the Wi-Fi page on the stand-in supplicant, and at last the software update
+// against the update server of the walk.
 //
-// Run under a real display (Xvfb, 1024x600) with a device tree and a working directory of its own;
-// scripts/look-walk prepares both:
+// Run under a real display (Xvfb, 1024x600) with a device tree, a working directory and an update
+// server of its own; scripts/look-walk prepares them (OCULANE_UPDATE_SITE names the server's files):
 //   look_walk OUTPUT_DIR
+#include "acuityrecordstore.h"
 #include "application.h"
 #include "btlistdlg.h"
+#include "digitview.h"
+#include "eview.h"
 #include "historymanager.h"
 #include "maindialog.h"
+#include "maindialogfixture.h"
+#include "marsrecordstore.h"
+#include "msgdialog.h"
 #include "testrecord.h"
+#include "uploaddlg.h"
 
 #include <QApplication>
+#include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QFontDatabase>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QStackedWidget>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTest>
 #include <QTextStream>
 #include <QTimer>
@@ -98,6 +112,41 @@ public:
         poll->start(20);
     }
 
+    // Watches for the next modal dialog other than the one open now and runs script inside it;
+    // the script takes its own pictures and closes the dialog.
+    void inside(const std::function<void(QWidget *)> &script)
+    {
+        QPointer<QWidget> outer = QApplication::activeModalWidget();
+        auto *poll = new QTimer;
+        auto waited = std::make_shared<int>(0);
+        QObject::connect(poll, &QTimer::timeout, [=] {
+            QWidget *dialog = QApplication::activeModalWidget();
+            *waited += 20;
+            if (dialog && dialog != outer && dialog->isVisible()) {
+                poll->stop();
+                poll->deleteLater();
+                script(dialog);
+            } else if (*waited > 5000) {
+                poll->stop();
+                poll->deleteLater();
+                QTextStream(stderr) << "no dialog to walk through\n";
+            }
+        });
+        poll->start(20);
+    }
+
+    // Presses a widget of dialog (names repeat between the window and its dialogs).
+    void pressIn(QWidget *dialog, const QString &objectName)
+    {
+        auto *widget = dialog->findChild<QWidget *>(objectName);
+        if (!widget) {
+            QTextStream(stderr) << "no widget " << objectName << " in " << dialog->objectName() << "\n";
+            return;
+        }
+        QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, widget->rect().center());
+        settle();
+    }
+
     static void reject(QWidget *dialog) { qobject_cast<QDialog *>(dialog)->reject(); }
     static void accept(QWidget *dialog) { qobject_cast<QDialog *>(dialog)->accept(); }
     static void clickIn(QWidget *dialog, const QString &button)
@@ -106,6 +155,17 @@ public:
             QTest::mouseClick(b, Qt::LeftButton);
         else
             reject(dialog);
+    }
+
+    // Spins the event loop until predicate holds (at most timeoutMs).
+    static bool waitFor(const std::function<bool()> &predicate, int timeoutMs = 20000)
+    {
+        for (int waited = 0; waited < timeoutMs; waited += 50) {
+            if (predicate())
+                return true;
+            QTest::qWait(50);
+        }
+        return predicate();
     }
 
     int saved = 0;
@@ -178,6 +238,105 @@ void walkPrinter(Walk &walk)
     walk.press(QStringLiteral("buttonPrintPrompt"));
 }
 
+// A few saved acuity and Mars results, so that their history pages show rows.
+void seedVisionResults()
+{
+    if (!AcuityRecordStore::loadAll().isEmpty())
+        return;
+    const struct
+    {
+        const char *time, *name, *gender, *birth;
+        EyeResult acuityRight, acuityLeft, marsRight, marsLeft;
+    } rows[] = {
+        { "2025-03-01 09:20",
+          "Ann Lee",
+          "Female",
+          "2016-04-12",
+          { 0, 0.8, 4.9, false },
+          { 1, 1.0, 5.0, false },
+          { 0, 1.65, 0.0224, false },
+          { 1, 1.5, 0.0316, false } },
+        { "2025-03-02 14:45",
+          "Bo Chen",
+          "Male",
+          "2018-11-30",
+          { 0, 0.4, 4.6, false },
+          { 1, 0, 0, true },
+          { 0, 1.2, 0.0631, false },
+          { 1, 0, 0, true } },
+        { "2025-03-03 11:25",
+          "",
+          "Female",
+          "2015-07-07",
+          { 0, 1.2, 5.1, false },
+          { 1, 0.15, 4.2, false },
+          { 0, 1.8, 0.0158, false },
+          { 1, 0.9, 0.1259, false } },
+    };
+    for (const auto &row : rows) {
+        AcuityRecord a;
+        a.testTime = QString::fromLatin1(row.time);
+        a.name = QString::fromLatin1(row.name);
+        a.gender = QString::fromLatin1(row.gender);
+        a.birthDate = QString::fromLatin1(row.birth);
+        a.right = row.acuityRight;
+        a.left = row.acuityLeft;
+        AcuityRecordStore::append(a);
+        MarsRecord m;
+        static_cast<EyeTestRecord &>(m) = a;
+        m.right = row.marsRight;
+        m.left = row.marsLeft;
+        MarsRecordStore::append(m);
+    }
+}
+
+// Opens a vision test from the extended page and walks through its test, result and history
+// pages: a few right answers, then nothing seen to the end, the records with two rows selected, the delete
+// box (cancelled) and the search keypad.
+void walkVisionTest(Walk &walk, const QString &button, const QString &tag)
+{
+    walk.inside([&walk, tag](QWidget *dialog) {
+        walk.shot(tag + QStringLiteral("_test"));
+        for (int i = 0; i < 4; ++i) {
+            QString key;
+            if (auto *e = dialog->findChild<EView *>()) {
+                static const char *const keys[] = { "buttonUp", "buttonDown", "buttonLeft", "buttonRight" };
+                key = QLatin1String(keys[qBound(0, e->direction, 3)]);
+            } else if (auto *d = dialog->findChild<DigitView *>()) {
+                key = QStringLiteral("button%1").arg(d->digit);
+            }
+            walk.pressIn(dialog, key);
+        }
+        walk.shot(tag + QStringLiteral("_test_answered"));
+        // Nothing seen from here on: the right eye ends where it stood, the left below the scale.
+        auto *stack = dialog->findChild<QStackedWidget *>();
+        auto *unseen = dialog->findChild<QPushButton *>(QStringLiteral("buttonUnseen"));
+        for (int i = 0; i < 200 && stack && unseen && stack->currentWidget()->objectName() != "pageResult";
+             ++i)
+            QTest::mouseClick(unseen, Qt::LeftButton);
+        walk.pressIn(dialog, QStringLiteral("buttonTestFinish"));
+        walk.shot(tag + QStringLiteral("_result"));
+        walk.pressIn(dialog, QStringLiteral("buttonHistoryFromResult"));
+        walk.shot(tag + QStringLiteral("_history"));
+        if (auto *table = dialog->findChild<QTableWidget *>(QStringLiteral("tableHistory"))) {
+            for (int row : { 0, 2 }) {
+                if (QTableWidgetItem *item = table->item(row, 0))
+                    QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier,
+                                      table->visualItemRect(item).center());
+            }
+        }
+        walk.shot(tag + QStringLiteral("_history_selected"));
+        walk.expect(tag + QStringLiteral("_history_delete_box"), nullptr,
+                    [](QWidget *d) { Walk::clickIn(d, QStringLiteral("buttonLeft1")); });
+        walk.pressIn(dialog, QStringLiteral("buttonHistoryDelete"));
+        walk.expect(tag + QStringLiteral("_history_search_keypad"), nullptr, Walk::reject);
+        walk.pressIn(dialog, QStringLiteral("editHistorySearch"));
+        walk.pressIn(dialog, QStringLiteral("buttonHistoryReturn"));
+        walk.pressIn(dialog, QStringLiteral("buttonFinish"));
+    });
+    walk.press(button);
+}
+
 void walkEnglish(Walk &walk, MainDialog *window)
 {
     walk.shot(QStringLiteral("infoinput"));
@@ -205,6 +364,8 @@ void walkEnglish(Walk &walk, MainDialog *window)
 
     walk.press(QStringLiteral("buttonExtended"));
     walk.shot(QStringLiteral("extended"));
+    walkVisionTest(walk, QStringLiteral("buttonExtAcuity"), QStringLiteral("acuity"));
+    walkVisionTest(walk, QStringLiteral("buttonExtContrastIcon"), QStringLiteral("mars"));
     walk.press(QStringLiteral("buttonExtendedReturn"));
 
     walk.press(QStringLiteral("buttonHistory"));
@@ -270,6 +431,69 @@ void walkEnglish(Walk &walk, MainDialog *window)
     walk.shot(QStringLiteral("country"));
 }
 
+// Steers the device simulator that scripts/look-walk runs beside the window (sim/device-sim).
+bool steer(const QStringList &values)
+{
+    const QString sim = qEnvironmentVariable("OCULANE_DEVICE_SIM");
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/python3"), QStringList { sim, QStringLiteral("set") } + values);
+    return p.waitForFinished(20000) && p.exitCode() == 0;
+}
+
+bool waitFor(const std::function<bool()> &condition)
+{
+    for (int waited = 0; waited < 20000; waited += 50) {
+        if (condition())
+            return true;
+        QTest::qWait(50);
+    }
+    QTextStream(stderr) << "the simulated device did not get there\n";
+    return false;
+}
+
+// The camera page with the simulated device in and out of position. Opened directly: without a
+// Wi-Fi link the camera button refuses.
+void walkCamera(Walk &walk, MainDialog *window, const QString &tag, bool full)
+{
+    if (qEnvironmentVariableIsEmpty("OCULANE_DEVICE_SIM")) {
+        QTextStream(stderr) << "no device simulator: camera pictures skipped\n";
+        return;
+    }
+    ViewfinderOverlay *overlay = MainDialogTestAccess::overlay(window);
+    auto *distance = window->findChild<QLabel *>(QStringLiteral("labelDistanceValue"));
+    auto *pitch = window->findChild<QLabel *>(QStringLiteral("labelPitchValue"));
+    steer({ QStringLiteral("distance=1000"), QStringLiteral("pitch=0"), QStringLiteral("lux=150") });
+    MainDialogTestAccess::openCameraPage(window);
+    waitFor([&] { return overlay->state() == ViewfinderOverlay::Focused; });
+    walk.shot(tag + QStringLiteral("_camera_focused"));
+    if (full) {
+        walk.press(QStringLiteral("buttonFocusAuto"));
+        walk.shot(tag + QStringLiteral("_camera_focused_auto_on"));
+        walk.press(QStringLiteral("buttonFocusAuto"));
+
+        steer({ QStringLiteral("distance=1320") });
+        waitFor([&] { return overlay->state() == ViewfinderOverlay::Standby && distance->text() == QLatin1String("132"); });
+        walk.shot(tag + QStringLiteral("_camera_too_far"));
+
+        steer({ QStringLiteral("distance=1000"), QStringLiteral("pitch=-14") });
+        waitFor([&] { return pitch->text() == QStringLiteral("-14°"); });
+        walk.shot(tag + QStringLiteral("_camera_tilted_guide_low"));
+
+        steer({ QStringLiteral("pitch=9"), QStringLiteral("lux=2500") });
+        waitFor([&] { return pitch->text() == QStringLiteral("9°"); });
+        walk.shot(tag + QStringLiteral("_camera_tilted_up_too_bright"));
+
+        steer({ QStringLiteral("pitch=0"), QStringLiteral("lux=150") });
+        waitFor([&] { return overlay->state() == ViewfinderOverlay::Focused; });
+        overlay->setState(ViewfinderOverlay::Recording);
+        // The focused corners blink (200 ms on, 200 ms off); the picture catches either phase.
+        walk.shot(tag + QStringLiteral("_camera_recording"));
+        overlay->reset();
+    }
+    MainDialogTestAccess::navigator(window)->goBack();
+    walk.shot(tag + QStringLiteral("_camera_left"));
+}
+
 void walkLanguage(Walk &walk, const QString &languageButton, const QString &tag)
 {
     // On the region page, where the English walk ended.
@@ -277,6 +501,8 @@ void walkLanguage(Walk &walk, const QString &languageButton, const QString &tag)
     walk.shot(tag + QStringLiteral("_country"));
     walk.press(QStringLiteral("buttonCountryReturn"));
     walk.shot(tag + QStringLiteral("_setup"));
+    walk.modal(QStringLiteral("buttonUpdate"), tag + QStringLiteral("_update_offer"), nullptr,
+               [](QWidget *d) { Walk::clickIn(d, QStringLiteral("buttonRight1")); });
     walk.press(QStringLiteral("buttonMachineID"));
     walk.shot(tag + QStringLiteral("_machineid"));
     walk.press(QStringLiteral("buttonMachineIDReturn"));
@@ -289,8 +515,228 @@ void walkLanguage(Walk &walk, const QString &languageButton, const QString &tag)
     walk.press(QStringLiteral("buttonHistory"));
     walk.shot(tag + QStringLiteral("_history"));
     walk.press(QStringLiteral("buttonHistoryReturn"));
+    walk.press(QStringLiteral("buttonExtended"));
+    walk.shot(tag + QStringLiteral("_extended"));
+    walkVisionTest(walk, QStringLiteral("buttonExtAcuityIcon"), tag + QStringLiteral("_acuity"));
+    walkVisionTest(walk, QStringLiteral("buttonExtContrast"), tag + QStringLiteral("_mars"));
+    walk.press(QStringLiteral("buttonExtendedReturn"));
     walk.press(QStringLiteral("buttonSetup"));
     walk.press(QStringLiteral("buttonCountry"));
+}
+
+QTableView *wifiTable(MainDialog *window)
+{
+    return window->findChild<QTableView *>(QStringLiteral("tableViewWireless"));
+}
+
+int wifiRow(MainDialog *window, const QString &ssid)
+{
+    QAbstractItemModel *model = wifiTable(window)->model();
+    for (int r = 0; model && r < model->rowCount(); ++r) {
+        if (model->index(r, 1).data().toString() == ssid)
+            return r;
+    }
+    return -1;
+}
+
+void tapWifiRow(MainDialog *window, const QString &ssid)
+{
+    QTableView *table = wifiTable(window);
+    const int row = wifiRow(window, ssid);
+    if (row < 0) {
+        QTextStream(stderr) << "no Wi-Fi row " << ssid << "\n";
+        return;
+    }
+    const QModelIndex index = table->model()->index(row, 1);
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, table->visualRect(index).center());
+}
+
+// The Wi-Fi page on the stand-in supplicant: the list, a join with its password, a wrong password,
+// an open network's question, forgetting the saved network, and the signal icon in the status bar.
+void walkWifi(Walk &walk, MainDialog *window)
+{
+    auto *signal = window->findChild<QLabel *>(QStringLiteral("labelMainSignal"));
+    walk.press(QStringLiteral("buttonWIFI"));
+    Walk::waitFor([window] { return wifiRow(window, QStringLiteral("Clinic-5G")) >= 0; });
+    walk.shot(QStringLiteral("wifi_list"));
+
+    const auto typePassword = [](const QString &password) {
+        return [password](QWidget *dialog) {
+            if (auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("editPassword")))
+                edit->setText(password);
+        };
+    };
+    const auto connectButton
+        = [](QWidget *d) { Walk::clickIn(d, QStringLiteral("buttonConnect")); };
+    walk.expect(QStringLiteral("wifi_password"), typePassword(QStringLiteral("screening2024")), connectButton);
+    tapWifiRow(window, QStringLiteral("Clinic-5G"));
+    Walk::waitFor([signal] { return !signal->isHidden(); });
+    // The next scan marks the network joined.
+    Walk::waitFor([window] {
+        const QModelIndex mark = wifiTable(window)->model()->index(0, 0);
+        return !mark.data(Qt::DecorationRole).isNull();
+    });
+    walk.shot(QStringLiteral("wifi_joined"));
+
+    bool wrongShown = false;
+    walk.expect(QStringLiteral("wifi_password_wrong_typed"), typePassword(QStringLiteral("not-the-key")),
+                [&walk, &wrongShown](QWidget *d) {
+                    walk.expect(QStringLiteral("wifi_wrong_password"), nullptr, [&wrongShown](QWidget *box) {
+                        wrongShown = true;
+                        Walk::clickIn(box, QStringLiteral("buttonMiddle1"));
+                    });
+                    Walk::clickIn(d, QStringLiteral("buttonConnect"));
+                });
+    tapWifiRow(window, QString::fromUtf8("Café \"Ojo\" 2"));
+    Walk::waitFor([&wrongShown] { return wrongShown; }, 30000);
+
+    walk.expect(QStringLiteral("wifi_open_network"), nullptr,
+                [](QWidget *d) { Walk::clickIn(d, QStringLiteral("buttonLeft")); });
+    tapWifiRow(window, QStringLiteral("Clinic Guest"));
+    Walk::waitFor([] { return QApplication::activeModalWidget() == nullptr; });
+
+    walk.press(QStringLiteral("buttonWIFIReturn"));
+    walk.press(QStringLiteral("buttonSetupReturn"));
+    walk.shot(QStringLiteral("infoinput_wifi_signal"));
+    // Entering the page empties its list until the next scan: wait for that scan's rows.
+    bool rebuilt = false;
+    const QMetaObject::Connection watch = QObject::connect(wifiTable(window)->model(), &QAbstractItemModel::rowsInserted,
+                                                           [&rebuilt] { rebuilt = true; });
+    walk.press(QStringLiteral("buttonSetup"));
+    walk.press(QStringLiteral("buttonWIFI"));
+    Walk::waitFor([&rebuilt] { return rebuilt; });
+    QObject::disconnect(watch);
+
+    walk.expect(QStringLiteral("wifi_saved_network"), nullptr,
+                [](QWidget *d) { Walk::clickIn(d, QStringLiteral("buttonMiddle")); });
+    tapWifiRow(window, QStringLiteral("Clinic-5G"));
+    Walk::waitFor([signal] { return signal->isHidden(); });
+    Walk::waitFor([window] {
+        const QModelIndex mark = wifiTable(window)->model()->index(0, 0);
+        return mark.isValid() && mark.data(Qt::DecorationRole).isNull();
+    });
+    walk.shot(QStringLiteral("wifi_forgotten"));
+    walk.press(QStringLiteral("buttonWIFIReturn"));
+}
+
+// The update server's files for product RK52 in region "us", as sim/make-update-site made them.
+class UpdateSite
+{
+public:
+    UpdateSite()
+        : dir(qEnvironmentVariable("OCULANE_UPDATE_SITE") + QStringLiteral("/rk52/us"))
+    {
+        QFile package(dir + QLatin1Char('/') + packageName);
+        if (package.open(QIODevice::ReadOnly))
+            md5 = QString::fromLatin1(
+                QCryptographicHash::hash(package.readAll(), QCryptographicHash::Md5).toHex());
+    }
+
+    bool isValid() const { return !md5.isEmpty(); }
+    // Lists the package under version, with its own digest or a wrong one.
+    void offer(const QString &version, bool rightDigest = true) const
+    {
+        write(QStringLiteral("%1;%2;1;%3\n")
+                  .arg(version, packageName,
+                       rightDigest ? md5 : QStringLiteral("0123456789abcdef0123456789abcdef")));
+    }
+    void removeVersionFile() const { QFile::remove(dir + QStringLiteral("/versionMulti.txt")); }
+    // While held, the server answers nothing.
+    void hold(bool on) const
+    {
+        const QString flag = qEnvironmentVariable("OCULANE_UPDATE_SITE") + QStringLiteral("/.hold");
+        if (on) {
+            QFile f(flag);
+            f.open(QIODevice::WriteOnly);
+        } else {
+            QFile::remove(flag);
+        }
+    }
+
+private:
+    void write(const QString &text) const
+    {
+        QFile f(dir + QStringLiteral("/versionMulti.txt"));
+        if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            f.write(text.toUtf8());
+    }
+
+    const QString packageName = QStringLiteral("tessaview-1.0.8.tar.gz");
+    QString dir;
+    QString md5;
+};
+
+// The software update on the setup page: every box and the progress dialog, ending with a
+// successful update (after which the application would end and be started again).
+void walkUpdate(Walk &walk, MainDialog *window)
+{
+    const UpdateSite site;
+    if (!site.isValid()) {
+        QTextStream(stderr) << "no update site (OCULANE_UPDATE_SITE); the update is not walked\n";
+        return;
+    }
+    const auto ok = [](QWidget *d) { Walk::clickIn(d, QStringLiteral("buttonMiddle1")); };
+    const auto no = [](QWidget *d) { Walk::clickIn(d, QStringLiteral("buttonRight1")); };
+    const auto yes = [](QWidget *d) { Walk::clickIn(d, QStringLiteral("buttonLeft1")); };
+    // Waits until n more pictures have been taken and no box is open any more.
+    int taken = walk.saved;
+    const auto shotsDone = [&walk, &taken](int n) {
+        taken += n;
+        walk.waitFor([&walk, taken] { return walk.saved >= taken && !QApplication::activeModalWidget(); });
+    };
+
+    site.offer(QStringLiteral("1.0.6"));
+    walk.modal(QStringLiteral("buttonUpdate"), QStringLiteral("update_up_to_date"), nullptr, ok);
+    shotsDone(1);
+
+    // A slow server: the checking box from 450 ms on, then the offer.
+    site.offer(QStringLiteral("1.0.8"));
+    site.hold(true);
+    walk.press(QStringLiteral("buttonUpdate"));
+    walk.waitFor([window] {
+        auto *box = window->findChild<MsgDialog *>(QStringLiteral("updateCheckingBox"));
+        return box && box->isVisible();
+    });
+    walk.shot(QStringLiteral("update_checking"));
+    walk.expect(QStringLiteral("update_offer"), nullptr, no);
+    site.hold(false);
+    shotsDone(2);
+
+    // Yes: the progress dialog while the package comes, then a package that fails its digest.
+    site.offer(QStringLiteral("1.0.8"), false);
+    walk.expect(QStringLiteral("update_offer_yes"), nullptr, [&site, yes](QWidget *d) {
+        site.hold(true);
+        yes(d);
+    });
+    walk.press(QStringLiteral("buttonUpdate"));
+    walk.waitFor([window] {
+        auto *progress = window->findChild<UploadDlg *>();
+        return progress && progress->isVisible();
+    });
+    walk.waitFor([window] { return QApplication::activeModalWidget() == window->findChild<UploadDlg *>(); });
+    walk.shot(QStringLiteral("update_progress"));
+    walk.expect(QStringLiteral("update_failed"), nullptr, ok);
+    site.hold(false);
+    shotsDone(3);
+
+    site.removeVersionFile();
+    walk.modal(QStringLiteral("buttonUpdate"), QStringLiteral("update_network_error"), nullptr, ok);
+    shotsDone(1);
+
+    // The progress dialog is modal too: the next box is watched for only once it shows.
+    site.offer(QStringLiteral("1.0.8"));
+    walk.expect(QStringLiteral("update_offer_again"), nullptr, [&site, yes](QWidget *d) {
+        site.hold(true);
+        yes(d);
+    });
+    walk.press(QStringLiteral("buttonUpdate"));
+    walk.waitFor([window] {
+        auto *progress = window->findChild<UploadDlg *>();
+        return progress && progress->isVisible() && QApplication::activeModalWidget() == progress;
+    });
+    walk.expect(QStringLiteral("update_complete"), nullptr, ok);
+    site.hold(false);
+    shotsDone(2);
 }
 
 } // namespace
@@ -318,6 +764,7 @@ int main(int argc, char **argv)
         err << "font " << font << " is not installed; CJK texts may not show\n";
 
     seedHistory();
+    seedVisionResults();
 
     auto *window = new MainDialog;
     window->showFullScreen();
@@ -331,6 +778,18 @@ int main(int argc, char **argv)
     walkLanguage(walk, QStringLiteral("buttonSelectChinese"), QStringLiteral("zh_CN"));
     walkLanguage(walk, QStringLiteral("buttonSelectSpanish"), QStringLiteral("es_ES"));
     walk.press(QStringLiteral("buttonSelectEnglish"));
+
+    walkCamera(walk, window, QStringLiteral("en"), true);
+    walk.press(QStringLiteral("buttonSelectChinese"));
+    walkCamera(walk, window, QStringLiteral("zh_CN"), false);
+    walk.press(QStringLiteral("buttonSelectSpanish"));
+    walkCamera(walk, window, QStringLiteral("es_ES"), false);
+    walk.press(QStringLiteral("buttonSelectEnglish"));
+
+    walk.press(QStringLiteral("buttonCountryReturn"));
+    walkWifi(walk, window);
+    // Last: a successful update asks the application to end.
+    walkUpdate(walk, window);
 
     delete window;
     QTextStream(stdout) << "saved " << walk.saved << " pictures in " << dir.absolutePath() << "\n";

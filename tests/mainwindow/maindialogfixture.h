@@ -18,17 +18,25 @@
 // which the process-wide HistoryManager keeps its file (HistoryManager::instance()->dataFile()).
 // The per-test trees of the fixture are made on top of it.
 //
+// The window's sensor manager is stopped right after construction unless setLiveSensors(true):
+// readings then come only from the test.
+//
 // The process-wide SystemManager remembers whether the screen is on; the fixture switches it on
 // before the window is built, so every test starts with a lit screen.
 
 #include "application.h"
 #include "historymanager.h"
 #include "maindialog.h"
+#include "msgdialog.h"
 #include "pagenavigator.h"
+#include "sensormanager.h"
+#include "viewfinderoverlay.h"
 #include "systemmanager.h"
 #include "tempdeviceroot.h"
 #include "testrecord.h"
 #include "ui_maindialog.h"
+#include "wifipage.h"
+#include "uploaddlg.h"
 
 #include <QDir>
 #include <QSettings>
@@ -71,11 +79,58 @@ public:
     static bool lowBatteryWarningArmed(MainDialog *w) { return w->lowBatteryWarningArmed; }
     static bool clockSynchronized(MainDialog *w) { return w->clockSynchronized; }
 
+    // Sensors, overlay and automatic capture.
+    static SensorManager *sensorManager(MainDialog *w) { return w->sensorManager; }
+    static ViewfinderOverlay *overlay(MainDialog *w) { return w->overlay; }
+    static QTimer *autoCaptureTimer(MainDialog *w) { return w->autoCaptureTimer; }
+    static bool autoCaptureEnabled(MainDialog *w) { return w->autoCaptureEnabled; }
+    static void setIrLampOn(MainDialog *w, bool on) { w->irLampOn = on; }
+    static const SensorReadings &latestReadings(MainDialog *w) { return w->latestReadings; }
+    static void sensorReadingsUpdated(MainDialog *w, const SensorReadings &r) { w->onSensorReadingsUpdated(r); }
+    static void focusAchieved(MainDialog *w, bool success) { w->onFocusAchieved(success); }
+    static void autoCaptureDelayElapsed(MainDialog *w) { w->onAutoCaptureDelayElapsed(); }
+    // Opens the camera page the way a page button does, without the input checks.
+    static void openCameraPage(MainDialog *w)
+    {
+        if (w->preparePage(PageID::Camera))
+            w->navigator->navigateTo(PageID::Camera);
+    }
+
     // History and user-detail pages.
     static HistoryTableModel *historyModel(MainDialog *w) { return w->historyModel; }
     static UserDetailTableModel *userDetailModel(MainDialog *w) { return w->userDetailModel; }
     static bool historyAllSelected(MainDialog *w) { return w->historyAllSelected; }
     static void reloadHistoryKeepingChecks(MainDialog *w) { w->reloadHistoryKeepingChecks(); }
+
+    // Wi-Fi page.
+    static WiFiManager &wifiManager(MainDialog *w) { return w->wifiManager; }
+    static WifiPage *wifiPage(MainDialog *w) { return w->wifiPage; }
+    static bool isNetworkReady(MainDialog *w) { return w->isNetworkReady(); }
+    static const WiFiNetworkList &wifiNetworks(MainDialog *w) { return w->wifiPage->wifiNetworks; }
+    static QString pendingWifiSsid(MainDialog *w) { return w->wifiPage->pendingWifiSsid; }
+    static QStandardItemModel *wifiModel(MainDialog *w) { return w->wifiPage->wifiModel; }
+    static void setWifiPageTiming(MainDialog *w, int rescanDelayMs, int connectTimeoutMs)
+    {
+        w->wifiPage->rescanDelayMs = rescanDelayMs;
+        w->wifiPage->connectTimeoutMs = connectTimeoutMs;
+    }
+
+    // Software update.
+    static FirmwareUpgrader *firmwareUpgrader(MainDialog *w) { return w->firmwareUpgrader; }
+    static UploadDlg *uploadDlg(MainDialog *w) { return w->uploadDlg; }
+    static void ensureUploadDlg(MainDialog *w) { w->ensureUploadDlg(); }
+    static MsgDialog *updateCheckingBox(MainDialog *w) { return w->updateCheckingBox; }
+    static bool updateCheckInProgress(MainDialog *w) { return w->updateCheckInProgress; }
+    static QString offeredVersion(MainDialog *w) { return w->offeredVersion; }
+    static void setUpdateCheckDelayMs(MainDialog *w, int ms) { w->updateCheckDelayMs = ms; }
+    static void downloadProgress(MainDialog *w, qint64 received, qint64 total, int percent)
+    {
+        w->onDownloadProgress(received, total, percent);
+    }
+    static void upgradeError(MainDialog *w, FirmwareUpgrader::ErrorCode code, const QString &message)
+    {
+        w->onUpgradeError(code, message);
+    }
 
     // Printer page and printing.
     static BluetoothPrinterService *btPrinterService(MainDialog *w) { return w->btPrinterService; }
@@ -126,11 +181,17 @@ public:
         return settings.value(key);
     }
 
+    // The window's sensor manager keeps running after create() (off by default: the readings of
+    // the device tree would otherwise arrive in the middle of a test that sets them itself).
+    void setLiveSensors(bool live) { liveSensors = live; }
+
     // Builds the window in the working directory (once) and, unless told otherwise, shows it.
     MainDialog *create(bool show = true)
     {
         if (!window) {
             window = std::make_unique<MainDialog>();
+            if (!liveSensors)
+                MainDialogTestAccess::sensorManager(window.get())->stop();
             if (show) {
                 window->show();
                 if (!QTest::qWaitForWindowExposed(window.get()))
@@ -150,6 +211,7 @@ private:
     TempDeviceRoot root;
     QTemporaryDir work;
     bool valid = false;
+    bool liveSensors = false;
     std::unique_ptr<MainDialog> window;
 };
 

@@ -1,0 +1,479 @@
+#include "asyncsmtpclient.h"
+
+#include "mailcomposition.h"
+#include "mailencoding.h"
+#include "maillog.h"
+
+#include <QHostAddress>
+#include <QHostInfo>
+#include <QRegularExpression>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslSocket>
+#include <QTcpSocket>
+#include <QTimer>
+
+namespace {
+
+constexpr qint64 sliceBytes = 65536;
+// The message is handed to the socket only while less than this waits in its buffers.
+constexpr qint64 lowWaterBytes = 4 * sliceBytes;
+
+void registerSocketTypes()
+{
+    static const bool registered = [] {
+        qRegisterMetaType<QAbstractSocket::SocketError>("QAbstractSocket::SocketError");
+        qRegisterMetaType<QList<QSslError>>("QList<QSslError>");
+        return true;
+    }();
+    (void)registered;
+}
+
+} // namespace
+
+AsyncSmtpClient::AsyncSmtpClient(QObject *parent)
+    : QObject(parent)
+    , timer(new QTimer(this))
+{
+    registerSocketTypes();
+    timer->setSingleShot(true);
+    connect(timer, SIGNAL(timeout()), this, SLOT(onTimeout()));
+}
+
+AsyncSmtpClient::~AsyncSmtpClient()
+{
+    if (socket) {
+        socket->disconnect(this);
+        socket->abort();
+        socket->deleteLater();
+    }
+}
+
+void AsyncSmtpClient::sendMail(const SmtpConfig &config, const QString &recipient, const QString &subject,
+                               const QString &htmlBody, const QByteArray &attachmentData,
+                               const QString &attachmentName)
+{
+    if (state != Idle) {
+        QMetaObject::invokeMethod(
+            this, [this] { emit error(QStringLiteral("Client is busy")); }, Qt::QueuedConnection);
+        return;
+    }
+    this->config = config;
+    this->recipient = recipient;
+    this->subject = subject;
+    this->htmlBody = htmlBody;
+    this->attachmentData = attachmentData;
+    this->attachmentName = attachmentName;
+    attachments.clear();
+    start(-1);
+}
+
+void AsyncSmtpClient::sendMail(const SmtpConfig &config, const QString &recipient, const QString &subject,
+                               const QString &htmlBody, const QList<MailAttachment> &attachments)
+{
+    if (state != Idle) {
+        QMetaObject::invokeMethod(
+            this, [this] { emit error(QStringLiteral("Client is busy")); }, Qt::QueuedConnection);
+        return;
+    }
+    this->config = config;
+    this->recipient = recipient;
+    this->subject = subject;
+    this->htmlBody = htmlBody;
+    attachmentData.clear();
+    attachmentName.clear();
+    this->attachments = attachments;
+    start(attachments.size());
+}
+
+void AsyncSmtpClient::start(int attachmentCount)
+{
+    ++sendNumber;
+    inSendMail = true;
+    delivered = false;
+    certificateError.clear();
+    replies.clear();
+
+    QString refusal;
+    if (!buildMessage(&refusal)) {
+        fail(refusal);
+        inSendMail = false;
+        return;
+    }
+
+    if (socket) {
+        socket->disconnect(this);
+        socket->deleteLater();
+        socket = nullptr;
+    }
+    QSslSocket *ssl = nullptr;
+    if (config.useSsl) {
+        ssl = new QSslSocket(this);
+        socket = ssl;
+        QSslConfiguration tls = ssl->sslConfiguration();
+        tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
+        if (!config.caFile.isEmpty()) {
+            const QList<QSslCertificate> authorities = QSslCertificate::fromPath(config.caFile, QSsl::Pem);
+            if (authorities.isEmpty()) {
+                fail(QStringLiteral("Cannot read the certificate authority file"));
+                inSendMail = false;
+                return;
+            }
+            // Trusted beside the system's authorities, not instead of them.
+            tls.setCaCertificates(QSslConfiguration::systemCaCertificates() + authorities);
+        }
+        ssl->setSslConfiguration(tls);
+        connect(ssl, SIGNAL(sslErrors(QList<QSslError>)), this, SLOT(onSslErrors(QList<QSslError>)));
+        connect(ssl, &QSslSocket::encryptedBytesWritten, this, [this] { onBytesLeft(); });
+    } else {
+        socket = new QTcpSocket(this);
+        connect(socket, &QIODevice::bytesWritten, this, [this] { onBytesLeft(); });
+    }
+    connect(socket, SIGNAL(connected()), this, SLOT(onConnected()));
+    connect(socket, SIGNAL(readyRead()), this, SLOT(onReadyRead()));
+    connect(socket, SIGNAL(errorOccurred(QAbstractSocket::SocketError)), this,
+            SLOT(onSocketError(QAbstractSocket::SocketError)));
+
+    setState(Connecting);
+    timer->start(config.connectTimeoutMs);
+    if (attachmentCount < 0)
+        qCDebug(lcMail) << "[AsyncSmtpClient] Connecting to"
+                        << QStringLiteral("%1:%2").arg(config.host).arg(config.port);
+    else
+        qCDebug(lcMail) << "[AsyncSmtpClient] Connecting to"
+                        << QStringLiteral("%1:%2").arg(config.host).arg(config.port) << "with"
+                        << attachmentCount << "attachments";
+
+    if (!config.useSsl) {
+        if (!config.allowPlainAuth) {
+            fail(QStringLiteral("Refusing to send the password over an unencrypted connection"));
+            inSendMail = false;
+            return;
+        }
+        qCWarning(lcMail) << "[AsyncSmtpClient] The password goes to"
+                          << QStringLiteral("%1:%2").arg(config.host).arg(config.port)
+                          << "without encryption";
+    }
+
+    if (ssl) {
+        if (!QSslSocket::supportsSsl()) {
+            qCWarning(lcMail) << "[AsyncSmtpClient] TLS is not available";
+            fail(QStringLiteral("SSL socket unavailable"));
+            inSendMail = false;
+            return;
+        }
+        ssl->connectToHostEncrypted(config.host, quint16(config.port), QIODevice::ReadWrite,
+                                    QAbstractSocket::AnyIPProtocol);
+    } else {
+        socket->connectToHost(config.host, quint16(config.port), QIODevice::ReadWrite,
+                              QAbstractSocket::AnyIPProtocol);
+    }
+    inSendMail = false;
+}
+
+void AsyncSmtpClient::abort()
+{
+    releaseSocket(false);
+    timer->stop();
+    reset();
+    emit error(QStringLiteral("Aborted by user"));
+}
+
+void AsyncSmtpClient::setState(int newState)
+{
+    state = newState;
+    if (newState == Connecting)
+        qCDebug(lcMail) << "[AsyncSmtpClient] Connecting...";
+    else if (newState == AwaitGreeting)
+        qCDebug(lcMail) << "[AsyncSmtpClient] Connected to server";
+    else if (newState == SendingBody)
+        qCDebug(lcMail) << "[AsyncSmtpClient] Uploading message data...";
+}
+
+void AsyncSmtpClient::sendCommand(const QString &command)
+{
+    socket->write(command.toUtf8() + "\r\n");
+    socket->flush();
+    timer->start(config.commandTimeoutMs);
+}
+
+void AsyncSmtpClient::onConnected()
+{
+    setState(AwaitGreeting);
+    timer->start(config.commandTimeoutMs);
+}
+
+void AsyncSmtpClient::onReadyRead()
+{
+    if (!socket)
+        return;
+    replies.feed(socket->readAll());
+    const quint64 number = sendNumber;
+    SmtpReply reply;
+    while (number == sendNumber && state != Idle && replies.next(&reply))
+        handleReply(reply);
+    if (number == sendNumber && state != Idle && replies.overflowed())
+        fail(QStringLiteral("Malformed server reply"));
+}
+
+void AsyncSmtpClient::handleReply(const SmtpReply &reply)
+{
+    const int code = reply.code;
+    auto step = [this](int commandState, const QString &command) {
+        setState(commandState);
+        sendCommand(command);
+        setState(commandState + 1);
+    };
+    switch (state) {
+    case AwaitGreeting:
+        if (code == 220)
+            step(Ehlo, QStringLiteral("EHLO ") + ehloDomain());
+        else
+            fail(QStringLiteral("Invalid greeting response"));
+        break;
+    case EhloReply:
+        if (code == 250)
+            step(AuthLogin, QStringLiteral("AUTH LOGIN"));
+        else
+            fail(QStringLiteral("EHLO failed"));
+        break;
+    case AuthLoginReply:
+        if (code == 334)
+            step(AuthUser, QString::fromLatin1(config.username.toUtf8().toBase64()));
+        else
+            fail(QStringLiteral("AUTH LOGIN not supported"));
+        break;
+    case AuthUserReply:
+        if (code == 334)
+            step(AuthPass, QString::fromLatin1(config.password.toUtf8().toBase64()));
+        else
+            fail(QStringLiteral("Username rejected"));
+        break;
+    case AuthPassReply:
+        if (code == 235)
+            step(MailFrom, QStringLiteral("MAIL FROM:<%1>").arg(config.fromAddress));
+        else
+            fail(QStringLiteral("Authentication failed"));
+        break;
+    case MailFromReply:
+        if (code == 250)
+            step(RcptTo, QStringLiteral("RCPT TO:<%1>").arg(recipient));
+        else
+            fail(QStringLiteral("MAIL FROM rejected"));
+        break;
+    case RcptToReply:
+        // 251: not local, the server forwards it; the recipient is accepted.
+        if (code == 250 || code == 251)
+            step(Data, QStringLiteral("DATA"));
+        else
+            fail(QStringLiteral("RCPT TO rejected"));
+        break;
+    case DataReply:
+        if (code == 354) {
+            setState(SendingBody);
+            bytesSent = 0;
+            lastProgressPercent = 0;
+            timer->start(config.dataTimeoutMs);
+            sendNextChunk();
+        } else {
+            fail(QStringLiteral("DATA command rejected"));
+        }
+        break;
+    case AwaitDataAck:
+        if (code == 250) {
+            // The mail is delivered now; nothing at QUIT can undo that.
+            delivered = true;
+            qCDebug(lcMail) << "[AsyncSmtpClient] Message accepted by server";
+            step(Quit, QStringLiteral("QUIT"));
+        } else {
+            fail(QStringLiteral("Message rejected by server"));
+        }
+        break;
+    case QuitReply:
+        succeed();
+        break;
+    default:
+        qCDebug(lcMail) << "[AsyncSmtpClient] Unexpected response in state:" << state;
+        break;
+    }
+}
+
+qint64 AsyncSmtpClient::pendingBytes() const
+{
+    qint64 pending = socket->bytesToWrite();
+    if (const auto *ssl = qobject_cast<const QSslSocket *>(socket))
+        pending += ssl->encryptedBytesToWrite();
+    return pending;
+}
+
+void AsyncSmtpClient::sendNextChunk()
+{
+    if (state != SendingBody || !socket)
+        return;
+    const qint64 size = payload.size();
+    while (bytesSent < size && pendingBytes() < lowWaterBytes) {
+        const qint64 count = qMin(size - bytesSent, sliceBytes);
+        const qint64 written = socket->write(payload.constData() + bytesSent, count);
+        if (written < 1) {
+            fail(QStringLiteral("Failed to write SMTP payload"));
+            return;
+        }
+        bytesSent += written;
+        const int progress = int(100 * bytesSent / size);
+        if (progress > lastProgressPercent + 9 && progress < 100) {
+            qCDebug(lcMail).noquote()
+                << QStringLiteral("[AsyncSmtpClient] Upload progress: %1%").arg(progress);
+            lastProgressPercent = progress;
+        }
+    }
+    if (bytesSent < size)
+        return; // more as the socket drains
+    qCDebug(lcMail).noquote() << QStringLiteral("[AsyncSmtpClient] Upload progress: 100%");
+    socket->write(".\r\n");
+    setState(AwaitDataAck);
+    timer->start(pendingBytes() > 0 ? config.dataTimeoutMs : config.commandTimeoutMs);
+}
+
+void AsyncSmtpClient::onBytesLeft()
+{
+    // The link is alive while bytes leave, however long the whole message takes.
+    if (state == SendingBody) {
+        timer->start(config.dataTimeoutMs);
+        sendNextChunk();
+    } else if (state == AwaitDataAck) {
+        timer->start(pendingBytes() > 0 ? config.dataTimeoutMs : config.commandTimeoutMs);
+    }
+}
+
+QString AsyncSmtpClient::ehloDomain() const
+{
+    static const QRegularExpression domain(QStringLiteral(
+        "^[A-Za-z0-9]([A-Za-z0-9-]{0,61}[A-Za-z0-9])?(\\.[A-Za-z0-9]([A-Za-z0-9-]{0,61}[A-Za-z0-9])?)*$"));
+    const QString name = QHostInfo::localHostName();
+    if (name.size() <= 253 && domain.match(name).hasMatch())
+        return name;
+    const QHostAddress local = socket ? socket->localAddress() : QHostAddress();
+    if (local.protocol() == QAbstractSocket::IPv6Protocol && !local.toIPv4Address())
+        return QStringLiteral("[IPv6:%1]").arg(local.toString());
+    if (local.protocol() == QAbstractSocket::UnknownNetworkLayerProtocol)
+        return QStringLiteral("localhost");
+    return QStringLiteral("[%1]").arg(QHostAddress(local.toIPv4Address()).toString());
+}
+
+void AsyncSmtpClient::onSocketError(QAbstractSocket::SocketError socketError)
+{
+    Q_UNUSED(socketError)
+    if (state == QuitReply && delivered) {
+        qCDebug(lcMail) << "[AsyncSmtpClient] Connection ended at QUIT; the message was accepted";
+        succeed();
+        return;
+    }
+    if (!certificateError.isEmpty()) {
+        fail(certificateError);
+        return;
+    }
+    const QString message
+        = QStringLiteral("Socket error: %1").arg(socket ? socket->errorString() : QString());
+    qCDebug(lcMail) << "[AsyncSmtpClient]" << message;
+    fail(message);
+}
+
+void AsyncSmtpClient::onSslErrors(const QList<QSslError> &errors)
+{
+    // Not ignored: the handshake stops and the socket error that follows ends the send with this text.
+    QStringList texts;
+    for (const QSslError &e : errors)
+        texts << e.errorString();
+    certificateError
+        = QStringLiteral("Server certificate not accepted: %1").arg(texts.join(QStringLiteral("; ")));
+    qCWarning(lcMail) << "[AsyncSmtpClient]" << certificateError;
+}
+
+void AsyncSmtpClient::onTimeout()
+{
+    if (state == QuitReply && delivered) {
+        qCDebug(lcMail) << "[AsyncSmtpClient] No reply to QUIT; the message was accepted";
+        succeed();
+        return;
+    }
+    const QString message = QStringLiteral("Timeout in state: %1").arg(state);
+    qCDebug(lcMail) << "[AsyncSmtpClient]" << message;
+    fail(message);
+}
+
+bool AsyncSmtpClient::buildMessage(QString *refusal)
+{
+    OutgoingMail mail;
+    mail.fromName = config.fromName;
+    mail.fromAddress = config.fromAddress;
+    mail.host = config.host;
+    mail.recipient = recipient;
+    mail.subject = subject;
+    mail.htmlBody = htmlBody;
+    mail.attachments = attachments;
+    if (!attachmentData.isEmpty())
+        mail.attachments.prepend(
+            { attachmentData, attachmentName, QStringLiteral("application/octet-stream") });
+    const QByteArray message = composeMailMessage(mail, refusal);
+    if (message.isEmpty())
+        return false;
+    payload = dotStuffed(message);
+    qCDebug(lcMail) << "[AsyncSmtpClient] MIME message size:" << message.size() << "bytes"
+                    << ", attachments:" << mail.attachments.size();
+    return true;
+}
+
+void AsyncSmtpClient::releaseSocket(bool graceful)
+{
+    if (!socket)
+        return;
+    socket->disconnect(this);
+    if (graceful)
+        socket->close();
+    else
+        socket->abort();
+}
+
+void AsyncSmtpClient::fail(QString message)
+{
+    timer->stop();
+    releaseSocket(false);
+    setState(Failed);
+    if (!inSendMail) {
+        reset();
+        emit error(message);
+        return;
+    }
+    // Found inside sendMail: reported once it has returned, so that the caller's wait sees it.
+    const quint64 number = sendNumber;
+    QMetaObject::invokeMethod(
+        this,
+        [this, number, message] {
+            if (state != Failed || sendNumber != number)
+                return;
+            reset();
+            emit error(message);
+        },
+        Qt::QueuedConnection);
+}
+
+void AsyncSmtpClient::succeed()
+{
+    timer->stop();
+    releaseSocket(true);
+    setState(Done);
+    reset();
+    emit finished();
+}
+
+void AsyncSmtpClient::reset()
+{
+    state = Idle;
+    bytesSent = 0;
+    lastProgressPercent = 0;
+    replies.clear();
+    payload.clear();
+    attachments.clear();
+    certificateError.clear();
+    delivered = false;
+}

@@ -1,0 +1,109 @@
+#pragma once
+
+#include "mailattachment.h"
+#include "smtpconfig.h"
+#include "smtpreplyparser.h"
+
+#include <QAbstractSocket>
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QSslError>
+#include <QString>
+
+class QTimer;
+
+// Sends one mail at a time to an SMTP server, driven by the event loop of its thread: connect
+// (TLS from the first byte, or plain TCP), EHLO, AUTH LOGIN, MAIL FROM, RCPT TO, DATA, the message
+// written as the socket drains, QUIT. Every send ends with exactly one finished() or error(),
+// never before sendMail has returned.
+class AsyncSmtpClient : public QObject
+{
+    Q_OBJECT
+public:
+    enum State {
+        Idle = 0,
+        Connecting,
+        AwaitGreeting,
+        Ehlo,
+        EhloReply,
+        AuthLogin,
+        AuthLoginReply,
+        AuthUser,
+        AuthUserReply,
+        AuthPass,
+        AuthPassReply,
+        MailFrom,
+        MailFromReply,
+        RcptTo,
+        RcptToReply,
+        Data,
+        DataReply,
+        SendingBody,
+        AwaitDataAck,
+        Quit,
+        QuitReply,
+        Done,
+        Failed
+    };
+
+    explicit AsyncSmtpClient(QObject *parent = nullptr);
+    ~AsyncSmtpClient() override;
+
+    // An empty attachmentData means no attachment; one is sent as application/octet-stream.
+    void sendMail(const SmtpConfig &config, const QString &recipient, const QString &subject,
+                  const QString &htmlBody, const QByteArray &attachmentData, const QString &attachmentName);
+    void sendMail(const SmtpConfig &config, const QString &recipient, const QString &subject,
+                  const QString &htmlBody, const QList<MailAttachment> &attachments);
+    // Cancels whatever runs and reports "Aborted by user".
+    void abort();
+
+    int currentState() const { return state; }
+
+Q_SIGNALS:
+    void finished();
+    void error(const QString &errorMessage);
+
+private Q_SLOTS:
+    void onConnected();
+    void onReadyRead();
+    void onSocketError(QAbstractSocket::SocketError socketError);
+    void onSslErrors(const QList<QSslError> &errors);
+    void onTimeout();
+
+private:
+    void start(int attachmentCount);
+    void setState(int newState);
+    void sendCommand(const QString &command);
+    void handleReply(const SmtpReply &reply);
+    void sendNextChunk();
+    void onBytesLeft();
+    qint64 pendingBytes() const;
+    QString ehloDomain() const;
+    bool buildMessage(QString *refusal);
+    void fail(QString message);
+    void failAfterReturn(const QString &message);
+    void succeed();
+    void releaseSocket(bool graceful);
+    void reset();
+
+    QAbstractSocket *socket = nullptr;
+    QTimer *timer = nullptr;
+    int state = Idle;
+    SmtpConfig config;
+    QString recipient;
+    QString subject;
+    QString htmlBody;
+    QByteArray attachmentData;
+    QString attachmentName;
+    QList<MailAttachment> attachments;
+    SmtpReplyParser replies;
+    // The message in SMTP transparent form, as it goes out after DATA.
+    QByteArray payload;
+    qint64 bytesSent = 0;
+    int lastProgressPercent = 0;
+    QString certificateError;
+    bool delivered = false;
+    bool inSendMail = false;
+    quint64 sendNumber = 0;
+};

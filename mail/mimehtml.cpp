@@ -1,0 +1,12 @@
+#include "mimehtml.h"
+
+MimeHtml::MimeHtml(const QString &html)
+    : MimeText(html)
+{
+    m_contentType = QStringLiteral("text/html");
+}
+
+void MimeHtml::prepare()
+{
+    MimeText::prepare();
+}

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "mimefile.h"
+
+// A file part shown inline.
+class MimeInlineFile : public MimeFile
+{
+public:
+    explicit MimeInlineFile(QFile *file);
+
+    void prepare() override;
+};

@@ -1,0 +1,316 @@
+#include "wifipage.h"
+
+#include "inputchecks.h"
+#include "msgdialog.h"
+#include "wificommandresult.h"
+#include "wifimanager.h"
+#include "wifipwddlg.h"
+#include "wifireplies.h"
+
+#include <QDebug>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPixmap>
+#include <QScrollBar>
+#include <QScroller>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QTimer>
+#include <cstdlib>
+
+namespace {
+
+const int columnWidths[] = { 125, 425, 100, 100 };
+
+QString signalIconPath(int bars)
+{
+    switch (bars) {
+    case 3:
+        return QStringLiteral(":/png/history/wifi@2x.png");
+    case 2:
+        return QStringLiteral(":/png/history/wifi2@2x.png");
+    case 1:
+        return QStringLiteral(":/png/history/wifi3@2x.png");
+    default:
+        return QStringLiteral(":/png/history/wifi4@2x.png");
+    }
+}
+
+// An SSID comes from any radio nearby: the box shows it as typed, never as markup.
+void setBoxMessage(MsgDialog &box, const QString &title, const QString &text, const QString &left,
+                   const QString &middle, const QString &right)
+{
+    for (QLabel *label : box.findChildren<QLabel *>())
+        label->setTextFormat(Qt::PlainText);
+    box.setMessage(title, text, left, middle, right);
+}
+
+QStandardItem *iconItem(const QString &path)
+{
+    auto *item = new QStandardItem;
+    if (!path.isEmpty())
+        item->setIcon(QIcon(path));
+    return item;
+}
+
+} // namespace
+
+WifiPage::WifiPage(WiFiManager &manager, QTableView *table, QLabel *signalIcon,
+                   std::function<bool()> isPageShown, QObject *parent)
+    : QObject(parent)
+    , wifiManager(manager)
+    , table(table)
+    , signalIcon(signalIcon)
+    , isPageShown(std::move(isPageShown))
+{
+}
+
+void WifiPage::initWifiTable()
+{
+    wifiModel = new QStandardItemModel(0, 4, this);
+    const QStringList headers { QStringLiteral("status"), QStringLiteral("ssid"), QStringLiteral("mode"),
+                                QStringLiteral("signal") };
+    for (int c = 0; c < headers.size(); ++c)
+        wifiModel->setHeaderData(c, Qt::Horizontal, headers.at(c), Qt::EditRole);
+    table->setModel(wifiModel);
+
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setSelectionMode(QAbstractItemView::NoSelection);
+    table->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft);
+    table->horizontalHeader()->hide();
+    table->verticalHeader()->hide();
+    table->verticalHeader()->setDefaultSectionSize(50);
+    table->setShowGrid(false);
+    table->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    table->setIconSize(QSize(40, 40));
+
+    table->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    table->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    QScroller::grabGesture(table->viewport(), QScroller::LeftMouseButtonGesture);
+    QScrollerProperties properties = QScroller::scroller(table->viewport())->scrollerProperties();
+    properties.setScrollMetric(QScrollerProperties::VerticalOvershootPolicy,
+                               QScrollerProperties::OvershootAlwaysOff);
+    properties.setScrollMetric(QScrollerProperties::HorizontalOvershootPolicy,
+                               QScrollerProperties::OvershootAlwaysOff);
+    QScroller::scroller(table->viewport())->setScrollerProperties(properties);
+}
+
+void WifiPage::populateWifiTable(const WiFiNetworkList &networks)
+{
+    const int scrollValue = table->verticalScrollBar()->value();
+    wifiModel->removeRows(0, wifiModel->rowCount());
+    for (int i = 0; i < networks.size(); ++i) {
+        const WiFiNetwork &n = networks.at(i);
+        if (!isUsableWifiNetwork(n.ssid, n.signalLevel))
+            continue;
+        // The SSID is shown as plain text; the cells never interpret markup.
+        wifiModel->setItem(i, 1, new QStandardItem(n.ssid));
+        wifiModel->setItem(
+            i, 0,
+            iconItem(n.ssid == lastWifiStatus.ssid ? QStringLiteral(":/pic/wifi_select.jpg") : QString()));
+        wifiModel->setItem(i, 2,
+                           iconItem(isSecuredNetwork(wifiSecurityText(n.security))
+                                        ? QStringLiteral(":/pic/wifi_lock.jpg")
+                                        : QString()));
+        wifiModel->setItem(
+            i, 3, iconItem(QStringLiteral(":/pic/wifi_sig%1.jpg").arg(wifiSignalBars(n.signalLevel))));
+    }
+    for (int c = 0; c < 4; ++c)
+        table->setColumnWidth(c, columnWidths[c]);
+    if (QScroller::scroller(table->viewport())->state() == QScroller::Inactive) {
+        QScrollBar *bar = table->verticalScrollBar();
+        bar->setValue(qMin(scrollValue, bar->maximum()));
+    }
+}
+
+void WifiPage::logScanStart(int code)
+{
+    if (code == Success)
+        qDebug() << "WiFi scan started";
+    else
+        qWarning() << "Failed to start WiFi scan:" << wifiResultText(code);
+}
+
+void WifiPage::startScanFromPageButton()
+{
+    wifiNetworks.clear();
+    logScanStart(wifiManager.requestScan().code);
+}
+
+void WifiPage::onWifiScanCompleted()
+{
+    qDebug() << "=== Scan Completed ===";
+    const WifiCommandResult result = wifiManager.getScanResults();
+    if (result.code != Success) {
+        qDebug() << "Failed to get scan results:" << wifiResultText(result.code);
+    } else {
+        registerWifiMetaTypes();
+        const WiFiNetworkList found = result.value.value<WiFiNetworkList>();
+        qDebug() << "Found" << found.size() << "networks:";
+        WiFiNetworkList listed;
+        for (const WiFiNetwork &n : found) {
+            if (n.security == WEP) {
+                qDebug() << "[WiFi] Skip WEP network:" << n.ssid;
+                continue;
+            }
+            listed.append(n);
+        }
+        populateWifiTable(listed);
+        wifiNetworks = listed;
+    }
+    if (isPageShown())
+        QTimer::singleShot(rescanDelayMs, Qt::CoarseTimer, this, &WifiPage::onWifiRescanTimer);
+}
+
+void WifiPage::onWifiRescanTimer()
+{
+    if (!isPageShown()) {
+        qDebug() << "Page switched, skipping WiFi scan";
+        return;
+    }
+    logScanStart(wifiManager.requestScan().code);
+}
+
+void WifiPage::onWifiStatusChanged(const WiFiStatus &status)
+{
+    if (status.connected == lastWifiStatus.connected && status.ssid == lastWifiStatus.ssid
+        && status.ipAddress == lastWifiStatus.ipAddress && status.error == lastWifiStatus.error
+        && std::abs(status.signal - lastWifiStatus.signal) < 4)
+        return;
+    qDebug() << "=== WiFi Status Changed ===";
+    qDebug() << "Connected:" << status.connected;
+    qDebug() << "SSID:" << status.ssid;
+    qDebug() << "IP:" << status.ipAddress;
+    qDebug() << "Signal:" << status.signal;
+    lastWifiStatus = status;
+    if (status.connected) {
+        signalIcon->setPixmap(QPixmap(signalIconPath(wifiSignalBars(status.signal))));
+        signalIcon->show();
+    } else {
+        signalIcon->hide();
+    }
+}
+
+void WifiPage::showWifiNetworkDialog(const QModelIndex &index)
+{
+    if (!index.isValid() || index.row() < 0 || index.column() < 0 || !index.model() || !wifiModel)
+        return;
+    if (!pendingWifiSsid.isEmpty()) {
+        qDebug() << "[WiFi] Ignoring click - connection in progress";
+        return;
+    }
+    if (index.row() >= wifiNetworks.size())
+        return;
+    const WiFiNetwork n = wifiNetworks.at(index.row());
+    qDebug() << "Selected network:" << n.ssid << "Security:" << wifiSecurityText(n.security);
+
+    if (!n.isSaved || n.networkId < 0) {
+        if (n.security != Open) {
+            WifiPwdDlg dialog(qobject_cast<QWidget *>(parent()));
+            if (dialog.exec() != 1)
+                return;
+            const QString password = dialog.password.trimmed();
+            qDebug() << "[WiFi] Attempting async connection to SSID:" << n.ssid;
+            const int current = wifiManager.currentNetworkId();
+            if (current >= 0)
+                qDebug() << "[WiFi] Will remember current network ID:" << current << "for rollback";
+            startAttempt(n.ssid, current);
+            wifiManager.connectToNetworkAsync(n.ssid, password, n.security);
+        } else {
+            MsgDialog box;
+            setBoxMessage(box, tr("Connect to the unsafe network?"), n.ssid, tr("Cancel"), QString(),
+                          tr("Connect"));
+            box.exec();
+            if (box.clickedButton != 2)
+                return;
+            startAttempt(n.ssid, wifiManager.currentNetworkId());
+            wifiManager.connectToNetworkAsync(n.ssid, QString(), Open);
+            qDebug() << "[WiFi] Async connecting to open network" << n.ssid;
+        }
+        return;
+    }
+
+    MsgDialog box;
+    setBoxMessage(box, tr("Connect to Network"), n.ssid, tr("Cancel"), tr("Delete"), tr("Connect"));
+    box.exec();
+    if (box.clickedButton == 2) {
+        startAttempt(n.ssid, -1);
+        wifiManager.selectNetworkAsync(n.networkId);
+        qDebug() << "[WiFi] Async connecting to configured network" << n.ssid;
+    } else if (box.clickedButton == 1) {
+        const WifiCommandResult removed = wifiManager.removeNetwork(n.networkId);
+        if (removed.code == Success) {
+            qDebug() << "Deleted network" << n.ssid;
+            const WifiCommandResult scan = wifiManager.requestScan();
+            if (scan.code != Success)
+                qWarning() << "Failed to start WiFi scan:" << wifiResultText(scan.code);
+        } else {
+            MsgDialog failed;
+            setBoxMessage(failed, tr("Delete Failed!"), QString(), QString(), tr("OK"), QString());
+            failed.exec();
+        }
+    }
+}
+
+void WifiPage::startAttempt(const QString &ssid, int rollbackId)
+{
+    pendingWifiSsid = ssid;
+    rollbackNetworkId = rollbackId;
+    startWifiConnectTimeout();
+}
+
+void WifiPage::startWifiConnectTimeout()
+{
+    if (!wifiConnectTimer) {
+        wifiConnectTimer = new QTimer(this);
+        wifiConnectTimer->setObjectName(QStringLiteral("wifiConnectTimer"));
+        wifiConnectTimer->setSingleShot(true);
+        connect(wifiConnectTimer, &QTimer::timeout, this, &WifiPage::onWifiConnectTimeout);
+    }
+    wifiConnectTimer->start(connectTimeoutMs);
+}
+
+void WifiPage::onWifiConnectAsyncFinished(bool success, const QString &ssid, const QString &errorMsg)
+{
+    qDebug() << "[WiFi] Async connect finished:" << ssid << "success:" << success << "error:" << errorMsg;
+    if (wifiConnectTimer && wifiConnectTimer->isActive())
+        wifiConnectTimer->stop();
+    if (ssid != pendingWifiSsid) {
+        qDebug() << "[WiFi] Ignoring result for different SSID:" << ssid << "expected:" << pendingWifiSsid;
+        return;
+    }
+    if (success) {
+        qDebug() << "[WiFi] Connection verified success. Configuration kept.";
+    } else {
+        qDebug() << "[WiFi] Connection failed:" << errorMsg;
+        const bool wrongKey = errorMsg.contains(QLatin1String("AUTHENTICATION"), Qt::CaseInsensitive)
+            || errorMsg.contains(QLatin1String("WRONG_KEY"), Qt::CaseInsensitive)
+            || errorMsg.contains(QLatin1String("AUTH_FAILED"), Qt::CaseInsensitive);
+        MsgDialog box;
+        setBoxMessage(box, wrongKey ? tr("Wrong Password!") : tr("Connect Failed!"), ssid, QString(),
+                      tr("OK"), QString());
+        box.exec();
+    }
+    pendingWifiSsid.clear();
+    rollbackNetworkId = -1;
+}
+
+void WifiPage::onWifiConnectTimeout()
+{
+    qDebug() << "[WiFi] Connection timed out after 15s for SSID:" << pendingWifiSsid;
+    if (pendingWifiSsid.isEmpty()) {
+        qDebug() << "[WiFi] Timeout ignored - already handled";
+        return;
+    }
+    if (wifiManager.isConnected() && wifiManager.currentSsid() == pendingWifiSsid) {
+        qDebug() << "[WiFi] Actually connected despite timeout";
+        pendingWifiSsid.clear();
+        rollbackNetworkId = -1;
+        return;
+    }
+    MsgDialog box;
+    setBoxMessage(box, tr("Connect Failed!"), pendingWifiSsid, QString(), tr("OK"), QString());
+    box.exec();
+    pendingWifiSsid.clear();
+    rollbackNetworkId = -1;
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "wifinetwork.h"
+#include "wifistatus.h"
+
+#include <QObject>
+#include <QString>
+#include <functional>
+
+class QLabel;
+class QModelIndex;
+class QStandardItemModel;
+class QTableView;
+class QTimer;
+class WiFiManager;
+
+// The Wi-Fi page: the list of networks in sight (rebuilt from every scan, rescanned every few
+// seconds while the page is shown), joining a network with its password or forgetting a saved one,
+// and the link status behind the status bar's signal icon and the camera button's network check.
+// The Wi-Fi work itself is the WiFiManager's; MainDialog forwards its signals here.
+class WifiPage : public QObject
+{
+    Q_OBJECT
+    friend class MainDialogTestAccess;
+
+public:
+    // isPageShown tells whether the Wi-Fi page is the current page.
+    WifiPage(WiFiManager &manager, QTableView *table, QLabel *signalIcon, std::function<bool()> isPageShown,
+             QObject *parent = nullptr);
+
+    void initWifiTable();
+    void populateWifiTable(const WiFiNetworkList &networks);
+    // The page button: empties the list and asks for a scan.
+    void startScanFromPageButton();
+    void onWifiScanCompleted();
+    void onWifiRescanTimer();
+    void onWifiStatusChanged(const WiFiStatus &status);
+    void showWifiNetworkDialog(const QModelIndex &index);
+    void onWifiConnectAsyncFinished(bool success, const QString &ssid, const QString &errorMsg);
+    void onWifiConnectTimeout();
+    void startWifiConnectTimeout();
+
+    // The connected flag of the last link status: whether the network is ready for a screening.
+    bool isConnected() const { return lastWifiStatus.connected; }
+    const WiFiStatus &lastStatus() const { return lastWifiStatus; }
+
+private:
+    void startAttempt(const QString &ssid, int rollbackId);
+    void logScanStart(int code);
+
+    WiFiManager &wifiManager;
+    QTableView *table;
+    QLabel *signalIcon;
+    std::function<bool()> isPageShown;
+    QStandardItemModel *wifiModel = nullptr;
+    WiFiNetworkList wifiNetworks;
+    WiFiStatus lastWifiStatus;
+    QString pendingWifiSsid;
+    int rollbackNetworkId = -1;
+    QTimer *wifiConnectTimer = nullptr;
+    int rescanDelayMs = 6000;
+    int connectTimeoutMs = 15000;
+};

@@ -1,0 +1,576 @@
+#include "wifimanager.h"
+
+#include "networklog.h"
+#include "programrunner.h"
+#include "wifireplies.h"
+
+#include <QMutexLocker>
+#include <QPointer>
+#include <QProcess>
+#include <QThread>
+#include <QTimer>
+
+namespace {
+
+constexpr int workerThreads = 3;
+constexpr int selectedPriority = 10;
+constexpr int otherPriority = 1;
+// The longest a worker can still be busy: a DHCP run, or a control-socket reply wait.
+constexpr int shutdownWaitMs = 45000;
+
+} // namespace
+
+WiFiManager::WiFiManager(const QString &interfaceName, QObject *parent)
+    : QObject(parent)
+    , ctrlClient(interfaceName)
+    , interfaceName(interfaceName)
+    , statusTimer(new QTimer(this))
+{
+    registerWifiMetaTypes();
+    workers.setMaxThreadCount(workerThreads);
+    workers.setObjectName(QStringLiteral("wifi"));
+
+    connect(statusTimer, &QTimer::timeout, this, &WiFiManager::checkStatus);
+    connect(&ctrlClient, &WpaCtrlClient::connected, this, &WiFiManager::handleConnected);
+    connect(&ctrlClient, &WpaCtrlClient::disconnected, this, &WiFiManager::handleDisconnected);
+    connect(&ctrlClient, &WpaCtrlClient::scanResults, this, &WiFiManager::handleScanResults);
+    connect(&ctrlClient, &WpaCtrlClient::wrongKey, this, &WiFiManager::handleWrongKey);
+
+    if (ctrlClient.open()) {
+        ctrlClient.startMonitoring();
+        qCDebug(lcNetwork) << "[WiFiManager] Socket connection established";
+    } else {
+        qCWarning(lcNetwork) << "[WiFiManager] Failed to open socket, falling back to wpa_cli";
+    }
+}
+
+WiFiManager::~WiFiManager()
+{
+    stopping = true;
+    statusTimer->stop();
+    if (!workers.waitForDone(shutdownWaitMs))
+        qCWarning(lcNetwork) << "[WiFiManager] Wi-Fi work still running at shutdown";
+    ctrlClient.close();
+}
+
+void WiFiManager::startStatusTimer(int intervalMs)
+{
+    if (statusTimer->isActive())
+        return;
+    statusTimer->start(intervalMs);
+}
+
+void WiFiManager::stopStatusTimer()
+{
+    statusTimer->stop();
+}
+
+// ---- command transport --------------------------------------------------------------------------
+
+WifiCommandResult WiFiManager::executeCommand(const QString &program, const QStringList &arguments, int runMs,
+                                              const QString &secret)
+{
+    const auto hide = [&secret](QString text) {
+        if (!secret.isEmpty())
+            text.replace(secret, QStringLiteral("***"));
+        return text;
+    };
+    const QString commandText = hide(program + QLatin1Char(' ') + arguments.join(QLatin1Char(' ')));
+    const auto fail = [&](int code, const QString &message) {
+        const QString text = hide(message);
+        qCDebug(lcNetwork) << text;
+        return WifiCommandResult::failure(code, text);
+    };
+
+    QMutexLocker lock(&commandMutex);
+    QProcess process;
+    QString error;
+    if (!platform::ProgramRunner::prepare(process, program, arguments, &error))
+        return fail(ProcessError,
+                    QStringLiteral("Failed to start command: %1, error: %2").arg(commandText, error));
+    process.start(QIODevice::ReadWrite);
+    if (!process.waitForStarted(timing.commandStartMs))
+        return fail(
+            ProcessError,
+            QStringLiteral("Failed to start command: %1, error: %2").arg(commandText, process.errorString()));
+    process.closeWriteChannel();
+    if (!process.waitForFinished(runMs)) {
+        process.kill();
+        process.waitForFinished(1000);
+        return fail(Timeout, QStringLiteral("Command timeout: %1").arg(commandText));
+    }
+    const int exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    if (exitCode != 0) {
+        QString message
+            = QStringLiteral("Command failed with exit code %1: %2").arg(exitCode).arg(commandText);
+        const QString standardError = QString::fromLocal8Bit(process.readAllStandardError());
+        if (!standardError.isEmpty())
+            message += QStringLiteral(", stderr: %1").arg(standardError);
+        return fail(CommandFailed, message);
+    }
+    return WifiCommandResult::success(QString::fromLocal8Bit(process.readAllStandardOutput()));
+}
+
+WifiCommandResult WiFiManager::supplicantCommand(const QString &socketCommand,
+                                                 const QStringList &cliArguments, const QString &secret)
+{
+    if (ctrlClient.isOpen())
+        return ctrlClient.sendCommand(socketCommand);
+    const WifiCommandResult result = executeCommand(
+        QStringLiteral("wpa_cli"), QStringList { QStringLiteral("-i"), interfaceName } + cliArguments,
+        timing.commandRunMs, secret);
+    if (result.ok() && result.value.toString().trimmed() == QLatin1String("FAIL"))
+        return WifiCommandResult::failure(CommandFailed, QStringLiteral("Command returned FAIL"));
+    return result;
+}
+
+WifiCommandResult WiFiManager::releaseAddress()
+{
+    return executeCommand(QStringLiteral("ifconfig"), { interfaceName, QStringLiteral("0.0.0.0") },
+                          timing.commandRunMs);
+}
+
+WifiCommandResult WiFiManager::runDhcp()
+{
+    // Quit after the lease (-q) or after four unanswered discoveries three seconds apart (-n).
+    return executeCommand(QStringLiteral("udhcpc"),
+                          { QStringLiteral("-i"), interfaceName, QStringLiteral("-q"), QStringLiteral("-n"),
+                            QStringLiteral("-t"), QStringLiteral("4"), QStringLiteral("-T"),
+                            QStringLiteral("3") },
+                          timing.dhcpRunMs);
+}
+
+// ---- queries ------------------------------------------------------------------------------------
+
+WifiCommandResult WiFiManager::listNetworks()
+{
+    WifiCommandResult result
+        = supplicantCommand(QStringLiteral("LIST_NETWORKS"), { QStringLiteral("list_networks") });
+    if (result.ok())
+        result.value = QVariant::fromValue(parseSavedNetworks(result.value.toString()));
+    return result;
+}
+
+WifiCommandResult WiFiManager::getScanResults()
+{
+    WifiCommandResult result
+        = supplicantCommand(QStringLiteral("SCAN_RESULTS"), { QStringLiteral("scan_results") });
+    if (!result.ok())
+        return result;
+    WiFiNetworkList networks = parseScanResults(result.value.toString());
+    const WifiCommandResult saved = listNetworks();
+    if (saved.ok())
+        markSavedNetworks(networks, saved.value.value<WiFiNetworkList>());
+    result.value = QVariant::fromValue(networks);
+    return result;
+}
+
+WifiCommandResult WiFiManager::getStatus()
+{
+    WifiCommandResult result = supplicantCommand(QStringLiteral("STATUS"), { QStringLiteral("status") });
+    if (!result.ok())
+        return result;
+    WiFiStatus status = parseStatus(result.value.toString());
+    if (status.connected) {
+        const WifiCommandResult poll = signalPoll();
+        if (poll.ok())
+            status.signal = poll.value.toInt();
+    }
+    result.value = QVariant::fromValue(status);
+    return result;
+}
+
+WifiCommandResult WiFiManager::signalPoll()
+{
+    WifiCommandResult result
+        = supplicantCommand(QStringLiteral("SIGNAL_POLL"), { QStringLiteral("signal_poll") });
+    if (result.ok())
+        result.value = parseSignalPoll(result.value.toString());
+    return result;
+}
+
+int WiFiManager::currentNetworkId()
+{
+    const WifiCommandResult result = listNetworks();
+    if (!result.ok())
+        return -1;
+    for (const WiFiNetwork &network : result.value.value<WiFiNetworkList>()) {
+        if (network.isCurrent)
+            return network.networkId;
+    }
+    return -1;
+}
+
+bool WiFiManager::isConnected()
+{
+    const WifiCommandResult result = getStatus();
+    return result.ok() && result.value.value<WiFiStatus>().connected;
+}
+
+QString WiFiManager::currentSsid()
+{
+    const WifiCommandResult result = getStatus();
+    return result.ok() ? result.value.value<WiFiStatus>().ssid : QString();
+}
+
+// ---- scan, forget, join -------------------------------------------------------------------------
+
+WifiCommandResult WiFiManager::requestScan()
+{
+    if (ctrlClient.isOpen()) {
+        const WifiCommandResult result = ctrlClient.sendCommand(QStringLiteral("SCAN"));
+        if (result.ok())
+            return result;
+    }
+    const WifiCommandResult result = executeCommand(
+        QStringLiteral("wpa_cli"), { QStringLiteral("-i"), interfaceName, QStringLiteral("scan") },
+        timing.commandRunMs);
+    if (result.ok() && result.value.toString().trimmed() == QLatin1String("FAIL"))
+        return WifiCommandResult::failure(CommandFailed, QStringLiteral("Command returned FAIL"));
+    if (result.ok())
+        QTimer::singleShot(timing.scanFallbackDelayMs, Qt::CoarseTimer, this,
+                           [this] { emit scanCompleted(); });
+    else
+        qCWarning(lcNetwork) << "Failed to start WiFi scan:" << wifiResultText(result.code);
+    return result;
+}
+
+WifiCommandResult WiFiManager::removeNetwork(int networkId)
+{
+    const QString id = QString::number(networkId);
+    const WifiCommandResult result = supplicantCommand(QStringLiteral("REMOVE_NETWORK %1").arg(id),
+                                                       { QStringLiteral("remove_network"), id });
+    if (result.ok())
+        supplicantCommand(QStringLiteral("SAVE_CONFIG"), { QStringLiteral("save_config") });
+    return result;
+}
+
+WifiCommandResult WiFiManager::selectNetwork(int networkId)
+{
+    qCDebug(lcNetwork) << "Selecting network ID:" << networkId;
+    releaseAddress();
+
+    const auto setPriority = [this](int id, int priority) {
+        const QString idText = QString::number(id);
+        const QString value = QString::number(priority);
+        return supplicantCommand(
+            QStringLiteral("SET_NETWORK %1 priority %2").arg(idText, value),
+            { QStringLiteral("set_network"), idText, QStringLiteral("priority"), value });
+    };
+    const WifiCommandResult chosen = setPriority(networkId, selectedPriority);
+    if (!chosen.ok())
+        return chosen;
+    const WifiCommandResult saved = listNetworks();
+    if (saved.ok()) {
+        for (const WiFiNetwork &network : saved.value.value<WiFiNetworkList>()) {
+            if (network.networkId != networkId)
+                setPriority(network.networkId, otherPriority);
+        }
+    }
+    const QList<QPair<QString, QStringList>> steps {
+        { QStringLiteral("ENABLE_NETWORK all"), { QStringLiteral("enable_network"), QStringLiteral("all") } },
+        { QStringLiteral("SAVE_CONFIG"), { QStringLiteral("save_config") } },
+        { QStringLiteral("RECONFIGURE"), { QStringLiteral("reconfigure") } },
+    };
+    for (const auto &step : steps) {
+        const WifiCommandResult result = supplicantCommand(step.first, step.second);
+        if (!result.ok())
+            return result;
+    }
+    return WifiCommandResult::success();
+}
+
+WifiCommandResult WiFiManager::addNetwork(const QString &ssid, const QString &password, WiFiSecurity security)
+{
+    qCDebug(lcNetwork) << "Connecting to network:" << ssid << "with security:" << int(security);
+    if (password.isEmpty())
+        security = Open;
+    if (security == WEP)
+        return WifiCommandResult::failure(InvalidParameter, QStringLiteral("WEP networks are not supported"));
+    if (security != Open && !isStorablePassphrase(password))
+        return WifiCommandResult::failure(InvalidParameter, QStringLiteral("Invalid passphrase"));
+
+    releaseAddress();
+
+    const WifiCommandResult added
+        = supplicantCommand(QStringLiteral("ADD_NETWORK"), { QStringLiteral("add_network") });
+    if (!added.ok())
+        return added;
+    const int id = parseNetworkId(added.value.toString());
+    if (id < 0)
+        return WifiCommandResult::failure(
+            CommandFailed, QStringLiteral("Invalid network id: %1").arg(added.value.toString().trimmed()));
+    qCDebug(lcNetwork) << "Added network with ID:" << id;
+
+    const QString idText = QString::number(id);
+    const auto set = [&](const QString &name, const QString &value, const QString &secret = QString()) {
+        return supplicantCommand(QStringLiteral("SET_NETWORK %1 %2 %3").arg(idText, name, value),
+                                 { QStringLiteral("set_network"), idText, name, value }, secret);
+    };
+    WifiCommandResult result = set(QStringLiteral("ssid"), ssidValue(ssid));
+    if (result.ok() && security != Open)
+        result = set(QStringLiteral("psk"), passphraseValue(password), password);
+    if (result.ok())
+        result = set(QStringLiteral("key_mgmt"),
+                     security == Open ? QStringLiteral("NONE") : QStringLiteral("WPA-PSK"));
+    if (result.ok())
+        result = selectNetwork(id);
+    if (!result.ok()) {
+        // Nothing of a failed join stays in the configuration.
+        qCDebug(lcNetwork) << "[WiFi] Configuration failed, removing network ID:" << id;
+        removeNetwork(id);
+        return result;
+    }
+    return WifiCommandResult::success(id);
+}
+
+WiFiManager::WaitOutcome WiFiManager::waitForConnection(const QString &ssid, int timeoutMs)
+{
+    wrongKeyFlag.store(0, std::memory_order_release);
+    if (timeoutMs < 1)
+        return {};
+    for (int elapsed = 0; !stopping;) {
+        elapsed += timing.pollIntervalMs;
+        QThread::msleep(static_cast<unsigned long>(timing.pollIntervalMs));
+        if (wrongKeyFlag.load(std::memory_order_acquire)) {
+            qCDebug(lcNetwork) << "[WiFi] Wrong key detected via event!";
+            return { false, true };
+        }
+        const WifiCommandResult result = getStatus();
+        if (result.ok()) {
+            const WiFiStatus status = result.value.value<WiFiStatus>();
+            qCDebug(lcNetwork) << "[WiFi Poll]" << status.wpaState << "SSID:" << status.ssid
+                               << "Error:" << status.error;
+            if (!status.error.isEmpty() || status.wpaState == QLatin1String("WRONG_KEY")) {
+                qCDebug(lcNetwork) << "[WiFi] Authentication failure detected!";
+                return { false, true };
+            }
+            if (status.connected && status.ssid == ssid) {
+                qCDebug(lcNetwork) << "[WiFi] Connection established!";
+                return { true, false };
+            }
+        }
+        if (elapsed >= timeoutMs)
+            break;
+    }
+    return {};
+}
+
+void WiFiManager::connectToNetworkAsync(const QString &ssid, const QString &password, WiFiSecurity security)
+{
+    qCDebug(lcNetwork) << "[WiFiManager] connectToNetworkAsync:" << ssid;
+    QPointer<WiFiManager> guard(this);
+    workers.start([guard, ssid, password, security] {
+        if (guard)
+            guard->connectWork(ssid, password, security);
+    });
+}
+
+void WiFiManager::selectNetworkAsync(int networkId)
+{
+    qCDebug(lcNetwork) << "[WiFiManager] selectNetworkAsync:" << networkId;
+    QPointer<WiFiManager> guard(this);
+    workers.start([guard, networkId] {
+        if (guard)
+            guard->selectWork(networkId);
+    });
+}
+
+void WiFiManager::connectWork(const QString &ssid, const QString &password, WiFiSecurity security)
+{
+    const WifiCommandResult added = addNetwork(ssid, password, security);
+    if (!added.ok()) {
+        postOutcome(false, ssid, added.message);
+        return;
+    }
+    const int id = added.value.toInt();
+    const WaitOutcome outcome = waitForConnection(ssid, timing.joinTimeoutMs);
+    if (!outcome.connected) {
+        qCDebug(lcNetwork) << "[WiFi] Connection failed, removing network ID:" << id;
+        removeNetwork(id);
+    }
+    postOutcome(outcome.connected, ssid,
+                outcome.connected        ? QString()
+                    : outcome.authFailed ? QStringLiteral("AUTHENTICATION_FAILED")
+                                         : QStringLiteral("Connection timeout"));
+}
+
+void WiFiManager::selectWork(int networkId)
+{
+    QString ssid;
+    const WifiCommandResult saved = listNetworks();
+    if (saved.ok()) {
+        for (const WiFiNetwork &network : saved.value.value<WiFiNetworkList>()) {
+            if (network.networkId == networkId) {
+                ssid = network.ssid;
+                break;
+            }
+        }
+    }
+    const WifiCommandResult selected = selectNetwork(networkId);
+    if (!selected.ok()) {
+        postOutcome(false, ssid, selected.message);
+        return;
+    }
+    const WaitOutcome outcome = waitForConnection(ssid, timing.joinTimeoutMs);
+    postOutcome(outcome.connected, ssid,
+                outcome.connected        ? QString()
+                    : outcome.authFailed ? QStringLiteral("AUTHENTICATION_FAILED")
+                                         : QStringLiteral("Connection timeout"));
+}
+
+void WiFiManager::postOutcome(bool success, const QString &ssid, const QString &errorMsg)
+{
+    QPointer<WiFiManager> guard(this);
+    QMetaObject::invokeMethod(
+        this,
+        [guard, success, ssid, errorMsg] {
+            if (guard)
+                emit guard->connectAsyncFinished(success, ssid, errorMsg);
+        },
+        Qt::QueuedConnection);
+}
+
+// ---- link monitoring ----------------------------------------------------------------------------
+
+void WiFiManager::checkStatus()
+{
+    // One check at a time: a tick that finds the previous one still running is skipped.
+    bool idle = false;
+    if (!statusCheckRunning.compare_exchange_strong(idle, true))
+        return;
+    QPointer<WiFiManager> guard(this);
+    workers.start([guard, this] {
+        if (guard)
+            statusWork();
+        statusCheckRunning = false;
+    });
+}
+
+void WiFiManager::statusWork()
+{
+    const WifiCommandResult result = getStatus();
+    if (!result.ok())
+        return;
+    const WiFiStatus status = result.value.value<WiFiStatus>();
+    QString previous;
+    {
+        QMutexLocker lock(&ssidMutex);
+        previous = lastSsid;
+    }
+    if (status.connected) {
+        bool wanted = false;
+        bool ssidChanged = false;
+        if (!status.ssid.isEmpty() && !previous.isEmpty() && status.ssid != previous) {
+            qCDebug(lcNetwork) << "[WiFi] SSID changed from" << previous << "to" << status.ssid
+                               << ", releasing old IP";
+            releaseAddress();
+            wanted = ssidChanged = true;
+        } else if (status.ipAddress.isEmpty()) {
+            wanted = true;
+        }
+        int expected = 0;
+        if (wanted && dhcpRunning.compare_exchange_strong(expected, 1, std::memory_order_acquire)) {
+            qCDebug(lcNetwork).nospace()
+                << "[WiFi] Triggering DHCP (ssidChanged=" << (ssidChanged ? "true" : "false")
+                << ", ipEmpty=" << (status.ipAddress.isEmpty() ? "true" : "false") << ")";
+            runDhcp();
+            dhcpRunning.store(0, std::memory_order_release);
+        }
+        if (!status.ssid.isEmpty()) {
+            QMutexLocker lock(&ssidMutex);
+            lastSsid = status.ssid;
+        }
+    }
+    QPointer<WiFiManager> guard(this);
+    QMetaObject::invokeMethod(
+        this,
+        [guard, status] {
+            if (!guard)
+                return;
+            emit guard->statusChanged(status);
+            if (status.connected && !guard->wasConnected)
+                emit guard->connectionEstablished(status.ssid);
+            else if (!status.connected && guard->wasConnected)
+                emit guard->connectionLost();
+            guard->wasConnected = status.connected;
+        },
+        Qt::QueuedConnection);
+}
+
+void WiFiManager::connectionWork()
+{
+    const WifiCommandResult result = getStatus();
+    if (!result.ok())
+        return;
+    const WiFiStatus status = result.value.value<WiFiStatus>();
+    const QString ssid = status.ssid;
+    QString previous;
+    {
+        QMutexLocker lock(&ssidMutex);
+        previous = lastSsid;
+    }
+    bool wanted = false;
+    if (ssid != previous && !ssid.isEmpty()) {
+        qCDebug(lcNetwork) << "[WiFi] SSID changed from" << previous << "to" << ssid;
+        wanted = true;
+    } else if (status.ipAddress.isEmpty()) {
+        wanted = true;
+    }
+    if (wanted) {
+        int expected = 0;
+        if (dhcpRunning.compare_exchange_strong(expected, 1, std::memory_order_acquire)) {
+            releaseAddress();
+            runDhcp();
+            dhcpRunning.store(0, std::memory_order_release);
+        }
+    }
+    {
+        QMutexLocker lock(&ssidMutex);
+        lastSsid = ssid;
+    }
+    QPointer<WiFiManager> guard(this);
+    QMetaObject::invokeMethod(
+        this,
+        [guard, ssid, status] {
+            if (!guard)
+                return;
+            guard->wasConnected = true;
+            emit guard->connectionEstablished(ssid);
+            emit guard->statusChanged(status);
+        },
+        Qt::QueuedConnection);
+}
+
+void WiFiManager::handleConnected(const QString &bssid)
+{
+    qCDebug(lcNetwork) << "[WiFi] Connected event, bssid:" << bssid;
+    QPointer<WiFiManager> guard(this);
+    workers.start([guard, this] {
+        if (guard)
+            connectionWork();
+    });
+}
+
+void WiFiManager::handleDisconnected(const QString &bssid)
+{
+    qCDebug(lcNetwork) << "[WiFi] Disconnected event, bssid:" << bssid;
+    if (wasConnected) {
+        wasConnected = false;
+        emit connectionLost();
+    }
+    if (ctrlClient.isOpen())
+        ctrlClient.sendCommand(QStringLiteral("SCAN"));
+}
+
+void WiFiManager::handleScanResults()
+{
+    qCDebug(lcNetwork) << "[WiFi] Scan results available";
+    emit scanCompleted();
+}
+
+void WiFiManager::handleWrongKey(const QString &ssid)
+{
+    qCDebug(lcNetwork) << "[WiFi] Wrong key detected for SSID:" << ssid;
+    wrongKeyFlag.store(1, std::memory_order_release);
+}

@@ -1,0 +1,118 @@
+#pragma once
+
+#include "wificommandresult.h"
+#include "wifinetwork.h"
+#include "wifistatus.h"
+#include "wpactrlclient.h"
+
+#include <QMutex>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QThreadPool>
+#include <atomic>
+
+class QTimer;
+
+// The Wi-Fi station controller: drives the wpa_supplicant already running on one interface, over
+// its control socket when that opens at construction, else through wpa_cli. Scans, joins and
+// forgets networks, watches the link every few seconds and on the supplicant's events, and gets
+// an address with udhcpc when the link is up without one.
+//
+// The blocking work (joins, status checks, DHCP) runs on the manager's own small thread pool, so it
+// never takes threads from uploads or printing; results come back as signals on the GUI thread.
+class WiFiManager : public QObject
+{
+    Q_OBJECT
+public:
+    struct WaitOutcome
+    {
+        bool connected = false; // the link came up on the requested SSID
+        bool authFailed = false; // the supplicant reported a key or authentication failure
+    };
+
+    // Time limits; tests shorten them.
+    struct Timing
+    {
+        int joinTimeoutMs = 15000; // how long a join waits for the link
+        int pollIntervalMs = 500; // between the status reads of that wait
+        int scanFallbackDelayMs = 3000; // scanCompleted after a wpa_cli scan
+        int commandStartMs = 1000; // wpa_cli, ifconfig: start limit
+        int commandRunMs = 3000; // wpa_cli, ifconfig: run limit
+        int dhcpRunMs = 20000; // udhcpc: run limit
+    };
+
+    explicit WiFiManager(const QString &interfaceName, QObject *parent = nullptr);
+    ~WiFiManager() override;
+
+    void startStatusTimer(int intervalMs);
+    void stopStatusTimer();
+    bool usesControlSocket() const { return ctrlClient.isOpen(); }
+    void setTiming(const Timing &timing) { this->timing = timing; }
+
+    // Queries (any thread).
+    WifiCommandResult listNetworks();
+    WifiCommandResult getScanResults();
+    WifiCommandResult getStatus();
+    WifiCommandResult signalPoll();
+    int currentNetworkId();
+    bool isConnected();
+    QString currentSsid();
+
+    // Called by the main window on the GUI thread.
+    WifiCommandResult requestScan();
+    WifiCommandResult removeNetwork(int networkId);
+    void connectToNetworkAsync(const QString &ssid, const QString &password, WiFiSecurity security);
+    void selectNetworkAsync(int networkId);
+
+    // Steps of a join (any thread).
+    WifiCommandResult addNetwork(const QString &ssid, const QString &password, WiFiSecurity security);
+    WifiCommandResult selectNetwork(int networkId);
+    WaitOutcome waitForConnection(const QString &ssid, int timeoutMs);
+
+signals:
+    void scanCompleted();
+    void statusChanged(const WiFiStatus &status);
+    void connectionEstablished(const QString &ssid);
+    void connectionLost();
+    void connectAsyncFinished(bool success, const QString &ssid, const QString &errorMsg);
+
+public slots:
+    void checkStatus();
+
+private:
+    void handleConnected(const QString &bssid);
+    void handleDisconnected(const QString &bssid);
+    void handleScanResults();
+    void handleWrongKey(const QString &ssid);
+
+    // One supplicant command: socketCommand over the control socket when it is open, else wpa_cli
+    // with cliArguments (after "-i <interface>"). A "FAIL" reply is a failure on both. secret, when
+    // given, never appears in a message.
+    WifiCommandResult supplicantCommand(const QString &socketCommand, const QStringList &cliArguments,
+                                        const QString &secret = QString());
+    // Runs a system program with an argument list under commandMutex, bounded by runMs.
+    WifiCommandResult executeCommand(const QString &program, const QStringList &arguments, int runMs,
+                                     const QString &secret = QString());
+    WifiCommandResult releaseAddress();
+    WifiCommandResult runDhcp();
+    void statusWork();
+    void connectionWork();
+    void connectWork(const QString &ssid, const QString &password, WiFiSecurity security);
+    void selectWork(int networkId);
+    void postOutcome(bool success, const QString &ssid, const QString &errorMsg);
+
+    WpaCtrlClient ctrlClient;
+    QString interfaceName;
+    Timing timing;
+    QTimer *statusTimer = nullptr;
+    std::atomic<int> dhcpRunning { 0 };
+    std::atomic<bool> statusCheckRunning { false };
+    std::atomic<bool> stopping { false };
+    QMutex commandMutex;
+    bool wasConnected = false;
+    QString lastSsid;
+    QMutex ssidMutex;
+    std::atomic<int> wrongKeyFlag { 0 };
+    QThreadPool workers;
+};

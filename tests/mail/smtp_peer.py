@@ -1,0 +1,198 @@
+#!/usr/bin/python3
+"""Loopback SMTP peers for the mail tests (Debian's python3 with python3-aiosmtpd and
+python3-cryptography).
+
+  smtp_peer.py makeca DIR              test CA and a server certificate for 127.0.0.1
+  smtp_peer.py serve DIR PASSWORD [--tls CERT KEY]
+                                       aiosmtpd with AUTH LOGIN; every mail is parsed back with the
+                                       email package into DIR/mail-N.json and DIR/mail-N-part-K.bin
+  smtp_peer.py slow DIR BYTES TICK_MS  plain SMTP that reads the message BYTES per tick
+
+Each server writes its port to DIR/port once it listens and runs until it is killed.
+"""
+import asyncio
+import datetime
+import email
+import email.policy
+import json
+import os
+import socket
+import ssl
+import sys
+import time
+
+
+def write_port(directory, port):
+    tmp = os.path.join(directory, 'port.tmp')
+    with open(tmp, 'w') as f:
+        f.write(str(port))
+    os.rename(tmp, os.path.join(directory, 'port'))
+
+
+def makeca(directory):
+    from cryptography import x509
+    from cryptography.hazmat.primitives import hashes, serialization
+    from cryptography.hazmat.primitives.asymmetric import ec
+    from cryptography.x509.oid import NameOID
+    import ipaddress
+
+    now = datetime.datetime.utcnow()
+    ca_key = ec.generate_private_key(ec.SECP256R1())
+    ca_name = x509.Name([x509.NameAttribute(NameOID.COMMON_NAME, 'Mail Test CA')])
+    ca = (x509.CertificateBuilder().subject_name(ca_name).issuer_name(ca_name)
+          .public_key(ca_key.public_key()).serial_number(x509.random_serial_number())
+          .not_valid_before(now - datetime.timedelta(days=1))
+          .not_valid_after(now + datetime.timedelta(days=30))
+          .add_extension(x509.BasicConstraints(ca=True, path_length=0), critical=True)
+          .add_extension(x509.KeyUsage(digital_signature=True, content_commitment=False,
+                                       key_encipherment=False, data_encipherment=False,
+                                       key_agreement=False, key_cert_sign=True, crl_sign=True,
+                                       encipher_only=False, decipher_only=False), critical=True)
+          .sign(ca_key, hashes.SHA256()))
+    key = ec.generate_private_key(ec.SECP256R1())
+    cert = (x509.CertificateBuilder()
+            .subject_name(x509.Name([x509.NameAttribute(NameOID.COMMON_NAME, '127.0.0.1')]))
+            .issuer_name(ca_name).public_key(key.public_key())
+            .serial_number(x509.random_serial_number())
+            .not_valid_before(now - datetime.timedelta(days=1))
+            .not_valid_after(now + datetime.timedelta(days=30))
+            .add_extension(x509.SubjectAlternativeName(
+                [x509.IPAddress(ipaddress.ip_address('127.0.0.1')), x509.DNSName('localhost')]),
+                critical=False)
+            .add_extension(x509.BasicConstraints(ca=False, path_length=None), critical=True)
+            .sign(ca_key, hashes.SHA256()))
+    pem = serialization.Encoding.PEM
+    with open(os.path.join(directory, 'ca.pem'), 'wb') as f:
+        f.write(ca.public_bytes(pem))
+    with open(os.path.join(directory, 'server.pem'), 'wb') as f:
+        f.write(cert.public_bytes(pem))
+    with open(os.path.join(directory, 'server-key.pem'), 'wb') as f:
+        f.write(key.private_bytes(pem, serialization.PrivateFormat.PKCS8,
+                                  serialization.NoEncryption()))
+
+
+def record(directory, number, session, envelope, logins):
+    raw = envelope.original_content
+    with open(os.path.join(directory, 'mail-%d.eml' % number), 'wb') as f:
+        f.write(raw)
+    msg = email.message_from_bytes(raw, policy=email.policy.default)
+    sender = msg['from'].addresses[0]
+    parts = []
+    for k, part in enumerate(p for p in msg.walk() if not p.is_multipart()):
+        name = 'mail-%d-part-%d.bin' % (number, k)
+        with open(os.path.join(directory, name), 'wb') as f:
+            f.write(part.get_payload(decode=True) or b'')
+        parts.append({'type': part.get_content_type(), 'filename': part.get_filename(),
+                      'charset': part.get_content_charset(),
+                      'encoding': part.get('content-transfer-encoding'), 'file': name})
+    info = {
+        'ehlo': session.host_name, 'logins': logins, 'mail_from': envelope.mail_from,
+        'rcpt_tos': envelope.rcpt_tos, 'subject': str(msg['subject']),
+        'from_name': sender.display_name, 'from_address': sender.addr_spec, 'to': str(msg['to']),
+        'defects': [type(d).__name__ for p in msg.walk() for d in p.defects],
+        'longest_line': max(len(line) for line in raw.split(b'\r\n')),
+        'bare_lf': raw.replace(b'\r\n', b'').count(b'\n'), 'parts': parts,
+    }
+    tmp = os.path.join(directory, 'mail-%d.tmp' % number)
+    with open(tmp, 'w') as f:
+        json.dump(info, f)
+    os.rename(tmp, os.path.join(directory, 'mail-%d.json' % number))
+
+
+def serve(directory, password, tls):
+    from aiosmtpd.smtp import SMTP, AuthResult
+
+    logins = []
+    count = [0]
+
+    def authenticator(server, session, envelope, mechanism, auth_data):
+        login = auth_data.login.decode('utf-8', 'replace')
+        secret = auth_data.password.decode('utf-8', 'replace')
+        logins.append(login)
+        return AuthResult(success=(mechanism == 'LOGIN' and secret == password))
+
+    class Handler:
+        async def handle_DATA(self, server, session, envelope):
+            record(directory, count[0], session, envelope, list(logins))
+            count[0] += 1
+            return '250 OK'
+
+    context = None
+    if tls:
+        context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
+        context.load_cert_chain(tls[0], tls[1])
+    loop = asyncio.new_event_loop()
+    asyncio.set_event_loop(loop)
+
+    def factory():
+        return SMTP(Handler(), hostname='peer.test', authenticator=authenticator,
+                    auth_require_tls=False, auth_required=True, data_size_limit=None, loop=loop)
+
+    server = loop.run_until_complete(loop.create_server(factory, host='127.0.0.1', port=0, ssl=context))
+    write_port(directory, server.sockets[0].getsockname()[1])
+    loop.run_forever()
+
+
+def slow(directory, rate, tick_ms):
+    listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    listener.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 16384)
+    listener.bind(('127.0.0.1', 0))
+    listener.listen(1)
+    write_port(directory, listener.getsockname()[1])
+    conn, _ = listener.accept()
+    buffer = b''
+
+    def line():
+        nonlocal buffer
+        while b'\r\n' not in buffer:
+            chunk = conn.recv(4096)
+            if not chunk:
+                raise SystemExit(0)
+            buffer += chunk
+        text, _, buffer = buffer.partition(b'\r\n')
+        return text
+
+    conn.sendall(b'220 slow.test ESMTP\r\n')
+    answers = {b'EHLO': b'250-slow.test\r\n250 AUTH LOGIN\r\n', b'AUTH': b'334 VXNlcm5hbWU6\r\n'}
+    line()
+    conn.sendall(answers[b'EHLO'])
+    line()
+    conn.sendall(answers[b'AUTH'])
+    line()
+    conn.sendall(b'334 UGFzc3dvcmQ6\r\n')
+    line()
+    conn.sendall(b'235 ok\r\n')
+    line()
+    conn.sendall(b'250 ok\r\n')
+    line()
+    conn.sendall(b'250 ok\r\n')
+    line()
+    conn.sendall(b'354 go ahead\r\n')
+    received = len(buffer)
+    data = buffer
+    while not data.endswith(b'\r\n.\r\n'):
+        time.sleep(tick_ms / 1000.0)
+        chunk = conn.recv(rate)
+        if not chunk:
+            raise SystemExit(1)
+        received += len(chunk)
+        data = data[-8:] + chunk
+    with open(os.path.join(directory, 'slow.json'), 'w') as f:
+        json.dump({'received': received}, f)
+    conn.sendall(b'250 queued\r\n')
+    line()
+    conn.sendall(b'221 bye\r\n')
+    conn.close()
+
+
+if __name__ == '__main__':
+    command = sys.argv[1]
+    if command == 'makeca':
+        makeca(sys.argv[2])
+    elif command == 'serve':
+        tls = sys.argv[5:7] if len(sys.argv) > 4 and sys.argv[4] == '--tls' else None
+        serve(sys.argv[2], sys.argv[3], tls)
+    elif command == 'slow':
+        slow(sys.argv[2], int(sys.argv[3]), int(sys.argv[4]))
+    else:
+        sys.exit('unknown command')

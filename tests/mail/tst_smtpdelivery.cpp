@@ -1,0 +1,324 @@
+// Mails delivered over TLS with AUTH LOGIN to Debian's aiosmtpd on loopback, parsed back by
+// Python's email package; an untrusted certificate; a reader slower than the data time-out.
+#include "asyncsmtpclient.h"
+#include "logcapture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QSignalSpy>
+#include <QSslSocket>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+const QString python = QStringLiteral("/usr/bin/python3");
+const QString password = QStringLiteral("loopback-only-secret");
+const QString mailbox = QStringLiteral("device@oculane.test");
+
+QByteArray randomBytes(int size, quint32 seed)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator random(seed);
+    random.fillRange(reinterpret_cast<quint32 *>(bytes.data()), size / 4);
+    return bytes;
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A peer process of smtp_peer.py that listens on a port it writes into its directory.
+class Peer
+{
+public:
+    bool start(const QStringList &arguments, const QString &dir)
+    {
+        m_dir = dir;
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start(python, QStringList { QStringLiteral(SMTP_PEER) } + arguments);
+        if (!m_process.waitForStarted(30000))
+            return false;
+        QElapsedTimer waited;
+        waited.start();
+        while (!QFile::exists(dir + QStringLiteral("/port")) && waited.elapsed() < 30000
+               && m_process.state() == QProcess::Running)
+            QTest::qWait(20);
+        m_port = quint16(readAll(dir + QStringLiteral("/port")).toInt());
+        return m_port != 0;
+    }
+    ~Peer()
+    {
+        m_process.kill();
+        m_process.waitForFinished(30000);
+    }
+    quint16 port() const { return m_port; }
+
+private:
+    QProcess m_process;
+    QString m_dir;
+    quint16 m_port = 0;
+};
+
+} // namespace
+
+class TestSmtpDelivery : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void deliversAndParsesBack_data();
+    void deliversAndParsesBack();
+    void untrustedCertificateRefused();
+    void slowReaderOutlastsTheDataTimeout();
+
+private:
+    SmtpConfig tlsConfig() const;
+    QJsonObject waitForMail(int number) const;
+
+    QTemporaryDir m_dir;
+    QString m_ca;
+    std::unique_ptr<Peer> m_server;
+    int m_mails = 0;
+};
+
+void TestSmtpDelivery::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    QVERIFY(QSslSocket::supportsSsl());
+    const QString certs = m_dir.filePath(QStringLiteral("certs"));
+    const QString mails = m_dir.filePath(QStringLiteral("mails"));
+    QVERIFY(QDir().mkpath(certs) && QDir().mkpath(mails));
+    QCOMPARE(QProcess::execute(python, { QStringLiteral(SMTP_PEER), QStringLiteral("makeca"), certs }), 0);
+    m_ca = certs + QStringLiteral("/ca.pem");
+    m_server = std::make_unique<Peer>();
+    QVERIFY(
+        m_server->start({ QStringLiteral("serve"), mails, password, QStringLiteral("--tls"),
+                          certs + QStringLiteral("/server.pem"), certs + QStringLiteral("/server-key.pem") },
+                        mails));
+}
+
+SmtpConfig TestSmtpDelivery::tlsConfig() const
+{
+    SmtpConfig config;
+    config.host = QStringLiteral("127.0.0.1");
+    config.port = m_server->port();
+    config.useSsl = true;
+    config.caFile = m_ca;
+    config.username = mailbox;
+    config.password = password;
+    config.fromAddress = mailbox;
+    config.fromName = QStringLiteral("Oculane Device");
+    return config;
+}
+
+QJsonObject TestSmtpDelivery::waitForMail(int number) const
+{
+    const QString path = m_dir.filePath(QStringLiteral("mails/mail-%1.json").arg(number));
+    QElapsedTimer waited;
+    waited.start();
+    while (!QFile::exists(path) && waited.elapsed() < 30000)
+        QTest::qWait(20);
+    return QJsonDocument::fromJson(readAll(path)).object();
+}
+
+void TestSmtpDelivery::deliversAndParsesBack_data()
+{
+    QTest::addColumn<QString>("fromName");
+    QTest::addColumn<QString>("subject");
+    QTest::addColumn<QString>("html");
+    QTest::addColumn<QByteArray>("expectedHtml");
+    QTest::addColumn<QList<MailAttachment>>("attachments");
+    QTest::addColumn<bool>("singleForm");
+
+    const QByteArray pdf = "%PDF-1.4\n" + randomBytes(120000, 1) + "\n%%EOF\n";
+    const QByteArray video = "RIFF" + randomBytes(1024 * 1024 + 7, 2);
+    const QString report = QStringLiteral("<html>\n<body>\n<p>Right eye: -1.25</p>\n</body>\n</html>\n");
+    const QByteArray reportCrLf = "<html>\r\n<body>\r\n<p>Right eye: -1.25</p>\r\n</body>\r\n</html>\r\n";
+
+    QTest::newRow("HTML only") << "Oculane Device"
+                               << "Oculane Vision Screening Report - Test User" << report << reportCrLf
+                               << QList<MailAttachment>() << false;
+    QTest::newRow("HTML and PDF")
+        << "Oculane Device"
+        << "Report" << report << reportCrLf
+        << QList<MailAttachment> { { pdf, QStringLiteral("TestUser_Male_20150307_202612110904.pdf"),
+                                     QStringLiteral("application/pdf") } }
+        << false;
+    QTest::newRow("HTML, PDF and video")
+        << "Oculane Device"
+        << "Report" << report << reportCrLf
+        << QList<MailAttachment> { { pdf, QStringLiteral("TestUser_Male_20150307_202612110904.pdf"),
+                                     QStringLiteral("application/pdf") },
+                                   { video, QStringLiteral("TestUser_Male_20150307_202612110904.avi"),
+                                     QStringLiteral("video/x-msvideo") } }
+        << false;
+    QTest::newRow("single attachment form")
+        << "Oculane Device"
+        << "Report" << report << reportCrLf
+        << QList<MailAttachment> { { video, QStringLiteral("clip.mp4"),
+                                     QStringLiteral("application/octet-stream") } }
+        << true;
+    QTest::newRow("non-ASCII names and subject")
+        << QStringLiteral("设备 Gerät, \"Ñ\"") << QStringLiteral("Oculane 视力筛查报告 - 张伟 Müller")
+        << QStringLiteral("<p>张伟</p>") << QByteArray("<p>\xe5\xbc\xa0\xe4\xbc\x9f</p>")
+        << QList<MailAttachment> { { pdf, QStringLiteral("张伟_Female_20150307_202612110904.pdf"),
+                                     QStringLiteral("application/pdf") } }
+        << false;
+    QTest::newRow("quoted ASCII display name")
+        << "Lab, Room 2 \"East\""
+        << "a=?b?= c"
+        << "<p>x</p>" << QByteArray("<p>x</p>") << QList<MailAttachment>() << false;
+    const QString longLine = QStringLiteral("<p>") + QString(3000, QLatin1Char('a')) + QStringLiteral("</p>");
+    QTest::newRow("HTML line of 3000 characters, dots, spaces and equals signs")
+        << "Oculane Device"
+        << "Report" << longLine + QStringLiteral("\n.\n..start\ntrailing  \ncr\rcrlf\r\n=3D= \t\n.")
+        << longLine.toUtf8() + "\r\n.\r\n..start\r\ntrailing  \r\ncr\r\ncrlf\r\n=3D= \t\r\n."
+        << QList<MailAttachment> { { QByteArray(), QStringLiteral("empty.bin"),
+                                     QStringLiteral("application/octet-stream") } }
+        << false;
+}
+
+void TestSmtpDelivery::deliversAndParsesBack()
+{
+    QFETCH(QString, fromName);
+    QFETCH(QString, subject);
+    QFETCH(QString, html);
+    QFETCH(QByteArray, expectedHtml);
+    QFETCH(QList<MailAttachment>, attachments);
+    QFETCH(bool, singleForm);
+
+    LogCapture log;
+    AsyncSmtpClient client;
+    QSignalSpy finished(&client, &AsyncSmtpClient::finished);
+    QSignalSpy errors(&client, &AsyncSmtpClient::error);
+    SmtpConfig config = tlsConfig();
+    config.fromName = fromName;
+    const QString recipient = QStringLiteral("parent@example.test");
+    if (singleForm)
+        client.sendMail(config, recipient, subject, html, attachments.at(0).data, attachments.at(0).fileName);
+    else
+        client.sendMail(config, recipient, subject, html, attachments);
+    QTRY_VERIFY_WITH_TIMEOUT(finished.count() + errors.count() > 0, 60000);
+    QVERIFY2(errors.isEmpty(), qPrintable(errors.value(0).value(0).toString()));
+    QCOMPARE(finished.count(), 1);
+
+    const QJsonObject mail = waitForMail(m_mails++);
+    QVERIFY(!mail.isEmpty());
+    QCOMPARE(mail.value(QStringLiteral("logins")).toArray().last().toString(), mailbox);
+    QCOMPARE(mail.value(QStringLiteral("mail_from")).toString(), mailbox);
+    QCOMPARE(mail.value(QStringLiteral("rcpt_tos")).toArray(), QJsonArray { recipient });
+    const QString ehlo = mail.value(QStringLiteral("ehlo")).toString();
+    QVERIFY2(!ehlo.isEmpty() && !ehlo.contains(QLatin1Char(' ')), qPrintable(ehlo));
+    QCOMPARE(mail.value(QStringLiteral("subject")).toString(), subject);
+    QCOMPARE(mail.value(QStringLiteral("from_name")).toString(), fromName);
+    QCOMPARE(mail.value(QStringLiteral("from_address")).toString(), mailbox);
+    QCOMPARE(mail.value(QStringLiteral("to")).toString(), recipient);
+    QCOMPARE(mail.value(QStringLiteral("defects")).toArray(), QJsonArray());
+    QVERIFY(mail.value(QStringLiteral("longest_line")).toInt() <= 998);
+    QCOMPARE(mail.value(QStringLiteral("bare_lf")).toInt(), 0);
+
+    const QJsonArray parts = mail.value(QStringLiteral("parts")).toArray();
+    QCOMPARE(parts.size(), 1 + attachments.size());
+    const QJsonObject htmlPart = parts.at(0).toObject();
+    QCOMPARE(htmlPart.value(QStringLiteral("type")).toString(), QStringLiteral("text/html"));
+    QCOMPARE(htmlPart.value(QStringLiteral("charset")).toString(), QStringLiteral("utf-8"));
+    QCOMPARE(
+        readAll(m_dir.filePath(QStringLiteral("mails/") + htmlPart.value(QStringLiteral("file")).toString())),
+        expectedHtml);
+    for (int i = 0; i < attachments.size(); ++i) {
+        const QJsonObject part = parts.at(i + 1).toObject();
+        const QString type
+            = singleForm ? QStringLiteral("application/octet-stream") : attachments.at(i).contentType;
+        QCOMPARE(part.value(QStringLiteral("type")).toString(), type);
+        QCOMPARE(part.value(QStringLiteral("filename")).toString(), attachments.at(i).fileName);
+        QCOMPARE(part.value(QStringLiteral("encoding")).toString(), QStringLiteral("base64"));
+        QVERIFY(
+            readAll(m_dir.filePath(QStringLiteral("mails/") + part.value(QStringLiteral("file")).toString()))
+            == attachments.at(i).data);
+    }
+
+    const QString encoded = QString::fromLatin1(password.toUtf8().toBase64());
+    for (const QString &line : log.texts())
+        QVERIFY2(!line.contains(password) && !line.contains(encoded), qPrintable(line));
+}
+
+void TestSmtpDelivery::untrustedCertificateRefused()
+{
+    AsyncSmtpClient client;
+    QSignalSpy finished(&client, &AsyncSmtpClient::finished);
+    QSignalSpy errors(&client, &AsyncSmtpClient::error);
+    SmtpConfig config = tlsConfig();
+    config.caFile.clear(); // only the system's authorities, which never signed the test server
+    client.sendMail(config, QStringLiteral("parent@example.test"), QStringLiteral("s"),
+                    QStringLiteral("<p>x</p>"), QList<MailAttachment>());
+    QTRY_COMPARE_WITH_TIMEOUT(errors.count(), 1, 30000);
+    const QString message = errors.at(0).at(0).toString();
+    QVERIFY2(message.startsWith(QLatin1String("Server certificate not accepted: ")), qPrintable(message));
+    QVERIFY2(message.contains(QLatin1String("issuer")) || message.contains(QLatin1String("self signed"))
+                 || message.contains(QLatin1String("local issuer")),
+             qPrintable(message));
+    QCOMPARE(finished.count(), 0);
+    QCOMPARE(client.currentState(), int(AsyncSmtpClient::Idle));
+}
+
+void TestSmtpDelivery::slowReaderOutlastsTheDataTimeout()
+{
+    // The peer reads at most 16 KiB every 10 ms, so the 4 MB message takes well over the 1.5 s
+    // data time-out, which only has to cover the pauses between bytes leaving.
+    QTemporaryDir dir;
+    Peer slow;
+    QVERIFY(
+        slow.start({ QStringLiteral("slow"), dir.path(), QString::number(16 * 1024), QStringLiteral("10") },
+                   dir.path()));
+    SmtpConfig config = tlsConfig();
+    config.port = slow.port();
+    config.useSsl = false;
+    config.allowPlainAuth = true;
+    config.dataTimeoutMs = 1500;
+    const QByteArray video = randomBytes(3 * 1024 * 1024, 3);
+
+    AsyncSmtpClient client;
+    QSignalSpy finished(&client, &AsyncSmtpClient::finished);
+    QSignalSpy errors(&client, &AsyncSmtpClient::error);
+    client.sendMail(config, QStringLiteral("parent@example.test"), QStringLiteral("s"),
+                    QStringLiteral("<p>x</p>"),
+                    { MailAttachment { video, QStringLiteral("v.avi"), QStringLiteral("video/x-msvideo") } });
+    auto *socket = client.findChild<QAbstractSocket *>();
+    QVERIFY(socket);
+    // A small kernel send buffer, so that the message leaves the client at the reader's pace.
+    connect(socket, &QAbstractSocket::connected, this,
+            [socket] { socket->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, 32 * 1024); });
+    qint64 mostQueued = 0;
+    QElapsedTimer clock;
+    clock.start();
+    qint64 firstWrite = -1;
+    qint64 lastWrite = -1;
+    connect(socket, &QIODevice::bytesWritten, this, [&] {
+        mostQueued = qMax(mostQueued, socket->bytesToWrite());
+        if (client.currentState() == AsyncSmtpClient::SendingBody) {
+            lastWrite = clock.elapsed();
+            if (firstWrite < 0)
+                firstWrite = lastWrite;
+        }
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(finished.count() + errors.count() > 0, 120000);
+    QVERIFY2(errors.isEmpty(), qPrintable(errors.value(0).value(0).toString()));
+    QVERIFY2(lastWrite - firstWrite > config.dataTimeoutMs,
+             qPrintable(QString::number(lastWrite - firstWrite)));
+    // Written as the socket drains: never more than a few slices wait in the socket's buffer.
+    QVERIFY2(mostQueued <= 512 * 1024, qPrintable(QString::number(mostQueued)));
+    const QJsonObject received
+        = QJsonDocument::fromJson(readAll(dir.filePath(QStringLiteral("slow.json")))).object();
+    QVERIFY(received.value(QStringLiteral("received")).toDouble() > video.size() * 4.0 / 3);
+}
+
+QTEST_GUILESS_MAIN(TestSmtpDelivery)
+#include "tst_smtpdelivery.moc"

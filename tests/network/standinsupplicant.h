@@ -1,0 +1,79 @@
+#pragma once
+
+// The stand-in supplicant of sim/ (Debian's /usr/bin/python3), on the control socket
+// /var/run/wpa_supplicant/wlan0 of the current OCULANE_ROOT, with its saved networks in
+// /etc/wpa_supplicant/standin-saved.json there. command() talks to it like a second client,
+// also with its "SIM_" commands.
+
+#include "devicepath.h"
+#include "tempdeviceroot.h"
+#include "wpactrl.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QString>
+
+class StandInSupplicant
+{
+public:
+    // networksJson: the access points (the stand-in's own list when empty).
+    explicit StandInSupplicant(const QByteArray &networksJson = QByteArray())
+    {
+        const QString root = platform::deviceRoot();
+        QStringList args { TempDeviceRoot::sourceDir() + QStringLiteral("/sim/wpa-supplicant-standin"),
+                           QStringLiteral("--ctrl-dir"),
+                           root + QStringLiteral("/var/run/wpa_supplicant"),
+                           QStringLiteral("--saved"),
+                           root + QStringLiteral("/etc/wpa_supplicant/standin-saved.json"),
+                           QStringLiteral("--exit-with-parent") };
+        if (!networksJson.isEmpty()) {
+            QFile f(root + QStringLiteral("/etc/standin-networks.json"));
+            if (!f.open(QIODevice::WriteOnly) || f.write(networksJson) != networksJson.size())
+                return;
+            f.close();
+            args << QStringLiteral("--networks") << f.fileName();
+        }
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(QStringLiteral("/usr/bin/python3"), args);
+        if (!process.waitForStarted(10000))
+            return;
+        while (!process.canReadLine()) {
+            if (!process.waitForReadyRead(20000))
+                return;
+        }
+        ready = process.readLine().trimmed() == "ready";
+        path = root + QStringLiteral("/var/run/wpa_supplicant/wlan0");
+    }
+
+    ~StandInSupplicant()
+    {
+        if (ctrl)
+            wpa_ctrl_close(ctrl);
+        process.terminate();
+        if (!process.waitForFinished(10000))
+            process.kill();
+        process.waitForFinished(5000);
+    }
+
+    bool isReady() const { return ready; }
+
+    QString command(const QString &text)
+    {
+        if (!ctrl)
+            ctrl = wpa_ctrl_open(path.toLocal8Bit().constData());
+        if (!ctrl)
+            return QStringLiteral("<no connection>");
+        const QByteArray bytes = text.toUtf8();
+        char reply[4096];
+        size_t length = sizeof(reply) - 1;
+        if (wpa_ctrl_request(ctrl, bytes.constData(), size_t(bytes.size()), reply, &length, nullptr) < 0)
+            return QStringLiteral("<no reply>");
+        return QString::fromUtf8(reply, int(length));
+    }
+
+private:
+    QProcess process;
+    QString path;
+    wpa_ctrl *ctrl = nullptr;
+    bool ready = false;
+};

@@ -1,0 +1,477 @@
+// The Wi-Fi manager against the stand-in supplicant (control socket) and against scripted wpa_cli,
+// ifconfig and udhcpc stand-ins (command line).
+#include "logcapture.h"
+#include "standinsupplicant.h"
+#include "tempdeviceroot.h"
+#include "wifimanager.h"
+#include "wifireplies.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSemaphore>
+#include <QSignalSpy>
+#include <QThreadPool>
+#include <QtTest>
+
+namespace {
+
+constexpr int waitMs = 30000;
+
+WiFiManager::Timing fastTiming()
+{
+    WiFiManager::Timing t;
+    t.pollIntervalMs = 100;
+    t.scanFallbackDelayMs = 100;
+    return t;
+}
+
+WiFiNetworkList savedList(WiFiManager &m)
+{
+    const WifiCommandResult r = m.listNetworks();
+    return r.ok() ? r.value.value<WiFiNetworkList>() : WiFiNetworkList();
+}
+
+// Replaces a stand-in program of the device tree with a shell script; every call's arguments are
+// appended to calls/<name>.args, one argument per line and a "--" line after each call.
+bool scriptProgram(const TempDeviceRoot &root, const QString &name, const QByteArray &body)
+{
+    const QString path = root.path(QStringLiteral("/bin/") + name);
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    f.write("#!/bin/sh\nlog=\"" + root.path(QStringLiteral("/calls/")).toLocal8Bit() + name.toLocal8Bit()
+            + ".args\"\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> \"$log\"; done\necho -- >> \"$log\"\n");
+    f.write(body);
+    f.close();
+    return f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
+}
+
+QList<QStringList> scriptCalls(const TempDeviceRoot &root, const QString &name)
+{
+    QList<QStringList> calls;
+    QStringList current;
+    for (const QString &line :
+         QString::fromUtf8(root.read(QStringLiteral("/calls/") + name + QStringLiteral(".args")))
+             .split(QLatin1Char('\n'))) {
+        if (line == QLatin1String("--")) {
+            calls << current;
+            current.clear();
+        } else if (!line.isEmpty()) {
+            current << line;
+        }
+    }
+    return calls;
+}
+
+} // namespace
+
+class TestWifiManager : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { registerWifiMetaTypes(); }
+
+    // Over the control socket.
+    void scanList();
+    void joinWithPassword();
+    void joinSpecialCharacters();
+    void ownThreadPool();
+    void wrongPassword();
+    void authenticationRejected();
+    void joinTimesOut();
+    void failedStepRemovesNetwork();
+    void rejoinAndForget();
+    void eventBurst();
+    void linkWatching();
+
+    // On the command line.
+    void fallbackWithoutSocket();
+    void cliFailIsFailure();
+    void statusChecksNeverOverlap();
+    void dhcpIsBounded();
+};
+
+void TestWifiManager::scanList()
+{
+    TempDeviceRoot root;
+    StandInSupplicant supplicant;
+    QVERIFY(supplicant.isReady());
+    WiFiManager m(QStringLiteral("wlan0"));
+    QVERIFY(m.usesControlSocket());
+    QSignalSpy scanned(&m, &WiFiManager::scanCompleted);
+    QVERIFY(m.requestScan().ok());
+    QTRY_COMPARE_WITH_TIMEOUT(scanned.count(), 1, waitMs);
+
+    const WifiCommandResult r = m.getScanResults();
+    QVERIFY(r.ok());
+    QStringList got;
+    for (const WiFiNetwork &n : r.value.value<WiFiNetworkList>())
+        got << QStringLiteral("%1 %2 %3").arg(n.ssid).arg(n.signalLevel).arg(int(n.security));
+    QCOMPARE(got,
+             (QStringList { "Clinic-5G -42 3", "OldRouter -48 1", "Clinic Guest -57 0", "Locked Lab -63 3",
+                            QString::fromUtf8("Café \"Ojo\" 2 -66 3"), "Far Away -84 3" }));
+    QCOMPARE(r.value.value<WiFiNetworkList>().first().bssid, QStringLiteral("02:11:22:33:44:01"));
+}
+
+void TestWifiManager::joinWithPassword()
+{
+    TempDeviceRoot root;
+    StandInSupplicant supplicant;
+    QVERIFY(supplicant.isReady());
+    LogCapture log;
+    WiFiManager m(QStringLiteral("wlan0"));
+    m.setTiming(fastTiming());
+    QSignalSpy finished(&m, &WiFiManager::connectAsyncFinished);
+    m.connectToNetworkAsync(QStringLiteral("Clinic-5G"), QStringLiteral("screening2024"), WPA2);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, waitMs);
+    QCOMPARE(finished.at(0), (QVariantList { true, QStringLiteral("Clinic-5G"), QString() }));
+
+    const WiFiNetworkList saved = savedList(m);
+    QCOMPARE(saved.size(), 1);
+    QCOMPARE(saved[0].ssid, QStringLiteral("Clinic-5G"));
+    QVERIFY(saved[0].isCurrent);
+    QCOMPARE(m.currentNetworkId(), saved[0].networkId);
+    QVERIFY(m.isConnected());
+    QCOMPARE(m.currentSsid(), QStringLiteral("Clinic-5G"));
+    const WiFiStatus status = m.getStatus().value.value<WiFiStatus>();
+    QCOMPARE(status.signal, -42);
+    QCOMPARE(status.ipAddress, QStringLiteral("192.168.50.20"));
+    QCOMPARE(supplicant.command(QStringLiteral("GET_NETWORK 0 priority")), QStringLiteral("10"));
+    QVERIFY(!log.contains(QStringLiteral("screening2024")));
+}
+
+void TestWifiManager::joinSpecialCharacters()
+{
+    TempDeviceRoot root;
+    StandInSupplicant supplicant(
+        QString::fromUtf8(
+            R"([{"ssid": "a\"b\\c 'd=e é", "bssid": "02:00:00:00:00:01", "freq": 2412, "level": -50,
+             "flags": "[WPA2-PSK-CCMP][ESS]", "psk": "p\"w\\ 'x=y ñ"}])")
+            .toUtf8());
+    QVERIFY(supplicant.isReady());
+    WiFiManager m(QStringLiteral("wlan0"));
+    m.setTiming(fastTiming());
+    const QString ssid = QString::fromUtf8("a\"b\\c 'd=e é");
+    const WiFiNetworkList scanned = m.getScanResults().value.value<WiFiNetworkList>();
+    QCOMPARE(scanned.size(), 1);
+    QCOMPARE(scanned[0].ssid, ssid);
+
+    QSignalSpy finished(&m, &WiFiManager::connectAsyncFinished);
+    m.connectToNetworkAsync(ssid, QString::fromUtf8("p\"w\\ 'x=y ñ"), WPA2);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, waitMs);
+    QCOMPARE(finished.at(0), (QVariantList { true, ssid, QString() }));
+    QCOMPARE(m.currentSsid(), ssid);
+}
+
+void TestWifiManager::ownThreadPool()
+{
+    TempDeviceRoot root;
+    StandInSupplicant supplicant;
+    QVERIFY(supplicant.isReady());
+    WiFiManager m(QStringLiteral("wlan0"));
+    m.setTiming(fastTiming());
+    // Every thread of the global pool is busy (as with uploads or printing): Wi-Fi work goes on.
+    QThreadPool *global = QThreadPool::globalInstance();
+    const int threads = global->maxThreadCount();
+    QSemaphore busy;
+    for (int i = 0; i < threads; ++i)
+        global->start([&busy] { busy.acquire(); });
+    QSignalSpy finished(&m, &WiFiManager::connectAsyncFinished);
+    QSignalSpy status(&m, &WiFiManager::statusChanged);
+    m.connectToNetworkAsync(QStringLiteral("Clinic Guest"), QString(), Open);
+    m.checkStatus();
+    const bool joined = QTest::qWaitFor([&] { return finished.count() == 1 && status.count() >= 1; }, waitMs);
+    busy.release(threads);
+    global->waitForDone(waitMs);
+    QVERIFY(joined);
+    QVERIFY(finished.at(0).at(0).toBool());
+}
+
+void TestWifiManager::wrongPassword()
+{
+    TempDeviceRoot root;
+    StandInSupplicant supplicant;
+    QVERIFY(supplicant.isReady());
+    LogCapture log;
+    WiFiManager m(QStringLiteral("wlan0"));
+    m.setTiming(fastTiming());
+    QSignalSpy finished(&m, &WiFiManager::connectAsyncFinished);
+    m.connectToNetworkAsync(QStringLiteral("Clinic-5G"), QStringLiteral("not-the-key"), WPA2);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, waitMs);
+    QCOMPARE(finished.at(0),
+             (QVariantList { false, QStringLiteral("Clinic-5G"), QStringLiteral("AUTHENTICATION_FAILED") }));
+    QVERIFY(log.contains(QStringLiteral("[WiFi] Wrong key detected via event!")));
+    QVERIFY(log.contains(QStringLiteral("[WiFi] Connection failed, removing network ID:")));
+    QVERIFY(savedList(m).isEmpty());
+    QVERIFY(!log.contains(QStringLiteral("not-the-key")));
+}
+
+void TestWifiManager::authenticationRejected()
+{
+    TempDeviceRoot root;
+    StandInSupplicant supplicant;
+    QVERIFY(supplicant.isReady());
+    LogCapture log;
+    WiFiManager m(QStringLiteral("wlan0"));
+    m.setTiming(fastTiming());
+    QSignalSpy finished(&m, &WiFiManager::connectAsyncFinished);
+    m.connectToNetworkAsync(QStringLiteral("Locked Lab"), QStringLiteral("labonly123"), WPA2);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, waitMs);
+    QCOMPARE(finished.at(0),
+             (QVariantList { false, QStringLiteral("Locked Lab"), QStringLiteral("AUTHENTICATION_FAILED") }));
+    QVERIFY(log.contains(QStringLiteral("[WiFi] Authentication failure detected!")));
+    QVERIFY(savedList(m).isEmpty());
+}
+
+void TestWifiManager::joinTimesOut()
+{
+    TempDeviceRoot root;
+    StandInSupplicant supplicant;
+    QVERIFY(supplicant.isReady());
+    WiFiManager m(QStringLiteral("wlan0"));
+    WiFiManager::Timing t = fastTiming();
+    t.joinTimeoutMs = 1000;
+    m.setTiming(t);
+    QSignalSpy finished(&m, &WiFiManager::connectAsyncFinished);
+    m.connectToNetworkAsync(QStringLiteral("Nowhere"), QStringLiteral("password1"), WPA2);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, waitMs);
+    QCOMPARE(finished.at(0),
+             (QVariantList { false, QStringLiteral("Nowhere"), QStringLiteral("Connection timeout") }));
+    QVERIFY(savedList(m).isEmpty());
+    QCOMPARE(m.waitForConnection(QStringLiteral("Nowhere"), 0).connected, false);
+}
+
+void TestWifiManager::failedStepRemovesNetwork()
+{
+    TempDeviceRoot root;
+    StandInSupplicant supplicant;
+    QVERIFY(supplicant.isReady());
+    LogCapture log;
+    WiFiManager m(QStringLiteral("wlan0"));
+    m.setTiming(fastTiming());
+    QSignalSpy finished(&m, &WiFiManager::connectAsyncFinished);
+    // Too short for WPA: the supplicant answers FAIL to the passphrase.
+    m.connectToNetworkAsync(QStringLiteral("Clinic-5G"), QStringLiteral("short"), WPA2);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, waitMs);
+    QCOMPARE(finished.at(0),
+             (QVariantList { false, QStringLiteral("Clinic-5G"), QStringLiteral("Command returned FAIL") }));
+    QVERIFY(savedList(m).isEmpty());
+    QVERIFY(!log.contains(QStringLiteral("short")));
+
+    // A passphrase that could break the configuration file is refused before anything is added.
+    m.connectToNetworkAsync(QStringLiteral("Clinic-5G"), QStringLiteral("two\nlines!"), WPA2);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 2, waitMs);
+    QCOMPARE(finished.at(1).at(2).toString(), QStringLiteral("Invalid passphrase"));
+    QCOMPARE(supplicant.command(QStringLiteral("ADD_NETWORK")).trimmed(), QStringLiteral("1"));
+}
+
+void TestWifiManager::rejoinAndForget()
+{
+    TempDeviceRoot root;
+    StandInSupplicant supplicant;
+    QVERIFY(supplicant.isReady());
+    WiFiManager m(QStringLiteral("wlan0"));
+    m.setTiming(fastTiming());
+    QSignalSpy finished(&m, &WiFiManager::connectAsyncFinished);
+    QSignalSpy lost(&m, &WiFiManager::connectionLost);
+    QSignalSpy established(&m, &WiFiManager::connectionEstablished);
+    m.connectToNetworkAsync(QStringLiteral("Clinic Guest"), QString(), Open);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, waitMs);
+    QVERIFY(finished.at(0).at(0).toBool());
+    QTRY_VERIFY_WITH_TIMEOUT(established.count() >= 1, waitMs);
+    QCOMPARE(supplicant.command(QStringLiteral("GET_NETWORK 0 key_mgmt")), QStringLiteral("NONE"));
+    QCOMPARE(supplicant.command(QStringLiteral("GET_NETWORK 0 psk")), QStringLiteral("FAIL\n"));
+
+    m.connectToNetworkAsync(QStringLiteral("Clinic-5G"), QStringLiteral("screening2024"), WPA2);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 2, waitMs);
+    QVERIFY(finished.at(1).at(0).toBool());
+
+    // Back to the saved guest network, then forget it.
+    const int guest = 0;
+    m.selectNetworkAsync(guest);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 3, waitMs);
+    QCOMPARE(finished.at(2), (QVariantList { true, QStringLiteral("Clinic Guest"), QString() }));
+    QCOMPARE(supplicant.command(QStringLiteral("GET_NETWORK 0 priority")), QStringLiteral("10"));
+    QCOMPARE(supplicant.command(QStringLiteral("GET_NETWORK 1 priority")), QStringLiteral("1"));
+
+    // Each switch of network went through a disconnection; forgetting the current one is another.
+    QTRY_VERIFY_WITH_TIMEOUT(m.isConnected(), waitMs);
+    const int lostBefore = lost.count();
+    QVERIFY(m.removeNetwork(guest).ok());
+    QTRY_COMPARE_WITH_TIMEOUT(lost.count(), lostBefore + 1, waitMs);
+    QCOMPARE(savedList(m).size(), 1);
+    QCOMPARE(m.removeNetwork(42).code, int(CommandFailed));
+}
+
+void TestWifiManager::eventBurst()
+{
+    TempDeviceRoot root;
+    StandInSupplicant supplicant;
+    QVERIFY(supplicant.isReady());
+    WiFiManager m(QStringLiteral("wlan0"));
+    QSignalSpy scanned(&m, &WiFiManager::scanCompleted);
+    QSignalSpy lost(&m, &WiFiManager::connectionLost);
+    QCOMPARE(supplicant.command(QStringLiteral("SIM_BURST 200")), QStringLiteral("OK\n"));
+    QTRY_COMPARE_WITH_TIMEOUT(scanned.count(), 200, waitMs);
+    // An access point named like an event is no event.
+    supplicant.command(
+        QStringLiteral("SIM_EVENT <3>Trying to associate with SSID 'CTRL-EVENT-SCAN-RESULTS'"));
+    supplicant.command(QStringLiteral("SIM_EVENT <2>CTRL-EVENT-SCAN-RESULTS "));
+    QTRY_COMPARE_WITH_TIMEOUT(scanned.count(), 201, waitMs);
+    QCOMPARE(lost.count(), 0);
+}
+
+void TestWifiManager::linkWatching()
+{
+    TempDeviceRoot root;
+    StandInSupplicant supplicant;
+    QVERIFY(supplicant.isReady());
+    WiFiManager m(QStringLiteral("wlan0"));
+    m.setTiming(fastTiming());
+    QSignalSpy status(&m, &WiFiManager::statusChanged);
+    QSignalSpy established(&m, &WiFiManager::connectionEstablished);
+    QSignalSpy lost(&m, &WiFiManager::connectionLost);
+    m.checkStatus();
+    QTRY_COMPARE_WITH_TIMEOUT(status.count(), 1, waitMs);
+    QVERIFY(!status.at(0).at(0).value<WiFiStatus>().connected);
+    QCOMPARE(established.count(), 0);
+
+    QSignalSpy finished(&m, &WiFiManager::connectAsyncFinished);
+    m.connectToNetworkAsync(QStringLiteral("Clinic-5G"), QStringLiteral("screening2024"), WPA2);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, waitMs);
+    // The supplicant's connected event announces the link once.
+    QTRY_COMPARE_WITH_TIMEOUT(established.count(), 1, waitMs);
+    QCOMPARE(established.at(0).at(0).toString(), QStringLiteral("Clinic-5G"));
+
+    supplicant.command(QStringLiteral("SIM_DROP"));
+    QTRY_COMPARE_WITH_TIMEOUT(lost.count(), 1, waitMs);
+    const int before = status.count();
+    m.checkStatus();
+    QTRY_COMPARE_WITH_TIMEOUT(status.count(), before + 1, waitMs);
+    QCOMPARE(lost.count(), 1);
+}
+
+void TestWifiManager::fallbackWithoutSocket()
+{
+    TempDeviceRoot root;
+    QVERIFY(root.isValid());
+    // wpa_cli answers like the real one; the arguments reach it exactly as given, no shell between.
+    QVERIFY(scriptProgram(root, QStringLiteral("wpa_cli"), R"(
+case "$3" in
+  add_network) echo 7 ;;
+  status) printf 'wpa_state=COMPLETED\nssid=$(touch pwned) x\nip_address=10.1.2.3\n' ;;
+  signal_poll) printf 'RSSI=-61\n' ;;
+  list_networks) printf 'network id / ssid / bssid / flags\n7\t$(touch pwned) x\tany\t[CURRENT]\n' ;;
+  *) echo OK ;;
+esac
+)"));
+    LogCapture log;
+    WiFiManager m(QStringLiteral("wlan0"));
+    m.setTiming(fastTiming());
+    QVERIFY(!m.usesControlSocket());
+    QCOMPARE(log.count(QStringLiteral("[WiFiManager] Failed to open socket, falling back to wpa_cli")), 1);
+
+    const QString ssid = QStringLiteral("$(touch pwned) x");
+    const QString password = QStringLiteral("it's \"$HOME\" `id`");
+    QSignalSpy finished(&m, &WiFiManager::connectAsyncFinished);
+    m.connectToNetworkAsync(ssid, password, WPA2);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, waitMs);
+    QCOMPARE(finished.at(0), (QVariantList { true, ssid, QString() }));
+
+    const QList<QStringList> calls = scriptCalls(root, QStringLiteral("wpa_cli"));
+    const QString prefix = QStringLiteral("-i wlan0 ");
+    QStringList joined;
+    for (const QStringList &c : calls)
+        joined << c.join(QLatin1Char(' '));
+    QVERIFY(joined.contains(prefix + QStringLiteral("set_network 7 ssid ") + ssidValue(ssid)));
+    QVERIFY(calls.contains(QStringList { "-i", "wlan0", "set_network", "7", "psk", "\"" + password + "\"" }));
+    QVERIFY(joined.contains(prefix + QStringLiteral("set_network 7 key_mgmt WPA-PSK")));
+    QVERIFY(joined.contains(prefix + QStringLiteral("set_network 7 priority 10")));
+    QVERIFY(joined.contains(prefix + QStringLiteral("reconfigure")));
+    QVERIFY(!QFile::exists(QDir::current().filePath(QStringLiteral("pwned"))));
+    QVERIFY(!QFile::exists(root.path(QStringLiteral("/pwned"))));
+    QVERIFY(root.calls(QStringLiteral("ifconfig")).contains(QStringLiteral("ifconfig wlan0 0.0.0.0")));
+    QVERIFY(!log.contains(password));
+}
+
+void TestWifiManager::cliFailIsFailure()
+{
+    TempDeviceRoot root;
+    QVERIFY(scriptProgram(root, QStringLiteral("wpa_cli"), R"(
+case "$3" in
+  add_network) echo 3 ;;
+  enable_network) echo FAIL ;;
+  scan) echo FAIL ;;
+  remove_network) [ "$4" = 3 ] && echo OK || exit 1 ;;
+  *) echo OK ;;
+esac
+)"));
+    LogCapture log;
+    WiFiManager m(QStringLiteral("wlan0"));
+    m.setTiming(fastTiming());
+    QSignalSpy finished(&m, &WiFiManager::connectAsyncFinished);
+    const QString password = QStringLiteral("secret-pass-42");
+    m.connectToNetworkAsync(QStringLiteral("Clinic"), password, WPA2);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, waitMs);
+    QCOMPARE(finished.at(0),
+             (QVariantList { false, QStringLiteral("Clinic"), QStringLiteral("Command returned FAIL") }));
+    // The network added for the failed join is removed and the removal saved.
+    const QList<QStringList> calls = scriptCalls(root, QStringLiteral("wpa_cli"));
+    QVERIFY(calls.contains(QStringList { "-i", "wlan0", "remove_network", "3" }));
+    QCOMPARE(calls.last(), (QStringList { "-i", "wlan0", "save_config" }));
+    QCOMPARE(m.requestScan().code, int(CommandFailed));
+    const WifiCommandResult removed = m.removeNetwork(9);
+    QCOMPARE(removed.code, int(CommandFailed));
+    QCOMPARE(removed.message,
+             QStringLiteral("Command failed with exit code 1: wpa_cli -i wlan0 remove_network 9"));
+    QVERIFY(!log.contains(password));
+}
+
+void TestWifiManager::statusChecksNeverOverlap()
+{
+    TempDeviceRoot root;
+    QVERIFY(scriptProgram(root, QStringLiteral("wpa_cli"), "sleep 1\nprintf 'wpa_state=DISCONNECTED\\n'\n"));
+    WiFiManager m(QStringLiteral("wlan0"));
+    QSignalSpy status(&m, &WiFiManager::statusChanged);
+    for (int i = 0; i < 5; ++i)
+        m.checkStatus();
+    QTRY_COMPARE_WITH_TIMEOUT(status.count(), 1, waitMs);
+    QCOMPARE(scriptCalls(root, QStringLiteral("wpa_cli")).size(), 1);
+    // Once it has finished, a tick checks again; the ticks during that check are skipped too.
+    QTRY_VERIFY_WITH_TIMEOUT((m.checkStatus(), scriptCalls(root, QStringLiteral("wpa_cli")).size() == 2),
+                             waitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(status.count(), 2, waitMs);
+    QCOMPARE(scriptCalls(root, QStringLiteral("wpa_cli")).size(), 2);
+}
+
+void TestWifiManager::dhcpIsBounded()
+{
+    TempDeviceRoot root;
+    QVERIFY(scriptProgram(root, QStringLiteral("wpa_cli"), R"(
+case "$3" in
+  status) printf 'wpa_state=COMPLETED\nssid=Clinic\n' ;;
+  signal_poll) printf 'RSSI=-50\n' ;;
+esac
+)"));
+    QVERIFY(scriptProgram(root, QStringLiteral("udhcpc"), "exec sleep 60\n"));
+    LogCapture log;
+    WiFiManager m(QStringLiteral("wlan0"));
+    WiFiManager::Timing t = fastTiming();
+    t.dhcpRunMs = 300;
+    m.setTiming(t);
+    QSignalSpy status(&m, &WiFiManager::statusChanged);
+    QSignalSpy established(&m, &WiFiManager::connectionEstablished);
+    m.checkStatus();
+    QTRY_COMPARE_WITH_TIMEOUT(status.count(), 1, waitMs);
+    QCOMPARE(established.count(), 1);
+    QVERIFY(log.contains(QStringLiteral("[WiFi] Triggering DHCP (ssidChanged=false, ipEmpty=true)")));
+    QVERIFY(log.contains(QStringLiteral("Command timeout: udhcpc -i wlan0 -q -n -t 4 -T 3")));
+    QCOMPARE(scriptCalls(root, QStringLiteral("udhcpc")).size(), 1);
+    m.checkStatus();
+    QTRY_COMPARE_WITH_TIMEOUT(status.count(), 2, waitMs);
+    QCOMPARE(established.count(), 1);
+    QCOMPARE(scriptCalls(root, QStringLiteral("udhcpc")).size(), 2);
+}
+
+QTEST_GUILESS_MAIN(TestWifiManager)
+#include "tst_wifimanager.moc"

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QByteArrayList>
+#include <QString>
+#include <QStringList>
+
+// The store directory of the three vision-test result files: "/mnt/UDISK/CAMCFG" (a device path)
+// when that directory exists at the moment of the call, else "CAMCFG" beside the executable.
+QString recordStoreDirectory();
+
+// Adds line and a line feed to the end of the file at path, creating the file and its directory.
+// True only when every byte reached the file. A failed append cuts the file back to its old
+// length; a file whose last line was torn earlier (no final line feed) gets one first, so the new
+// record always starts a line of its own. *openFailed (when given) tells whether the file could
+// not be opened at all.
+bool appendRecordLine(const QString &path, const QString &line, QString *error = nullptr,
+                      bool *openFailed = nullptr);
+
+// Replaces the file at path with the lines, each followed by a line feed, through a temporary
+// file that is flushed to the disk and renamed over the old one: the file holds either the old
+// or the new records, never a part. Creates the directory.
+bool rewriteRecordLines(const QString &path, const QStringList &lines, QString *error = nullptr);
+
+// The raw lines of the file (split at line feeds, the line feeds removed, a last empty piece
+// dropped); empty when the file cannot be read.
+QByteArrayList readRecordLines(const QString &path);

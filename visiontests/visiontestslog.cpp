@@ -1,0 +1,3 @@
+#include "visiontestslog.h"
+
+Q_LOGGING_CATEGORY(lcVisionTests, "oculane.visiontests")
