@@ -70,6 +70,9 @@ MainDialog::MainDialog(QWidget *parent)
     initHistoryPage();
     initUserDetailPage();
 
+    // The light check reads the camera's brightness once the pipeline exists (-1 before).
+    setCameraBrightnessSource([this] { return latestCameraBrightness(); });
+
     navigator->initButtonMaps();
     connectWifiSignals();
     connectPageButtons();
@@ -125,6 +128,7 @@ MainDialog::~MainDialog()
     if (QCoreApplication *app = QCoreApplication::instance())
         app->removeEventFilter(this);
 
+    releaseCameraPipeline();
     teardownBluetoothPrinter();
 
     // The updater cancels what it runs when the base class deletes it; nothing of that may reach
@@ -239,9 +243,13 @@ void MainDialog::connectPageButtons()
     connectStep(ui->buttonParamDistanceSub, 0, -1);
     connectStep(ui->buttonParamDistancePlus, 0, 1);
 
+    connect(ui->buttonCameraReturn, &QPushButton::clicked, this, &MainDialog::onCameraReturnClicked);
+
     connect(ui->buttonMale, &QPushButton::clicked, this, &MainDialog::onButtonMaleClicked);
     connect(ui->buttonFemale, &QPushButton::clicked, this, &MainDialog::onButtonFemaleClicked);
 
+    connect(ui->buttonExtColorVision, &QPushButton::clicked, this, &MainDialog::onButtonColorVisionClicked);
+    connect(ui->buttonExtColorVisionIcon, &QPushButton::clicked, this, &MainDialog::onButtonColorVisionClicked);
     connect(ui->buttonExtAcuity, &QPushButton::clicked, this, &MainDialog::onButtonAcuityClicked);
     connect(ui->buttonExtAcuityIcon, &QPushButton::clicked, this, &MainDialog::onButtonAcuityClicked);
     connect(ui->buttonExtContrast, &QPushButton::clicked, this, &MainDialog::onButtonContrastClicked);

@@ -13,11 +13,13 @@
 #include <QPair>
 #include <QSet>
 #include <QString>
+#include <atomic>
 #include <functional>
 
 class BluetoothPrinterService;
 class BtLinkWarmer;
 class HistoryTableModel;
+class MPPVirVi2Vo;
 class MsgDialog;
 class PageNavigator;
 class SensorManager;
@@ -86,6 +88,7 @@ QPair<bool, int> deleteSelectedUsers(const QList<TestRecord> &selected);
 //   maindialog_history.cpp    history and user-detail pages
 //   maindialog_settings.cpp   settings pages and factory reset
 //   maindialog_status.cpp     clock, battery indicator, power-off button
+//   maindialog_camera.cpp     camera page: pipeline, preview start and stop, return button
 //   maindialog_printer.cpp    printer page, Bluetooth printer service and link warmer, printing
 //   maindialog_sensors.cpp    sensor read-outs, viewfinder overlay, automatic capture
 //   maindialog_wifi.cpp       Wi-Fi page and link status (the logic lives in WifiPage)
@@ -115,6 +118,9 @@ public:
 
     PageID currentPage() const;
 
+    // The camera's latest mean brightness (0..255), -1 without a pipeline or before its first
+    // measurement; read for the light check of the sensor read-outs.
+    int latestCameraBrightness() const;
     // The camera preview's latest mean brightness (0..255, -1 before the first measured frame),
     // set once the camera pipeline exists; without it the light judged from the camera is invalid.
     void setCameraBrightnessSource(std::function<int()> source);
@@ -196,6 +202,17 @@ private:
     void onFactoryResetClicked();
     void retranslate();
 
+    // ---- camera page (maindialog_camera.cpp) ----
+    // First visit: creates and initialises the pipeline (false when that fails: the error was
+    // shown and the info-input page is current). Every visit: translucency, texts, and the
+    // preview 500 ms later.
+    bool prepareCameraPage();
+    void startCameraPreview();
+    void stopCameraPreview();
+    void onCameraReturnClicked();
+    // Destructor step: stops and deletes the pipeline.
+    void releaseCameraPipeline();
+
     // ---- printer page and printing (maindialog_printer.cpp) ----
     void setupBluetoothPrinter();
     void updateBtWarmerForPage(PageID page);
@@ -239,6 +256,7 @@ private:
     bool visionTestEntriesValid();
     void onButtonAcuityClicked();
     void onButtonContrastClicked();
+    void onButtonColorVisionClicked();
 
     // ---- clock, battery, power-off (maindialog_status.cpp) ----
     void onPeriodicUpdate();
@@ -297,6 +315,13 @@ private:
     HistoryTableModel *historyModel = nullptr;
     bool historyAllSelected = false;
     UserDetailTableModel *userDetailModel = nullptr;
+
+    // Camera page.
+    MPPVirVi2Vo *mppPreview = nullptr;
+    // 1 once the preview started, 0 after a successful stop.
+    std::atomic<int> previewRunning { 0 };
+    // On a PC: the picture of the media kit's video layer under the camera page.
+    QWidget *videoLayer = nullptr;
 
     // Clock and battery.
     bool clockSynchronized = false;

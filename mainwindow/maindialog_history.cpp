@@ -344,8 +344,11 @@ void MainDialog::onHistoryPhotoClicked()
     isMale = male;
     setGenderIcons(male);
 
-    // Opening the camera page for this person comes with the camera pipeline; until then the
-    // person is only filled into the info-input page.
+    // Straight to the camera, without the info-input page's checks.
+    if (!preparePage(PageID::Camera))
+        return;
+    navigator->navigateTo(PageID::Camera);
+    qDebug() << "[History] Quick test: Starting camera for" << record.userName;
 }
 
 void MainDialog::onHistoryReturnClicked()

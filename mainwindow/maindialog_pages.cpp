@@ -87,8 +87,7 @@ bool MainDialog::preparePage(PageID page)
         updatePrinterPage();
         break;
     case PageID::Camera:
-        prepareCameraSensors();
-        break;
+        return prepareCameraPage();
     default:
         // The other pages need nothing.
         break;

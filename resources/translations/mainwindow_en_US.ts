@@ -759,6 +759,26 @@ results</translation>
             <numerusform>Found %n printers</numerusform>
         </translation>
     </message>
+    <message>
+        <location filename="../../mainwindow/maindialog_camera.cpp" line="1"/>
+        <source>Camera Error</source>
+        <translation>Camera Error</translation>
+    </message>
+    <message>
+        <location filename="../../mainwindow/maindialog_camera.cpp" line="1"/>
+        <source>Failed to initialize camera system</source>
+        <translation>Failed to initialize camera system</translation>
+    </message>
+    <message>
+        <location filename="../../mainwindow/maindialog_camera.cpp" line="1"/>
+        <source>Preview Error</source>
+        <translation>Preview Error</translation>
+    </message>
+    <message>
+        <location filename="../../mainwindow/maindialog_camera.cpp" line="1"/>
+        <source>Failed to start camera preview</source>
+        <translation>Failed to start camera preview</translation>
+    </message>
 </context>
 <context>
     <name>QObject</name>

@@ -759,6 +759,26 @@ de cribado</translation>
             <numerusform>Se encontraron %n impresoras</numerusform>
         </translation>
     </message>
+    <message>
+        <location filename="../../mainwindow/maindialog_camera.cpp" line="1"/>
+        <source>Camera Error</source>
+        <translation>Error de cámara</translation>
+    </message>
+    <message>
+        <location filename="../../mainwindow/maindialog_camera.cpp" line="1"/>
+        <source>Failed to initialize camera system</source>
+        <translation>Error al inicializar el sistema de cámara</translation>
+    </message>
+    <message>
+        <location filename="../../mainwindow/maindialog_camera.cpp" line="1"/>
+        <source>Preview Error</source>
+        <translation>Error de vista previa</translation>
+    </message>
+    <message>
+        <location filename="../../mainwindow/maindialog_camera.cpp" line="1"/>
+        <source>Failed to start camera preview</source>
+        <translation>Error al iniciar vista previa de cámara</translation>
+    </message>
 </context>
 <context>
     <name>QObject</name>

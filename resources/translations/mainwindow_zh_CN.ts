@@ -757,6 +757,26 @@ results</source>
             <numerusform>找到 %n 台打印机</numerusform>
         </translation>
     </message>
+    <message>
+        <location filename="../../mainwindow/maindialog_camera.cpp" line="1"/>
+        <source>Camera Error</source>
+        <translation>摄像头错误</translation>
+    </message>
+    <message>
+        <location filename="../../mainwindow/maindialog_camera.cpp" line="1"/>
+        <source>Failed to initialize camera system</source>
+        <translation>摄像头系统初始化失败</translation>
+    </message>
+    <message>
+        <location filename="../../mainwindow/maindialog_camera.cpp" line="1"/>
+        <source>Preview Error</source>
+        <translation>预览错误</translation>
+    </message>
+    <message>
+        <location filename="../../mainwindow/maindialog_camera.cpp" line="1"/>
+        <source>Failed to start camera preview</source>
+        <translation>启动摄像头预览失败</translation>
+    </message>
 </context>
 <context>
     <name>QObject</name>

@@ -12,6 +12,8 @@
 #include "acuityrecordstore.h"
 #include "application.h"
 #include "btlistdlg.h"
+#include "cvtrecord.h"
+#include "cvtrecordstore.h"
 #include "digitview.h"
 #include "eview.h"
 #include "historymanager.h"
@@ -157,6 +159,8 @@ public:
             reject(dialog);
     }
 
+    void waitMs(int ms) { QTest::qWait(ms); }
+
     // Spins the event loop until predicate holds (at most timeoutMs).
     static bool waitFor(const std::function<bool()> &predicate, int timeoutMs = 20000)
     {
@@ -236,6 +240,70 @@ void walkPrinter(Walk &walk)
     walk.press(QStringLiteral("buttonPrintPrompt"));
     walk.shot(QStringLiteral("printer_cloud_type"));
     walk.press(QStringLiteral("buttonPrintPrompt"));
+}
+
+// A few colour-vision results, so that the test's history shows rows.
+void seedColorVisionHistory()
+{
+    if (CvtRecordStore::count() > 0)
+        return;
+    const QStringList lines {
+        "Ann Lee,Female,2016-04-12|2025-03-01 09:30,Normal Color Vision,12,12,0,",
+        "Bo Chen,Male,2018-11-30|2025-03-02 15:05,Color Vision Deficiency,12,7,5,2 3 4 8 10",
+        "Carla Ruiz,Female,2015-07-07|2025-03-03 11:45,Normal Color Vision,12,11,1,9",
+    };
+    for (const QString &line : lines) {
+        CvtRecord record;
+        if (CvtRecord::fromLine(line, &record))
+            CvtRecordStore::append(record);
+    }
+}
+
+// The colour-vision test from the extended page: a plate, an answer, a figure plate, the result
+// with its chips, the preview of a wrong plate, the history and its delete question.
+void walkColorVision(Walk &walk, const QString &tag)
+{
+    walk.press(QStringLiteral("buttonExtended"));
+    const auto run = [&walk, tag](QWidget *dlg) {
+        const auto click = [dlg](const QString &name) {
+            if (auto *b = dlg->findChild<QPushButton *>(name))
+                QTest::mouseClick(b, Qt::LeftButton);
+            else
+                QTextStream(stderr) << "no button " << name << "\n";
+        };
+        walk.shot(tag + QStringLiteral("cvt_plate"));
+        for (int plate = 1; plate <= 12; ++plate) {
+            if (plate == 8)
+                walk.shot(tag + QStringLiteral("cvt_figure_plate"));
+            // The first option is the right one; plates 3, 8 and 11 are answered wrongly.
+            const bool wrong = plate == 3 || plate == 8 || plate == 11;
+            click(wrong ? QStringLiteral("buttonOption2") : QStringLiteral("buttonOption1"));
+            if (plate == 3)
+                walk.shot(tag + QStringLiteral("cvt_wrong_answer"));
+            click(QStringLiteral("buttonNext"));
+        }
+        walk.shot(tag + QStringLiteral("cvt_result"));
+        const QList<QPushButton *> chips
+            = dlg->findChild<QWidget *>(QStringLiteral("widgetWrongChips"))->findChildren<QPushButton *>();
+        if (chips.size() > 1) {
+            QTest::mouseClick(chips.at(1), Qt::LeftButton);
+            walk.shot(tag + QStringLiteral("cvt_preview"));
+            click(QStringLiteral("buttonPreviewReturn"));
+        }
+        click(QStringLiteral("buttonHistory"));
+        walk.shot(tag + QStringLiteral("cvt_history"));
+        if (auto *table = dlg->findChild<QTableWidget *>(QStringLiteral("tableHistory"))) {
+            QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier,
+                              table->visualRect(table->model()->index(1, 0)).center());
+        }
+        walk.expect(tag + QStringLiteral("cvt_delete_question"), nullptr,
+                    [](QWidget *box) { Walk::clickIn(box, QStringLiteral("buttonLeft1")); });
+        click(QStringLiteral("buttonHistoryDelete"));
+        click(QStringLiteral("buttonHistoryAbnormalOnlyText"));
+    };
+    walk.modal(QStringLiteral("buttonExtColorVision"), tag + QStringLiteral("cvt_history_abnormal"), run,
+               [](QWidget *d) { Walk::reject(d); });
+    walk.press(QStringLiteral("buttonExtendedReturn"));
 }
 
 // A few saved acuity and Mars results, so that their history pages show rows.
@@ -367,6 +435,7 @@ void walkEnglish(Walk &walk, MainDialog *window)
     walkVisionTest(walk, QStringLiteral("buttonExtAcuity"), QStringLiteral("acuity"));
     walkVisionTest(walk, QStringLiteral("buttonExtContrastIcon"), QStringLiteral("mars"));
     walk.press(QStringLiteral("buttonExtendedReturn"));
+    walkColorVision(walk, QString());
 
     walk.press(QStringLiteral("buttonHistory"));
     walk.shot(QStringLiteral("history"));
@@ -378,6 +447,15 @@ void walkEnglish(Walk &walk, MainDialog *window)
                               table->visualRect(first).center());
             walk.shot(QStringLiteral("user_detail"));
             walk.press(QStringLiteral("buttonUserDetailReturn"));
+
+            // The quick test for one checked person opens the camera page with the live picture.
+            table->model()->setData(table->model()->index(0, 0), true, Qt::CheckStateRole);
+            walk.press(QStringLiteral("buttonHistoryPhoto"));
+            walk.waitMs(1500);
+            walk.shot(QStringLiteral("camera"));
+            walk.press(QStringLiteral("buttonCameraReturn"));
+            walk.shot(QStringLiteral("camera_returned_history"));
+            table->model()->setData(table->model()->index(0, 0), false, Qt::CheckStateRole);
         }
     }
     walk.press(QStringLiteral("buttonHistoryReturn"));
@@ -464,6 +542,9 @@ void walkCamera(Walk &walk, MainDialog *window, const QString &tag, bool full)
     auto *pitch = window->findChild<QLabel *>(QStringLiteral("labelPitchValue"));
     steer({ QStringLiteral("distance=1000"), QStringLiteral("pitch=0"), QStringLiteral("lux=150") });
     MainDialogTestAccess::openCameraPage(window);
+    // The live picture under the page: the preview starts half a second after the page opens.
+    waitFor([&] { return MainDialogTestAccess::previewRunning(window) == 1; });
+    walk.waitMs(300);
     waitFor([&] { return overlay->state() == ViewfinderOverlay::Focused; });
     walk.shot(tag + QStringLiteral("_camera_focused"));
     if (full) {
@@ -520,6 +601,7 @@ void walkLanguage(Walk &walk, const QString &languageButton, const QString &tag)
     walkVisionTest(walk, QStringLiteral("buttonExtAcuityIcon"), tag + QStringLiteral("_acuity"));
     walkVisionTest(walk, QStringLiteral("buttonExtContrast"), tag + QStringLiteral("_mars"));
     walk.press(QStringLiteral("buttonExtendedReturn"));
+    walkColorVision(walk, tag + QLatin1Char('_'));
     walk.press(QStringLiteral("buttonSetup"));
     walk.press(QStringLiteral("buttonCountry"));
 }
@@ -764,6 +846,7 @@ int main(int argc, char **argv)
         err << "font " << font << " is not installed; CJK texts may not show\n";
 
     seedHistory();
+    seedColorVisionHistory();
     seedVisionResults();
 
     auto *window = new MainDialog;

@@ -102,6 +102,13 @@ public:
     static bool historyAllSelected(MainDialog *w) { return w->historyAllSelected; }
     static void reloadHistoryKeepingChecks(MainDialog *w) { w->reloadHistoryKeepingChecks(); }
 
+    // Camera page.
+    static MPPVirVi2Vo *mppPreview(MainDialog *w) { return w->mppPreview; }
+    static int previewRunning(MainDialog *w) { return w->previewRunning.load(); }
+    static QWidget *videoLayer(MainDialog *w) { return w->videoLayer; }
+    static void startCameraPreview(MainDialog *w) { w->startCameraPreview(); }
+    static void stopCameraPreview(MainDialog *w) { w->stopCameraPreview(); }
+
     // Wi-Fi page.
     static WiFiManager &wifiManager(MainDialog *w) { return w->wifiManager; }
     static WifiPage *wifiPage(MainDialog *w) { return w->wifiPage; }

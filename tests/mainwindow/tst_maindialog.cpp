@@ -466,10 +466,12 @@ void TestMainDialog::returnButtonsGoBack()
         QCOMPARE(w->currentPage(), PageID::InfoInput);
     }
 
-    // The camera page's return button is not a plain way back.
+    // The camera page's return button stops the preview first, then goes back.
     nav->navigateTo(PageID::Camera);
+    log.clear();
     QTest::mouseClick(ui->buttonCameraReturn, Qt::LeftButton);
-    QCOMPARE(w->currentPage(), PageID::Camera);
+    QCOMPARE(w->currentPage(), PageID::InfoInput);
+    QCOMPARE(log.count(QStringLiteral("[Preview] Request to stop preview")), 1);
 }
 
 void TestMainDialog::referralButtonsStoreProfile_data()
