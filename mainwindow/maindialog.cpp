@@ -93,6 +93,8 @@ MainDialog::MainDialog(QWidget *parent)
     setupFirmwareUpgrader();
     setupOverlay();
 
+    setupBluetoothPrinter();
+
     // End-to-end runs start with entries that pass the input checks.
     if (qEnvironmentVariableIsSet("OCULANE_UITEST")) {
         ui->editName->setText(QStringLiteral("E2E Test"));
@@ -107,6 +109,7 @@ MainDialog::~MainDialog()
         app->removeEventFilter(this);
 
     releaseCameraPipeline();
+    teardownBluetoothPrinter();
 
     // The updater cancels what it runs when the base class deletes it; nothing of that may reach
     // this half-destroyed window.
