@@ -1,7 +1,9 @@
 #pragma once
 
 #include "appconfig.h"
+#include "btdevice.h"
 #include "firmwareupgrader.h"
+#include "infoinputcheck.h"
 #include "pageid.h"
 #include "sensorreadings.h"
 #include "testrecord.h"
@@ -10,15 +12,22 @@
 #include <QAtomicInt>
 #include <QDialog>
 #include <QList>
+#include <QMutex>
 #include <QPair>
+#include <QPoint>
 #include <QPointer>
 #include <QSet>
 #include <QString>
+#include <atomic>
 #include <functional>
 
+class BluetoothPrinterService;
+class BtLinkWarmer;
 class HistoryTableModel;
+class MPPVirVi2Vo;
 class MsgDialog;
 class PageNavigator;
+class QKeyEvent;
 class SensorManager;
 class ViewfinderOverlay;
 class QModelIndex;
@@ -31,36 +40,19 @@ namespace Ui {
 class MainDialog;
 }
 
-// ---- Info-input checks --------------------------------------------------------------------------
-
-enum class InfoInputCheck { Ok = 0, NameMissing = 1, NetworkNotReady = 2, DateInvalid = 3 };
-
-InfoInputCheck validateInfoInput(const QString &name, const QString &placeholder, bool networkReady,
-                                 const QString &birthDate);
-
-// Level 0..5 of the battery icon for a charge in percent (below 20 is 0, 100 and more is 5).
-int batteryLevelForPercent(int percent);
-
-// ---- Bluetooth link-warmer policy and scan outcome ---------------------------------------------
-
-enum class BtScanOutcome { Found = 0, NoneFound = 1, Failed = 2 };
-
-bool isPrinterPage(PageID page);
-bool shouldWarmBtLink(PageID page, bool printerIsBluetooth);
-BtScanOutcome classifyBtScanResult(int deviceCount, bool failed);
-bool shouldAutoBindAfterScan(BtScanOutcome outcome, bool autoBindRequested);
-
-// ---- Settings tables ----------------------------------------------------------------------------
-
-QString sleepTimeText(int minutes);
-QString timezoneDisplayName(int zone);
-QString timezoneId(int zone);
-
-// ---- History delete task ------------------------------------------------------------------------
-
-// Deletes every history record of the given people (matched by userName and birthDate) in one hold
-// of the history store's lock. Runs on a pool thread; the result is (store accepted, records matched).
-QPair<bool, int> deleteSelectedUsers(const QList<TestRecord> &selected);
+// The texts of the screening result shown on the result page, as the printing actions read them.
+struct ScreeningResultTexts
+{
+    bool present = false; // false until a result has been shown
+    bool pass = false; // the pass/refer verdict of the result
+    QString rightSphere;
+    QString rightCylinder;
+    QString rightAxis;
+    QString leftSphere;
+    QString leftCylinder;
+    QString leftAxis;
+    QString ipd;
+};
 
 // The device's one full-screen window: all pages, their navigation, the application-wide event
 // filter and the idle timers. The work of each group of pages lives in its own source file:
@@ -70,6 +62,8 @@ QPair<bool, int> deleteSelectedUsers(const QList<TestRecord> &selected);
 //   maindialog_history.cpp    history and user-detail pages
 //   maindialog_settings.cpp   settings pages and factory reset
 //   maindialog_status.cpp     clock, battery indicator, power-off button
+//   maindialog_camera.cpp     camera page: pipeline, preview start and stop, return button
+//   maindialog_printer.cpp    printer page, Bluetooth printer service and link warmer, printing
 //   maindialog_sensors.cpp    sensor read-outs, viewfinder overlay, automatic capture
 //   maindialog_wifi.cpp       Wi-Fi page and link status (the logic lives in WifiPage)
 //   maindialog_visiontests.cpp  the vision-test buttons of the extended page
@@ -99,6 +93,10 @@ public:
 
     PageID currentPage() const;
 
+    // The camera's latest mean brightness (0..255), -1 without a pipeline or before its first
+    // measurement; read for the light check of the sensor read-outs.
+    int latestCameraBrightness() const;
+
     // The result page's record of the last screening: its values, judgement, recording and
     // screenshot. The result mail takes them from here; who and when come from the screen.
     void setCurrentResultRecord(const TestRecord &record) { currentResultRecord = record; }
@@ -112,6 +110,12 @@ public:
     // The capture sequence as the automatic capture sees it: whether a recording, a pending test
     // or an upload keeps it busy, and how a capture is started (the photo button's sequence).
     void setCaptureHooks(std::function<bool()> busy, std::function<void()> start);
+
+    // The result that the result page shows now; its print button prints it.
+    void setResultForPrinting(const ScreeningResultTexts &result) { lastResult = result; }
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     // ---- construction and wiring (maindialog.cpp) ----
@@ -140,7 +144,6 @@ private:
     void armPowerTimers();
     void ensureDialogScrim();
     void setDialogScrimVisible(QObject *watched, bool show);
-    void placeAtBottomCentre(QWidget *keypad) const;
     void editNameClicked();
     void editDateClicked();
     void editPrinterIdClicked();
@@ -154,6 +157,7 @@ private:
     // ---- history and user-detail pages (maindialog_history.cpp) ----
     void initHistoryPage();
     void reloadHistoryKeepingChecks();
+    void showHistoryKeepingChecks(const QList<TestRecord> &users);
     void setHistoryAllSelected(bool selected);
     void onHistorySearchClicked();
     void onHistorySelectAllClicked();
@@ -184,6 +188,47 @@ private:
     void onFactoryResetClicked();
     void retranslate();
 
+    // ---- camera page (maindialog_camera.cpp) ----
+    // First visit: creates and initialises the pipeline (false when that fails: the error was
+    // shown and the info-input page is current). Every visit: translucency, texts, and the
+    // preview 500 ms later.
+    bool prepareCameraPage();
+    void startCameraPreview();
+    void stopCameraPreview();
+    void onCameraReturnClicked();
+    // Destructor step: stops and deletes the pipeline.
+    void releaseCameraPipeline();
+
+    // ---- printer page and printing (maindialog_printer.cpp) ----
+    void setupBluetoothPrinter();
+    void updateBtWarmerForPage(PageID page);
+    void onBluetoothScanStopped();
+    void startBtPrinterScan();
+    void setPrinterStatus(const QString &text, bool isError);
+    void updatePrinterPage();
+    void onPrinterTypeClicked();
+    void onScanPrinterClicked();
+    void onPrinterSelectClicked();
+    void onPrintTestPageClicked();
+    void requestBtBind(const QList<BtDevice> &devices);
+    // Binds mac unless the service is busy: another address gets the "Binding in progress" box.
+    void bindUnlessBusy(const QString &mac, bool fromKeypad);
+    // Stores a printer ID typed on the keypad (Bluetooth or cloud, by the printer type).
+    void applyTypedPrinterId(const QString &id);
+    void printBtTestPage();
+    void printWifiTestPage();
+    void printWifiResult();
+    void startBtPrintResult();
+    void onBluetoothScanFinished(const QList<BtDevice> &devices);
+    void onBluetoothBindFinished(bool success, const QString &mac, int channel, const QString &message);
+    void onBluetoothPrintFinished(bool success, const QString &message);
+    void onBluetoothError(const QString &message);
+    void onWiFiPrintFinished(bool success, const QString &message);
+    void onUploadDlgCancelRequested();
+    void showPrintProgress(int type);
+    void endPrintJob();
+    void teardownBluetoothPrinter();
+
     // ---- Wi-Fi page and link status (maindialog_wifi.cpp) ----
     void initWifiTable();
     void connectWifiSignals();
@@ -197,6 +242,7 @@ private:
     bool visionTestEntriesValid();
     void onButtonAcuityClicked();
     void onButtonContrastClicked();
+    void onButtonColorVisionClicked();
 
     // ---- clock, battery, power-off (maindialog_status.cpp) ----
     void onPeriodicUpdate();
@@ -255,6 +301,9 @@ private:
     bool isMale = true;
     QWidget *ispCornerHotspot = nullptr;
     qint64 lastHotCornerPressMs = 0;
+    // The last press counted as activity (it reaches the event filter once per widget it passes).
+    ulong lastPressTimestamp = 0;
+    QPoint lastPressGlobalPos;
     int runningJobCount = 0;
     // The page of the last preparePage() call (Start before the first).
     PageID preparedPage = PageID::Start;
@@ -264,7 +313,18 @@ private:
     // History and user-detail pages.
     HistoryTableModel *historyModel = nullptr;
     bool historyAllSelected = false;
+    // The list is loaded (on entry) and searched on the pool; only the newest request is shown.
+    quint64 historyListGeneration = 0;
+    int historyListLoadsRunning = 0;
+    int historySearchesRunning = 0;
     UserDetailTableModel *userDetailModel = nullptr;
+
+    // Camera page.
+    MPPVirVi2Vo *mppPreview = nullptr;
+    // 1 once the preview started, 0 after a successful stop.
+    std::atomic<int> previewRunning { 0 };
+    // On a PC: the picture of the media kit's video layer under the camera page.
+    QWidget *videoLayer = nullptr;
 
     // Clock and battery.
     bool clockSynchronized = false;
@@ -295,6 +355,20 @@ private:
     MsgDialog *updateCheckingBox = nullptr;
     QString offeredVersion;
     bool updateJobRunning = false;
+
+    // Printer page and printing.
+    BluetoothPrinterService *btPrinterService = nullptr;
+    BtLinkWarmer *btLinkWarmer = nullptr;
+    QList<BtDevice> lastBtDevices; // under btDevicesMutex
+    mutable QMutex btDevicesMutex;
+    bool userBtScan = false;
+    bool autoBindPending = false;
+    QString autoBindMac;
+    qint64 lastBtScanFinishedMs = 0;
+    bool printCancelledByUser = false;
+    int runningPrintJobs = 0; // prints begun with beginJob() whose result has not come yet
+    MsgDialog *uploadCancelDlg = nullptr;
+    ScreeningResultTexts lastResult;
 
     // E-mail: 1 while a result e-mail is in flight.
     QAtomicInt emailSending { 0 };

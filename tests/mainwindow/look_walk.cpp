@@ -1,15 +1,19 @@
 // Walks through the running main window the way an operator would — by pressing its buttons and
 // fields — and saves a picture of the whole screen at every page, keypad and message box that can
-// be reached without the camera, printing and mail services, first in English, then the main pages
-// again in Chinese and Spanish after switching the language on the region page, the camera page
-// with the sensors of a simulated device moving in and out of position, the Wi-Fi page on the
-// stand-in supplicant, and at last the software update against the update server of the walk.
+// be reached without the camera and mail services, first in English, then the main pages again
+// in Chinese and Spanish after switching the language on the region page, the printer page with
+// the stand-in Bluetooth printer, the camera page with the sensors of a simulated device moving in
+// and out of position, the Wi-Fi page on the stand-in supplicant, and at last the software update
+// against the update server of the walk.
 //
 // Run under a real display (Xvfb, 1024x600) with a device tree, a working directory and an update
-// server of its own; scripts/look-walk prepares them (OCULANE_UPDATE_SITE names the server's files):
+// server of its own; scripts/look walk prepares them (OCULANE_UPDATE_SITE names the server's files):
 //   look_walk OUTPUT_DIR
 #include "acuityrecordstore.h"
 #include "application.h"
+#include "btlistdlg.h"
+#include "cvtrecord.h"
+#include "cvtrecordstore.h"
 #include "digitview.h"
 #include "eview.h"
 #include "historymanager.h"
@@ -155,6 +159,22 @@ public:
             reject(dialog);
     }
 
+    // Waits (bounded) for what the thread pool delivers; says so when it never comes.
+    void waitOrSay(const std::function<bool()> &ready, const QString &what)
+    {
+        if (!QTest::qWaitFor(ready, 10000))
+            QTextStream(stderr) << "gave up waiting for " << what << "\n";
+    }
+
+    // Whether the history list shows at least one person.
+    bool historyListed() const
+    {
+        auto *table = window->findChild<QTableView *>(QStringLiteral("tableViewSearchResult"));
+        return table && table->model() && table->model()->rowCount() > 0;
+    }
+
+    void waitMs(int ms) { QTest::qWait(ms); }
+
     // Spins the event loop until predicate holds (at most timeoutMs).
     static bool waitFor(const std::function<bool()> &predicate, int timeoutMs = 20000)
     {
@@ -211,6 +231,93 @@ void seedHistory()
         r.judgement = f[11];
         history->saveRecord(r);
     }
+}
+
+// The printer part of the machine-ID page with the stand-in printer "POS-58": search, the device
+// list, the bound printer, a test page and the cloud printer type.
+void walkPrinter(Walk &walk)
+{
+    walk.modal(QStringLiteral("buttonScanPrinter"), QStringLiteral("printer_list"), nullptr, [](QWidget *d) {
+        auto *list = qobject_cast<BtListDlg *>(d);
+        list->selectedRow = 0;
+        list->done(1);
+    });
+    // The list opens when the scan has ended; then the bind and its connection test run.
+    for (int i = 0; i < 40; ++i)
+        QTest::qWait(100);
+    walk.shot(QStringLiteral("printer_bound"));
+    walk.press(QStringLiteral("buttonPrintTestpage"));
+    walk.shot(QStringLiteral("printer_testpage_printing"));
+    for (int i = 0; i < 30; ++i)
+        QTest::qWait(100);
+    walk.shot(QStringLiteral("printer_testpage_done"));
+    walk.press(QStringLiteral("buttonPrintPrompt"));
+    walk.shot(QStringLiteral("printer_cloud_type"));
+    walk.press(QStringLiteral("buttonPrintPrompt"));
+}
+
+// A few colour-vision results, so that the test's history shows rows.
+void seedColorVisionHistory()
+{
+    if (CvtRecordStore::count() > 0)
+        return;
+    const QStringList lines {
+        "Ann Lee,Female,2016-04-12|2025-03-01 09:30,Normal Color Vision,12,12,0,",
+        "Bo Chen,Male,2018-11-30|2025-03-02 15:05,Color Vision Deficiency,12,7,5,2 3 4 8 10",
+        "Carla Ruiz,Female,2015-07-07|2025-03-03 11:45,Normal Color Vision,12,11,1,9",
+    };
+    for (const QString &line : lines) {
+        CvtRecord record;
+        if (CvtRecord::fromLine(line, &record))
+            CvtRecordStore::append(record);
+    }
+}
+
+// The colour-vision test from the extended page: a plate, an answer, a figure plate, the result
+// with its chips, the preview of a wrong plate, the history and its delete question.
+void walkColorVision(Walk &walk, const QString &tag)
+{
+    walk.press(QStringLiteral("buttonExtended"));
+    const auto run = [&walk, tag](QWidget *dlg) {
+        const auto click = [dlg](const QString &name) {
+            if (auto *b = dlg->findChild<QPushButton *>(name))
+                QTest::mouseClick(b, Qt::LeftButton);
+            else
+                QTextStream(stderr) << "no button " << name << "\n";
+        };
+        walk.shot(tag + QStringLiteral("cvt_plate"));
+        for (int plate = 1; plate <= 12; ++plate) {
+            if (plate == 8)
+                walk.shot(tag + QStringLiteral("cvt_figure_plate"));
+            // The first option is the right one; plates 3, 8 and 11 are answered wrongly.
+            const bool wrong = plate == 3 || plate == 8 || plate == 11;
+            click(wrong ? QStringLiteral("buttonOption2") : QStringLiteral("buttonOption1"));
+            if (plate == 3)
+                walk.shot(tag + QStringLiteral("cvt_wrong_answer"));
+            click(QStringLiteral("buttonNext"));
+        }
+        walk.shot(tag + QStringLiteral("cvt_result"));
+        const QList<QPushButton *> chips
+            = dlg->findChild<QWidget *>(QStringLiteral("widgetWrongChips"))->findChildren<QPushButton *>();
+        if (chips.size() > 1) {
+            QTest::mouseClick(chips.at(1), Qt::LeftButton);
+            walk.shot(tag + QStringLiteral("cvt_preview"));
+            click(QStringLiteral("buttonPreviewReturn"));
+        }
+        click(QStringLiteral("buttonHistory"));
+        walk.shot(tag + QStringLiteral("cvt_history"));
+        if (auto *table = dlg->findChild<QTableWidget *>(QStringLiteral("tableHistory"))) {
+            QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier,
+                              table->visualRect(table->model()->index(1, 0)).center());
+        }
+        walk.expect(tag + QStringLiteral("cvt_delete_question"), nullptr,
+                    [](QWidget *box) { Walk::clickIn(box, QStringLiteral("buttonLeft1")); });
+        click(QStringLiteral("buttonHistoryDelete"));
+        click(QStringLiteral("buttonHistoryAbnormalOnlyText"));
+    };
+    walk.modal(QStringLiteral("buttonExtColorVision"), tag + QStringLiteral("cvt_history_abnormal"), run,
+               [](QWidget *d) { Walk::reject(d); });
+    walk.press(QStringLiteral("buttonExtendedReturn"));
 }
 
 // A few saved acuity and Mars results, so that their history pages show rows.
@@ -342,8 +449,10 @@ void walkEnglish(Walk &walk, MainDialog *window)
     walkVisionTest(walk, QStringLiteral("buttonExtAcuity"), QStringLiteral("acuity"));
     walkVisionTest(walk, QStringLiteral("buttonExtContrastIcon"), QStringLiteral("mars"));
     walk.press(QStringLiteral("buttonExtendedReturn"));
+    walkColorVision(walk, QString());
 
     walk.press(QStringLiteral("buttonHistory"));
+    walk.waitOrSay([&] { return walk.historyListed(); }, QStringLiteral("the history list"));
     walk.shot(QStringLiteral("history"));
     walk.modal(QStringLiteral("editSearch"), QStringLiteral("history_search_keypad"), nullptr, Walk::reject);
     if (auto *table = window->findChild<QTableView *>(QStringLiteral("tableViewSearchResult"))) {
@@ -351,8 +460,19 @@ void walkEnglish(Walk &walk, MainDialog *window)
             const QModelIndex first = table->model()->index(0, 1);
             QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier,
                               table->visualRect(first).center());
+            walk.waitOrSay([&] { return window->currentPage() == PageID::UserDetail; },
+                         QStringLiteral("the user-detail page"));
             walk.shot(QStringLiteral("user_detail"));
             walk.press(QStringLiteral("buttonUserDetailReturn"));
+
+            // The quick test for one checked person opens the camera page with the live picture.
+            table->model()->setData(table->model()->index(0, 0), true, Qt::CheckStateRole);
+            walk.press(QStringLiteral("buttonHistoryPhoto"));
+            walk.waitMs(1500);
+            walk.shot(QStringLiteral("camera"));
+            walk.press(QStringLiteral("buttonCameraReturn"));
+            walk.shot(QStringLiteral("camera_returned_history"));
+            table->model()->setData(table->model()->index(0, 0), false, Qt::CheckStateRole);
         }
     }
     // The batch mail: nothing checked, then the first person to the PC run's mail server.
@@ -407,6 +527,7 @@ void walkEnglish(Walk &walk, MainDialog *window)
 
     walk.press(QStringLiteral("buttonMachineID"));
     walk.shot(QStringLiteral("machineid"));
+    walkPrinter(walk);
     walk.press(QStringLiteral("buttonMachineIDReturn"));
 
     walk.press(QStringLiteral("buttonParam"));
@@ -427,7 +548,7 @@ void walkEnglish(Walk &walk, MainDialog *window)
     walk.shot(QStringLiteral("country"));
 }
 
-// Steers the device simulator that scripts/look-walk runs beside the window (sim/device-sim).
+// Steers the device simulator that scripts/look walk runs beside the window (sim/device-sim).
 bool steer(const QStringList &values)
 {
     const QString sim = qEnvironmentVariable("OCULANE_DEVICE_SIM");
@@ -460,6 +581,9 @@ void walkCamera(Walk &walk, MainDialog *window, const QString &tag, bool full)
     auto *pitch = window->findChild<QLabel *>(QStringLiteral("labelPitchValue"));
     steer({ QStringLiteral("distance=1000"), QStringLiteral("pitch=0"), QStringLiteral("lux=150") });
     MainDialogTestAccess::openCameraPage(window);
+    // The live picture under the page: the preview starts half a second after the page opens.
+    waitFor([&] { return MainDialogTestAccess::previewRunning(window) == 1; });
+    walk.waitMs(300);
     waitFor([&] { return overlay->state() == ViewfinderOverlay::Focused; });
     walk.shot(tag + QStringLiteral("_camera_focused"));
     if (full) {
@@ -509,6 +633,7 @@ void walkLanguage(Walk &walk, const QString &languageButton, const QString &tag)
     walk.modal(QStringLiteral("buttonReboot"), tag + QStringLiteral("_power_off_box"), nullptr,
                [](QWidget *d) { Walk::clickIn(d, QStringLiteral("buttonRight1")); });
     walk.press(QStringLiteral("buttonHistory"));
+    walk.waitOrSay([&] { return walk.historyListed(); }, QStringLiteral("the history list"));
     walk.shot(tag + QStringLiteral("_history"));
     walk.press(QStringLiteral("buttonHistoryReturn"));
     walk.press(QStringLiteral("buttonExtended"));
@@ -516,6 +641,7 @@ void walkLanguage(Walk &walk, const QString &languageButton, const QString &tag)
     walkVisionTest(walk, QStringLiteral("buttonExtAcuityIcon"), tag + QStringLiteral("_acuity"));
     walkVisionTest(walk, QStringLiteral("buttonExtContrast"), tag + QStringLiteral("_mars"));
     walk.press(QStringLiteral("buttonExtendedReturn"));
+    walkColorVision(walk, tag + QLatin1Char('_'));
     walk.press(QStringLiteral("buttonSetup"));
     walk.press(QStringLiteral("buttonCountry"));
 }
@@ -760,6 +886,7 @@ int main(int argc, char **argv)
         err << "font " << font << " is not installed; CJK texts may not show\n";
 
     seedHistory();
+    seedColorVisionHistory();
     seedVisionResults();
 
     auto *window = new MainDialog;

@@ -337,7 +337,8 @@ void TestMainDialogMail::batchMailOfCheckedPeople()
     QVERIFY(store->saveRecord(makeRecord("Gone", "2013-03-03", "2026-05-01 09:00")));
     HistoryTableModel *model = MainDialogTestAccess::historyModel(w);
     MainDialogTestAccess::reloadHistoryKeepingChecks(w);
-    QCOMPARE(model->rowCount(), 4);
+    // The list loads on the pool.
+    QTRY_COMPARE_WITH_TIMEOUT(model->rowCount(), 4, 30000);
     for (int row = 0; row < model->rowCount(); ++row)
         model->setData(model->index(row, 0), true, Qt::CheckStateRole);
     // One checked person has lost the records since the list was filled.
@@ -389,6 +390,7 @@ void TestMainDialogMail::batchRefusals()
     QVERIFY(HistoryManager::instance()->saveRecord(makeRecord("Ann", "2015-01-01", "2026-01-01 09:00")));
     MainDialogTestAccess::reloadHistoryKeepingChecks(w);
     HistoryTableModel *model = MainDialogTestAccess::historyModel(w);
+    QTRY_COMPARE_WITH_TIMEOUT(model->rowCount(), 1, 30000);
     if (check)
         model->setData(model->index(0, 0), true, Qt::CheckStateRole);
     std::unique_ptr<BoxReader> reader;
