@@ -72,6 +72,7 @@ MainDialog::MainDialog(QWidget *parent)
     navigator->initButtonMaps();
     connectWifiSignals();
     connectPageButtons();
+    connectScreeningUploader();
 
     // Every press anywhere in the program passes through eventFilter().
     qApp->installEventFilter(this);

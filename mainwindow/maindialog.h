@@ -3,6 +3,7 @@
 #include "appconfig.h"
 #include "pageid.h"
 #include "sensorreadings.h"
+#include "visionscreeninguploader.h"
 #include "wifimanager.h"
 
 #include <QDialog>
@@ -13,6 +14,9 @@
 #include <functional>
 
 class HistoryTableModel;
+class MsgDialog;
+class QDate;
+class UploadDlg;
 class PageNavigator;
 class SensorManager;
 class ViewfinderOverlay;
@@ -67,6 +71,7 @@ QPair<bool, int> deleteSelectedUsers(const QList<TestRecord> &selected);
 //   maindialog_status.cpp     clock, battery indicator, power-off button
 //   maindialog_sensors.cpp    sensor read-outs, viewfinder overlay, automatic capture
 //   maindialog_wifi.cpp       Wi-Fi page and link status (the logic lives in WifiPage)
+//   maindialog_result.cpp     upload after a recording, result page, history record, Pass/Refer
 //   maindialog_visiontests.cpp  the vision-test buttons of the extended page
 class MainDialog : public QDialog
 {
@@ -94,6 +99,18 @@ public:
     // The capture sequence as the automatic capture sees it: whether a recording, a pending test
     // or an upload keeps it busy, and how a capture is started (the photo button's sequence).
     void setCaptureHooks(std::function<bool()> busy, std::function<void()> start);
+
+    // Pass/Refer of a screening result by the referral standard in config.ini; Refer when a
+    // sphere or cylinder is missing or no number.
+    int ageInMonths(const QDate &birthDate) const;
+    int arnoldPassRefer(const VisionScreeningUploader::VisionResult &result);
+    int mattaSilbertPassRefer(const VisionScreeningUploader::VisionResult &result);
+    int arthur2PassRefer(const VisionScreeningUploader::VisionResult &result);
+    bool calculatePassRefer(const VisionScreeningUploader::VisionResult &result);
+
+public slots:
+    // A recording has ended with this file: upload it when still on the camera page.
+    void onRecordingFinished(const QString &filePath);
 
 private:
     // ---- construction and wiring (maindialog.cpp) ----
@@ -196,6 +213,21 @@ private:
     void onAutoCaptureToggled();
     void updateAutoCaptureButton();
 
+    // ---- upload, result page, history record (maindialog_result.cpp) ----
+    void connectScreeningUploader();
+    void ensureUploadDlg();
+    void showUploadDlg();
+    void holdUploadJob(bool hold);
+    void onScreeningUploadStarted(const QString &videoPath);
+    void onScreeningRetrying(int attempt, int maxRetries);
+    void onUploadDlgCancelRequested();
+    void onWifiConnectionLost();
+    void onScreeningUploadFailed(const QString &errorMsg);
+    void onScreeningUploadFinished(const VisionScreeningUploader::VisionResult &result);
+    void populateResultPage(const VisionScreeningUploader::VisionResult &result);
+    // The history record of a result (name untrimmed, time now, the uploaded recording).
+    TestRecord resultRecord(const VisionScreeningUploader::VisionResult &result, bool pass) const;
+
     // Members in construction order (timers and the scrim are Qt children of the window).
     QTimer *autoCaptureTimer = nullptr;
     QTimer *statusTimer = nullptr;
@@ -241,4 +273,16 @@ private:
     std::function<int()> cameraBrightnessSource;
     std::function<bool()> captureBusy;
     std::function<void()> startCapture;
+
+    // Upload and result page.
+    UploadDlg *uploadDlg = nullptr;
+    MsgDialog *uploadCancelDlg = nullptr;
+    bool uploadCancelledByUser = false;
+    bool printCancelledByUser = false;
+    QString currentVideoPath;
+    VisionScreeningUploader::VisionResult lastResult;
+    // The one judgement of lastResult, made when it arrived.
+    bool lastResultPass = false;
+    // The running upload holds the idle power-off back.
+    bool uploadJobHeld = false;
 };

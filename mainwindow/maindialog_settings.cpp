@@ -162,7 +162,8 @@ void MainDialog::onRegionSelected(int region)
     config.serverRegion = region;
     config.saveGlobal();
     updateCountryPage();
-    // The screening uploader takes the new region once it is part of the application.
+    VisionScreeningUploader::instance()->setRegion(VisionScreeningUploader::uploadRegionForServerRegion(region));
+    qDebug() << "[Config Sync] Server region updated in both AppConfig and VisionScreeningUploader";
 }
 
 void MainDialog::onLanguageSelected(int language)

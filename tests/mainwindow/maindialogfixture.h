@@ -112,6 +112,16 @@ public:
         w->wifiPage->rescanDelayMs = rescanDelayMs;
         w->wifiPage->connectTimeoutMs = connectTimeoutMs;
     }
+
+    // Upload and result page.
+    static UploadDlg *uploadDlg(MainDialog *w) { return w->uploadDlg; }
+    static void uploadFinished(MainDialog *w, const VisionScreeningUploader::VisionResult &r)
+    {
+        w->onScreeningUploadFinished(r);
+    }
+    static void uploadDlgCancelRequested(MainDialog *w) { w->onUploadDlgCancelRequested(); }
+    static bool lastResultPass(MainDialog *w) { return w->lastResultPass; }
+    static void regionSelected(MainDialog *w, int region) { w->onRegionSelected(region); }
 };
 
 class MainDialogFixture
@@ -200,6 +210,8 @@ private:
         TempDeviceRoot processRoot;                                                                          \
         if (!processRoot.isValid())                                                                          \
             return 1;                                                                                        \
+        /* The screening uploader's own settings store stays in the run's tree. */                           \
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, processRoot.root() + "/xdg");     \
         HistoryManager::instance();                                                                          \
         TestClass test;                                                                                      \
         QTEST_SET_MAIN_SOURCE_PATH                                                                           \
