@@ -676,6 +676,30 @@ results</translation>
         <source>Restore</source>
         <translation>Restore</translation>
     </message>
+    <message>
+        <source>Cancel Upload?</source>
+        <translation>Cancel Upload?</translation>
+    </message>
+    <message>
+        <source>Cancel Printing?</source>
+        <translation>Cancel Printing?</translation>
+    </message>
+    <message>
+        <source>Confirm</source>
+        <translation>Confirm</translation>
+    </message>
+    <message>
+        <source>Continue</source>
+        <translation>Continue</translation>
+    </message>
+    <message>
+        <source>Upload Failed</source>
+        <translation>Upload Failed</translation>
+    </message>
+    <message>
+        <source>WiFi disconnected</source>
+        <translation>WiFi disconnected</translation>
+    </message>
 </context>
 <context>
     <name>QObject</name>

@@ -676,6 +676,30 @@ de cribado</translation>
         <source>Restore</source>
         <translation>Restaurar</translation>
     </message>
+    <message>
+        <source>Cancel Upload?</source>
+        <translation>¿Cancelar carga?</translation>
+    </message>
+    <message>
+        <source>Cancel Printing?</source>
+        <translation>¿Cancelar impresión?</translation>
+    </message>
+    <message>
+        <source>Confirm</source>
+        <translation>Confirmar</translation>
+    </message>
+    <message>
+        <source>Continue</source>
+        <translation>Continuar</translation>
+    </message>
+    <message>
+        <source>Upload Failed</source>
+        <translation>Carga fallida</translation>
+    </message>
+    <message>
+        <source>WiFi disconnected</source>
+        <translation>WiFi desconectado</translation>
+    </message>
 </context>
 <context>
     <name>QObject</name>

@@ -675,6 +675,30 @@ results</source>
         <source>Restore</source>
         <translation>恢复出厂设置</translation>
     </message>
+    <message>
+        <source>Cancel Upload?</source>
+        <translation>取消上传？</translation>
+    </message>
+    <message>
+        <source>Cancel Printing?</source>
+        <translation>取消打印？</translation>
+    </message>
+    <message>
+        <source>Confirm</source>
+        <translation>确认</translation>
+    </message>
+    <message>
+        <source>Continue</source>
+        <translation>继续</translation>
+    </message>
+    <message>
+        <source>Upload Failed</source>
+        <translation>上传失败</translation>
+    </message>
+    <message>
+        <source>WiFi disconnected</source>
+        <translation>WiFi已断开</translation>
+    </message>
 </context>
 <context>
     <name>QObject</name>
