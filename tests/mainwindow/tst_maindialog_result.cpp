@@ -16,33 +16,6 @@ using Result = VisionScreeningUploader::VisionResult;
 
 namespace {
 
-// A wpa_cli stand-in whose "status" reports a completed association.
-void connectWifiStandIn(TempDeviceRoot &root)
-{
-    root.write(QStringLiteral("/bin/wpa_cli"),
-               "#!/bin/sh\n"
-               "for a in \"$@\"; do\n"
-               "  case \"$a\" in\n"
-               "    status) printf 'wpa_state=COMPLETED\\nssid=Clinic\\nip_address=10.0.0.2\\n'; exit 0;;\n"
-               "    signal_poll) printf 'RSSI=-50\\n'; exit 0;;\n"
-               "  esac\n"
-               "done\n"
-               "exit 0\n");
-    QFile::setPermissions(root.path(QStringLiteral("/bin/wpa_cli")),
-                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-}
-
-void useServer(const QString &dir, const ScreeningServer &server)
-{
-    const QString path = dir + QStringLiteral("/deployment.ini");
-    QSettings d(path, QSettings::IniFormat);
-    for (const char *key : { "china_host", "india_host", "philippines_host", "us_host" })
-        d.setValue(QStringLiteral("screening/") + QLatin1String(key), QStringLiteral("127.0.0.1"));
-    d.setValue(QStringLiteral("screening/port"), server.port);
-    d.sync();
-    qputenv("OCULANE_DEPLOYMENT", QFile::encodeName(path));
-}
-
 Result parsed(const QString &line)
 {
     Result r;
@@ -180,7 +153,7 @@ void TestMainDialogResult::recordingFinishedUploads()
     QVERIFY(f.isValid());
     ScreeningServer server({ QStringLiteral("200 normal Pass,0.25,0.50,-0.25,-0.25,62,90,180") });
     QVERIFY(server.isValid());
-    useServer(f.workDir(), server);
+    writeScreeningDeployment(f.workDir(), server);
     connectWifiStandIn(f.deviceRoot());
     MainDialog *w = f.create();
     f.ui()->editName->setText(QStringLiteral("Dee Upload"));
@@ -225,7 +198,7 @@ void TestMainDialogResult::failureShowsServerTextPlain()
     MainDialogFixture f;
     ScreeningServer server({ QStringLiteral("200 normal <b>Bad</b>,1") });
     QVERIFY(server.isValid());
-    useServer(f.workDir(), server);
+    writeScreeningDeployment(f.workDir(), server);
     connectWifiStandIn(f.deviceRoot());
     MainDialog *w = f.create();
     MainDialogTestAccess::navigator(w)->navigateTo(PageID::Camera);
@@ -258,7 +231,7 @@ void TestMainDialogResult::confirmedCancelIgnoresLateResult()
     MainDialogFixture f;
     ScreeningServer server({ QStringLiteral("200 slow Pass,0,0,0,0,0,0") }, false);
     QVERIFY(server.isValid());
-    useServer(f.workDir(), server);
+    writeScreeningDeployment(f.workDir(), server);
     connectWifiStandIn(f.deviceRoot());
     MainDialog *w = f.create();
     MainDialogTestAccess::navigator(w)->navigateTo(PageID::Camera);

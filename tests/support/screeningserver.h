@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -86,4 +87,33 @@ inline QString makeFile(const QTemporaryDir &dir, const QString &name, qint64 n)
         left -= k;
     }
     return path;
+}
+
+// A wpa_cli stand-in whose "status" reports a completed association.
+inline void connectWifiStandIn(TempDeviceRoot &root)
+{
+    root.write(QStringLiteral("/bin/wpa_cli"),
+               "#!/bin/sh\n"
+               "for a in \"$@\"; do\n"
+               "  case \"$a\" in\n"
+               "    status) printf 'wpa_state=COMPLETED\\nssid=Clinic\\nip_address=10.0.0.2\\n'; exit 0;;\n"
+               "    signal_poll) printf 'RSSI=-50\\n'; exit 0;;\n"
+               "  esac\n"
+               "done\n"
+               "exit 0\n");
+    QFile::setPermissions(root.path(QStringLiteral("/bin/wpa_cli")),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+// Writes dir/deployment.ini pointing every region's screening server at this server, and names it
+// in OCULANE_DEPLOYMENT.
+inline void writeScreeningDeployment(const QString &dir, const ScreeningServer &server)
+{
+    const QString path = dir + QStringLiteral("/deployment.ini");
+    QSettings d(path, QSettings::IniFormat);
+    for (const char *key : { "china_host", "india_host", "philippines_host", "us_host" })
+        d.setValue(QStringLiteral("screening/") + QLatin1String(key), QStringLiteral("127.0.0.1"));
+    d.setValue(QStringLiteral("screening/port"), server.port);
+    d.sync();
+    qputenv("OCULANE_DEPLOYMENT", QFile::encodeName(path));
 }
