@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMetaType>
 #include <QString>
 #include <QtGlobal>
 
@@ -12,3 +13,5 @@ struct FirmwareVersion
     QString md5;
     QString extra; // stored, not used
 };
+
+Q_DECLARE_METATYPE(FirmwareVersion)

@@ -61,17 +61,33 @@ QString selectNextVersion(const QMap<QString, FirmwareVersion> &versions, const 
                           const QString &current)
 {
     if (upgradePath.isEmpty()) {
+        // Text order would put 1.0.10 before 1.0.8; step to the lowest newer version instead.
+        QString lowest;
         for (auto it = versions.cbegin(); it != versions.cend(); ++it) {
-            if (compareVersions(it.key(), current))
-                return it.key();
+            if (compareVersions(it.key(), current) && (lowest.isEmpty() || compareVersions(lowest, it.key())))
+                lowest = it.key();
         }
-        return QString();
+        return lowest;
     }
     for (const QString &step : upgradePath) {
         if (compareVersions(step, current) && versions.contains(step))
             return step;
     }
     return QString();
+}
+
+bool isPlainPackageName(const QString &name)
+{
+    if (name.isEmpty() || name == QLatin1String(".") || name.contains(QLatin1String("..")))
+        return false;
+    for (const QChar c : name) {
+        const ushort u = c.unicode();
+        const bool plain = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9')
+            || u == '.' || u == '_' || u == '-';
+        if (!plain)
+            return false;
+    }
+    return true;
 }
 
 UpgradeManifest parseUpgradeManifest(const QString &text)
@@ -108,7 +124,8 @@ UpgradeManifest parseUpgradeManifest(const QString &text)
         entry.md5 = fields.at(3).trimmed();
         if (fields.size() > 4)
             entry.extra = fields.at(4).trimmed();
-        if (!entry.version.isEmpty() && !entry.fileName.isEmpty() && !entry.md5.isEmpty())
+        // The file name becomes a path in the download directory and part of the package URL.
+        if (!entry.version.isEmpty() && isPlainPackageName(entry.fileName) && !entry.md5.isEmpty())
             manifest.versions.insert(entry.version, entry);
     }
     manifest.valid = !manifest.versions.isEmpty();

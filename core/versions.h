@@ -21,9 +21,17 @@ QStringList splitVersion(const QString &text);
 // so 1.0.7 is newer than 1.0.7-beta and 1.0.7.1 is not newer than 1.0.7.
 bool compareVersions(const QString &candidate, const QString &current);
 
-// The first version newer than current: along upgradePath when it is given (and only versions the
-// map holds), else in the map's order; "" when there is none.
+// The version to install next: along upgradePath when it is given, the first step that is newer than
+// current and that the map holds; else the lowest of the newer versions in compareVersions order.
+// "" when there is none.
 QString selectNextVersion(const QMap<QString, FirmwareVersion> &versions, const QStringList &upgradePath,
                           const QString &current);
 
+// A package file name that can only name a file in the download directory: letters, digits, ".",
+// "_" and "-", no "..", and not "." alone.
+bool isPlainPackageName(const QString &name);
+
+// Reads the update server's version file: "version;fileName;size;md5[;extra]" lines in the unnamed
+// section and in sections whose name starts with "v", the steps of "[upgradePath]", "#" comments.
+// A malformed line, or one whose file name is not a plain package name, is skipped.
 UpgradeManifest parseUpgradeManifest(const QString &text);

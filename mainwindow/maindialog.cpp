@@ -2,10 +2,13 @@
 
 #include "clock.h"
 #include "languageswitch.h"
+#include "mainwindowlog.h"
 #include "pagenavigator.h"
 #include "sensormanager.h"
+#include "settingstables.h"
 #include "systemmanager.h"
 #include "ui_maindialog.h"
+#include "uploaddlg.h"
 #include "viewfinderoverlay.h"
 
 #include <QApplication>
@@ -21,28 +24,6 @@ constexpr int statusIntervalMs = 1000;
 constexpr int wifiStatusIntervalMs = 3000;
 
 } // namespace
-
-bool isPrinterPage(PageID page)
-{
-    return page == PageID::MachineID || page == PageID::Result;
-}
-
-bool shouldWarmBtLink(PageID page, bool printerIsBluetooth)
-{
-    return printerIsBluetooth && isPrinterPage(page);
-}
-
-BtScanOutcome classifyBtScanResult(int deviceCount, bool failed)
-{
-    if (failed)
-        return BtScanOutcome::Failed;
-    return deviceCount < 1 ? BtScanOutcome::NoneFound : BtScanOutcome::Found;
-}
-
-bool shouldAutoBindAfterScan(BtScanOutcome outcome, bool autoBindRequested)
-{
-    return outcome == BtScanOutcome::Found && autoBindRequested;
-}
 
 MainDialog::MainDialog(QWidget *parent)
     : QDialog(parent)
@@ -68,6 +49,9 @@ MainDialog::MainDialog(QWidget *parent)
     initWifiTable();
     initHistoryPage();
     initUserDetailPage();
+
+    // The light check reads the camera's brightness once the pipeline exists (-1 before).
+    setCameraBrightnessSource([this] { return latestCameraBrightness(); });
 
     navigator->initButtonMaps();
     connectWifiSignals();
@@ -107,6 +91,7 @@ MainDialog::MainDialog(QWidget *parent)
     isMale = true;
     setGenderIcons(true);
 
+    setupFirmwareUpgrader();
     setupOverlay();
 
     // End-to-end runs start with entries that pass the input checks.
@@ -121,6 +106,13 @@ MainDialog::~MainDialog()
     // From here on the form goes away: no event may reach the filter any more.
     if (QCoreApplication *app = QCoreApplication::instance())
         app->removeEventFilter(this);
+
+    releaseCameraPipeline();
+
+    // The updater cancels what it runs when the base class deletes it; nothing of that may reach
+    // this half-destroyed window.
+    if (firmwareUpgrader)
+        firmwareUpgrader->disconnect(this);
 
     // Everything that holds the form pointer goes before the form; the sensors first, so that no
     // snapshot arrives in between.
@@ -149,10 +141,20 @@ void MainDialog::beginJob()
 void MainDialog::endJob()
 {
     if (runningJobCount == 0) {
-        qWarning() << "endJob() without a running job";
+        qCWarning(lcMainWindow) << "endJob() without a running job";
         return;
     }
     --runningJobCount;
+}
+
+void MainDialog::ensureUploadDlg()
+{
+    if (uploadDlg)
+        return;
+    uploadDlg = new UploadDlg(this);
+    qCDebug(lcMainWindow) << "[MainDialog] UploadDlg created";
+    connect(uploadDlg, &UploadDlg::cancelRequested, this, &MainDialog::onUploadDlgCancelRequested,
+            Qt::UniqueConnection);
 }
 
 void MainDialog::connectPageButtons()
@@ -162,7 +164,7 @@ void MainDialog::connectPageButtons()
         QPushButton *button = it.key();
         const PageID page = it.value();
         if (!button) {
-            qWarning() << "Warning: Null button in buttonPageMap";
+            qCWarning(lcMainWindow) << "Warning: Null button in buttonPageMap";
             continue;
         }
         connect(button, &QPushButton::clicked, this,
@@ -221,9 +223,13 @@ void MainDialog::connectPageButtons()
     connectStep(ui->buttonParamDistanceSub, 0, -1);
     connectStep(ui->buttonParamDistancePlus, 0, 1);
 
+    connect(ui->buttonCameraReturn, &QPushButton::clicked, this, &MainDialog::onCameraReturnClicked);
+
     connect(ui->buttonMale, &QPushButton::clicked, this, &MainDialog::onButtonMaleClicked);
     connect(ui->buttonFemale, &QPushButton::clicked, this, &MainDialog::onButtonFemaleClicked);
 
+    connect(ui->buttonExtColorVision, &QPushButton::clicked, this, &MainDialog::onButtonColorVisionClicked);
+    connect(ui->buttonExtColorVisionIcon, &QPushButton::clicked, this, &MainDialog::onButtonColorVisionClicked);
     connect(ui->buttonExtAcuity, &QPushButton::clicked, this, &MainDialog::onButtonAcuityClicked);
     connect(ui->buttonExtAcuityIcon, &QPushButton::clicked, this, &MainDialog::onButtonAcuityClicked);
     connect(ui->buttonExtContrast, &QPushButton::clicked, this, &MainDialog::onButtonContrastClicked);
@@ -232,7 +238,7 @@ void MainDialog::connectPageButtons()
 
 void MainDialog::onScreenOffTimeout()
 {
-    qDebug() << "Screen Off triggered";
+    qCDebug(lcMainWindow) << "Screen Off triggered";
     SystemManager::instance().screenOff();
 }
 
@@ -240,11 +246,11 @@ void MainDialog::onPowerOffTimeout()
 {
     // An upload, print, update or mail must not be cut off: wait another full period.
     if (runningJobCount > 0) {
-        qDebug() << "Power Off held back:" << runningJobCount << "job(s) running";
+        qCDebug(lcMainWindow) << "Power Off held back:" << runningJobCount << "job(s) running";
         powerOffTimer->start();
         return;
     }
-    qDebug() << "Power Off triggered";
+    qCDebug(lcMainWindow) << "Power Off triggered";
     SystemManager::instance().powerOff();
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "appconfig.h"
+#include "firmwareupgrader.h"
+#include "infoinputcheck.h"
 #include "pageid.h"
 #include "sensorreadings.h"
 #include "visionscreeninguploader.h"
@@ -9,57 +11,30 @@
 #include <QDialog>
 #include <QList>
 #include <QPair>
+#include <QPoint>
 #include <QSet>
 #include <QString>
+#include <atomic>
 #include <functional>
 
 class HistoryTableModel;
+class MPPVirVi2Vo;
 class MsgDialog;
 class QDate;
-class UploadDlg;
 class PageNavigator;
+class QKeyEvent;
 class SensorManager;
 class ViewfinderOverlay;
 class QModelIndex;
 class QPushButton;
 class QTimer;
 class TestRecord;
+class UploadDlg;
 class UserDetailTableModel;
 class WifiPage;
 namespace Ui {
 class MainDialog;
 }
-
-// ---- Info-input checks --------------------------------------------------------------------------
-
-enum class InfoInputCheck { Ok = 0, NameMissing = 1, NetworkNotReady = 2, DateInvalid = 3 };
-
-InfoInputCheck validateInfoInput(const QString &name, const QString &placeholder, bool networkReady,
-                                 const QString &birthDate);
-
-// Level 0..5 of the battery icon for a charge in percent (below 20 is 0, 100 and more is 5).
-int batteryLevelForPercent(int percent);
-
-// ---- Bluetooth link-warmer policy and scan outcome ---------------------------------------------
-
-enum class BtScanOutcome { Found = 0, NoneFound = 1, Failed = 2 };
-
-bool isPrinterPage(PageID page);
-bool shouldWarmBtLink(PageID page, bool printerIsBluetooth);
-BtScanOutcome classifyBtScanResult(int deviceCount, bool failed);
-bool shouldAutoBindAfterScan(BtScanOutcome outcome, bool autoBindRequested);
-
-// ---- Settings tables ----------------------------------------------------------------------------
-
-QString sleepTimeText(int minutes);
-QString timezoneDisplayName(int zone);
-QString timezoneId(int zone);
-
-// ---- History delete task ------------------------------------------------------------------------
-
-// Deletes every history record of the given people (matched by userName and birthDate) in one hold
-// of the history store's lock. Runs on a pool thread; the result is (store accepted, records matched).
-QPair<bool, int> deleteSelectedUsers(const QList<TestRecord> &selected);
 
 // The device's one full-screen window: all pages, their navigation, the application-wide event
 // filter and the idle timers. The work of each group of pages lives in its own source file:
@@ -69,10 +44,12 @@ QPair<bool, int> deleteSelectedUsers(const QList<TestRecord> &selected);
 //   maindialog_history.cpp    history and user-detail pages
 //   maindialog_settings.cpp   settings pages and factory reset
 //   maindialog_status.cpp     clock, battery indicator, power-off button
+//   maindialog_camera.cpp     camera page: pipeline, preview start and stop, return button
 //   maindialog_sensors.cpp    sensor read-outs, viewfinder overlay, automatic capture
 //   maindialog_wifi.cpp       Wi-Fi page and link status (the logic lives in WifiPage)
 //   maindialog_result.cpp     upload after a recording, result page, history record, Pass/Refer
 //   maindialog_visiontests.cpp  the vision-test buttons of the extended page
+//   maindialog_update.cpp     software update
 class MainDialog : public QDialog
 {
     Q_OBJECT
@@ -91,8 +68,15 @@ public:
     void endJob();
     int runningJobs() const { return runningJobCount; }
 
+    // True while an update downloads or installs: its modal progress dialog is up, and no
+    // screening, print or mail may start.
+    bool isUpdateRunning() const { return updateJobRunning; }
+
     PageID currentPage() const;
 
+    // The camera's latest mean brightness (0..255), -1 without a pipeline or before its first
+    // measurement; read for the light check of the sensor read-outs.
+    int latestCameraBrightness() const;
     // The camera preview's latest mean brightness (0..255, -1 before the first measured frame),
     // set once the camera pipeline exists; without it the light judged from the camera is invalid.
     void setCameraBrightnessSource(std::function<int()> source);
@@ -112,6 +96,9 @@ public slots:
     // A recording has ended with this file: upload it when still on the camera page.
     void onRecordingFinished(const QString &filePath);
 
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
 private:
     // ---- construction and wiring (maindialog.cpp) ----
     void connectPageButtons();
@@ -121,6 +108,8 @@ private:
     void onReferralSelected(int profile);
     // Texts that code sets on form widgets; applied again after every retranslateUi.
     void applyRuntimeTexts();
+    // The one progress dialog of uploads, printing and the update, created on first use.
+    void ensureUploadDlg();
 
     // ---- page preparation, info-input page, page buttons (maindialog_pages.cpp) ----
     void onPageButtonClicked(QPushButton *button, PageID page);
@@ -137,7 +126,6 @@ private:
     void armPowerTimers();
     void ensureDialogScrim();
     void setDialogScrimVisible(QObject *watched, bool show);
-    void placeAtBottomCentre(QWidget *keypad) const;
     void editNameClicked();
     void editDateClicked();
     void editPrinterIdClicked();
@@ -151,6 +139,7 @@ private:
     // ---- history and user-detail pages (maindialog_history.cpp) ----
     void initHistoryPage();
     void reloadHistoryKeepingChecks();
+    void showHistoryKeepingChecks(const QList<TestRecord> &users);
     void setHistoryAllSelected(bool selected);
     void onHistorySearchClicked();
     void onHistorySelectAllClicked();
@@ -181,6 +170,17 @@ private:
     void onFactoryResetClicked();
     void retranslate();
 
+    // ---- camera page (maindialog_camera.cpp) ----
+    // First visit: creates and initialises the pipeline (false when that fails: the error was
+    // shown and the info-input page is current). Every visit: translucency, texts, and the
+    // preview 500 ms later.
+    bool prepareCameraPage();
+    void startCameraPreview();
+    void stopCameraPreview();
+    void onCameraReturnClicked();
+    // Destructor step: stops and deletes the pipeline.
+    void releaseCameraPipeline();
+
     // ---- Wi-Fi page and link status (maindialog_wifi.cpp) ----
     void initWifiTable();
     void connectWifiSignals();
@@ -194,6 +194,7 @@ private:
     bool visionTestEntriesValid();
     void onButtonAcuityClicked();
     void onButtonContrastClicked();
+    void onButtonColorVisionClicked();
 
     // ---- clock, battery, power-off (maindialog_status.cpp) ----
     void onPeriodicUpdate();
@@ -201,6 +202,18 @@ private:
     void updateBatteryIndicator(const SensorReadings &readings);
     void showBatteryLevel(int level);
     void onPowerOffClicked();
+
+    // ---- software update (maindialog_update.cpp) ----
+    void setupFirmwareUpgrader();
+    void onCheckUpdateClicked();
+    void showUpdateCheckingBox();
+    void endUpdateCheck();
+    void showUpdateBox(const QString &text);
+    void closeUpdateProgress();
+    void onUpdateCheckCompleted(bool hasUpdate, const QString &newVersion, const FirmwareVersion &firmware);
+    void onDownloadProgress(qint64 bytesReceived, qint64 bytesTotal, int percentage);
+    void onUpgradeCompleted(bool success);
+    void onUpgradeError(FirmwareUpgrader::ErrorCode code, const QString &message);
 
     // ---- sensor read-outs, overlay, automatic capture (maindialog_sensors.cpp) ----
     void setupSensors();
@@ -215,7 +228,6 @@ private:
 
     // ---- upload, result page, history record (maindialog_result.cpp) ----
     void connectScreeningUploader();
-    void ensureUploadDlg();
     void showUploadDlg();
     void holdUploadJob(bool hold);
     void onScreeningUploadStarted(const QString &videoPath);
@@ -245,6 +257,9 @@ private:
     bool isMale = true;
     QWidget *ispCornerHotspot = nullptr;
     qint64 lastHotCornerPressMs = 0;
+    // The last press counted as activity (it reaches the event filter once per widget it passes).
+    ulong lastPressTimestamp = 0;
+    QPoint lastPressGlobalPos;
     int runningJobCount = 0;
     // The page of the last preparePage() call (Start before the first).
     PageID preparedPage = PageID::Start;
@@ -254,7 +269,18 @@ private:
     // History and user-detail pages.
     HistoryTableModel *historyModel = nullptr;
     bool historyAllSelected = false;
+    // The list is loaded (on entry) and searched on the pool; only the newest request is shown.
+    quint64 historyListGeneration = 0;
+    int historyListLoadsRunning = 0;
+    int historySearchesRunning = 0;
     UserDetailTableModel *userDetailModel = nullptr;
+
+    // Camera page.
+    MPPVirVi2Vo *mppPreview = nullptr;
+    // 1 once the preview started, 0 after a successful stop.
+    std::atomic<int> previewRunning { 0 };
+    // On a PC: the picture of the media kit's video layer under the camera page.
+    QWidget *videoLayer = nullptr;
 
     // Clock and battery.
     bool clockSynchronized = false;
@@ -274,8 +300,19 @@ private:
     std::function<bool()> captureBusy;
     std::function<void()> startCapture;
 
-    // Upload and result page.
+    // Progress dialog shared by uploads, printing and the update.
     UploadDlg *uploadDlg = nullptr;
+
+    // Software update.
+    FirmwareUpgrader *firmwareUpgrader = nullptr;
+    bool updateCheckInProgress = false;
+    QTimer *updateCheckDelayTimer = nullptr;
+    int updateCheckDelayMs = 450;
+    MsgDialog *updateCheckingBox = nullptr;
+    QString offeredVersion;
+    bool updateJobRunning = false;
+
+    // Screening upload and result page.
     MsgDialog *uploadCancelDlg = nullptr;
     bool uploadCancelledByUser = false;
     bool printCancelledByUser = false;

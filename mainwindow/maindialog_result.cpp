@@ -6,6 +6,7 @@
 #include "criteria.h"
 #include "displaytexts.h"
 #include "historymanager.h"
+#include "mainwindowlog.h"
 #include "msgdialog.h"
 #include "pagenavigator.h"
 #include "testrecord.h"
@@ -15,7 +16,6 @@
 #include "viewfinderoverlay.h"
 
 #include <QDateTime>
-#include <QDebug>
 #include <QFileInfo>
 #include <QLabel>
 
@@ -76,7 +76,7 @@ int MainDialog::ageInMonths(const QDate &birthDate) const
 int MainDialog::arnoldPassRefer(const VisionScreeningUploader::VisionResult &result)
 {
     const int months = ageInMonths(QDate::fromString(ui->editDate->text(), QStringLiteral("yyyy-MM-dd")));
-    qDebug() << "[Arnold] Age:" << months << "months LS:" << valueForLog(result.displayLeftSphere)
+    qCDebug(lcMainWindow) << "[Arnold] Age:" << months << "months LS:" << valueForLog(result.displayLeftSphere)
              << "RS:" << valueForLog(result.displayRightSphere) << "LC:" << valueForLog(result.displayLeftCylinder)
              << "RC:" << valueForLog(result.displayRightCylinder);
     return arnoldCriteria(refractionOf(result), months);
@@ -85,7 +85,7 @@ int MainDialog::arnoldPassRefer(const VisionScreeningUploader::VisionResult &res
 int MainDialog::mattaSilbertPassRefer(const VisionScreeningUploader::VisionResult &result)
 {
     const int months = ageInMonths(QDate::fromString(ui->editDate->text(), QStringLiteral("yyyy-MM-dd")));
-    qDebug() << "[Matta] Age:" << months << "months LS:" << valueForLog(result.displayLeftSphere)
+    qCDebug(lcMainWindow) << "[Matta] Age:" << months << "months LS:" << valueForLog(result.displayLeftSphere)
              << "RS:" << valueForLog(result.displayRightSphere) << "LC:" << valueForLog(result.displayLeftCylinder)
              << "RC:" << valueForLog(result.displayRightCylinder);
     return mattaSilbertCriteria(refractionOf(result), months);
@@ -93,7 +93,7 @@ int MainDialog::mattaSilbertPassRefer(const VisionScreeningUploader::VisionResul
 
 int MainDialog::arthur2PassRefer(const VisionScreeningUploader::VisionResult &result)
 {
-    qDebug() << "[Arthur2] Age-independent standard LS:" << valueForLog(result.displayLeftSphere)
+    qCDebug(lcMainWindow) << "[Arthur2] Age-independent standard LS:" << valueForLog(result.displayLeftSphere)
              << "RS:" << valueForLog(result.displayRightSphere) << "LC:" << valueForLog(result.displayLeftCylinder)
              << "RC:" << valueForLog(result.displayRightCylinder);
     return arthur2Criteria(refractionOf(result));
@@ -104,7 +104,7 @@ bool MainDialog::calculatePassRefer(const VisionScreeningUploader::VisionResult 
     // A value the server did not measure shows as "-0.00"; it must not pass anyone.
     for (const QString &value : { result.leftSphere, result.rightSphere, result.leftCylinder, result.rightCylinder }) {
         if (!isNumber(value)) {
-            qWarning() << "[PassRefer] Refraction value missing or no number, Refer";
+            qCWarning(lcMainWindow) << "[PassRefer] Refraction value missing or no number, Refer";
             return false;
         }
     }
@@ -112,22 +112,22 @@ bool MainDialog::calculatePassRefer(const VisionScreeningUploader::VisionResult 
     switch (config.profile) {
     case ProfileArnold:
         outcome = arnoldPassRefer(result);
-        qDebug() << "[PassRefer] Using Arnold standard";
+        qCDebug(lcMainWindow) << "[PassRefer] Using Arnold standard";
         break;
     case ProfileMattaSilbert:
         outcome = mattaSilbertPassRefer(result);
-        qDebug() << "[PassRefer] Using Matta/Silbert standard";
+        qCDebug(lcMainWindow) << "[PassRefer] Using Matta/Silbert standard";
         break;
     case ProfileArthur2:
         outcome = arthur2PassRefer(result);
-        qDebug() << "[PassRefer] Using Arthur2 standard";
+        qCDebug(lcMainWindow) << "[PassRefer] Using Arthur2 standard";
         break;
     default:
-        qWarning() << "[PassRefer] Unknown algorithm profile, defaulting to Arnold";
+        qCWarning(lcMainWindow) << "[PassRefer] Unknown algorithm profile, defaulting to Arnold";
         outcome = arnoldPassRefer(result);
         break;
     }
-    qDebug() << "[PassRefer] Calculation result:" << outcome << "(positive=Pass, negative=Refer)";
+    qCDebug(lcMainWindow) << "[PassRefer] Calculation result:" << outcome << "(positive=Pass, negative=Refer)";
     return outcome > 0;
 }
 
@@ -140,55 +140,45 @@ void MainDialog::onRecordingFinished(const QString &filePath)
     UploadTimer::instance().setVideoInfo(filePath, size);
     UploadTimer::instance().mark(UploadTimer::RecordingEnd,
                                  QStringLiteral("File size: %1 KB").arg(double(size) / 1024.0, 0, 'f', 2));
-    qDebug() << "[Recorder] Recording finished:" << filePath;
+    qCDebug(lcMainWindow) << "[Recorder] Recording finished:" << filePath;
     if (overlay)
         overlay->setState(ViewfinderOverlay::RecordingFinished);
     ui->buttonPhoto->setEnabled(true);
     ui->buttonFlash->setEnabled(true);
 
     if (currentPage() != PageID::Camera) {
-        qDebug() << "[VisionScreening] Recording finished but no longer on Camera page, skipping upload";
+        qCDebug(lcMainWindow) << "[VisionScreening] Recording finished but no longer on Camera page, skipping upload";
         return;
     }
     if (!wifiManager.isConnected()) {
-        qDebug() << "[VisionScreening] WiFi not connected, aborting upload";
+        qCDebug(lcMainWindow) << "[VisionScreening] WiFi not connected, aborting upload";
         showPlainBox(tr("Upload Failed"), tr("WiFi disconnected"), tr("OK"));
         return;
     }
     showUploadDlg();
-    qDebug() << "[VisionScreening] Starting automatic upload";
+    qCDebug(lcMainWindow) << "[VisionScreening] Starting automatic upload";
     VisionScreeningUploader::instance()->uploadVideo(filePath);
 }
 
 // ---- progress dialog -----------------------------------------------------------------------------
 
-void MainDialog::ensureUploadDlg()
-{
-    if (uploadDlg)
-        return;
-    uploadDlg = new UploadDlg(this);
-    qDebug() << "[MainDialog] UploadDlg created";
-    connect(uploadDlg, &UploadDlg::cancelRequested, this, &MainDialog::onUploadDlgCancelRequested,
-            Qt::UniqueConnection);
-}
-
 void MainDialog::showUploadDlg()
 {
     if (uploadDlg && uploadDlg->isVisible()) {
-        qWarning() << "[MainDialog] UploadDlg already visible, skipping";
+        qCWarning(lcMainWindow) << "[MainDialog] UploadDlg already visible, skipping";
         return;
     }
     ensureUploadDlg();
     uploadDlg->type = UploadDlg::VisionScreeningUpload;
     uploadCancelledByUser = false;
-    qDebug() << "[MainDialog] Showing UploadDlg (non-blocking modal)";
+    qCDebug(lcMainWindow) << "[MainDialog] Showing UploadDlg (non-blocking modal)";
     uploadDlg->setModal(true);
     if (isVisible())
         uploadDlg->move(x() + (width() - uploadDlg->width()) / 2, y() + (height() - uploadDlg->height()) / 2);
     uploadDlg->show();
     uploadDlg->raise();
     uploadDlg->activateWindow();
-    qDebug() << "[MainDialog] UploadDlg shown (main thread continues)";
+    qCDebug(lcMainWindow) << "[MainDialog] UploadDlg shown (main thread continues)";
 }
 
 void MainDialog::holdUploadJob(bool hold)
@@ -204,7 +194,7 @@ void MainDialog::holdUploadJob(bool hold)
 
 void MainDialog::onScreeningUploadStarted(const QString &videoPath)
 {
-    qDebug() << "[VisionScreening] Upload started:" << videoPath;
+    qCDebug(lcMainWindow) << "[VisionScreening] Upload started:" << videoPath;
     currentVideoPath = videoPath;
     holdUploadJob(true);
     showUploadDlg();
@@ -212,7 +202,7 @@ void MainDialog::onScreeningUploadStarted(const QString &videoPath)
 
 void MainDialog::onScreeningRetrying(int attempt, int maxRetries)
 {
-    qDebug() << "[VisionScreening] Retrying:" << attempt << "/" << maxRetries;
+    qCDebug(lcMainWindow) << "[VisionScreening] Retrying:" << attempt << "/" << maxRetries;
 }
 
 void MainDialog::onUploadDlgCancelRequested()
@@ -222,7 +212,7 @@ void MainDialog::onUploadDlgCancelRequested()
     if (uploadCancelDlg && uploadCancelDlg->isVisible())
         return;
     const bool printing = uploadDlg->type == UploadDlg::PrintTestPage || uploadDlg->type == UploadDlg::PrintResult;
-    qDebug() << (printing ? "[MainDialog] Print cancel requested by user" : "[MainDialog] Upload cancel requested by user");
+    qCDebug(lcMainWindow) << (printing ? "[MainDialog] Print cancel requested by user" : "[MainDialog] Upload cancel requested by user");
     if (!uploadCancelDlg)
         uploadCancelDlg = new MsgDialog(this);
     uploadCancelDlg->setMessage(printing ? tr("Cancel Printing?") : tr("Cancel Upload?"), QString(), tr("Confirm"),
@@ -232,7 +222,7 @@ void MainDialog::onUploadDlgCancelRequested()
     const int r = uploadCancelDlg->exec();
     if (printing) {
         if (r == 1 && uploadDlg->isVisible() && uploadCancelDlg->clickedButton == 0) {
-            qDebug() << "[MainDialog] User confirmed cancel printing";
+            qCDebug(lcMainWindow) << "[MainDialog] User confirmed cancel printing";
             printCancelledByUser = true;
             uploadDlg->reject();
         }
@@ -240,11 +230,11 @@ void MainDialog::onUploadDlgCancelRequested()
     }
     VisionScreeningUploader *uploader = VisionScreeningUploader::instance();
     if (!uploader->isUploading()) {
-        qDebug() << "[MainDialog] Upload already finished, ignoring cancel";
+        qCDebug(lcMainWindow) << "[MainDialog] Upload already finished, ignoring cancel";
         return;
     }
     if (r == 1 && uploadCancelDlg->clickedButton == 0) {
-        qDebug() << "[MainDialog] User confirmed cancel";
+        qCDebug(lcMainWindow) << "[MainDialog] User confirmed cancel";
         uploadCancelledByUser = true;
         uploader->cancelUpload();
         holdUploadJob(false);
@@ -255,16 +245,16 @@ void MainDialog::onUploadDlgCancelRequested()
 
 void MainDialog::onWifiConnectionLost()
 {
-    qDebug() << "[WiFi] Connection lost detected";
+    qCDebug(lcMainWindow) << "[WiFi] Connection lost detected";
     VisionScreeningUploader *uploader = VisionScreeningUploader::instance();
     if (!uploader->isUploading())
         return;
-    qDebug() << "[WiFi] Upload in progress, canceling due to WiFi disconnection";
+    qCDebug(lcMainWindow) << "[WiFi] Upload in progress, canceling due to WiFi disconnection";
     uploader->cancelUpload();
     holdUploadJob(false);
     if (uploadDlg && uploadDlg->isVisible()) {
         uploadDlg->reject();
-        qDebug() << "[UploadDlg] Dialog rejected (WiFi disconnected)";
+        qCDebug(lcMainWindow) << "[UploadDlg] Dialog rejected (WiFi disconnected)";
     }
     showPlainBox(tr("Upload Failed"), tr("WiFi disconnected"), tr("OK"));
 }
@@ -274,20 +264,20 @@ void MainDialog::onWifiConnectionLost()
 void MainDialog::onScreeningUploadFailed(const QString &errorMsg)
 {
     if (uploadCancelledByUser) {
-        qDebug() << "[VisionScreening] Upload was cancelled by user, ignoring error";
+        qCDebug(lcMainWindow) << "[VisionScreening] Upload was cancelled by user, ignoring error";
         return;
     }
     holdUploadJob(false);
     UploadTimer::instance().mark(UploadTimer::ResultDisplay, QStringLiteral("Upload failed: %1").arg(errorMsg));
     UploadTimer::instance().printReport();
-    qDebug() << "[VisionScreening] Upload failed:" << errorMsg;
+    qCDebug(lcMainWindow) << "[VisionScreening] Upload failed:" << errorMsg;
     if (uploadDlg && uploadDlg->isVisible()) {
         uploadDlg->reject();
-        qDebug() << "[UploadDlg] Dialog rejected (upload failed)";
+        qCDebug(lcMainWindow) << "[UploadDlg] Dialog rejected (upload failed)";
     }
     if (uploadCancelDlg && uploadCancelDlg->isVisible()) {
         uploadCancelDlg->reject();
-        qDebug() << "[UploadCancelDlg] Dialog rejected (upload failed)";
+        qCDebug(lcMainWindow) << "[UploadCancelDlg] Dialog rejected (upload failed)";
     }
     showPlainBox(tr("Error"), errorMsg, tr("OK"));
 }
@@ -295,25 +285,27 @@ void MainDialog::onScreeningUploadFailed(const QString &errorMsg)
 void MainDialog::onScreeningUploadFinished(const VisionScreeningUploader::VisionResult &result)
 {
     if (uploadCancelledByUser) {
-        qDebug() << "[VisionScreening] Upload was cancelled by user, ignoring result";
+        qCDebug(lcMainWindow) << "[VisionScreening] Upload was cancelled by user, ignoring result";
         return;
     }
     holdUploadJob(false);
     UploadTimer::instance().mark(UploadTimer::ResultDisplay, QStringLiteral("Showing result page"));
     UploadTimer::instance().printReport();
-    qDebug() << "[VisionScreening] Upload finished successfully";
-    qDebug() << "[VisionScreening] Left eye:" << result.displayLeftSphere << result.displayLeftCylinder
+    qCDebug(lcMainWindow) << "[VisionScreening] Upload finished successfully";
+    qCDebug(lcMainWindow) << "[VisionScreening] Left eye:" << result.displayLeftSphere << result.displayLeftCylinder
              << result.displayLeftAxis;
-    qDebug() << "[VisionScreening] Right eye:" << result.displayRightSphere << result.displayRightCylinder
+    qCDebug(lcMainWindow) << "[VisionScreening] Right eye:" << result.displayRightSphere << result.displayRightCylinder
              << result.displayRightAxis;
     if (uploadDlg && uploadDlg->isVisible()) {
         uploadDlg->accept();
-        qDebug() << "[UploadDlg] Dialog accepted (upload success)";
+        qCDebug(lcMainWindow) << "[UploadDlg] Dialog accepted (upload success)";
     }
     if (uploadCancelDlg && uploadCancelDlg->isVisible()) {
         uploadCancelDlg->reject();
-        qDebug() << "[UploadCancelDlg] Dialog rejected (upload finished)";
+        qCDebug(lcMainWindow) << "[UploadCancelDlg] Dialog rejected (upload finished)";
     }
+
+    stopCameraPreview();
 
     // Judged once: the page, the record, the receipt and the mail all use this.
     lastResultPass = calculatePassRefer(result);
@@ -323,14 +315,14 @@ void MainDialog::onScreeningUploadFinished(const VisionScreeningUploader::Vision
     TestRecord record = resultRecord(lastResult, lastResultPass);
     record.userName = ui->editName->text().trimmed();
     record.videoPath = currentVideoPath;
-    qDebug() << "[History] Judgement calculated locally:" << record.judgement << "(server status:"
+    qCDebug(lcMainWindow) << "[History] Judgement calculated locally:" << record.judgement << "(server status:"
              << result.judgement << ")";
     if (!record.videoPath.isEmpty())
-        qDebug() << "[History] Video path:" << record.videoPath;
+        qCDebug(lcMainWindow) << "[History] Video path:" << record.videoPath;
     if (HistoryManager::instance()->saveRecord(record))
-        qDebug() << "[History] Test result saved successfully for" << record.userName;
+        qCDebug(lcMainWindow) << "[History] Test result saved successfully for" << record.userName;
     else
-        qWarning() << "[History] Failed to save test result";
+        qCWarning(lcMainWindow) << "[History] Failed to save test result";
 }
 
 TestRecord MainDialog::resultRecord(const VisionScreeningUploader::VisionResult &result, bool pass) const
@@ -365,11 +357,11 @@ void MainDialog::populateResultPage(const VisionScreeningUploader::VisionResult 
     ui->labelIPD->setText(displayOrDashIfZero(result.ipd));
     ui->labelResultPass->setVisible(lastResultPass);
     ui->labelResultRefer->setVisible(!lastResultPass);
-    qDebug() << "[Result] Page populated, local calculation:" << (lastResultPass ? "PASS" : "REFER")
+    qCDebug(lcMainWindow) << "[Result] Page populated, local calculation:" << (lastResultPass ? "PASS" : "REFER")
              << "(server judgement ignored:" << result.judgement << ")";
     if (!config.videoExportEnabled) {
-        qDebug() << "[Result] Auto-send email disabled";
+        qCDebug(lcMainWindow) << "[Result] Auto-send email disabled";
         return;
     }
-    qDebug() << "[Result] Auto-sending email...";
+    qCDebug(lcMainWindow) << "[Result] Auto-sending email...";
 }

@@ -3,6 +3,7 @@
 #include "maindialog.h"
 
 #include "acuitydlg.h"
+#include "colorvisiondlg.h"
 #include "marsdlg.h"
 #include "ui_maindialog.h"
 
@@ -45,4 +46,12 @@ void MainDialog::onButtonContrastClicked()
         runVisionTest<MarsDlg>(this, ui->editName->text().trimmed(),
                                isMale ? QStringLiteral("Male") : QStringLiteral("Female"),
                                ui->editDate->text().trimmed());
+}
+
+void MainDialog::onButtonColorVisionClicked()
+{
+    if (visionTestEntriesValid())
+        runVisionTest<ColorVisionDlg>(this, ui->editName->text().trimmed(),
+                                      isMale ? QStringLiteral("Male") : QStringLiteral("Female"),
+                                      ui->editDate->text().trimmed());
 }

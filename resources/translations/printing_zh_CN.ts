@@ -4,14 +4,17 @@
 <context>
     <name>QObject</name>
     <message>
+        <location filename="../../printing/bluetoothprinter.cpp" line="+61"/>
         <source>Printer not connected</source>
         <translation>打印机未连接</translation>
     </message>
     <message>
+        <location line="+6"/>
         <source>Printer not ready</source>
         <translation>打印机未就绪</translation>
     </message>
     <message>
+        <location line="+22"/>
         <source>Print failed, please retry</source>
         <translation>打印失败，请重试</translation>
     </message>
@@ -19,30 +22,38 @@
 <context>
     <name>WiFiPrinterService</name>
     <message>
+        <location filename="../../printing/wifiprinterservice.cpp" line="+278"/>
         <source>Print successful</source>
         <translation>打印成功</translation>
     </message>
     <message>
+        <location line="+5"/>
         <source>Print failed with unknown error</source>
         <translation>打印失败，未知错误</translation>
     </message>
     <message>
+        <location line="-79"/>
         <source>Print request timeout</source>
         <translation>打印请求超时</translation>
     </message>
     <message>
+        <location line="+50"/>
         <source>Invalid server response (JSON parse error)</source>
         <translation>无效的服务器响应（JSON解析错误）</translation>
     </message>
     <message>
+        <location line="+5"/>
+        <location line="+15"/>
         <source>Invalid server response format</source>
         <translation>无效的服务器响应格式</translation>
     </message>
     <message>
+        <location line="-9"/>
         <source>Invalid server response (missing code)</source>
         <translation>无效的服务器响应（缺少代码）</translation>
     </message>
     <message>
+        <location line="-111"/>
         <source>Cloud printer is not configured</source>
         <translation>云打印机未配置</translation>
     </message>

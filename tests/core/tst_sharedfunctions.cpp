@@ -1,6 +1,7 @@
 #include "displaytexts.h"
 #include "inputchecks.h"
 #include "resultreply.h"
+#include "scopedenv.h"
 #include "serverurls.h"
 #include "versions.h"
 
@@ -22,7 +23,11 @@ private Q_SLOTS:
     void splitVersion();
     void compareVersions_data();
     void compareVersions();
+    void parseUpgradeManifest_data();
     void parseUpgradeManifest();
+    void isPlainPackageName_data();
+    void isPlainPackageName();
+    void selectNextVersion_data();
     void selectNextVersion();
 
     void formatDiopter_data();
@@ -70,7 +75,7 @@ void TestSharedFunctions::serverUrlsFromDeployment()
     f.write("[screening]\nchina_host=cn.screen.test\nindia_host=in.screen.test\n"
             "philippines_host=ph.screen.test\nus_host=us.screen.test\n");
     f.close();
-    qputenv("OCULANE_DEPLOYMENT", QFile::encodeName(ini));
+    const ScopedEnv deployment("OCULANE_DEPLOYMENT", QFile::encodeName(ini));
 
     QCOMPARE(serverBaseUrl(UploadChina), QStringLiteral("http://cn.screen.test:15000/upload_pupil_images"));
     QCOMPARE(serverBaseUrl(UploadIndia), QStringLiteral("http://in.screen.test:15000/production"));
@@ -84,17 +89,16 @@ void TestSharedFunctions::serverUrlsFromDeployment()
     // A path with a %-sequence is not taken for a placeholder.
     QCOMPARE(serverEndpointUrl(UploadIndia, QStringLiteral("%1x")),
              QStringLiteral("http://in.screen.test:15000/production/%1x"));
-    qunsetenv("OCULANE_DEPLOYMENT");
 }
 
 void TestSharedFunctions::serverUrlsDefaultToLocalhost()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    qputenv("OCULANE_DEPLOYMENT", QFile::encodeName(dir.filePath(QStringLiteral("missing.ini"))));
+    const ScopedEnv deployment("OCULANE_DEPLOYMENT",
+                               QFile::encodeName(dir.filePath(QStringLiteral("missing.ini"))));
     QCOMPARE(serverBaseUrl(UploadChina), QStringLiteral("http://localhost:15000/upload_pupil_images"));
     QCOMPARE(serverBaseUrl(UploadUs), QStringLiteral("http://localhost:15000/production"));
-    qunsetenv("OCULANE_DEPLOYMENT");
 }
 
 void TestSharedFunctions::buildUpgradeUrl_data()
@@ -195,58 +199,147 @@ void TestSharedFunctions::compareVersions()
     QCOMPARE(::compareVersions(candidate, current), newer);
 }
 
+namespace {
+
+// "version=fileName/size/md5/extra" per entry, in key order.
+QStringList describe(const QMap<QString, FirmwareVersion> &versions)
+{
+    QStringList out;
+    for (auto it = versions.cbegin(); it != versions.cend(); ++it) {
+        const FirmwareVersion &v = it.value();
+        out << QStringLiteral("%1=%2/%3/%4/%5").arg(it.key(), v.fileName).arg(v.size).arg(v.md5, v.extra);
+    }
+    return out;
+}
+
+} // namespace
+
+void TestSharedFunctions::parseUpgradeManifest_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("entries");
+    QTest::addColumn<QStringList>("path");
+
+    QTest::newRow("empty") << "" << QStringList {} << QStringList {};
+    QTest::newRow("comments and a path only") << "# list\n\n[upgradePath]\n1.0.8\n"
+                                              << QStringList {} << QStringList { "1.0.8" };
+    QTest::newRow("unnamed section, CR LF, trimmed fields")
+        << "# update list\r\n  1.0.8 ; fw_108.tgz ; 2048 ; BBB ; note \r\n"
+        << QStringList { "1.0.8=fw_108.tgz/2048/BBB/note" } << QStringList {};
+    QTest::newRow("three fields skipped") << "1.0.8;fw.tgz;1\n" << QStringList {} << QStringList {};
+    QTest::newRow("empty version, file or digest skipped")
+        << ";fw.tgz;1;m\n1.0.8;;1;m\n1.0.9;fw.tgz;1; \n1.0.10;fw.tgz;1;m\n"
+        << QStringList { "1.0.10=fw.tgz/1/m/" } << QStringList {};
+    QTest::newRow("size not a number")
+        << "1.0.8;fw.tgz;big;m\n1.0.9;fw.tgz;-;m\n"
+        << QStringList { "1.0.8=fw.tgz/0/m/", "1.0.9=fw.tgz/0/m/" } << QStringList {};
+    QTest::newRow("six fields keep the fifth") << "1.0.8;fw.tgz;1;m;x;y\n"
+                                               << QStringList { "1.0.8=fw.tgz/1/m/x" } << QStringList {};
+    QTest::newRow("later line of a version wins") << "[v1]\n1.0.8;a.tgz;1;m\n[v2]\n1.0.8;b.tgz;2;n\n"
+                                                  << QStringList { "1.0.8=b.tgz/2/n/" } << QStringList {};
+    QTest::newRow("entry-like line in the path taken whole")
+        << "[upgradePath]\n1.0.8;fw.tgz;1;m\n 1.0.9 \n"
+        << QStringList {} << QStringList { "1.0.8;fw.tgz;1;m", "1.0.9" };
+    QTest::newRow("upper-case V and other sections ignored")
+        << "[V1]\n1.0.8;a.tgz;1;m\n[Other]\n1.0.9;b.tgz;1;m\n[upgradepath]\n1.0.9\n[v]\n2.0;c.tgz;3;k\n"
+        << QStringList { "2.0=c.tgz/3/k/" } << QStringList {};
+    QTest::newRow("unnamed section before sections, path in file order")
+        << "1.0.6;a.tgz;1;m\n[upgradePath]\n1.0.9\n1.0.8\n[v1]\n1.0.8;b.tgz;1;m\n"
+        << QStringList { "1.0.6=a.tgz/1/m/", "1.0.8=b.tgz/1/m/" } << QStringList { "1.0.9", "1.0.8" };
+    QTest::newRow("[] is a section without a name") << "[]\n1.0.8;a.tgz;1;m\n"
+                                                    << QStringList {} << QStringList {};
+    QTest::newRow("lone [ is an entry line") << "[\n1.0.8;a.tgz;1;m\n"
+                                             << QStringList { "1.0.8=a.tgz/1/m/" } << QStringList {};
+    // The file name becomes a path in the download directory.
+    QTest::newRow("file names that are not plain")
+        << "1.0.1;../x.tgz;1;m\n1.0.2;sub/x.tgz;1;m\n1.0.3;/tmp/x;1;m\n1.0.4;..;1;m\n1.0.5;.;1;m\n"
+           "1.0.6;a b.tgz;1;m\n1.0.7;x.tgz?a=1;1;m\n1.0.8;a..b.tgz;1;m\n1.0.9;fw\\x.tgz;1;m\n"
+           "1.1.0;f\u00fc.tgz;1;m\n1.1.1;Fw_1.1-1.tar.gz;1;m\n"
+        << QStringList { "1.1.1=Fw_1.1-1.tar.gz/1/m/" } << QStringList {};
+}
+
 void TestSharedFunctions::parseUpgradeManifest()
 {
-    const UpgradeManifest m
-        = ::parseUpgradeManifest(QStringLiteral("# update list\r\n"
-                                                "1.0.6;fw_106.tgz;100;aaa\n"
-                                                "\n"
-                                                "[v1]\n"
-                                                "  1.0.8 ; fw_108.tgz ; 2048 ; BBB ; note \n"
-                                                "1.0.9;fw_109.tgz;big;ccc\n"
-                                                "1.0.10;;1;ddd\n"
-                                                "1.0.11;fw;1\n"
-                                                "[upgradePath]\n"
-                                                "1.0.8\n"
-                                                "1.0.9\n"
-                                                "[Other]\n"
-                                                "2.0.0;fw_200.tgz;1;eee\n"
-                                                "[v2]\n"
-                                                "1.0.8;fw_108b.tgz;4096;fff\n"));
-    QVERIFY(m.valid);
-    QCOMPARE(m.versions.keys(), QStringList({ "1.0.6", "1.0.8", "1.0.9" }));
-    QCOMPARE(m.upgradePath, QStringList({ "1.0.8", "1.0.9" }));
-    const FirmwareVersion v8 = m.versions.value(QStringLiteral("1.0.8"));
-    QCOMPARE(v8.fileName, QStringLiteral("fw_108b.tgz")); // a later entry replaces an earlier one
-    QCOMPARE(v8.size, qint64(4096));
-    QCOMPARE(v8.md5, QStringLiteral("fff"));
-    const FirmwareVersion v9 = m.versions.value(QStringLiteral("1.0.9"));
-    QCOMPARE(v9.size, qint64(0));
-    QCOMPARE(m.versions.value(QStringLiteral("1.0.6")).extra, QString());
+    QFETCH(QString, text);
+    QFETCH(QStringList, entries);
+    QFETCH(QStringList, path);
+    const UpgradeManifest m = ::parseUpgradeManifest(text);
+    QCOMPARE(describe(m.versions), entries);
+    QCOMPARE(m.upgradePath, path);
+    QCOMPARE(m.valid, !entries.isEmpty());
+    for (auto it = m.versions.cbegin(); it != m.versions.cend(); ++it)
+        QCOMPARE(it.value().version, it.key());
+}
 
-    const UpgradeManifest first = ::parseUpgradeManifest(QStringLiteral("[v1]\n1.0.8 ; f ; 2 ; m ; note \n"));
-    QCOMPARE(first.versions.value(QStringLiteral("1.0.8")).extra, QStringLiteral("note"));
-    QCOMPARE(first.versions.value(QStringLiteral("1.0.8")).fileName, QStringLiteral("f"));
+void TestSharedFunctions::isPlainPackageName_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("plain");
+    QTest::newRow("ordinary") << "tessaview-1.0.8_rk52.tar.gz" << true;
+    QTest::newRow("one letter") << "a" << true;
+    QTest::newRow("hidden file") << ".pkg" << true;
+    QTest::newRow("empty") << "" << false;
+    QTest::newRow("dot") << "." << false;
+    QTest::newRow("dot dot") << ".." << false;
+    QTest::newRow("dot dot inside") << "a..b" << false;
+    QTest::newRow("slash") << "a/b" << false;
+    QTest::newRow("backslash") << "a\\b" << false;
+    QTest::newRow("blank") << "a b" << false;
+    QTest::newRow("query") << "a?b" << false;
+    QTest::newRow("percent") << "a%2fb" << false;
+    QTest::newRow("non-ASCII letter") << "f\u00fc" << false;
+    QTest::newRow("line feed") << "a\nb" << false;
+}
 
-    QVERIFY(!::parseUpgradeManifest(QString()).valid);
-    QVERIFY(!::parseUpgradeManifest(QStringLiteral("[Other]\n1.0.8;f;1;m\n")).valid);
+void TestSharedFunctions::isPlainPackageName()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, plain);
+    QCOMPARE(::isPlainPackageName(name), plain);
+}
+
+void TestSharedFunctions::selectNextVersion_data()
+{
+    QTest::addColumn<QStringList>("available");
+    QTest::addColumn<QStringList>("path");
+    QTest::addColumn<QString>("current");
+    QTest::addColumn<QString>("next");
+
+    QTest::newRow("lowest newer") << QStringList { "1.0.9", "1.0.8" } << QStringList {} << "1.0.7"
+                                  << "1.0.8";
+    // In text order 1.0.10 would come first.
+    QTest::newRow("version order, not text order")
+        << QStringList { "1.0.10", "1.0.8", "1.0.6" } << QStringList {} << "1.0.7"
+        << "1.0.8";
+    QTest::newRow("two-digit step") << QStringList { "1.0.10", "1.0.9", "1.0.11" } << QStringList {}
+                                    << "1.0.9"
+                                    << "1.0.10";
+    QTest::newRow("release of the running suffix")
+        << QStringList { "1.0.7", "1.0.8" } << QStringList {} << "v1.0.7-Ext"
+        << "1.0.7";
+    QTest::newRow("none newer") << QStringList { "1.0.6", "1.0.7" } << QStringList {} << "1.0.7"
+                                << "";
+    QTest::newRow("empty table") << QStringList {} << QStringList {} << "1.0.7"
+                                 << "";
+    QTest::newRow("path: first newer step the table holds")
+        << QStringList { "1.0.6", "1.0.8", "1.0.9", "1.0.10" }
+        << QStringList { "1.0.6", "1.0.7.5", "1.0.9", "1.0.8" } << "1.0.7"
+        << "1.0.9";
+    QTest::newRow("path naming only missing versions")
+        << QStringList { "1.0.8", "1.0.9" } << QStringList { "1.0.6", "2.0" } << "1.0.7"
+        << "";
 }
 
 void TestSharedFunctions::selectNextVersion()
 {
+    QFETCH(QStringList, available);
+    QFETCH(QStringList, path);
+    QFETCH(QString, current);
+    QFETCH(QString, next);
     QMap<QString, FirmwareVersion> versions;
-    for (const char *v : { "1.0.10", "1.0.6", "1.0.8", "1.0.9" })
-        versions.insert(
-            QLatin1String(v),
-            FirmwareVersion { QLatin1String(v), QStringLiteral("f"), 1, QStringLiteral("m"), {} });
-
-    // Without a path: the map's (text) order, so "1.0.10" comes first.
-    QCOMPARE(::selectNextVersion(versions, {}, QStringLiteral("1.0.7")), QStringLiteral("1.0.10"));
-    QCOMPARE(::selectNextVersion(versions, {}, QStringLiteral("1.0.10")), QString());
-    // Along the path: only steps that are newer and that the map holds.
-    QCOMPARE(::selectNextVersion(versions, { "1.0.6", "1.0.7.5", "1.0.8", "1.0.9" }, QStringLiteral("1.0.7")),
-             QStringLiteral("1.0.8"));
-    QCOMPARE(::selectNextVersion(versions, { "1.0.6", "2.0" }, QStringLiteral("1.0.7")), QString());
+    for (const QString &v : available)
+        versions.insert(v, FirmwareVersion { v, QStringLiteral("f.tgz"), 1, QStringLiteral("m"), {} });
+    QCOMPARE(::selectNextVersion(versions, path, current), next);
 }
 
 void TestSharedFunctions::formatDiopter_data()

@@ -2,24 +2,30 @@
 // fields — and saves a picture of the whole screen at every page, keypad and message box that can
 // be reached without the camera, printing and mail services, first in English, then the main pages
 // again in Chinese and Spanish after switching the language on the region page, the camera page
-// with the sensors of a simulated device moving in and out of position, and at last the Wi-Fi page
-// on the stand-in supplicant.
+// with the sensors of a simulated device moving in and out of position, the Wi-Fi page on the
+// stand-in supplicant, and at last the software update against the update server of the walk.
 //
-// Run under a real display (Xvfb, 1024x600) with a device tree and a working directory of its own;
-// scripts/look-walk prepares both:
+// Run under a real display (Xvfb, 1024x600) with a device tree, a working directory and an update
+// server of its own; scripts/look walk prepares them (OCULANE_UPDATE_SITE names the server's files):
 //   look_walk OUTPUT_DIR
 #include "acuityrecordstore.h"
 #include "application.h"
+#include "cvtrecord.h"
+#include "cvtrecordstore.h"
 #include "digitview.h"
 #include "eview.h"
 #include "historymanager.h"
 #include "maindialog.h"
 #include "maindialogfixture.h"
 #include "marsrecordstore.h"
+#include "msgdialog.h"
 #include "testrecord.h"
+#include "uploaddlg.h"
 
 #include <QApplication>
+#include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QFontDatabase>
 #include <QLabel>
 #include <QLineEdit>
@@ -151,6 +157,22 @@ public:
             reject(dialog);
     }
 
+    // Waits (bounded) for what the thread pool delivers; says so when it never comes.
+    void waitOrSay(const std::function<bool()> &ready, const QString &what)
+    {
+        if (!QTest::qWaitFor(ready, 10000))
+            QTextStream(stderr) << "gave up waiting for " << what << "\n";
+    }
+
+    // Whether the history list shows at least one person.
+    bool historyListed() const
+    {
+        auto *table = window->findChild<QTableView *>(QStringLiteral("tableViewSearchResult"));
+        return table && table->model() && table->model()->rowCount() > 0;
+    }
+
+    void waitMs(int ms) { QTest::qWait(ms); }
+
     // Spins the event loop until predicate holds (at most timeoutMs).
     static bool waitFor(const std::function<bool()> &predicate, int timeoutMs = 20000)
     {
@@ -207,6 +229,70 @@ void seedHistory()
         r.judgement = f[11];
         history->saveRecord(r);
     }
+}
+
+// A few colour-vision results, so that the test's history shows rows.
+void seedColorVisionHistory()
+{
+    if (CvtRecordStore::count() > 0)
+        return;
+    const QStringList lines {
+        "Ann Lee,Female,2016-04-12|2025-03-01 09:30,Normal Color Vision,12,12,0,",
+        "Bo Chen,Male,2018-11-30|2025-03-02 15:05,Color Vision Deficiency,12,7,5,2 3 4 8 10",
+        "Carla Ruiz,Female,2015-07-07|2025-03-03 11:45,Normal Color Vision,12,11,1,9",
+    };
+    for (const QString &line : lines) {
+        CvtRecord record;
+        if (CvtRecord::fromLine(line, &record))
+            CvtRecordStore::append(record);
+    }
+}
+
+// The colour-vision test from the extended page: a plate, an answer, a figure plate, the result
+// with its chips, the preview of a wrong plate, the history and its delete question.
+void walkColorVision(Walk &walk, const QString &tag)
+{
+    walk.press(QStringLiteral("buttonExtended"));
+    const auto run = [&walk, tag](QWidget *dlg) {
+        const auto click = [dlg](const QString &name) {
+            if (auto *b = dlg->findChild<QPushButton *>(name))
+                QTest::mouseClick(b, Qt::LeftButton);
+            else
+                QTextStream(stderr) << "no button " << name << "\n";
+        };
+        walk.shot(tag + QStringLiteral("cvt_plate"));
+        for (int plate = 1; plate <= 12; ++plate) {
+            if (plate == 8)
+                walk.shot(tag + QStringLiteral("cvt_figure_plate"));
+            // The first option is the right one; plates 3, 8 and 11 are answered wrongly.
+            const bool wrong = plate == 3 || plate == 8 || plate == 11;
+            click(wrong ? QStringLiteral("buttonOption2") : QStringLiteral("buttonOption1"));
+            if (plate == 3)
+                walk.shot(tag + QStringLiteral("cvt_wrong_answer"));
+            click(QStringLiteral("buttonNext"));
+        }
+        walk.shot(tag + QStringLiteral("cvt_result"));
+        const QList<QPushButton *> chips
+            = dlg->findChild<QWidget *>(QStringLiteral("widgetWrongChips"))->findChildren<QPushButton *>();
+        if (chips.size() > 1) {
+            QTest::mouseClick(chips.at(1), Qt::LeftButton);
+            walk.shot(tag + QStringLiteral("cvt_preview"));
+            click(QStringLiteral("buttonPreviewReturn"));
+        }
+        click(QStringLiteral("buttonHistory"));
+        walk.shot(tag + QStringLiteral("cvt_history"));
+        if (auto *table = dlg->findChild<QTableWidget *>(QStringLiteral("tableHistory"))) {
+            QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier,
+                              table->visualRect(table->model()->index(1, 0)).center());
+        }
+        walk.expect(tag + QStringLiteral("cvt_delete_question"), nullptr,
+                    [](QWidget *box) { Walk::clickIn(box, QStringLiteral("buttonLeft1")); });
+        click(QStringLiteral("buttonHistoryDelete"));
+        click(QStringLiteral("buttonHistoryAbnormalOnlyText"));
+    };
+    walk.modal(QStringLiteral("buttonExtColorVision"), tag + QStringLiteral("cvt_history_abnormal"), run,
+               [](QWidget *d) { Walk::reject(d); });
+    walk.press(QStringLiteral("buttonExtendedReturn"));
 }
 
 // A few saved acuity and Mars results, so that their history pages show rows.
@@ -338,8 +424,10 @@ void walkEnglish(Walk &walk, MainDialog *window)
     walkVisionTest(walk, QStringLiteral("buttonExtAcuity"), QStringLiteral("acuity"));
     walkVisionTest(walk, QStringLiteral("buttonExtContrastIcon"), QStringLiteral("mars"));
     walk.press(QStringLiteral("buttonExtendedReturn"));
+    walkColorVision(walk, QString());
 
     walk.press(QStringLiteral("buttonHistory"));
+    walk.waitOrSay([&] { return walk.historyListed(); }, QStringLiteral("the history list"));
     walk.shot(QStringLiteral("history"));
     walk.modal(QStringLiteral("editSearch"), QStringLiteral("history_search_keypad"), nullptr, Walk::reject);
     if (auto *table = window->findChild<QTableView *>(QStringLiteral("tableViewSearchResult"))) {
@@ -347,8 +435,19 @@ void walkEnglish(Walk &walk, MainDialog *window)
             const QModelIndex first = table->model()->index(0, 1);
             QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier,
                               table->visualRect(first).center());
+            walk.waitOrSay([&] { return window->currentPage() == PageID::UserDetail; },
+                         QStringLiteral("the user-detail page"));
             walk.shot(QStringLiteral("user_detail"));
             walk.press(QStringLiteral("buttonUserDetailReturn"));
+
+            // The quick test for one checked person opens the camera page with the live picture.
+            table->model()->setData(table->model()->index(0, 0), true, Qt::CheckStateRole);
+            walk.press(QStringLiteral("buttonHistoryPhoto"));
+            walk.waitMs(1500);
+            walk.shot(QStringLiteral("camera"));
+            walk.press(QStringLiteral("buttonCameraReturn"));
+            walk.shot(QStringLiteral("camera_returned_history"));
+            table->model()->setData(table->model()->index(0, 0), false, Qt::CheckStateRole);
         }
     }
     walk.press(QStringLiteral("buttonHistoryReturn"));
@@ -401,7 +500,7 @@ void walkEnglish(Walk &walk, MainDialog *window)
     walk.shot(QStringLiteral("country"));
 }
 
-// Steers the device simulator that scripts/look-walk runs beside the window (sim/device-sim).
+// Steers the device simulator that scripts/look walk runs beside the window (sim/device-sim).
 bool steer(const QStringList &values)
 {
     const QString sim = qEnvironmentVariable("OCULANE_DEVICE_SIM");
@@ -434,6 +533,9 @@ void walkCamera(Walk &walk, MainDialog *window, const QString &tag, bool full)
     auto *pitch = window->findChild<QLabel *>(QStringLiteral("labelPitchValue"));
     steer({ QStringLiteral("distance=1000"), QStringLiteral("pitch=0"), QStringLiteral("lux=150") });
     MainDialogTestAccess::openCameraPage(window);
+    // The live picture under the page: the preview starts half a second after the page opens.
+    waitFor([&] { return MainDialogTestAccess::previewRunning(window) == 1; });
+    walk.waitMs(300);
     waitFor([&] { return overlay->state() == ViewfinderOverlay::Focused; });
     walk.shot(tag + QStringLiteral("_camera_focused"));
     if (full) {
@@ -493,6 +595,8 @@ void walkLanguage(Walk &walk, const QString &languageButton, const QString &tag)
     walk.shot(tag + QStringLiteral("_country"));
     walk.press(QStringLiteral("buttonCountryReturn"));
     walk.shot(tag + QStringLiteral("_setup"));
+    walk.modal(QStringLiteral("buttonUpdate"), tag + QStringLiteral("_update_offer"), nullptr,
+               [](QWidget *d) { Walk::clickIn(d, QStringLiteral("buttonRight1")); });
     walk.press(QStringLiteral("buttonMachineID"));
     walk.shot(tag + QStringLiteral("_machineid"));
     walk.press(QStringLiteral("buttonMachineIDReturn"));
@@ -503,6 +607,7 @@ void walkLanguage(Walk &walk, const QString &languageButton, const QString &tag)
     walk.modal(QStringLiteral("buttonReboot"), tag + QStringLiteral("_power_off_box"), nullptr,
                [](QWidget *d) { Walk::clickIn(d, QStringLiteral("buttonRight1")); });
     walk.press(QStringLiteral("buttonHistory"));
+    walk.waitOrSay([&] { return walk.historyListed(); }, QStringLiteral("the history list"));
     walk.shot(tag + QStringLiteral("_history"));
     walk.press(QStringLiteral("buttonHistoryReturn"));
     walk.press(QStringLiteral("buttonExtended"));
@@ -510,6 +615,7 @@ void walkLanguage(Walk &walk, const QString &languageButton, const QString &tag)
     walkVisionTest(walk, QStringLiteral("buttonExtAcuityIcon"), tag + QStringLiteral("_acuity"));
     walkVisionTest(walk, QStringLiteral("buttonExtContrast"), tag + QStringLiteral("_mars"));
     walk.press(QStringLiteral("buttonExtendedReturn"));
+    walkColorVision(walk, tag + QLatin1Char('_'));
     walk.press(QStringLiteral("buttonSetup"));
     walk.press(QStringLiteral("buttonCountry"));
 }
@@ -609,6 +715,126 @@ void walkWifi(Walk &walk, MainDialog *window)
     walk.press(QStringLiteral("buttonWIFIReturn"));
 }
 
+// The update server's files for product RK52 in region "us", as sim/make-update-site made them.
+class UpdateSite
+{
+public:
+    UpdateSite()
+        : dir(qEnvironmentVariable("OCULANE_UPDATE_SITE") + QStringLiteral("/rk52/us"))
+    {
+        QFile package(dir + QLatin1Char('/') + packageName);
+        if (package.open(QIODevice::ReadOnly))
+            md5 = QString::fromLatin1(
+                QCryptographicHash::hash(package.readAll(), QCryptographicHash::Md5).toHex());
+    }
+
+    bool isValid() const { return !md5.isEmpty(); }
+    // Lists the package under version, with its own digest or a wrong one.
+    void offer(const QString &version, bool rightDigest = true) const
+    {
+        write(QStringLiteral("%1;%2;1;%3\n")
+                  .arg(version, packageName,
+                       rightDigest ? md5 : QStringLiteral("0123456789abcdef0123456789abcdef")));
+    }
+    void removeVersionFile() const { QFile::remove(dir + QStringLiteral("/versionMulti.txt")); }
+    // While held, the server answers nothing.
+    void hold(bool on) const
+    {
+        const QString flag = qEnvironmentVariable("OCULANE_UPDATE_SITE") + QStringLiteral("/.hold");
+        if (on) {
+            QFile f(flag);
+            f.open(QIODevice::WriteOnly);
+        } else {
+            QFile::remove(flag);
+        }
+    }
+
+private:
+    void write(const QString &text) const
+    {
+        QFile f(dir + QStringLiteral("/versionMulti.txt"));
+        if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            f.write(text.toUtf8());
+    }
+
+    const QString packageName = QStringLiteral("tessaview-1.0.8.tar.gz");
+    QString dir;
+    QString md5;
+};
+
+// The software update on the setup page: every box and the progress dialog, ending with a
+// successful update (after which the application would end and be started again).
+void walkUpdate(Walk &walk, MainDialog *window)
+{
+    const UpdateSite site;
+    if (!site.isValid()) {
+        QTextStream(stderr) << "no update site (OCULANE_UPDATE_SITE); the update is not walked\n";
+        return;
+    }
+    const auto ok = [](QWidget *d) { Walk::clickIn(d, QStringLiteral("buttonMiddle1")); };
+    const auto no = [](QWidget *d) { Walk::clickIn(d, QStringLiteral("buttonRight1")); };
+    const auto yes = [](QWidget *d) { Walk::clickIn(d, QStringLiteral("buttonLeft1")); };
+    // Waits until n more pictures have been taken and no box is open any more.
+    int taken = walk.saved;
+    const auto shotsDone = [&walk, &taken](int n) {
+        taken += n;
+        walk.waitFor([&walk, taken] { return walk.saved >= taken && !QApplication::activeModalWidget(); });
+    };
+
+    site.offer(QStringLiteral("1.0.6"));
+    walk.modal(QStringLiteral("buttonUpdate"), QStringLiteral("update_up_to_date"), nullptr, ok);
+    shotsDone(1);
+
+    // A slow server: the checking box from 450 ms on, then the offer.
+    site.offer(QStringLiteral("1.0.8"));
+    site.hold(true);
+    walk.press(QStringLiteral("buttonUpdate"));
+    walk.waitFor([window] {
+        auto *box = window->findChild<MsgDialog *>(QStringLiteral("updateCheckingBox"));
+        return box && box->isVisible();
+    });
+    walk.shot(QStringLiteral("update_checking"));
+    walk.expect(QStringLiteral("update_offer"), nullptr, no);
+    site.hold(false);
+    shotsDone(2);
+
+    // Yes: the progress dialog while the package comes, then a package that fails its digest.
+    site.offer(QStringLiteral("1.0.8"), false);
+    walk.expect(QStringLiteral("update_offer_yes"), nullptr, [&site, yes](QWidget *d) {
+        site.hold(true);
+        yes(d);
+    });
+    walk.press(QStringLiteral("buttonUpdate"));
+    walk.waitFor([window] {
+        auto *progress = window->findChild<UploadDlg *>();
+        return progress && progress->isVisible();
+    });
+    walk.waitFor([window] { return QApplication::activeModalWidget() == window->findChild<UploadDlg *>(); });
+    walk.shot(QStringLiteral("update_progress"));
+    walk.expect(QStringLiteral("update_failed"), nullptr, ok);
+    site.hold(false);
+    shotsDone(3);
+
+    site.removeVersionFile();
+    walk.modal(QStringLiteral("buttonUpdate"), QStringLiteral("update_network_error"), nullptr, ok);
+    shotsDone(1);
+
+    // The progress dialog is modal too: the next box is watched for only once it shows.
+    site.offer(QStringLiteral("1.0.8"));
+    walk.expect(QStringLiteral("update_offer_again"), nullptr, [&site, yes](QWidget *d) {
+        site.hold(true);
+        yes(d);
+    });
+    walk.press(QStringLiteral("buttonUpdate"));
+    walk.waitFor([window] {
+        auto *progress = window->findChild<UploadDlg *>();
+        return progress && progress->isVisible() && QApplication::activeModalWidget() == progress;
+    });
+    walk.expect(QStringLiteral("update_complete"), nullptr, ok);
+    site.hold(false);
+    shotsDone(2);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -634,6 +860,7 @@ int main(int argc, char **argv)
         err << "font " << font << " is not installed; CJK texts may not show\n";
 
     seedHistory();
+    seedColorVisionHistory();
     seedVisionResults();
 
     auto *window = new MainDialog;
@@ -659,6 +886,8 @@ int main(int argc, char **argv)
     walk.press(QStringLiteral("buttonCountryReturn"));
     walkWifi(walk, window);
     walkResult(walk, window);
+    // Last: a successful update asks the application to end.
+    walkUpdate(walk, window);
 
     delete window;
     QTextStream(stdout) << "saved " << walk.saved << " pictures in " << dir.absolutePath() << "\n";

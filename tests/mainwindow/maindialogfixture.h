@@ -2,7 +2,7 @@
 
 // Shared by the tests of MainDialog.
 //
-// MainDialogFixture gives one test its own device tree (OCULANE_ROOT, made by sim/make-root), its
+// MainDialogFixture gives one test its own device tree (OCULANE_ROOT, see TempDeviceRoot), its
 // own working directory holding its own "config.ini" (pre-write settings with setConfig() before
 // create()), and a MainDialog built there. Everything is undone when the fixture goes out of scope:
 // the window is deleted first, then the working directory and OCULANE_ROOT are restored.
@@ -27,13 +27,15 @@
 #include "application.h"
 #include "historymanager.h"
 #include "maindialog.h"
+#include "msgdialog.h"
 #include "pagenavigator.h"
 #include "sensormanager.h"
-#include "viewfinderoverlay.h"
 #include "systemmanager.h"
 #include "tempdeviceroot.h"
 #include "testrecord.h"
 #include "ui_maindialog.h"
+#include "uploaddlg.h"
+#include "viewfinderoverlay.h"
 #include "wifipage.h"
 
 #include <QDir>
@@ -99,6 +101,15 @@ public:
     static UserDetailTableModel *userDetailModel(MainDialog *w) { return w->userDetailModel; }
     static bool historyAllSelected(MainDialog *w) { return w->historyAllSelected; }
     static void reloadHistoryKeepingChecks(MainDialog *w) { w->reloadHistoryKeepingChecks(); }
+    static void historySearch(MainDialog *w) { w->onHistorySearchClicked(); }
+    static bool historyListLoading(MainDialog *w) { return w->historyListLoadsRunning > 0; }
+
+    // Camera page.
+    static MPPVirVi2Vo *mppPreview(MainDialog *w) { return w->mppPreview; }
+    static int previewRunning(MainDialog *w) { return w->previewRunning.load(); }
+    static QWidget *videoLayer(MainDialog *w) { return w->videoLayer; }
+    static void startCameraPreview(MainDialog *w) { w->startCameraPreview(); }
+    static void stopCameraPreview(MainDialog *w) { w->stopCameraPreview(); }
 
     // Wi-Fi page.
     static WiFiManager &wifiManager(MainDialog *w) { return w->wifiManager; }
@@ -113,8 +124,24 @@ public:
         w->wifiPage->connectTimeoutMs = connectTimeoutMs;
     }
 
-    // Upload and result page.
+    // Software update.
+    static FirmwareUpgrader *firmwareUpgrader(MainDialog *w) { return w->firmwareUpgrader; }
     static UploadDlg *uploadDlg(MainDialog *w) { return w->uploadDlg; }
+    static void ensureUploadDlg(MainDialog *w) { w->ensureUploadDlg(); }
+    static MsgDialog *updateCheckingBox(MainDialog *w) { return w->updateCheckingBox; }
+    static bool updateCheckInProgress(MainDialog *w) { return w->updateCheckInProgress; }
+    static QString offeredVersion(MainDialog *w) { return w->offeredVersion; }
+    static void setUpdateCheckDelayMs(MainDialog *w, int ms) { w->updateCheckDelayMs = ms; }
+    static void downloadProgress(MainDialog *w, qint64 received, qint64 total, int percent)
+    {
+        w->onDownloadProgress(received, total, percent);
+    }
+    static void upgradeError(MainDialog *w, FirmwareUpgrader::ErrorCode code, const QString &message)
+    {
+        w->onUpgradeError(code, message);
+    }
+
+    // Upload and result page.
     static void uploadFinished(MainDialog *w, const VisionScreeningUploader::VisionResult &r)
     {
         w->onScreeningUploadFinished(r);
@@ -198,6 +225,43 @@ private:
     bool valid = false;
     bool liveSensors = false;
     std::unique_ptr<MainDialog> window;
+};
+
+// One fixture (and window) for all rows of one data-driven test function whose rows bring the
+// window back to where they start. The test class calls dropUnlessCurrent() in init(),
+// dropAfterFailure() in cleanup() and drop() in cleanupTestCase(), so no other test sees it.
+class RowFixture
+{
+public:
+    MainDialogFixture &get()
+    {
+        const QByteArray function = QTest::currentTestFunction();
+        if (!fixture || function != forFunction) {
+            drop();
+            fixture = std::make_unique<MainDialogFixture>();
+            forFunction = function;
+        }
+        return *fixture;
+    }
+    void dropUnlessCurrent()
+    {
+        if (QByteArray(QTest::currentTestFunction()) != forFunction)
+            drop();
+    }
+    void dropAfterFailure()
+    {
+        if (QTest::currentTestFailed())
+            drop();
+    }
+    void drop()
+    {
+        fixture.reset();
+        forFunction.clear();
+    }
+
+private:
+    std::unique_ptr<MainDialogFixture> fixture;
+    QByteArray forFunction;
 };
 
 // main() of a MainDialog test executable.

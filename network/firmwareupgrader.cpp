@@ -1,0 +1,679 @@
+#include "firmwareupgrader.h"
+
+#include "deployment.h"
+#include "devicepath.h"
+#include "networklog.h"
+#include "packagecheck.h"
+#include "programrunner.h"
+#include "serverurls.h"
+#include "versions.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
+#include <QMetaEnum>
+#include <QNetworkAccessManager>
+#include <QNetworkRequest>
+#include <QRegularExpression>
+#include <QTimer>
+#include <QUrl>
+
+namespace {
+
+constexpr int transferTimeoutMs = 300000;
+constexpr int processStartMs = 5000;
+constexpr int killWaitMs = 5000;
+constexpr int exitDelayMs = 1000;
+constexpr qint64 digestBlock = 8192;
+
+const QByteArray userAgent = QByteArrayLiteral("Oculane-Upgrader/1.0");
+
+} // namespace
+
+FirmwareUpgrader::FirmwareUpgrader(QObject *parent)
+    : QObject(parent)
+    , networkManager(new QNetworkAccessManager(this))
+    , process(new QProcess(this))
+    , requestTimer(new QTimer(this))
+    , m_productModel(QStringLiteral("RK52"))
+    , m_region(QStringLiteral("us"))
+    , m_downloadDir(platform::devicePath(QStringLiteral("/tmp/ota")))
+    , m_appDir(platform::devicePath(QStringLiteral("/root/app")))
+    , versionFileName(QStringLiteral("versionMulti.txt"))
+{
+    qRegisterMetaType<FirmwareVersion>("FirmwareVersion");
+    qRegisterMetaType<FirmwareUpgrader::State>("FirmwareUpgrader::State");
+    qRegisterMetaType<FirmwareUpgrader::ErrorCode>("FirmwareUpgrader::ErrorCode");
+
+    setBaseUrl(platform::Deployment::text(QStringLiteral("update/base_url")));
+    networkManager->setTransferTimeout(transferTimeoutMs);
+    process->setProcessChannelMode(QProcess::MergedChannels);
+    requestTimer->setSingleShot(true);
+
+    connect(process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), this,
+            &FirmwareUpgrader::onProcessFinished);
+    connect(requestTimer, &QTimer::timeout, this, &FirmwareUpgrader::onRequestTimeout);
+}
+
+FirmwareUpgrader::~FirmwareUpgrader()
+{
+    cancelOperation();
+    cleanupTempFiles();
+}
+
+void FirmwareUpgrader::setProductModel(const QString &model)
+{
+    if (m_state == Idle)
+        m_productModel = model;
+}
+
+void FirmwareUpgrader::setRegion(const QString &region)
+{
+    if (m_state == Idle)
+        m_region = region;
+}
+
+void FirmwareUpgrader::setDownloadDir(const QString &dir)
+{
+    if (m_state == Idle)
+        m_downloadDir = dir;
+}
+
+void FirmwareUpgrader::setAppDir(const QString &dir)
+{
+    if (m_state == Idle)
+        m_appDir = dir;
+}
+
+void FirmwareUpgrader::setBaseUrl(const QString &url)
+{
+    if (m_state != Idle)
+        return;
+    m_baseUrl = url;
+    if (!m_baseUrl.endsWith(QLatin1Char('/')))
+        m_baseUrl += QLatin1Char('/');
+}
+
+void FirmwareUpgrader::setRequestTimeoutMs(int ms)
+{
+    m_requestTimeoutMs = ms;
+}
+
+QString FirmwareUpgrader::errorCodeName(ErrorCode code)
+{
+    const char *name = QMetaEnum::fromType<ErrorCode>().valueToKey(code);
+    return name ? QString::fromLatin1(name) : QStringLiteral("UnknownError");
+}
+
+void FirmwareUpgrader::setState(State state)
+{
+    if (state == m_state)
+        return;
+    const State old = m_state;
+    m_state = state;
+    emit stateChanged(state, old);
+}
+
+void FirmwareUpgrader::setError(ErrorCode code, const QString &message)
+{
+    qCWarning(lcNetwork).noquote() << "FirmwareUpgrader error:" << errorCodeName(code) << "-" << message;
+    emit errorOccurred(code, message);
+}
+
+bool FirmwareUpgrader::ensureDirectory(const QString &path)
+{
+    if (path.isEmpty())
+        return false;
+    QDir dir(path);
+    return dir.exists() || dir.mkpath(QStringLiteral("."));
+}
+
+// ---- version check ------------------------------------------------------------------------------
+
+void FirmwareUpgrader::checkForUpdate(const QString &version)
+{
+    if (m_state != Idle) {
+        setError(ProcessError, QStringLiteral("Operation already in progress"));
+        return;
+    }
+    currentVersion = version;
+    cancelled = false;
+    // A target from an earlier check must not outlive this one.
+    m_targetVersion.clear();
+    m_targetFirmware = FirmwareVersion();
+    setState(CheckingVersion);
+    emit statusMessage(QStringLiteral("Checking for firmware updates..."));
+    qCDebug(lcNetwork) << "Checking firmware update, current version:" << version;
+
+    const QUrl url
+        = QUrl(buildUpgradeUrl(m_baseUrl, m_productModel, m_region, versionFileName), QUrl::TolerantMode);
+    qCDebug(lcNetwork) << "OTA Version URL:" << url.toString();
+
+    QNetworkRequest request(url);
+    request.setRawHeader("User-Agent", userAgent);
+    request.setRawHeader("Cache-Control", "no-cache");
+    request.setRawHeader("Connection", "close");
+
+    releaseReply();
+    networkManager->clearConnectionCache();
+    currentReply = networkManager->get(request);
+    requestTimer->start(m_requestTimeoutMs);
+
+    connect(currentReply, &QNetworkReply::finished, this, &FirmwareUpgrader::onVersionFileDownloaded);
+    connect(currentReply, &QNetworkReply::downloadProgress, this, &FirmwareUpgrader::onDownloadProgress);
+    connect(currentReply, &QNetworkReply::errorOccurred, this, &FirmwareUpgrader::onNetworkError);
+}
+
+void FirmwareUpgrader::onVersionFileDownloaded()
+{
+    requestTimer->stop();
+    if (!currentReply || cancelled) {
+        setState(Idle);
+        return;
+    }
+    if (currentReply->error() != QNetworkReply::NoError) {
+        const QString why = currentReply->errorString();
+        releaseReply();
+        setError(NetworkError, QStringLiteral("Failed to download version file: %1").arg(why));
+        setState(Idle);
+        return;
+    }
+
+    const QString content = QString::fromUtf8(currentReply->readAll());
+    releaseReply();
+    if (!parseVersionFile(content)) {
+        setState(Idle);
+        setError(ParseError, QStringLiteral("Failed to parse version file"));
+        return;
+    }
+
+    const QString target = selectTargetVersion(currentVersion);
+    if (!target.isEmpty()) {
+        m_targetVersion = target;
+        m_targetFirmware = availableVersions.value(target);
+        qCDebug(lcNetwork) << "Found new version:" << target;
+        setState(Idle);
+        emit statusMessage(tr("New version available: %1").arg(target));
+        emit updateCheckCompleted(true, m_targetVersion, m_targetFirmware);
+    } else {
+        qCDebug(lcNetwork) << "No upgrade version available";
+        setState(Idle);
+        emit statusMessage(tr("Current version is up to date"));
+        emit updateCheckCompleted(false, QString(), FirmwareVersion());
+    }
+}
+
+void FirmwareUpgrader::onNetworkError(QNetworkReply::NetworkError)
+{
+    requestTimer->stop();
+    if (!currentReply)
+        return;
+    const QString why = currentReply->errorString();
+    releaseReply();
+    discardPartialDownload();
+    setError(NetworkError, QStringLiteral("Network error: %1").arg(why));
+    setState(Idle);
+}
+
+void FirmwareUpgrader::onRequestTimeout()
+{
+    if (!currentReply)
+        return;
+    qCWarning(lcNetwork) << "[OTA] Request watchdog timeout after" << m_requestTimeoutMs
+                         << "ms, aborting stalled request";
+    currentReply->abort();
+}
+
+void FirmwareUpgrader::onDownloadProgress(qint64 bytesReceived, qint64 bytesTotal)
+{
+    if (bytesTotal < 1)
+        return;
+    emit downloadProgress(bytesReceived, bytesTotal, int(bytesReceived * 100 / bytesTotal));
+}
+
+void FirmwareUpgrader::releaseReply()
+{
+    if (!currentReply)
+        return;
+    QNetworkReply *reply = currentReply;
+    currentReply = nullptr;
+    // Nothing the reply still signals (its abort, its end) may reach the handlers of a later request.
+    reply->disconnect(this);
+    if (reply->isRunning())
+        reply->abort();
+    reply->deleteLater();
+}
+
+void FirmwareUpgrader::cancelOperation()
+{
+    cancelled = true;
+    requestTimer->stop();
+    if (currentReply) {
+        // The abort reaches onNetworkError at once, which reports it and releases the reply.
+        currentReply->abort();
+        releaseReply();
+    }
+    discardPartialDownload();
+    if (process->state() != QProcess::NotRunning) {
+        process->kill();
+        process->waitForFinished(killWaitMs);
+    }
+    setState(Idle);
+    emit statusMessage(QStringLiteral("Operation cancelled"));
+}
+
+void FirmwareUpgrader::requestApplicationExit()
+{
+    if (QCoreApplication::instance())
+        QCoreApplication::quit();
+}
+
+bool FirmwareUpgrader::parseVersionFile(const QString &content)
+{
+    const UpgradeManifest manifest = parseUpgradeManifest(content);
+    availableVersions = manifest.versions;
+    upgradePath = manifest.upgradePath;
+    return manifest.valid;
+}
+
+QString FirmwareUpgrader::selectTargetVersion(const QString &current)
+{
+    const QString target = selectNextVersion(availableVersions, upgradePath, current);
+    if (upgradePath.isEmpty()) {
+        qCDebug(lcNetwork) << "[OTA] No upgrade path, using simple format";
+    } else {
+        qCDebug(lcNetwork) << "[OTA] Using upgrade path with" << upgradePath.size() << "versions";
+        // The steps before the chosen one were passed over; the ones after it are not considered.
+        for (const QString &step : qAsConst(upgradePath)) {
+            qCDebug(lcNetwork) << "[OTA] Considering version from path:" << step;
+            if (step == target) {
+                qCDebug(lcNetwork) << "[OTA] Selected target version from path:" << step;
+                break;
+            }
+            qCDebug(lcNetwork) << "[OTA] Skipping version" << step << "(not newer or not available)";
+        }
+    }
+    if (target.isEmpty())
+        qCDebug(lcNetwork) << "[OTA] No newer version found for current:" << current;
+    return target;
+}
+
+bool FirmwareUpgrader::isNewerVersion(const QString &candidate, const QString &current) const
+{
+    return compareVersions(candidate, current);
+}
+
+QStringList FirmwareUpgrader::versionParts(const QString &version) const
+{
+    return splitVersion(version);
+}
+
+QStringList FirmwareUpgrader::versionNumbers(const QString &version) const
+{
+    QString text = version;
+    if (text.startsWith(QLatin1Char('v'), Qt::CaseInsensitive))
+        text.remove(0, 1);
+    static const QRegularExpression digits(QStringLiteral("(\\d+)"));
+    QStringList numbers;
+    auto it = digits.globalMatch(text);
+    while (it.hasNext())
+        numbers << it.next().captured(1);
+    return numbers;
+}
+
+// ---- download -----------------------------------------------------------------------------------
+
+bool FirmwareUpgrader::hasCompleteTarget() const
+{
+    return !m_targetFirmware.version.isEmpty() && !m_targetFirmware.fileName.isEmpty()
+        && !m_targetFirmware.md5.isEmpty();
+}
+
+void FirmwareUpgrader::startUpgrade()
+{
+    if (m_state != Idle) {
+        setError(ProcessError, QStringLiteral("Cannot start upgrade: operation in progress"));
+        return;
+    }
+    if (!hasCompleteTarget()) {
+        setError(ProcessError, QStringLiteral("No target firmware selected"));
+        return;
+    }
+    cancelled = false;
+    startDownload();
+}
+
+void FirmwareUpgrader::startDownload()
+{
+    if (!hasCompleteTarget()) {
+        setError(ProcessError, QStringLiteral("No target firmware selected"));
+        return;
+    }
+    setState(DownloadingFirmware);
+    emit statusMessage(QStringLiteral("Starting firmware download..."));
+
+    if (!ensureDirectory(m_downloadDir)) {
+        setError(FileError, QStringLiteral("Failed to create temp directory"));
+        setState(Idle);
+        return;
+    }
+
+    firmwareFilePath = m_downloadDir + QLatin1Char('/') + m_targetFirmware.fileName;
+    if (QFileInfo::exists(firmwareFilePath) && verifyMd5(firmwareFilePath, m_targetFirmware.md5)) {
+        qCDebug(lcNetwork) << "Firmware file already exists and verified, skipping download";
+        emit statusMessage(QStringLiteral("Firmware file verified, starting extraction..."));
+        emit downloadCompleted(true);
+        startExtraction();
+        return;
+    }
+
+    const QString url = buildUpgradeUrl(m_baseUrl, m_productModel, m_region, m_targetFirmware.fileName);
+    qCDebug(lcNetwork) << "OTA Firmware URL:" << url;
+
+    // The package goes to disk as it arrives, so memory use does not grow with its size.
+    downloadFile.setFileName(firmwareFilePath);
+    if (!downloadFile.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        setError(FileError,
+                 QStringLiteral("Cannot create firmware file: %1").arg(downloadFile.errorString()));
+        emit downloadCompleted(false);
+        setState(Idle);
+        return;
+    }
+
+    QNetworkRequest request { QUrl(url) };
+    request.setRawHeader("User-Agent", userAgent);
+    request.setRawHeader("Connection", "close");
+
+    releaseReply();
+    networkManager->clearConnectionCache();
+    currentReply = networkManager->get(request);
+
+    connect(currentReply, &QNetworkReply::readyRead, this, &FirmwareUpgrader::onFirmwareDataReady);
+    connect(currentReply, &QNetworkReply::finished, this, &FirmwareUpgrader::onFirmwareDownloaded);
+    connect(currentReply, &QNetworkReply::downloadProgress, this, &FirmwareUpgrader::onDownloadProgress);
+    connect(currentReply, &QNetworkReply::errorOccurred, this, &FirmwareUpgrader::onNetworkError);
+
+    qCDebug(lcNetwork) << "Starting firmware download:" << url;
+    emit statusMessage(QStringLiteral("Downloading firmware: %1").arg(m_targetFirmware.fileName));
+}
+
+void FirmwareUpgrader::onFirmwareDataReady()
+{
+    if (!currentReply || !downloadFile.isOpen())
+        return;
+    const QByteArray data = currentReply->readAll();
+    if (downloadFile.write(data) != data.size())
+        failDownloadWrite();
+}
+
+void FirmwareUpgrader::failDownloadWrite()
+{
+    const QString why = downloadFile.errorString();
+    releaseReply();
+    discardPartialDownload();
+    setError(FileError, QStringLiteral("Cannot write firmware file: %1").arg(why));
+    emit downloadCompleted(false);
+    setState(Idle);
+}
+
+void FirmwareUpgrader::discardPartialDownload()
+{
+    if (!downloadFile.isOpen())
+        return;
+    downloadFile.close();
+    downloadFile.remove();
+}
+
+void FirmwareUpgrader::onFirmwareDownloaded()
+{
+    requestTimer->stop();
+    if (!currentReply || cancelled) {
+        discardPartialDownload();
+        setState(Idle);
+        return;
+    }
+    if (currentReply->error() != QNetworkReply::NoError) {
+        const QString why = currentReply->errorString();
+        releaseReply();
+        discardPartialDownload();
+        setError(NetworkError, QStringLiteral("Firmware download failed: %1").arg(why));
+        emit downloadCompleted(false);
+        setState(Idle);
+        return;
+    }
+
+    const QByteArray rest = currentReply->readAll();
+    if (downloadFile.write(rest) != rest.size() || !downloadFile.flush()) {
+        failDownloadWrite();
+        return;
+    }
+    downloadFile.close();
+    releaseReply();
+
+    if (verifyMd5(firmwareFilePath, m_targetFirmware.md5)) {
+        qCDebug(lcNetwork) << "Firmware download completed and verified";
+        emit statusMessage(QStringLiteral("Firmware download completed and verified"));
+        emit downloadCompleted(true);
+        startExtraction();
+        return;
+    }
+    setError(ChecksumError, QStringLiteral("Firmware file MD5 verification failed"));
+    emit downloadCompleted(false);
+    QFile::remove(firmwareFilePath);
+    setState(Idle);
+}
+
+QString FirmwareUpgrader::fileMd5(const QString &path) const
+{
+    // Only a regular file has an end to read to.
+    if (!QFileInfo(path).isFile())
+        return QString();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    QCryptographicHash hash(QCryptographicHash::Md5);
+    while (!file.atEnd()) {
+        const QByteArray block = file.read(digestBlock);
+        if (block.isEmpty())
+            break;
+        hash.addData(block);
+    }
+    return QString::fromLatin1(hash.result().toHex());
+}
+
+bool FirmwareUpgrader::verifyMd5(const QString &path, const QString &expected) const
+{
+    const QString actual = fileMd5(path);
+    return !actual.isEmpty() && actual.toLower() == expected.toLower();
+}
+
+// ---- unpacking and script -----------------------------------------------------------------------
+
+bool FirmwareUpgrader::startProcess(ProcessStage stage, const QString &program, const QStringList &arguments)
+{
+    QString why;
+    if (!platform::ProgramRunner::prepare(*process, program, arguments, &why)) {
+        qCWarning(lcNetwork).noquote() << "[OTA] Cannot run" << program << "-" << why;
+        return false;
+    }
+    processStage = stage;
+    process->start();
+    if (!process->waitForStarted(processStartMs)) {
+        processStage = ProcessStage::None;
+        return false;
+    }
+    process->closeWriteChannel();
+    return true;
+}
+
+void FirmwareUpgrader::onProcessFinished(int exitCode, QProcess::ExitStatus exitStatus)
+{
+    // Each attempt routes the end afresh: only the stage that started the process hears of it.
+    const ProcessStage stage = processStage;
+    processStage = ProcessStage::None;
+    switch (stage) {
+    case ProcessStage::Listing:
+        onListingFinished(exitCode, exitStatus);
+        break;
+    case ProcessStage::Extracting:
+        onExtractionFinished(exitCode, exitStatus);
+        break;
+    case ProcessStage::Script:
+        onUpgradeScriptFinished(exitCode, exitStatus);
+        break;
+    case ProcessStage::None:
+        break;
+    }
+}
+
+void FirmwareUpgrader::startExtraction()
+{
+    if (firmwareFilePath.isEmpty() || cancelled) {
+        setError(FileError, QStringLiteral("No firmware file to extract"));
+        return;
+    }
+    setState(ExtractingFirmware);
+    emit statusMessage(QStringLiteral("Extracting firmware package..."));
+
+    // Nothing of an earlier package may mix with this one.
+    extractDir = m_downloadDir + QStringLiteral("/extract");
+    QDir old(extractDir);
+    if ((old.exists() && !old.removeRecursively()) || !ensureDirectory(extractDir)) {
+        setError(FileError, QStringLiteral("Failed to create extraction directory"));
+        setState(Idle);
+        return;
+    }
+
+    // First the member list, with names as stored, to refuse a package that would write outside.
+    process->setProcessChannelMode(QProcess::SeparateChannels);
+    if (!startProcess(ProcessStage::Listing, QStringLiteral("tar"),
+                      { QStringLiteral("--quoting-style=c"), QStringLiteral("-tvPf"), firmwareFilePath })) {
+        setError(ProcessError, QStringLiteral("Failed to start extraction process"));
+        emit extractionCompleted(false);
+        setState(Idle);
+    }
+}
+
+void FirmwareUpgrader::onListingFinished(int exitCode, QProcess::ExitStatus exitStatus)
+{
+    if (cancelled) {
+        setState(Idle);
+        return;
+    }
+    const QByteArray listing = process->readAllStandardOutput();
+    const QByteArray errors = process->readAllStandardError();
+    if (exitCode != 0 || exitStatus != QProcess::NormalExit) {
+        QString message = QStringLiteral("Firmware extraction failed (exit code: %1)").arg(exitCode);
+        if (!errors.isEmpty())
+            message += QStringLiteral("\nOutput: ") + QString::fromUtf8(errors);
+        setError(ProcessError, message);
+        emit extractionCompleted(false);
+        setState(Idle);
+        return;
+    }
+    QString why;
+    if (!isSafePackageListing(listing, &why)) {
+        setError(FileError, QStringLiteral("Firmware package refused: %1").arg(why));
+        emit extractionCompleted(false);
+        setState(Idle);
+        return;
+    }
+
+    process->setProcessChannelMode(QProcess::MergedChannels);
+    if (!startProcess(ProcessStage::Extracting, QStringLiteral("tar"),
+                      { QStringLiteral("--no-same-owner"), QStringLiteral("-xf"), firmwareFilePath,
+                        QStringLiteral("-C"), extractDir })) {
+        setError(ProcessError, QStringLiteral("Failed to start extraction process"));
+        emit extractionCompleted(false);
+        setState(Idle);
+        return;
+    }
+    qCDebug(lcNetwork) << "Starting firmware extraction...";
+    emit statusMessage(QStringLiteral("Extracting firmware files..."));
+}
+
+void FirmwareUpgrader::onExtractionFinished(int exitCode, QProcess::ExitStatus exitStatus)
+{
+    if (cancelled) {
+        setState(Idle);
+        return;
+    }
+    if (exitCode != 0 || exitStatus != QProcess::NormalExit) {
+        QString message = QStringLiteral("Firmware extraction failed (exit code: %1)").arg(exitCode);
+        const QByteArray output = process->readAll();
+        if (!output.isEmpty())
+            message += QStringLiteral("\nOutput: ") + QString::fromUtf8(output);
+        setError(ProcessError, message);
+        emit extractionCompleted(false);
+        setState(Idle);
+        return;
+    }
+    qCDebug(lcNetwork) << "Firmware extraction completed";
+    emit statusMessage(QStringLiteral("Firmware extraction completed"));
+    emit extractionCompleted(true);
+    executeUpgradeScript();
+}
+
+void FirmwareUpgrader::executeUpgradeScript()
+{
+    if (cancelled) {
+        setState(Idle);
+        return;
+    }
+    setState(ExecutingUpgrade);
+    emit statusMessage(QStringLiteral("Executing upgrade script..."));
+
+    const QString script = extractDir + QStringLiteral("/upgrade.sh");
+    if (!QFileInfo(script).isFile()) {
+        setError(FileError, QStringLiteral("Upgrade script not found: upgrade.sh"));
+        emit upgradeCompleted(false);
+        setState(Idle);
+        return;
+    }
+    // sh runs it either way; the mode is for whatever the script does with itself.
+    QFile::setPermissions(script, QFile::permissions(script) | QFileDevice::ExeOwner | QFileDevice::ExeUser);
+
+    process->setWorkingDirectory(extractDir);
+    const bool started = startProcess(ProcessStage::Script, QStringLiteral("sh"), { script });
+    process->setWorkingDirectory(QString());
+    if (!started) {
+        setError(ProcessError, QStringLiteral("Failed to start upgrade script"));
+        emit upgradeCompleted(false);
+        setState(Idle);
+        return;
+    }
+    qCDebug(lcNetwork) << "Executing upgrade script...";
+    emit statusMessage(QStringLiteral("Running upgrade script..."));
+}
+
+void FirmwareUpgrader::onUpgradeScriptFinished(int exitCode, QProcess::ExitStatus exitStatus)
+{
+    if (cancelled) {
+        setState(Idle);
+        return;
+    }
+    if (exitCode != 0 || exitStatus != QProcess::NormalExit) {
+        QString message = QStringLiteral("Upgrade script execution failed (exit code: %1)").arg(exitCode);
+        const QByteArray output = process->readAll();
+        if (!output.isEmpty())
+            message += QStringLiteral("\nOutput: ") + QString::fromUtf8(output);
+        setError(ProcessError, message);
+        emit upgradeCompleted(false);
+        setState(Failed);
+        return;
+    }
+    qCDebug(lcNetwork) << "Upgrade script execution completed";
+    emit statusMessage(QStringLiteral("Upgrade completed successfully"));
+    emit upgradeCompleted(true);
+    setState(Completed);
+    QTimer::singleShot(exitDelayMs, this, &FirmwareUpgrader::requestApplicationExit);
+}
+
+void FirmwareUpgrader::cleanupTempFiles()
+{
+    if (!firmwareFilePath.isEmpty())
+        QFile::remove(firmwareFilePath);
+    if (!extractDir.isEmpty())
+        QDir(extractDir).removeRecursively();
+}

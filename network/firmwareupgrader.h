@@ -1,0 +1,157 @@
+#pragma once
+
+#include "firmwareversion.h"
+
+#include <QFile>
+#include <QMap>
+#include <QNetworkReply>
+#include <QObject>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+class QNetworkAccessManager;
+class QTimer;
+
+// Over-the-air update of the application, all on the GUI thread: a check fetches the update
+// server's version file and picks the next version; an upgrade downloads that package, verifies its
+// MD5 digest, unpacks it with tar and runs its "upgrade.sh" with sh. When the script succeeds the
+// application ends one second later, so that whatever starts it starts the new version.
+//
+// Server layout: <base>/<product in lower case>/<region>/versionMulti.txt and .../<package>. The
+// base URL (http or https; https certificates are verified) comes from the deployment file's
+// "update/base_url".
+class FirmwareUpgrader : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum State {
+        Idle = 0,
+        CheckingVersion = 1,
+        DownloadingFirmware = 2,
+        ExtractingFirmware = 3,
+        ExecutingUpgrade = 4,
+        Completed = 5,
+        Failed = 6,
+    };
+    Q_ENUM(State)
+
+    enum ErrorCode {
+        NoError = 0,
+        NetworkError = 1,
+        ParseError = 2,
+        FileError = 3,
+        ChecksumError = 4,
+        ProcessError = 5,
+        UnknownError = 6,
+    };
+    Q_ENUM(ErrorCode)
+
+    explicit FirmwareUpgrader(QObject *parent = nullptr);
+    ~FirmwareUpgrader() override;
+
+    // Each setter is ignored unless the state is Idle.
+    void setProductModel(const QString &model);
+    void setRegion(const QString &region);
+    void setDownloadDir(const QString &dir);
+    void setAppDir(const QString &dir);
+    // Appends "/" when the URL does not end with one.
+    void setBaseUrl(const QString &url);
+    // Watchdog of the version request (20000 ms); a request that has not finished by then is aborted.
+    void setRequestTimeoutMs(int ms);
+
+    State state() const { return m_state; }
+    QString baseUrl() const { return m_baseUrl; }
+    QString productModel() const { return m_productModel; }
+    QString region() const { return m_region; }
+    QString downloadDir() const { return m_downloadDir; }
+    QString appDir() const { return m_appDir; }
+    int requestTimeoutMs() const { return m_requestTimeoutMs; }
+    QString targetVersion() const { return m_targetVersion; }
+    FirmwareVersion targetFirmware() const { return m_targetFirmware; }
+
+    static QString errorCodeName(ErrorCode code);
+
+public slots:
+    void checkForUpdate(const QString &currentVersion);
+    void startUpgrade();
+    // Stops whatever runs (request, tar or script) and returns to Idle.
+    void cancelOperation();
+
+signals:
+    void stateChanged(FirmwareUpgrader::State newState, FirmwareUpgrader::State oldState);
+    void updateCheckCompleted(bool hasUpdate, const QString &newVersion, const FirmwareVersion &firmware);
+    void downloadProgress(qint64 bytesReceived, qint64 bytesTotal, int percentage);
+    void downloadCompleted(bool success);
+    void extractionCompleted(bool success);
+    void upgradeCompleted(bool success);
+    void errorOccurred(FirmwareUpgrader::ErrorCode errorCode, const QString &errorMessage);
+    void statusMessage(const QString &message);
+
+private slots:
+    void onVersionFileDownloaded();
+    void onFirmwareDataReady();
+    void onFirmwareDownloaded();
+    void onDownloadProgress(qint64 bytesReceived, qint64 bytesTotal);
+    void onProcessFinished(int exitCode, QProcess::ExitStatus exitStatus);
+    void onNetworkError(QNetworkReply::NetworkError error);
+    void requestApplicationExit();
+    void onRequestTimeout();
+
+private:
+    // Which stage started the process: its end goes to that stage's handler only.
+    enum class ProcessStage { None, Listing, Extracting, Script };
+
+    void setState(State state);
+    void setError(ErrorCode code, const QString &message);
+    bool ensureDirectory(const QString &path);
+
+    // Version file and target selection.
+    bool parseVersionFile(const QString &content);
+    QString selectTargetVersion(const QString &current);
+    bool isNewerVersion(const QString &candidate, const QString &current) const;
+    QStringList versionParts(const QString &version) const;
+    QStringList versionNumbers(const QString &version) const;
+
+    // Download, unpacking and script.
+    bool hasCompleteTarget() const;
+    void startDownload();
+    QString fileMd5(const QString &path) const;
+    bool verifyMd5(const QString &path, const QString &expected) const;
+    void failDownloadWrite();
+    void discardPartialDownload();
+    void startExtraction();
+    void onListingFinished(int exitCode, QProcess::ExitStatus exitStatus);
+    void onExtractionFinished(int exitCode, QProcess::ExitStatus exitStatus);
+    void executeUpgradeScript();
+    void onUpgradeScriptFinished(int exitCode, QProcess::ExitStatus exitStatus);
+    bool startProcess(ProcessStage stage, const QString &program, const QStringList &arguments);
+    void releaseReply();
+    void cleanupTempFiles();
+
+    QNetworkAccessManager *networkManager;
+    QNetworkReply *currentReply = nullptr;
+    QProcess *process;
+    ProcessStage processStage = ProcessStage::None;
+    QTimer *requestTimer;
+    QFile downloadFile;
+    int m_requestTimeoutMs = 20000;
+
+    QString m_baseUrl;
+    QString m_productModel;
+    QString m_region;
+    QString m_downloadDir;
+    QString m_appDir;
+    QString versionFileName;
+
+    State m_state = Idle;
+    QString currentVersion;
+    QString m_targetVersion;
+    QMap<QString, FirmwareVersion> availableVersions;
+    QStringList upgradePath;
+    FirmwareVersion m_targetFirmware;
+    QString firmwareFilePath;
+    QString extractDir;
+    bool cancelled = false;
+};

@@ -1,0 +1,388 @@
+// The software update as the operator meets it on the setup page, against a real loopback update
+// server (sim/update-server) named by this test's deployment file, with the real tar and sh.
+#include "languageswitch.h"
+#include "logcapture.h"
+#include "maindialogfixture.h"
+#include "modalanswerer.h"
+#include "updateserver.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QPushButton>
+
+namespace {
+
+const QByteArray goodScript = "#!/bin/sh\nset -e\nmkdir -p \"$OCULANE_ROOT/root/app\"\ncp VERSION "
+                              "\"$OCULANE_ROOT/root/app/VERSION\"\n";
+
+// Answers every message box that opens, in order: the offer of a new version with Yes or No, every
+// other box with its one button. Each box is recorded as "title|text".
+class BoxAnswerer : public QObject
+{
+public:
+    explicit BoxAnswerer(bool acceptOffer, std::function<void()> beforeAccepting = {})
+        : acceptOffer(acceptOffer)
+        , beforeAccepting(std::move(beforeAccepting))
+    {
+        connect(&poll, &QTimer::timeout, this, [this] { answer(); });
+        poll.start(10);
+    }
+
+    QStringList boxes;
+
+private:
+    void answer()
+    {
+        auto *box = qobject_cast<MsgDialog *>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible() || answered.contains(box))
+            return;
+        answered << box;
+        const auto label
+            = [box](const char *name) { return box->findChild<QLabel *>(QLatin1String(name))->text(); };
+        const QString text = label("labelMsg");
+        boxes << label("labelTitle") + QLatin1Char('|') + text;
+        QString button = QStringLiteral("buttonMiddle1");
+        // The offer is the one box with two buttons.
+        if (!box->findChild<QPushButton *>(QStringLiteral("buttonLeft1"))->isHidden()) {
+            if (acceptOffer && beforeAccepting)
+                beforeAccepting();
+            button = acceptOffer ? QStringLiteral("buttonLeft1") : QStringLiteral("buttonRight1");
+        }
+        QTest::mouseClick(box->findChild<QPushButton *>(button), Qt::LeftButton);
+    }
+
+    bool acceptOffer;
+    std::function<void()> beforeAccepting;
+    QList<QPointer<MsgDialog>> answered;
+    QTimer poll;
+};
+
+} // namespace
+
+class TestMainDialogUpdate : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void upgraderIsConfigured();
+    void quickAnswerShowsNoCheckingBox();
+    void slowCheckShowsCheckingBoxAndOffer();
+    void updateRunsModalAndHoldsPowerOff();
+    void failureBoxes_data();
+    void failureBoxes();
+    void errorCodeChoosesTheText_data();
+    void errorCodeChoosesTheText();
+    void progressIsLogged();
+    void boxesSpeakTheLanguage_data();
+    void boxesSpeakTheLanguage();
+
+private:
+    MainDialog *createWindow();
+    void publishGood();
+    // Presses the update button and waits until the check, and every box it opened, has ended.
+    void checkAndWait(MainDialog *w);
+
+    std::unique_ptr<MainDialogFixture> fixture;
+    std::unique_ptr<UpdateServer> server;
+    QTemporaryDir deploymentDir;
+};
+
+void TestMainDialogUpdate::init()
+{
+    fixture = std::make_unique<MainDialogFixture>();
+    QVERIFY(fixture->isValid());
+    server = std::make_unique<UpdateServer>();
+    QVERIFY(server->isValid());
+    const QString ini = deploymentDir.filePath(QStringLiteral("deployment.ini"));
+    QFile f(ini);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write("[update]\nbase_url=" + server->baseUrl().toUtf8() + "\n");
+    f.close();
+    qputenv("OCULANE_DEPLOYMENT", QFile::encodeName(ini));
+}
+
+void TestMainDialogUpdate::cleanup()
+{
+    fixture.reset();
+    server.reset();
+    qunsetenv("OCULANE_DEPLOYMENT");
+}
+
+MainDialog *TestMainDialogUpdate::createWindow()
+{
+    MainDialog *w = fixture->create();
+    fixture->ui()->buttonSetup->click();
+    return w;
+}
+
+void TestMainDialogUpdate::publishGood()
+{
+    UpdateServer::Package good;
+    good.files = { { "upgrade.sh", goodScript }, { "VERSION", "1.0.8\n" } };
+    const QString md5 = server->addPackage(QStringLiteral("tessaview-1.0.8.tar"), good);
+    QVERIFY(!md5.isEmpty());
+    QVERIFY(
+        server->writeVersionFile(QStringLiteral("1.0.8;tessaview-1.0.8.tar;1234;%1\n").arg(md5).toUtf8()));
+}
+
+void TestMainDialogUpdate::checkAndWait(MainDialog *w)
+{
+    fixture->ui()->buttonUpdate->click();
+    QVERIFY(waitUntil([w] { return !MainDialogTestAccess::updateCheckInProgress(w); }, 20000));
+}
+
+void TestMainDialogUpdate::upgraderIsConfigured()
+{
+    fixture->setConfig(QStringLiteral("global/server_region"), QStringLiteral("China"));
+    LogCapture log;
+    MainDialog *w = fixture->create();
+    FirmwareUpgrader *u = MainDialogTestAccess::firmwareUpgrader(w);
+    QVERIFY(u);
+    QCOMPARE(u->parent(), w);
+    QCOMPARE(u->productModel(), QStringLiteral("RK52"));
+    QCOMPARE(u->region(), QStringLiteral("cn"));
+    QCOMPARE(u->baseUrl(), server->baseUrl());
+    QCOMPARE(u->downloadDir(), fixture->deviceRoot().path(QStringLiteral("/tmp/ota")));
+    QCOMPARE(u->appDir(), fixture->deviceRoot().path(QStringLiteral("/root/app")));
+    QVERIFY(
+        log.contains(QStringLiteral("[OTA] FirmwareUpgrader initialized: Product Model: RK52 Region: \"cn\" "
+                                    "Base URL: \"%1\"")
+                         .arg(server->baseUrl())));
+}
+
+void TestMainDialogUpdate::quickAnswerShowsNoCheckingBox()
+{
+    QVERIFY(server->writeVersionFile("1.0.6;fw.tar;1;abc\n"));
+    MainDialog *w = createWindow();
+    // However slow this machine, the answer comes before the delay ends.
+    MainDialogTestAccess::setUpdateCheckDelayMs(w, 600000);
+    BoxAnswerer boxes(false);
+    checkAndWait(w);
+    QVERIFY(waitUntil([&] { return boxes.boxes.size() == 1 && !QApplication::activeModalWidget(); }));
+    QCOMPARE(boxes.boxes, QStringList { "System Update|Current version is up to date" });
+    QVERIFY(!MainDialogTestAccess::updateCheckingBox(w));
+    QVERIFY(!w->findChild<QTimer *>(QStringLiteral("updateCheckDelayTimer"))->isActive());
+    QVERIFY(!w->findChild<MsgDialog *>(QStringLiteral("updateCheckingBox")));
+}
+
+void TestMainDialogUpdate::slowCheckShowsCheckingBoxAndOffer()
+{
+    publishGood();
+    QVERIFY(server->hold(true));
+    MainDialog *w = createWindow();
+    LogCapture log;
+    QElapsedTimer clock;
+    clock.start();
+    fixture->ui()->buttonUpdate->click();
+    QVERIFY(!MainDialogTestAccess::updateCheckingBox(w));
+    QVERIFY(waitUntil([w] {
+        MsgDialog *box = MainDialogTestAccess::updateCheckingBox(w);
+        return box && box->isVisible();
+    }));
+    QVERIFY(clock.elapsed() >= 400); // 450 ms, within the coarse timers' margin
+    MsgDialog *checking = MainDialogTestAccess::updateCheckingBox(w);
+    QCOMPARE(checking->findChild<QLabel *>(QStringLiteral("labelTitle"))->text(),
+             QStringLiteral("System Update"));
+    QCOMPARE(checking->findChild<QLabel *>(QStringLiteral("labelMsg"))->text(),
+             QStringLiteral("Checking for updates..."));
+    QVERIFY(!checking->isModal());
+    QVERIFY(checking->findChild<QPushButton *>(QStringLiteral("buttonMiddle1"))->text().isEmpty());
+
+    // A second press during the check only logs.
+    fixture->ui()->buttonUpdate_2->click();
+    QVERIFY(log.contains(QStringLiteral("[OTA] Check already in progress, ignoring click")));
+    QCOMPARE(log.count(QStringLiteral("[OTA] Check update button clicked")), 2);
+
+    QPointer<MsgDialog> guard(checking);
+    BoxAnswerer boxes(false);
+    QVERIFY(server->hold(false));
+    QVERIFY(waitUntil([&] { return boxes.boxes.size() == 1 && !QApplication::activeModalWidget(); }, 20000));
+    QCOMPARE(boxes.boxes, QStringList { "System Update|New version: 1.0.8\nUpdate now?" });
+    QVERIFY(waitUntil([&] { return guard.isNull(); }));
+    QCOMPARE(MainDialogTestAccess::offeredVersion(w), QStringLiteral("1.0.8"));
+    QVERIFY(log.contains(QStringLiteral("[OTA] User cancelled upgrade")));
+    // "No" starts nothing.
+    QCOMPARE(MainDialogTestAccess::firmwareUpgrader(w)->state(), FirmwareUpgrader::Idle);
+    QVERIFY(!MainDialogTestAccess::uploadDlg(w));
+    QVERIFY(!QFile::exists(fixture->deviceRoot().path(QStringLiteral("/tmp/ota/tessaview-1.0.8.tar"))));
+    QCOMPARE(w->runningJobs(), 0);
+}
+
+void TestMainDialogUpdate::updateRunsModalAndHoldsPowerOff()
+{
+    publishGood();
+    fixture->setConfig(QStringLiteral("power/auto_poweroff_min"), 3);
+    MainDialog *w = createWindow();
+    LogCapture log;
+
+    // The server keeps the package back until the running update has been looked at.
+    BoxAnswerer boxes(true, [this] { server->hold(true); });
+    fixture->ui()->buttonUpdate->click();
+    QVERIFY(waitUntil([w] { return MainDialogTestAccess::uploadDlg(w) && w->isUpdateRunning(); }, 20000));
+    UploadDlg *progress = MainDialogTestAccess::uploadDlg(w);
+    QVERIFY(progress->isVisible());
+    QVERIFY(progress->isModal());
+    QCOMPARE(progress->type, int(UploadDlg::VersionDownload));
+    QCOMPARE(QApplication::activeModalWidget(), progress);
+    QCOMPARE(w->runningJobs(), 1);
+    QCOMPARE(MainDialogTestAccess::firmwareUpgrader(w)->state(), FirmwareUpgrader::DownloadingFirmware);
+    QVERIFY(log.contains(QStringLiteral("[OTA] User confirmed upgrade to \"1.0.8\"")));
+
+    // The idle power-off waits for it.
+    QTimer *power = MainDialogTestAccess::powerOffTimer(w);
+    QVERIFY(QMetaObject::invokeMethod(power, "timeout", Qt::DirectConnection));
+    QVERIFY(log.contains(QStringLiteral("Power Off held back: 1 job(s) running")));
+    QVERIFY(fixture->deviceRoot().calls(QStringLiteral("poweroff")).isEmpty());
+
+    // Let it finish: the success box, then the application's event loop (here this one) is asked to
+    // quit one second after the box has been closed.
+    // QCoreApplication::exec, not a local loop: the quit must not stay pending for later dialogs.
+    QTimer bound;
+    bound.setSingleShot(true);
+    connect(&bound, &QTimer::timeout, [] { QCoreApplication::exit(7); });
+    bound.start(60000);
+    QTimer::singleShot(0, [this] { server->hold(false); });
+    QCOMPARE(QCoreApplication::exec(), 0);
+
+    QCOMPARE(boxes.boxes,
+             QStringList({ "System Update|New version: 1.0.8\nUpdate now?",
+                           "System Update|Update complete, restarting..." }));
+    QVERIFY(!progress->isVisible());
+    QCOMPARE(w->runningJobs(), 0);
+    QVERIFY(!w->isUpdateRunning());
+    QCOMPARE(MainDialogTestAccess::firmwareUpgrader(w)->state(), FirmwareUpgrader::Completed);
+    QCOMPARE(fixture->deviceRoot().read(QStringLiteral("/root/app/VERSION")), QByteArray("1.0.8\n"));
+    QVERIFY(log.contains(QStringLiteral("[OTA] Upgrade successful, application will exit for restart")));
+}
+
+void TestMainDialogUpdate::failureBoxes_data()
+{
+    QTest::addColumn<QString>("serverState");
+    QTest::addColumn<QStringList>("boxes");
+
+    const QString offer = QStringLiteral("System Update|New version: 1.0.8\nUpdate now?");
+    const QString failed = QStringLiteral("System Update|Update failed, please try again later");
+    QTest::newRow("no version file") << "no version file" << QStringList { "System Update|Network error" };
+    QTest::newRow("unreadable version file") << "unreadable version file" << QStringList { failed };
+    QTest::newRow("package missing") << "package missing"
+                                     << QStringList { offer, "System Update|Network error" };
+    QTest::newRow("wrong digest") << "wrong digest" << QStringList { offer, failed };
+    // The updater reports the failed script as an error and then as a failed completion.
+    QTest::newRow("script fails") << "script fails" << QStringList { offer, failed, failed };
+}
+
+void TestMainDialogUpdate::failureBoxes()
+{
+    QFETCH(QString, serverState);
+    QFETCH(QStringList, boxes);
+
+    UpdateServer::Package package;
+    package.files
+        = { { "upgrade.sh", serverState == QLatin1String("script fails") ? "exit 1\n" : goodScript } };
+    const QString md5 = server->addPackage(QStringLiteral("fw.tar"), package);
+    QVERIFY(!md5.isEmpty());
+    if (serverState == QLatin1String("unreadable version file"))
+        QVERIFY(server->writeVersionFile("<html>Not here</html>\n"));
+    else if (serverState != QLatin1String("no version file"))
+        QVERIFY(server->writeVersionFile(QStringLiteral("1.0.8;fw.tar;1;%1\n")
+                                             .arg(serverState == QLatin1String("wrong digest")
+                                                      ? QStringLiteral("0123456789abcdef0123456789abcdef")
+                                                      : md5)
+                                             .toUtf8()));
+    if (serverState == QLatin1String("package missing"))
+        QVERIFY(server->removeFile(QStringLiteral("fw.tar")));
+
+    MainDialog *w = createWindow();
+    BoxAnswerer answerer(true);
+    fixture->ui()->buttonUpdate->click();
+    QVERIFY(waitUntil(
+        [&] { return answerer.boxes.size() == boxes.size() && !QApplication::activeModalWidget(); }, 30000));
+    QCOMPARE(answerer.boxes, boxes);
+    QVERIFY(!MainDialogTestAccess::updateCheckInProgress(w));
+    QVERIFY(!MainDialogTestAccess::updateCheckingBox(w));
+    if (UploadDlg *progress = MainDialogTestAccess::uploadDlg(w))
+        QVERIFY(!progress->isVisible());
+    QCOMPARE(w->runningJobs(), 0);
+    QVERIFY(!w->isUpdateRunning());
+    QVERIFY(fixture->deviceRoot().read(QStringLiteral("/root/app/VERSION")).isEmpty());
+}
+
+void TestMainDialogUpdate::errorCodeChoosesTheText_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("NetworkError") << int(FirmwareUpgrader::NetworkError) << "Network error";
+    QTest::newRow("ParseError") << int(FirmwareUpgrader::ParseError)
+                                << "Update failed, please try again later";
+    QTest::newRow("FileError") << int(FirmwareUpgrader::FileError) << "Update failed, please try again later";
+    QTest::newRow("ChecksumError") << int(FirmwareUpgrader::ChecksumError)
+                                   << "Update failed, please try again later";
+    QTest::newRow("ProcessError") << int(FirmwareUpgrader::ProcessError)
+                                  << "Update failed, please try again later";
+}
+
+void TestMainDialogUpdate::errorCodeChoosesTheText()
+{
+    QFETCH(int, code);
+    QFETCH(QString, text);
+    MainDialog *w = createWindow();
+    LogCapture log;
+    BoxAnswerer boxes(false);
+    MainDialogTestAccess::upgradeError(w, FirmwareUpgrader::ErrorCode(code),
+                                       QStringLiteral("details <b>x</b>"));
+    QCOMPARE(boxes.boxes, QStringList { "System Update|" + text });
+    QVERIFY(log.contains(QtWarningMsg,
+                         QStringLiteral("[OTA] Upgrade error: \"%1\" \"details <b>x</b>\"")
+                             .arg(FirmwareUpgrader::errorCodeName(FirmwareUpgrader::ErrorCode(code)))));
+}
+
+void TestMainDialogUpdate::progressIsLogged()
+{
+    MainDialog *w = createWindow();
+    LogCapture log;
+    // Only while the progress dialog shows.
+    MainDialogTestAccess::downloadProgress(w, 524288, 1048576, 50);
+    QVERIFY(!log.contains(QStringLiteral("[OTA] Download progress:")));
+
+    MainDialogTestAccess::ensureUploadDlg(w);
+    UploadDlg *progress = MainDialogTestAccess::uploadDlg(w);
+    progress->type = UploadDlg::VersionDownload;
+    progress->show();
+    MainDialogTestAccess::downloadProgress(w, 524288, 1048576, 50);
+    progress->hide();
+    QVERIFY(log.contains(QStringLiteral("[OTA] Download progress: 50 % ( 512 / 1024 KB)")));
+}
+
+void TestMainDialogUpdate::boxesSpeakTheLanguage_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QStringList>("boxes");
+    QTest::newRow("zh_CN") << "zh_CN"
+                           << QStringList { "系统更新|新版本：1.0.8\n立即更新？", "系统更新|网络错误" };
+    QTest::newRow("es_ES") << "es_ES"
+                           << QStringList { "Actualización|Nueva versión: 1.0.8\n¿Actualizar ahora?",
+                                            "Actualización|Error de red" };
+}
+
+void TestMainDialogUpdate::boxesSpeakTheLanguage()
+{
+    QFETCH(QString, locale);
+    QFETCH(QStringList, boxes);
+    QVERIFY(server->writeVersionFile("1.0.8;fw.tar;1;abc\n")); // no such package: a network error
+    MainDialog *w = createWindow();
+    languageSwitch()->loadLanguage(locale);
+    BoxAnswerer answerer(true);
+    fixture->ui()->buttonUpdate->click();
+    const bool ended = waitUntil(
+        [&] { return answerer.boxes.size() == boxes.size() && !QApplication::activeModalWidget(); }, 30000);
+    languageSwitch()->loadLanguage(QStringLiteral("en_US"));
+    QVERIFY(ended);
+    QCOMPARE(answerer.boxes, boxes);
+    Q_UNUSED(w);
+}
+
+OCULANE_MAINDIALOG_TEST_MAIN(TestMainDialogUpdate)
+#include "tst_maindialog_update.moc"

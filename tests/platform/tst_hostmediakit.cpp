@@ -1,0 +1,425 @@
+// The host media kit: camera, memory, display render thread, ISP block, encoder packets, the
+// software 2D engine and the test surface (call log, failure injection, counters).
+#include "g2d.h"
+#include "hostmediakit.h"
+#include "mediakit.h"
+
+#include <QElapsedTimer>
+#include <QTemporaryFile>
+#include <QtTest>
+#include <atomic>
+#include <cstring>
+
+namespace {
+
+struct Released
+{
+    std::atomic<int> count { 0 };
+    std::atomic<uint32_t> lastId { 0 };
+};
+
+int onRelease(void *cookie, int, int event, void *data)
+{
+    auto *r = static_cast<Released *>(cookie);
+    if (event == VoEventFrameReleased && data) {
+        r->lastId = static_cast<VIDEO_FRAME_INFO_S *>(data)->frameId;
+        ++r->count;
+    }
+    return 0;
+}
+
+void openCamera()
+{
+    QCOMPARE(AW_MPI_VI_CreateVipp(0), 0);
+    ViAttr attr;
+    std::memset(&attr, 0, sizeof attr);
+    attr.width = 1920;
+    attr.height = 1080;
+    QCOMPARE(AW_MPI_VI_SetVippAttr(0, &attr), 0);
+    QCOMPARE(AW_MPI_VI_EnableVipp(0), 0);
+    QCOMPARE(AW_MPI_VI_CreateVirChn(0, 0, nullptr), 0);
+    QCOMPARE(AW_MPI_VI_EnableVirChn(0, 0), 0);
+}
+
+// An NV12/NV21 frame of w x h in kit memory.
+VIDEO_FRAME_INFO_S allocFrame(int w, int h, int format)
+{
+    VIDEO_FRAME_INFO_S f;
+    std::memset(&f, 0, sizeof f);
+    f.width = uint32_t(w);
+    f.height = uint32_t(h);
+    f.pixelFormat = format;
+    f.stride[0] = f.stride[1] = uint32_t(w);
+    AW_MPI_SYS_MmzAlloc_Cached(&f.physAddr[0], &f.virAddr[0], uint32_t(w * h));
+    AW_MPI_SYS_MmzAlloc_Cached(&f.physAddr[1], &f.virAddr[1], uint32_t(w * h / 2));
+    return f;
+}
+
+G2dImage image(const VIDEO_FRAME_INFO_S &f, int format)
+{
+    G2dImage i;
+    std::memset(&i, 0, sizeof i);
+    i.format = uint32_t(format);
+    i.addr[0] = f.physAddr[0];
+    i.addr[1] = f.physAddr[1];
+    i.width = f.width;
+    i.height = f.height;
+    i.usePhysAddr = 1;
+    return i;
+}
+
+uint8_t lumaAt(const VIDEO_FRAME_INFO_S &f, int x, int y)
+{
+    return static_cast<const uint8_t *>(f.virAddr[0])[y * int(f.stride[0]) + x];
+}
+
+} // namespace
+
+class TestHostMediaKit : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        hostkit::reset();
+        hostkit::setPaced(false);
+    }
+    void cleanupTestCase() { hostkit::reset(); }
+
+    void memoryBlocksHavePhysicalAddresses()
+    {
+        uint32_t phys[2] = {};
+        void *vir[2] = {};
+        QCOMPARE(AW_MPI_SYS_MmzAlloc_Cached(&phys[0], &vir[0], 1000), 0);
+        QCOMPARE(AW_MPI_SYS_MmzAlloc_Cached(&phys[1], &vir[1], 5000), 0);
+        QVERIFY(phys[0] != 0 && phys[1] != 0 && phys[0] != phys[1]);
+        QCOMPARE(hostkit::allocatedBlockCount(), 2);
+        QCOMPARE(hostkit::resolvePhysical(phys[1] + 10, 100), static_cast<uint8_t *>(vir[1]) + 10);
+        QVERIFY(!hostkit::resolvePhysical(phys[0] + 900, 200)); // runs past the block
+        QCOMPARE(AW_MPI_SYS_MmzFlushCache(phys[1], vir[1], 5000), 0);
+        QVERIFY(AW_MPI_SYS_MmzFlushCache(phys[1], vir[1], 5001) != 0);
+        QCOMPARE(AW_MPI_SYS_MmzFree(phys[0], vir[0]), 0);
+        QVERIFY(AW_MPI_SYS_MmzFree(phys[0], vir[0]) != 0);
+        QCOMPARE(hostkit::allocatedBlockCount(), 1);
+    }
+
+    void cameraShowsAFaceWithTwoBrightPupils()
+    {
+        openCamera();
+        VIDEO_FRAME_INFO_S f;
+        QCOMPARE(AW_MPI_VI_GetFrame(0, 0, &f, 200), 0);
+        QCOMPARE(f.width, 1920u);
+        QCOMPARE(f.height, 1080u);
+        QCOMPARE(f.pixelFormat, int(MppPixelFormatNV12));
+        QCOMPARE(hostkit::heldCameraFrames(), 1);
+        // Pupils glow; the iris around them, the skin and the room are darker.
+        QVERIFY(lumaAt(f, 720, 500) >= 215);
+        QVERIFY(lumaAt(f, 1200, 500) >= 215);
+        QVERIFY(lumaAt(f, 720 + 40, 500) < 60);
+        QVERIFY(lumaAt(f, 960, 300) > 60 && lumaAt(f, 960, 300) < 140);
+        QVERIFY(lumaAt(f, 10, 10) < 30);
+        QCOMPARE(static_cast<const uint8_t *>(f.virAddr[1])[1000], uint8_t(128));
+        QVERIFY(hostkit::resolvePhysical(f.physAddr[0], 1920 * 1080));
+
+        QCOMPARE(AW_MPI_VI_ReleaseFrame(0, 0, &f), 0);
+        QCOMPARE(hostkit::heldCameraFrames(), 0);
+        QVERIFY(AW_MPI_VI_ReleaseFrame(0, 0, &f) != 0); // released twice
+    }
+
+    void eachVirtualChannelGetsEveryFrameOnce()
+    {
+        openCamera();
+        QCOMPARE(AW_MPI_VI_CreateVirChn(0, 1, nullptr), 0);
+        QCOMPARE(AW_MPI_VI_EnableVirChn(0, 1), 0);
+        QCOMPARE(AW_MPI_VI_CreateVirChn(0, 1, nullptr), MPP_ERR_VI_EXIST);
+        VIDEO_FRAME_INFO_S a, b, c;
+        QCOMPARE(AW_MPI_VI_GetFrame(0, 0, &a, 200), 0);
+        QCOMPARE(AW_MPI_VI_GetFrame(0, 1, &b, 200), 0);
+        QCOMPARE(a.frameId, b.frameId);
+        QCOMPARE(AW_MPI_VI_GetFrame(0, 0, &c, 200), 0);
+        QCOMPARE(c.frameId, a.frameId + 1);
+        QCOMPARE(hostkit::heldCameraFrames(), 3);
+        QCOMPARE(hostkit::cameraFramesDelivered(), qint64(3));
+    }
+
+    void pacedCameraDeliversSixtyFramesPerSecond()
+    {
+        hostkit::setPaced(true);
+        openCamera();
+        QElapsedTimer timer;
+        timer.start();
+        for (int i = 0; i < 13; ++i) {
+            VIDEO_FRAME_INFO_S f;
+            QCOMPARE(AW_MPI_VI_GetFrame(0, 0, &f, 1000), 0);
+            QCOMPARE(AW_MPI_VI_ReleaseFrame(0, 0, &f), 0);
+        }
+        // The first frame may come at the end of its period; the twelve after it take at least
+        // eleven more periods (a camera that fast would show here).
+        QVERIFY2(timer.nsecsElapsed() >= 11 * 16667000LL, qPrintable(QString::number(timer.elapsed())));
+    }
+
+    void disabledChannelTimesOut()
+    {
+        openCamera();
+        QCOMPARE(AW_MPI_VI_DisableVirChn(0, 0), 0);
+        VIDEO_FRAME_INFO_S f;
+        QCOMPARE(AW_MPI_VI_GetFrame(0, 0, &f, 20), mppErrorCode(MppModuleVi, MppErrNoData));
+    }
+
+    void callLogAndInjectedFailures()
+    {
+        hostkit::injectFailure("AW_MPI_VI_CreateVipp", 0x1234, 1, 2);
+        QCOMPARE(AW_MPI_VI_CreateVipp(0), 0);
+        QCOMPARE(AW_MPI_VI_DestroyVipp(0), 0);
+        QCOMPARE(AW_MPI_VI_CreateVipp(0), 0x1234);
+        QCOMPARE(AW_MPI_VI_CreateVipp(0), 0x1234);
+        QCOMPARE(AW_MPI_VI_CreateVipp(0), 0);
+        QCOMPARE(hostkit::callCount("AW_MPI_VI_CreateVipp"), 4);
+        const std::vector<std::string> expected { "AW_MPI_VI_CreateVipp", "AW_MPI_VI_DestroyVipp",
+                                                  "AW_MPI_VI_CreateVipp", "AW_MPI_VI_CreateVipp",
+                                                  "AW_MPI_VI_CreateVipp" };
+        QVERIFY(hostkit::callLog() == expected);
+        QCOMPARE(hostkit::openChannelCount(), 1);
+        hostkit::clearCallLog();
+        QVERIFY(hostkit::callLog().empty());
+    }
+
+    void errorCodesCarryModuleAndNumber()
+    {
+        QCOMPARE(unsigned(mppErrorCode(MppModuleVi, MppErrExists)), 0xa0108048u);
+        QCOMPARE(AW_MPI_VO_Enable(0), 0);
+        QCOMPARE(AW_MPI_VO_Enable(0), MPP_ERR_VO_DEV_ENABLED);
+        int g2d = 0;
+        QCOMPARE(convert_PIXEL_FORMAT_E_to_g2d_fmt_enh(MppPixelFormatNV21, &g2d), 0);
+        QCOMPARE(g2d, int(G2dFormatNv21));
+        QVERIFY(convert_PIXEL_FORMAT_E_to_g2d_fmt_enh(MppPixelFormatYU12, &g2d) != 0);
+    }
+
+    void displayReleasesEveryFrameThroughTheCallback()
+    {
+        Released released;
+        QCOMPARE(AW_MPI_VO_Enable(0), 0);
+        QCOMPARE(AW_MPI_VO_EnableVideoLayer(0), 0);
+        QCOMPARE(AW_MPI_VO_CreateChn(0, 0), 0);
+        const VoCallbackInfo cb { &released, onRelease };
+        QCOMPARE(AW_MPI_VO_RegisterCallback(0, 0, &cb), 0);
+        VIDEO_FRAME_INFO_S frame = allocFrame(64, 32, MppPixelFormatNV21);
+        QVERIFY(AW_MPI_VO_SendFrame(0, 0, &frame, 0) != 0); // not started
+        QCOMPARE(AW_MPI_VO_StartChn(0, 0), 0);
+        for (uint32_t id = 0; id < 5; ++id) {
+            frame.frameId = id;
+            QCOMPARE(AW_MPI_VO_SendFrame(0, 0, &frame, 0), 0);
+        }
+        // The last frame stays on screen; the four before it come back.
+        QTRY_COMPARE_WITH_TIMEOUT(hostkit::framesShown(), qint64(5), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(released.count.load(), 4, 10000);
+        QCOMPARE(hostkit::heldDisplayFrames(), 1);
+        // Stopping the channel gives back what it shows.
+        QCOMPARE(AW_MPI_VO_StopChn(0, 0), 0);
+        QCOMPARE(released.count.load(), 5);
+        QCOMPARE(released.lastId.load(), 4u);
+        QCOMPARE(hostkit::heldDisplayFrames(), 0);
+    }
+
+    void displayThatHoldsFramesDropsThemWithTheChannel()
+    {
+        Released released;
+        hostkit::setDisplayHoldsFrames(true);
+        QCOMPARE(AW_MPI_VO_Enable(0), 0);
+        QCOMPARE(AW_MPI_VO_EnableVideoLayer(0), 0);
+        QCOMPARE(AW_MPI_VO_CreateChn(0, 0), 0);
+        const VoCallbackInfo cb { &released, onRelease };
+        QCOMPARE(AW_MPI_VO_RegisterCallback(0, 0, &cb), 0);
+        QCOMPARE(AW_MPI_VO_StartChn(0, 0), 0);
+        VIDEO_FRAME_INFO_S frame = allocFrame(64, 32, MppPixelFormatNV21);
+        QCOMPARE(AW_MPI_VO_SendFrame(0, 0, &frame, 0), 0);
+        QCOMPARE(AW_MPI_VO_SendFrame(0, 0, &frame, 0), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(hostkit::framesShown(), qint64(2), 10000);
+        QCOMPARE(AW_MPI_VO_StopChn(0, 0), 0);
+        QCOMPARE(released.count.load(), 0);
+        QCOMPARE(hostkit::heldDisplayFrames(), 2);
+        QCOMPARE(AW_MPI_VO_DestroyChn(0, 0), 0);
+        QCOMPARE(hostkit::heldDisplayFrames(), 0);
+    }
+
+    void ispBlockLivesInMemory()
+    {
+        IspExposureGainBlock block {};
+        QCOMPARE(isp_get_cfg(0, 1, 1, &block), -1); // ISP not running
+        QCOMPARE(AW_MPI_ISP_Run(0), 0);
+        QCOMPARE(isp_get_cfg(0, 1, 1, &block), 0);
+        QCOMPARE(block.exposure, 13000);
+        QCOMPARE(block.gain, 256);
+        block = IspExposureGainBlock { 4, 512, 1600, 5500, 0 };
+        QCOMPARE(isp_set_cfg(0, 1, 1, &block), 0);
+        QCOMPARE(hostkit::ispState().exposure, 13000); // pending until applied
+        QCOMPARE(isp_update(0), 0);
+        IspExposureGainBlock read {};
+        QCOMPARE(isp_get_cfg(0, 1, 1, &read), 0);
+        QCOMPARE(read.testMode, 4);
+        QCOMPARE(read.gain, 512);
+        QCOMPARE(read.exposure, 1600);
+        QCOMPARE(read.field4, 5500);
+        QCOMPARE(hostkit::ispState().updates, 1);
+        QCOMPARE(isp_get_cfg(0, 2, 1, &read), -1);
+    }
+
+    void encoderGivesOnePictureOfTheSourcePerCameraFrame()
+    {
+        openCamera();
+        QCOMPARE(AW_MPI_VI_CreateVirChn(0, 1, nullptr), 0);
+        VENC_CHN_ATTR_S attr {};
+        QCOMPARE(CedarPluginVENCInit_h264(), 0);
+        QCOMPARE(AW_MPI_VENC_CreateChn(0, &attr), 0);
+        const MppChannel vi { MppBindVi, 0, 1 };
+        const MppChannel venc { MppBindVenc, 0, 0 };
+        QCOMPARE(AW_MPI_SYS_Bind(&vi, &venc), 0);
+        QCOMPARE(AW_MPI_VENC_StartRecvPic(0), 0);
+        hostkit::setH264PacketSource([](uint64_t n) {
+            return std::vector<hostkit::H264Nal> { { VencNalIdr, { 0x65, uint8_t(n) } } };
+        });
+
+        VencPacket packet;
+        VENC_STREAM_S stream { &packet, 1, 0 };
+        // The channel is not enabled yet: no packet.
+        QCOMPARE(AW_MPI_VENC_GetStream(0, &stream, 20), MPP_ERR_VENC_NO_PACKET);
+        QCOMPARE(AW_MPI_VI_EnableVirChn(0, 1), 0);
+        for (int n = 0; n < 3; ++n) {
+            QCOMPARE(AW_MPI_VENC_GetStream(0, &stream, 1000), 0);
+            QCOMPARE(packet.nalType, int(VencNalIdr));
+            QCOMPARE(packet.length[0], 2u);
+            QCOMPARE(packet.addr[0][1], uint8_t(n));
+            QCOMPARE(AW_MPI_VENC_GetStream(0, &stream, 0), MPP_ERR_VENC_RETRY); // not released yet
+            QCOMPARE(AW_MPI_VENC_ReleaseStream(0, &stream), 0);
+        }
+        VencH264SpsPpsInfo info {};
+        QCOMPARE(AW_MPI_VENC_GetH264SpsPpsInfo(0, &info), 0);
+        QVERIFY(info.size > 8);
+        QCOMPARE(info.data[4] & 0x1f, 7); // SPS first
+    }
+
+    void muxerWritesTheBoundEncodersStream()
+    {
+        openCamera();
+        QCOMPARE(AW_MPI_VI_CreateVirChn(0, 1, nullptr), 0);
+        VENC_CHN_ATTR_S venc {};
+        QCOMPARE(AW_MPI_VENC_CreateChn(0, &venc), 0);
+        QTemporaryFile file;
+        QVERIFY(file.open());
+        MUX_CHN_ATTR_S mux {};
+        QCOMPARE(AW_MPI_MUX_CreateChn(0, &mux, file.handle(), 0), 0);
+        VencH264SpsPpsInfo info {};
+        QCOMPARE(AW_MPI_VENC_GetH264SpsPpsInfo(0, &info), 0);
+        QCOMPARE(AW_MPI_MUX_SetH264SpsPpsInfo(0, 0, &info), 0);
+        const MppChannel vi { MppBindVi, 0, 1 };
+        const MppChannel enc { MppBindVenc, 0, 0 };
+        const MppChannel muxer { MppBindMux, 0, 0 };
+        QCOMPARE(AW_MPI_SYS_Bind(&vi, &enc), 0);
+        QCOMPARE(AW_MPI_SYS_Bind(&enc, &muxer), 0);
+        hostkit::setH264PacketSource([](uint64_t) {
+            return std::vector<hostkit::H264Nal> { { VencNalIdr, { 0x65, 0x11, 0x22 } } };
+        });
+        QCOMPARE(AW_MPI_VENC_StartRecvPic(0), 0);
+        QCOMPARE(AW_MPI_MUX_StartChn(0), 0);
+        QCOMPARE(AW_MPI_VI_EnableVirChn(0, 1), 0);
+        // Bound frames flow by themselves: parameter sets, then 7-byte pictures with start codes.
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(file.fileName()).size() >= qint64(info.size) + 3 * 7, 20000);
+        QCOMPARE(AW_MPI_MUX_StopChn(0, 0), 0);
+        QCOMPARE(AW_MPI_VI_DisableVirChn(0, 1), 0);
+        QCOMPARE(AW_MPI_VENC_StopRecvPic(0), 0);
+        QCOMPARE(AW_MPI_SYS_UnBind(&enc, &muxer), 0);
+        QCOMPARE(AW_MPI_SYS_UnBind(&vi, &enc), 0);
+        QCOMPARE(AW_MPI_MUX_DestroyChn(0), 0);
+        QCOMPARE(AW_MPI_VENC_DestroyChn(0), 0);
+        QCOMPARE(AW_MPI_VI_DestroyVirChn(0, 1), 0);
+
+        QFile in(file.fileName());
+        QVERIFY(in.open(QIODevice::ReadOnly));
+        const QByteArray bytes = in.readAll();
+        QVERIFY(bytes.startsWith(QByteArray(reinterpret_cast<const char *>(info.data), int(info.size))));
+        QCOMPARE(bytes.mid(int(info.size), 7), QByteArray("\x00\x00\x00\x01\x65\x11\x22", 7));
+        QCOMPARE((bytes.size() - int(info.size)) % 7, 0);
+    }
+
+    void softwareBlitterCropsScalesAndRotates_data()
+    {
+        QTest::addColumn<uint32_t>("flags");
+        QTest::addColumn<int>("dstWidth");
+        QTest::addColumn<int>("dstHeight");
+        // Luma at four corners of the destination: top-left, top-right, bottom-left, bottom-right.
+        QTest::addColumn<QList<int>>("corners");
+        // The crop's corners hold 10 (top-left), 20 (top-right), 30 (bottom-left), 40 (bottom-right).
+        QTest::newRow("none") << 0u << 8 << 4 << QList<int> { 10, 20, 30, 40 };
+        QTest::newRow("scaled 2x") << 0u << 16 << 8 << QList<int> { 10, 20, 30, 40 };
+        QTest::newRow("90 clockwise") << uint32_t(G2dRotate90) << 4 << 8 << QList<int> { 30, 10, 40, 20 };
+        QTest::newRow("180") << uint32_t(G2dRotate180) << 8 << 4 << QList<int> { 40, 30, 20, 10 };
+        QTest::newRow("270") << uint32_t(G2dRotate270) << 4 << 8 << QList<int> { 20, 40, 10, 30 };
+    }
+
+    void softwareBlitterCropsScalesAndRotates()
+    {
+        QFETCH(uint32_t, flags);
+        QFETCH(int, dstWidth);
+        QFETCH(int, dstHeight);
+        QFETCH(QList<int>, corners);
+
+        // Source 16x8 with an 8x4 crop at (4, 2).
+        VIDEO_FRAME_INFO_S src = allocFrame(16, 8, MppPixelFormatNV12);
+        auto *y = static_cast<uint8_t *>(src.virAddr[0]);
+        std::memset(y, 99, 16 * 8);
+        for (int row = 2; row < 6; ++row)
+            for (int col = 4; col < 12; ++col)
+                y[row * 16 + col] = uint8_t((row < 4 ? 10 : 30) + (col < 8 ? 0 : 10));
+        auto *uv = static_cast<uint8_t *>(src.virAddr[1]);
+        for (int i = 0; i < 16 * 4; i += 2) {
+            uv[i] = 100; // U in NV12
+            uv[i + 1] = 200;
+        }
+        VIDEO_FRAME_INFO_S dst = allocFrame(dstWidth, dstHeight, MppPixelFormatNV21);
+
+        G2dBlitRequest request;
+        std::memset(&request, 0, sizeof request);
+        request.flags = flags;
+        request.source = image(src, G2dFormatNv12);
+        request.source.clipX = 4;
+        request.source.clipY = 2;
+        request.source.clipWidth = 8;
+        request.source.clipHeight = 4;
+        request.destination = image(dst, G2dFormatNv21);
+        request.destination.clipWidth = uint32_t(dstWidth);
+        request.destination.clipHeight = uint32_t(dstHeight);
+        QCOMPARE(platform::g2dBitBlit(3, &request), 0);
+
+        QCOMPARE(int(lumaAt(dst, 0, 0)), corners[0]);
+        QCOMPARE(int(lumaAt(dst, dstWidth - 1, 0)), corners[1]);
+        QCOMPARE(int(lumaAt(dst, 0, dstHeight - 1)), corners[2]);
+        QCOMPARE(int(lumaAt(dst, dstWidth - 1, dstHeight - 1)), corners[3]);
+        // NV12 to NV21 swaps the chroma bytes.
+        const auto *outUv = static_cast<const uint8_t *>(dst.virAddr[1]);
+        QCOMPARE(int(outUv[0]), 200);
+        QCOMPARE(int(outUv[1]), 100);
+    }
+
+    void softwareBlitterRefusesBadRequests()
+    {
+        VIDEO_FRAME_INFO_S src = allocFrame(16, 8, MppPixelFormatNV12);
+        VIDEO_FRAME_INFO_S dst = allocFrame(8, 4, MppPixelFormatNV12);
+        G2dBlitRequest request;
+        std::memset(&request, 0, sizeof request);
+        request.source = image(src, G2dFormatNv12);
+        request.destination = image(dst, G2dFormatNv12);
+        QCOMPARE(platform::g2dBitBlit(3, &request), 0);
+        request.source.clipX = 10;
+        request.source.clipWidth = 8; // runs past the source
+        QCOMPARE(platform::g2dBitBlit(3, &request), -1);
+        request.source.clipX = 0;
+        request.destination.addr[0] = 0x1000; // not kit memory
+        QCOMPARE(platform::g2dBitBlit(3, &request), -1);
+        request.destination = image(dst, G2dFormatNv12);
+        QCOMPARE(platform::g2dBitBlit(-1, &request), -1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestHostMediaKit)
+#include "tst_hostmediakit.moc"

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QMutex>
+#include <QStringList>
+
+// Collects the lines that capture and hardware code writes to standard error (platform::stderrLog)
+// while it lives; they still reach standard error.
+class StderrCapture
+{
+public:
+    StderrCapture();
+    ~StderrCapture();
+    StderrCapture(const StderrCapture &) = delete;
+    StderrCapture &operator=(const StderrCapture &) = delete;
+
+    QStringList lines() const;
+    bool contains(const QString &fragment) const;
+    int count(const QString &fragment) const;
+    // Index of the first line containing fragment at or after from, or -1.
+    int indexOf(const QString &fragment, int from = 0) const;
+    void clear();
+
+private:
+    mutable QMutex m_mutex;
+    QStringList m_lines;
+};
