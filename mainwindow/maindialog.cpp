@@ -93,6 +93,7 @@ MainDialog::MainDialog(QWidget *parent)
 
     setupFirmwareUpgrader();
     setupOverlay();
+    setupIspHotCorner();
 
     // End-to-end runs start with entries that pass the input checks.
     if (qEnvironmentVariableIsSet("OCULANE_UITEST")) {

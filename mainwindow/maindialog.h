@@ -47,6 +47,7 @@ class MainDialog;
 //   maindialog_camera.cpp     camera page: pipeline, preview start and stop, return button
 //   maindialog_sensors.cpp    sensor read-outs, viewfinder overlay, automatic capture
 //   maindialog_wifi.cpp       Wi-Fi page and link status (the logic lives in WifiPage)
+//   maindialog_isp.cpp        hidden ISP exposure and gain controls of the camera page
 //   maindialog_result.cpp     upload after a recording, result page, history record, Pass/Refer
 //   maindialog_visiontests.cpp  the vision-test buttons of the extended page
 //   maindialog_update.cpp     software update
@@ -226,6 +227,15 @@ private:
     void onAutoCaptureToggled();
     void updateAutoCaptureButton();
 
+    // ---- ISP tuning controls of the camera page (maindialog_isp.cpp) ----
+    bool applyIspExposureGain(int expQ4, int gainQ8);
+    bool readIspExposureGain(int &expQ4, int &gainQ8);
+    void setupIspHotCorner();
+    void toggleIspDebugControls();
+    void onIspExposureInputClicked();
+    void onIspGainInputClicked();
+    void editIspField(bool exposure);
+
     // ---- upload, result page, history record (maindialog_result.cpp) ----
     void connectScreeningUploader();
     void showUploadDlg();
@@ -256,6 +266,7 @@ private:
     SensorReadings latestReadings;
     bool isMale = true;
     QWidget *ispCornerHotspot = nullptr;
+    bool ispControlsVisible = false;
     qint64 lastHotCornerPressMs = 0;
     // The last press counted as activity (it reaches the event filter once per widget it passes).
     ulong lastPressTimestamp = 0;

@@ -149,6 +149,12 @@ public:
     static void uploadDlgCancelRequested(MainDialog *w) { w->onUploadDlgCancelRequested(); }
     static bool lastResultPass(MainDialog *w) { return w->lastResultPass; }
     static void regionSelected(MainDialog *w, int region) { w->onRegionSelected(region); }
+
+    // ISP tuning controls.
+    static void toggleIspDebugControls(MainDialog *w) { w->toggleIspDebugControls(); }
+    static bool ispControlsVisible(MainDialog *w) { return w->ispControlsVisible; }
+    static bool applyIsp(MainDialog *w, int exp, int gain) { return w->applyIspExposureGain(exp, gain); }
+    static bool readIsp(MainDialog *w, int &exp, int &gain) { return w->readIspExposureGain(exp, gain); }
 };
 
 class MainDialogFixture
