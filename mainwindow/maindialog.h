@@ -235,11 +235,15 @@ private:
     void onIspExposureInputClicked();
     void onIspGainInputClicked();
     void editIspField(bool exposure);
+    // Writes the saved exposure and gain once the preview runs and shows what the ISP holds.
+    void applySavedIspValues();
 
     // ---- upload, result page, history record (maindialog_result.cpp) ----
     void connectScreeningUploader();
     void showUploadDlg();
     void holdUploadJob(bool hold);
+    // The camera page's return button during an upload: asks, and cancels on "Cancel".
+    bool confirmUploadCancelOnReturn();
     void onScreeningUploadStarted(const QString &videoPath);
     void onScreeningRetrying(int attempt, int maxRetries);
     void onUploadDlgCancelRequested();

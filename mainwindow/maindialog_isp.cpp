@@ -205,3 +205,29 @@ void MainDialog::editIspField(bool exposure)
         qCWarning(lcMainWindow) << "[ISP Debug] Readback failed, showing set value";
     }
 }
+
+void MainDialog::applySavedIspValues()
+{
+    const int exp = config.ispExposure;
+    const int gain = config.ispGain;
+    if (!(exp == -1 && gain == -1)) {
+        const int expUsed = exp == -1 ? 1600 : exp;
+        const int gainUsed = gain == -1 ? 256 : gain;
+        if (applyIspExposureGain(expUsed, gainUsed)) {
+            qCDebug(lcMainWindow).nospace() << "[Preview] Applied saved ISP settings: exp=" << expUsed
+                                            << (exp == -1 ? " (default)" : "") << ", gain=" << gainUsed
+                                            << (gain == -1 ? " (default)" : "");
+            QThread::msleep(20);
+        }
+    }
+    int readExp = 0;
+    int readGain = 0;
+    if (readIspExposureGain(readExp, readGain)) {
+        ui->lineEditIspExp->setText(QString::number(readExp));
+        ui->lineEditIspGain->setText(QString::number(readGain));
+        qCDebug(lcMainWindow) << "[Preview] ISP values: exp=" << readExp << "(" << readExp / 16
+                              << "lines), gain=" << readGain << "(x" << readGain / 256.0 << ")";
+    } else {
+        qCDebug(lcMainWindow) << "[Preview] Failed to read ISP values via tuning interface";
+    }
+}

@@ -160,6 +160,26 @@ void MainDialog::onRecordingFinished(const QString &filePath)
     VisionScreeningUploader::instance()->uploadVideo(filePath);
 }
 
+bool MainDialog::confirmUploadCancelOnReturn()
+{
+    VisionScreeningUploader *uploader = VisionScreeningUploader::instance();
+    if (!uploader->isUploading())
+        return true;
+    MsgDialog box;
+    box.setMessage(tr("Cancel Upload?"), tr("Upload in progress"), tr("Cancel"), QString(), tr("Continue"));
+    if (box.exec() != 1 || box.clickedButton != 0)
+        return false;
+    qCDebug(lcMainWindow) << "[Camera] Canceling upload due to return button";
+    uploadCancelledByUser = true;
+    uploader->cancelUpload();
+    holdUploadJob(false);
+    if (uploadDlg && uploadDlg->isVisible()) {
+        uploadDlg->reject();
+        qCDebug(lcMainWindow) << "[UploadDlg] Dialog rejected (user returned)";
+    }
+    return true;
+}
+
 // ---- progress dialog -----------------------------------------------------------------------------
 
 void MainDialog::showUploadDlg()

@@ -726,6 +726,10 @@ results</translation>
         <source>Failed to start camera preview</source>
         <translation>Failed to start camera preview</translation>
     </message>
+    <message>
+        <source>Upload in progress</source>
+        <translation>Upload in progress</translation>
+    </message>
 </context>
 <context>
     <name>QObject</name>

@@ -726,6 +726,10 @@ de cribado</translation>
         <source>Failed to start camera preview</source>
         <translation>Error al iniciar vista previa de cámara</translation>
     </message>
+    <message>
+        <source>Upload in progress</source>
+        <translation>Carga en curso</translation>
+    </message>
 </context>
 <context>
     <name>QObject</name>

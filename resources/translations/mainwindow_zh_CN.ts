@@ -725,6 +725,10 @@ results</source>
         <source>Failed to start camera preview</source>
         <translation>启动摄像头预览失败</translation>
     </message>
+    <message>
+        <source>Upload in progress</source>
+        <translation>正在上传</translation>
+    </message>
 </context>
 <context>
     <name>QObject</name>

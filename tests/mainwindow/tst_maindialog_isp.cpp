@@ -17,15 +17,18 @@ private slots:
     void typedValues();
     void keypadClosedWithoutTyping();
     void writeFailsWithoutIsp();
+    void previewAppliesSavedValues();
 };
 
 namespace {
 
+// The window on the camera page once its preview runs and has applied the saved ISP values.
 MainDialog *cameraWindow(MainDialogFixture &f)
 {
+    LogCapture log;
     MainDialog *w = f.create();
     MainDialogTestAccess::openCameraPage(w);
-    if (!QTest::qWaitFor([] { return hostkit::ispState().running; }, 20000))
+    if (!QTest::qWaitFor([&] { return log.contains(QStringLiteral("[Preview] ISP values: exp=")); }, 20000))
         return nullptr;
     return w;
 }
@@ -133,6 +136,19 @@ void TestMainDialogIsp::writeFailsWithoutIsp()
     QVERIFY(!MainDialogTestAccess::readIsp(w, e, g));
     QCOMPARE(e, 7);
     QCOMPARE(g, 9);
+}
+
+void TestMainDialogIsp::previewAppliesSavedValues()
+{
+    MainDialogFixture f;
+    f.setConfig(QStringLiteral("isp/exposure"), 2000);
+    f.setConfig(QStringLiteral("isp/gain"), -1);
+    MainDialog *w = cameraWindow(f);
+    QVERIFY(w);
+    QCOMPARE(hostkit::ispState().exposure, 2000);
+    QCOMPARE(hostkit::ispState().gain, 256);
+    QCOMPARE(f.ui()->lineEditIspExp->text(), QStringLiteral("2000"));
+    QCOMPARE(f.ui()->lineEditIspGain->text(), QStringLiteral("256"));
 }
 
 OCULANE_MAINDIALOG_TEST_MAIN(TestMainDialogIsp)

@@ -49,6 +49,7 @@ private slots:
     void failureShowsServerTextPlain();
     void confirmedCancelIgnoresLateResult();
     void regionChangeReachesUploader();
+    void returnButtonDuringUpload();
 };
 
 void TestMainDialogResult::passRefer_data()
@@ -268,6 +269,38 @@ void TestMainDialogResult::regionChangeReachesUploader()
     QCOMPARE(VisionScreeningUploader::instance()->currentConfig().region, 3);
     QCOMPARE(log.count(QStringLiteral("[Config Sync] Server region updated in both AppConfig and VisionScreeningUploader")), 3);
     QCOMPARE(f.savedConfig(QStringLiteral("global/server_region")).toString(), QStringLiteral("America"));
+}
+
+void TestMainDialogResult::returnButtonDuringUpload()
+{
+    MainDialogFixture f;
+    ScreeningServer server({ QStringLiteral("200 slow Pass,0,0,0,0,0,0") }, false);
+    QVERIFY(server.isValid());
+    writeScreeningDeployment(f.workDir(), server);
+    connectWifiStandIn(f.deviceRoot());
+    MainDialog *w = f.create();
+    MainDialogTestAccess::navigator(w)->navigateTo(PageID::InfoInput);
+    MainDialogTestAccess::openCameraPage(w);
+    QTemporaryDir dir;
+    w->onRecordingFinished(makeFile(dir, QStringLiteral("big.avi"), 20 * 1024 * 1024));
+    QVERIFY(VisionScreeningUploader::instance()->isUploading());
+
+    // "Continue" leaves the page and the upload as they were.
+    {
+        ModalAnswerer answer(ModalAnswerer::clickButton(QStringLiteral("buttonRight")), 20000);
+        QTest::mouseClick(f.ui()->buttonCameraReturn, Qt::LeftButton);
+        QVERIFY(answer.answered());
+    }
+    QCOMPARE(w->currentPage(), PageID::Camera);
+    QVERIFY(VisionScreeningUploader::instance()->isUploading());
+
+    ModalAnswerer answer(ModalAnswerer::clickButton(QStringLiteral("buttonLeft")), 20000);
+    QTest::mouseClick(f.ui()->buttonCameraReturn, Qt::LeftButton);
+    QVERIFY(answer.answered());
+    QVERIFY(!VisionScreeningUploader::instance()->isUploading());
+    QVERIFY(!MainDialogTestAccess::uploadDlg(w)->isVisible());
+    QCOMPARE(w->currentPage(), PageID::InfoInput);
+    QCOMPARE(w->runningJobs(), 0);
 }
 
 OCULANE_MAINDIALOG_TEST_MAIN(TestMainDialogResult)
