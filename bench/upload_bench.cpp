@@ -63,10 +63,11 @@ int main(int argc, char **argv)
             ok = true;
             loop.quit();
         });
-        auto c2 = QObject::connect(&uploader, &NativeHttpUploader::uploadFailed, &loop, [&](const QString &e) {
-            std::fprintf(stderr, "upload failed: %s\n", qPrintable(e));
-            loop.quit();
-        });
+        auto c2
+            = QObject::connect(&uploader, &NativeHttpUploader::uploadFailed, &loop, [&](const QString &e) {
+                  std::fprintf(stderr, "upload failed: %s\n", qPrintable(e));
+                  loop.quit();
+              });
         uploader.uploadFileAsync(url, path, QStringLiteral("pupil_video"),
                                  { { QStringLiteral("student_info"), QStringLiteral("0__0__0__0") } });
         loop.exec();
@@ -78,10 +79,13 @@ int main(int argc, char **argv)
     const double curlMs = bestOf([&]() {
         QProcess curl;
         curl.start(QStringLiteral("curl"),
-                   { QStringLiteral("-sS"), QStringLiteral("-f"), QStringLiteral("-H"), QStringLiteral("Expect:"), QStringLiteral("-o"), QStringLiteral("/dev/null"), QStringLiteral("-F"),
-                     QStringLiteral("student_info=0__0__0__0"), QStringLiteral("-F"),
-                     QStringLiteral("pupil_video=@%1;filename=pupil_video.avi;type=video/mpeg").arg(path), url });
-        return curl.waitForFinished(120000) && curl.exitStatus() == QProcess::NormalExit && curl.exitCode() == 0;
+                   { QStringLiteral("-sS"), QStringLiteral("-f"), QStringLiteral("-H"),
+                     QStringLiteral("Expect:"), QStringLiteral("-o"), QStringLiteral("/dev/null"),
+                     QStringLiteral("-F"), QStringLiteral("student_info=0__0__0__0"), QStringLiteral("-F"),
+                     QStringLiteral("pupil_video=@%1;filename=pupil_video.avi;type=video/mpeg").arg(path),
+                     url });
+        return curl.waitForFinished(120000) && curl.exitStatus() == QProcess::NormalExit
+            && curl.exitCode() == 0;
     });
 
     if (nativeMs < 0 || curlMs < 0) {

@@ -23,14 +23,15 @@ constexpr int gainMax = 3968;
 bool MainDialog::applyIspExposureGain(int expQ4, int gainQ8)
 {
     if (expQ4 < 0 || gainQ8 < 0) {
-        qCWarning(lcMainWindow).nospace() << "[ISP Tuning] Invalid parameters: ispDev=" << 0 << ", expQ4=" << expQ4
-                                          << ", gainQ8=" << gainQ8;
+        qCWarning(lcMainWindow).nospace() << "[ISP Tuning] Invalid parameters: ispDev=" << 0
+                                          << ", expQ4=" << expQ4 << ", gainQ8=" << gainQ8;
         return false;
     }
     IspExposureGainBlock block {};
     const int got = isp_get_cfg(0, 1, 1, &block);
     if (got < 0)
-        qCWarning(lcMainWindow) << "[ISP Tuning] isp_get_cfg failed in set:" << got << ", continuing with default values";
+        qCWarning(lcMainWindow) << "[ISP Tuning] isp_get_cfg failed in set:" << got
+                                << ", continuing with default values";
     block = { 4, gainQ8, expQ4, 5500, 0 };
     qCDebug(lcMainWindow) << "[ISP Tuning] Setting: test_mode=4, exp_line=" << expQ4 << "(" << expQ4 / 16
                           << "lines), gain=" << gainQ8 << "(x" << gainQ8 / 256.0 << ")";
@@ -53,15 +54,16 @@ bool MainDialog::readIspExposureGain(int &expQ4, int &gainQ8)
     }
     expQ4 = block.exposure;
     gainQ8 = block.gain;
-    qCDebug(lcMainWindow) << "[ISP Tuning] Read: exp_line=" << expQ4 << "(" << expQ4 / 16 << "lines), gain=" << gainQ8
-                          << "(x" << gainQ8 / 256.0 << ")";
+    qCDebug(lcMainWindow) << "[ISP Tuning] Read: exp_line=" << expQ4 << "(" << expQ4 / 16
+                          << "lines), gain=" << gainQ8 << "(x" << gainQ8 / 256.0 << ")";
     return true;
 }
 
 void MainDialog::setupIspHotCorner()
 {
-    for (QWidget *w : { static_cast<QWidget *>(ui->labelIspExp), static_cast<QWidget *>(ui->lineEditIspExp),
-                        static_cast<QWidget *>(ui->labelIspGain), static_cast<QWidget *>(ui->lineEditIspGain) })
+    for (QWidget *w :
+         { static_cast<QWidget *>(ui->labelIspExp), static_cast<QWidget *>(ui->lineEditIspExp),
+           static_cast<QWidget *>(ui->labelIspGain), static_cast<QWidget *>(ui->lineEditIspGain) })
         w->hide();
     ispControlsVisible = false;
     if (QWidget *page = ui->labelIspExp->parentWidget()) {
@@ -88,15 +90,17 @@ void MainDialog::setupIspHotCorner()
 void MainDialog::toggleIspDebugControls()
 {
     ispControlsVisible = !ispControlsVisible;
-    for (QWidget *w : { static_cast<QWidget *>(ui->labelIspExp), static_cast<QWidget *>(ui->lineEditIspExp),
-                        static_cast<QWidget *>(ui->labelIspGain), static_cast<QWidget *>(ui->lineEditIspGain) }) {
+    for (QWidget *w :
+         { static_cast<QWidget *>(ui->labelIspExp), static_cast<QWidget *>(ui->lineEditIspExp),
+           static_cast<QWidget *>(ui->labelIspGain), static_cast<QWidget *>(ui->lineEditIspGain) }) {
         w->setVisible(ispControlsVisible);
         if (ispControlsVisible)
             w->raise();
     }
     if (ispControlsVisible) {
         ui->lineEditIspExp->setText(QString::number(config.ispExposure));
-        ui->lineEditIspGain->setText(config.ispGain < 1 ? QStringLiteral("256") : QString::number(config.ispGain));
+        ui->lineEditIspGain->setText(config.ispGain < 1 ? QStringLiteral("256")
+                                                        : QString::number(config.ispGain));
     }
     qCDebug(lcMainWindow) << "[ISP Debug] controls" << (ispControlsVisible ? "shown" : "hidden");
 }
@@ -193,11 +197,11 @@ void MainDialog::editIspField(bool exposure)
         const int back = exposure ? backExp : backGain;
         field->setText(QString::number(back));
         if (exposure)
-            qCDebug(lcMainWindow).nospace() << "[ISP Debug] Set exposure OK: input=" << value << ", readback=" << back
-                                            << " (" << back / 16 << " lines)";
+            qCDebug(lcMainWindow).nospace() << "[ISP Debug] Set exposure OK: input=" << value
+                                            << ", readback=" << back << " (" << back / 16 << " lines)";
         else
-            qCDebug(lcMainWindow).nospace() << "[ISP Debug] Set gain OK: input=" << value << ", readback=" << back
-                                            << " (x" << back / 256.0 << ")";
+            qCDebug(lcMainWindow).nospace() << "[ISP Debug] Set gain OK: input=" << value
+                                            << ", readback=" << back << " (x" << back / 256.0 << ")";
         if (back != value)
             qCWarning(lcMainWindow) << "[ISP Debug] Readback mismatch! Set:" << value << ", Got:" << back;
     } else {
@@ -214,9 +218,9 @@ void MainDialog::applySavedIspValues()
         const int expUsed = exp == -1 ? 1600 : exp;
         const int gainUsed = gain == -1 ? 256 : gain;
         if (applyIspExposureGain(expUsed, gainUsed)) {
-            qCDebug(lcMainWindow).nospace() << "[Preview] Applied saved ISP settings: exp=" << expUsed
-                                            << (exp == -1 ? " (default)" : "") << ", gain=" << gainUsed
-                                            << (gain == -1 ? " (default)" : "");
+            qCDebug(lcMainWindow).nospace()
+                << "[Preview] Applied saved ISP settings: exp=" << expUsed << (exp == -1 ? " (default)" : "")
+                << ", gain=" << gainUsed << (gain == -1 ? " (default)" : "");
             QThread::msleep(20);
         }
     }

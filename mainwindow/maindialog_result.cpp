@@ -76,9 +76,11 @@ int MainDialog::ageInMonths(const QDate &birthDate) const
 int MainDialog::arnoldPassRefer(const VisionScreeningUploader::VisionResult &result)
 {
     const int months = ageInMonths(QDate::fromString(ui->editDate->text(), QStringLiteral("yyyy-MM-dd")));
-    qCDebug(lcMainWindow) << "[Arnold] Age:" << months << "months LS:" << valueForLog(result.displayLeftSphere)
-             << "RS:" << valueForLog(result.displayRightSphere) << "LC:" << valueForLog(result.displayLeftCylinder)
-             << "RC:" << valueForLog(result.displayRightCylinder);
+    qCDebug(lcMainWindow) << "[Arnold] Age:" << months
+                          << "months LS:" << valueForLog(result.displayLeftSphere)
+                          << "RS:" << valueForLog(result.displayRightSphere)
+                          << "LC:" << valueForLog(result.displayLeftCylinder)
+                          << "RC:" << valueForLog(result.displayRightCylinder);
     return arnoldCriteria(refractionOf(result), months);
 }
 
@@ -86,23 +88,26 @@ int MainDialog::mattaSilbertPassRefer(const VisionScreeningUploader::VisionResul
 {
     const int months = ageInMonths(QDate::fromString(ui->editDate->text(), QStringLiteral("yyyy-MM-dd")));
     qCDebug(lcMainWindow) << "[Matta] Age:" << months << "months LS:" << valueForLog(result.displayLeftSphere)
-             << "RS:" << valueForLog(result.displayRightSphere) << "LC:" << valueForLog(result.displayLeftCylinder)
-             << "RC:" << valueForLog(result.displayRightCylinder);
+                          << "RS:" << valueForLog(result.displayRightSphere)
+                          << "LC:" << valueForLog(result.displayLeftCylinder)
+                          << "RC:" << valueForLog(result.displayRightCylinder);
     return mattaSilbertCriteria(refractionOf(result), months);
 }
 
 int MainDialog::arthur2PassRefer(const VisionScreeningUploader::VisionResult &result)
 {
     qCDebug(lcMainWindow) << "[Arthur2] Age-independent standard LS:" << valueForLog(result.displayLeftSphere)
-             << "RS:" << valueForLog(result.displayRightSphere) << "LC:" << valueForLog(result.displayLeftCylinder)
-             << "RC:" << valueForLog(result.displayRightCylinder);
+                          << "RS:" << valueForLog(result.displayRightSphere)
+                          << "LC:" << valueForLog(result.displayLeftCylinder)
+                          << "RC:" << valueForLog(result.displayRightCylinder);
     return arthur2Criteria(refractionOf(result));
 }
 
 bool MainDialog::calculatePassRefer(const VisionScreeningUploader::VisionResult &result)
 {
     // A value the server did not measure shows as "-0.00"; it must not pass anyone.
-    for (const QString &value : { result.leftSphere, result.rightSphere, result.leftCylinder, result.rightCylinder }) {
+    for (const QString &value :
+         { result.leftSphere, result.rightSphere, result.leftCylinder, result.rightCylinder }) {
         if (!isNumber(value)) {
             qCWarning(lcMainWindow) << "[PassRefer] Refraction value missing or no number, Refer";
             return false;
@@ -127,7 +132,8 @@ bool MainDialog::calculatePassRefer(const VisionScreeningUploader::VisionResult 
         outcome = arnoldPassRefer(result);
         break;
     }
-    qCDebug(lcMainWindow) << "[PassRefer] Calculation result:" << outcome << "(positive=Pass, negative=Refer)";
+    qCDebug(lcMainWindow) << "[PassRefer] Calculation result:" << outcome
+                          << "(positive=Pass, negative=Refer)";
     return outcome > 0;
 }
 
@@ -147,7 +153,8 @@ void MainDialog::onRecordingFinished(const QString &filePath)
     ui->buttonFlash->setEnabled(true);
 
     if (currentPage() != PageID::Camera) {
-        qCDebug(lcMainWindow) << "[VisionScreening] Recording finished but no longer on Camera page, skipping upload";
+        qCDebug(lcMainWindow)
+            << "[VisionScreening] Recording finished but no longer on Camera page, skipping upload";
         return;
     }
     if (!wifiManager.isConnected()) {
@@ -231,12 +238,14 @@ void MainDialog::onUploadDlgCancelRequested()
         return;
     if (uploadCancelDlg && uploadCancelDlg->isVisible())
         return;
-    const bool printing = uploadDlg->type == UploadDlg::PrintTestPage || uploadDlg->type == UploadDlg::PrintResult;
-    qCDebug(lcMainWindow) << (printing ? "[MainDialog] Print cancel requested by user" : "[MainDialog] Upload cancel requested by user");
+    const bool printing
+        = uploadDlg->type == UploadDlg::PrintTestPage || uploadDlg->type == UploadDlg::PrintResult;
+    qCDebug(lcMainWindow) << (printing ? "[MainDialog] Print cancel requested by user"
+                                       : "[MainDialog] Upload cancel requested by user");
     if (!uploadCancelDlg)
         uploadCancelDlg = new MsgDialog(this);
-    uploadCancelDlg->setMessage(printing ? tr("Cancel Printing?") : tr("Cancel Upload?"), QString(), tr("Confirm"),
-                                QString(), tr("Continue"));
+    uploadCancelDlg->setMessage(printing ? tr("Cancel Printing?") : tr("Cancel Upload?"), QString(),
+                                tr("Confirm"), QString(), tr("Continue"));
     uploadCancelDlg->raise();
     uploadCancelDlg->activateWindow();
     const int r = uploadCancelDlg->exec();
@@ -288,7 +297,8 @@ void MainDialog::onScreeningUploadFailed(const QString &errorMsg)
         return;
     }
     holdUploadJob(false);
-    UploadTimer::instance().mark(UploadTimer::ResultDisplay, QStringLiteral("Upload failed: %1").arg(errorMsg));
+    UploadTimer::instance().mark(UploadTimer::ResultDisplay,
+                                 QStringLiteral("Upload failed: %1").arg(errorMsg));
     UploadTimer::instance().printReport();
     qCDebug(lcMainWindow) << "[VisionScreening] Upload failed:" << errorMsg;
     if (uploadDlg && uploadDlg->isVisible()) {
@@ -312,10 +322,10 @@ void MainDialog::onScreeningUploadFinished(const VisionScreeningUploader::Vision
     UploadTimer::instance().mark(UploadTimer::ResultDisplay, QStringLiteral("Showing result page"));
     UploadTimer::instance().printReport();
     qCDebug(lcMainWindow) << "[VisionScreening] Upload finished successfully";
-    qCDebug(lcMainWindow) << "[VisionScreening] Left eye:" << result.displayLeftSphere << result.displayLeftCylinder
-             << result.displayLeftAxis;
-    qCDebug(lcMainWindow) << "[VisionScreening] Right eye:" << result.displayRightSphere << result.displayRightCylinder
-             << result.displayRightAxis;
+    qCDebug(lcMainWindow) << "[VisionScreening] Left eye:" << result.displayLeftSphere
+                          << result.displayLeftCylinder << result.displayLeftAxis;
+    qCDebug(lcMainWindow) << "[VisionScreening] Right eye:" << result.displayRightSphere
+                          << result.displayRightCylinder << result.displayRightAxis;
     if (uploadDlg && uploadDlg->isVisible()) {
         uploadDlg->accept();
         qCDebug(lcMainWindow) << "[UploadDlg] Dialog accepted (upload success)";
@@ -335,8 +345,8 @@ void MainDialog::onScreeningUploadFinished(const VisionScreeningUploader::Vision
     TestRecord record = resultRecord(lastResult, lastResultPass);
     record.userName = ui->editName->text().trimmed();
     record.videoPath = currentVideoPath;
-    qCDebug(lcMainWindow) << "[History] Judgement calculated locally:" << record.judgement << "(server status:"
-             << result.judgement << ")";
+    qCDebug(lcMainWindow) << "[History] Judgement calculated locally:" << record.judgement
+                          << "(server status:" << result.judgement << ")";
     if (!record.videoPath.isEmpty())
         qCDebug(lcMainWindow) << "[History] Video path:" << record.videoPath;
     if (HistoryManager::instance()->saveRecord(record))
@@ -377,8 +387,9 @@ void MainDialog::populateResultPage(const VisionScreeningUploader::VisionResult 
     ui->labelIPD->setText(displayOrDashIfZero(result.ipd));
     ui->labelResultPass->setVisible(lastResultPass);
     ui->labelResultRefer->setVisible(!lastResultPass);
-    qCDebug(lcMainWindow) << "[Result] Page populated, local calculation:" << (lastResultPass ? "PASS" : "REFER")
-             << "(server judgement ignored:" << result.judgement << ")";
+    qCDebug(lcMainWindow) << "[Result] Page populated, local calculation:"
+                          << (lastResultPass ? "PASS" : "REFER")
+                          << "(server judgement ignored:" << result.judgement << ")";
     if (!config.videoExportEnabled) {
         qCDebug(lcMainWindow) << "[Result] Auto-send email disabled";
         return;

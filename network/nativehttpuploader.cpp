@@ -72,8 +72,8 @@ QByteArray NativeHttpUploader::closing()
     return QByteArray("\r\n--") + Boundary + "--\r\n";
 }
 
-void NativeHttpUploader::uploadFileAsync(const QString &url, const QString &filePath, const QString &fileField,
-                                         const QMap<QString, QString> &fields)
+void NativeHttpUploader::uploadFileAsync(const QString &url, const QString &filePath,
+                                         const QString &fileField, const QMap<QString, QString> &fields)
 {
     bool expected = false;
     if (!uploading.compare_exchange_strong(expected, true)) {
@@ -187,7 +187,8 @@ NativeHttpUploader::UploadResult NativeHttpUploader::uploadFile(const QString &u
             result.error = QStringLiteral("Failed to send body start");
             return;
         }
-        UploadTimer::instance().mark(UploadTimer::RequestSend, QStringLiteral("Native socket POST %1").arg(url));
+        UploadTimer::instance().mark(UploadTimer::RequestSend,
+                                     QStringLiteral("Native socket POST %1").arg(url));
 
         QElapsedTimer fileTimer;
         fileTimer.start();
@@ -214,7 +215,8 @@ NativeHttpUploader::UploadResult NativeHttpUploader::uploadFile(const QString &u
             if (percent != lastPercent) {
                 UploadTimer::instance().logProgress(sent, fileSize);
                 QMetaObject::invokeMethod(
-                    this, [this, sent, fileSize]() { emit uploadProgress(sent, fileSize); }, Qt::QueuedConnection);
+                    this, [this, sent, fileSize]() { emit uploadProgress(sent, fileSize); },
+                    Qt::QueuedConnection);
                 lastPercent = percent;
             }
         }
@@ -223,9 +225,9 @@ NativeHttpUploader::UploadResult NativeHttpUploader::uploadFile(const QString &u
             result.speedKBps = (double(fileSize) / 1024.0) / (double(result.uploadTimeMs) / 1000.0);
         qCDebug(lcNetwork) << "[NativeUploader] File data sent in" << result.uploadTimeMs << "ms"
                            << "Speed:" << result.speedKBps << "KB/s";
-        UploadTimer::instance().mark(UploadTimer::UploadComplete,
-                                     QStringLiteral("All %1 KB sent via native socket")
-                                         .arg(double(fileSize) / 1024.0, 0, 'f', 2));
+        UploadTimer::instance().mark(
+            UploadTimer::UploadComplete,
+            QStringLiteral("All %1 KB sent via native socket").arg(double(fileSize) / 1024.0, 0, 'f', 2));
 
         if (!sendAll(fd, tail.constData(), tail.size())) {
             result.error = QStringLiteral("Failed to send body end");
@@ -233,7 +235,8 @@ NativeHttpUploader::UploadResult NativeHttpUploader::uploadFile(const QString &u
         }
         qCDebug(lcNetwork) << "[NativeUploader] Waiting for response...";
         const std::string reply = receiveResponse(fd);
-        UploadTimer::instance().mark(UploadTimer::ResponseReceived, QStringLiteral("Native socket response received"));
+        UploadTimer::instance().mark(UploadTimer::ResponseReceived,
+                                     QStringLiteral("Native socket response received"));
         if (reply.empty()) {
             result.error = QStringLiteral("No response from server");
             return;

@@ -60,9 +60,9 @@ private:
     std::string recvAll(int fd, const std::function<bool()> &stop);
     void taskEnded();
 
-    std::atomic<bool> uploading{ false };
-    std::atomic<bool> cancelled{ false };
-    std::atomic<int> timeoutSeconds{ 90 };
+    std::atomic<bool> uploading { false };
+    std::atomic<bool> cancelled { false };
+    std::atomic<int> timeoutSeconds { 90 };
     int socketFd = -1;
     QMutex socketMutex;
     // A pool task refers to this object: the destructor waits (bounded) for it to end.

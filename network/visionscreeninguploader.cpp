@@ -68,10 +68,12 @@ VisionScreeningUploader::VisionScreeningUploader(QObject *parent)
     }
     config.region = uploadRegionForServerRegion(mainRegion);
 
-    connect(nativeUploader, &NativeHttpUploader::uploadProgress, this, &VisionScreeningUploader::onUploadProgress);
+    connect(nativeUploader, &NativeHttpUploader::uploadProgress, this,
+            &VisionScreeningUploader::onUploadProgress);
     connect(nativeUploader, &NativeHttpUploader::uploadFinished, this,
             &VisionScreeningUploader::onNativeUploadFinished);
-    connect(nativeUploader, &NativeHttpUploader::uploadFailed, this, &VisionScreeningUploader::onNativeUploadFailed);
+    connect(nativeUploader, &NativeHttpUploader::uploadFailed, this,
+            &VisionScreeningUploader::onNativeUploadFailed);
     nativeUploader->setTimeoutSeconds(config.timeoutSeconds);
 
     qCDebug(lcNetwork) << "[VisionScreeningUploader] Initialized with config:";
@@ -99,8 +101,10 @@ void VisionScreeningUploader::loadConfig(UploaderConfig &config, QSettings &sett
     }
     qCDebug(lcNetwork) << "[VisionScreeningUploader] ARM platform - using real MAC:" << config.macAddress;
 
-    config.videoPath = settings.value(QStringLiteral("video_path"), QStringLiteral("/tmp/pupil_video.avi")).toString();
-    const QString region = settings.value(QStringLiteral("region"), QStringLiteral("china")).toString().toLower();
+    config.videoPath
+        = settings.value(QStringLiteral("video_path"), QStringLiteral("/tmp/pupil_video.avi")).toString();
+    const QString region
+        = settings.value(QStringLiteral("region"), QStringLiteral("china")).toString().toLower();
     config.region = 0;
     for (int i = 1; i < 4; ++i) {
         if (region == QLatin1String(RegionTexts[i]))
@@ -191,8 +195,9 @@ void VisionScreeningUploader::startNativeUpload(const QString &videoPath)
         emit uploadFailed(QStringLiteral("Video file not found"));
         return;
     }
-    UploadTimer::instance().mark(UploadTimer::FileReadEnd, QStringLiteral("File ready, size: %1 KB")
-                                                               .arg(double(info.size()) / 1024.0, 0, 'f', 2));
+    UploadTimer::instance().mark(
+        UploadTimer::FileReadEnd,
+        QStringLiteral("File ready, size: %1 KB").arg(double(info.size()) / 1024.0, 0, 'f', 2));
     UploadTimer::instance().setVideoInfo(videoPath, info.size());
     const QString url = uploadUrl();
     qCDebug(lcNetwork) << "[VisionScreeningUploader] Using Native Socket Uploader";
@@ -259,9 +264,9 @@ void VisionScreeningUploader::onUploadProgress(qint64 bytesSent, qint64 bytesTot
         return;
     UploadTimer::instance().logProgress(bytesSent, bytesTotal);
     if (bytesSent == bytesTotal && !uploadCompleteMarked.exchange(true)) {
-        UploadTimer::instance().mark(UploadTimer::UploadComplete,
-                                     QStringLiteral("All %1 KB sent, waiting for server")
-                                         .arg(double(bytesTotal) / 1024.0, 0, 'f', 2));
+        UploadTimer::instance().mark(
+            UploadTimer::UploadComplete,
+            QStringLiteral("All %1 KB sent, waiting for server").arg(double(bytesTotal) / 1024.0, 0, 'f', 2));
     }
     emit uploadProgress(bytesSent, bytesTotal);
 }
@@ -327,8 +332,8 @@ bool VisionScreeningUploader::parseResponse(const QString &response, VisionResul
     if (result.judgement != QLatin1String("success") && result.judgement != QLatin1String("Pass")
         && result.judgement != QLatin1String("Refer")) {
         result.success = false;
-        qCWarning(lcNetwork) << "[VisionScreeningUploader] Parse error: Invalid judgement field" << result.judgement
-                             << "(expected: success/Pass/Refer)";
+        qCWarning(lcNetwork) << "[VisionScreeningUploader] Parse error: Invalid judgement field"
+                             << result.judgement << "(expected: success/Pass/Refer)";
         return false;
     }
     result.success = true;
@@ -350,10 +355,12 @@ bool VisionScreeningUploader::parseResponse(const QString &response, VisionResul
     bool ok = false;
     parts.at(1).toDouble(&ok);
     if (!ok)
-        qCWarning(lcNetwork) << "[VisionScreeningUploader] Validation warning: Invalid left sphere value" << parts.at(1);
+        qCWarning(lcNetwork) << "[VisionScreeningUploader] Validation warning: Invalid left sphere value"
+                             << parts.at(1);
     parts.at(2).toDouble(&ok);
     if (!ok)
-        qCWarning(lcNetwork) << "[VisionScreeningUploader] Validation warning: Invalid right sphere value" << parts.at(2);
+        qCWarning(lcNetwork) << "[VisionScreeningUploader] Validation warning: Invalid right sphere value"
+                             << parts.at(2);
 
     qCDebug(lcNetwork) << "[VisionScreeningUploader] Successfully parsed response:";
     qCDebug(lcNetwork) << "  Judgement:" << result.judgement;
@@ -362,7 +369,8 @@ bool VisionScreeningUploader::parseResponse(const QString &response, VisionResul
     qCDebug(lcNetwork) << "  AxisL=" << result.leftAxis << "AxisR=" << result.rightAxis;
     qCDebug(lcNetwork) << "  IPD=" << result.ipd;
     formatDisplayValues(result);
-    UploadTimer::instance().mark(UploadTimer::ParseComplete, QStringLiteral("Judgement: %1").arg(result.judgement));
+    UploadTimer::instance().mark(UploadTimer::ParseComplete,
+                                 QStringLiteral("Judgement: %1").arg(result.judgement));
     return true;
 }
 
@@ -380,12 +388,15 @@ QString VisionScreeningUploader::buildResultText(const VisionResult &result)
 {
     if (!result.success)
         return QStringLiteral("Vision screening failed");
-    QString text = QStringLiteral("[Detection Status]\n")
-        + QStringLiteral("✓ Vision screening completed - Successfully detected binocular refraction parameters\n\n")
+    QString text
+        = QStringLiteral("[Detection Status]\n")
+        + QStringLiteral(
+              "✓ Vision screening completed - Successfully detected binocular refraction parameters\n\n")
         + QStringLiteral("[Detailed Parameters]\n") + QStringLiteral("Left Eye Data:\n")
         + QStringLiteral("  Sphere:   %1 Diopter\n").arg(result.displayLeftSphere)
         + QStringLiteral("  Cylinder: %1 Diopter\n").arg(result.displayLeftCylinder)
-        + QStringLiteral("  Axis:     %1 degrees\n").arg(result.displayLeftAxis) + QStringLiteral("\nRight Eye Data:\n")
+        + QStringLiteral("  Axis:     %1 degrees\n").arg(result.displayLeftAxis)
+        + QStringLiteral("\nRight Eye Data:\n")
         + QStringLiteral("  Sphere:   %1 Diopter\n").arg(result.displayRightSphere)
         + QStringLiteral("  Cylinder: %1 Diopter\n").arg(result.displayRightCylinder)
         + QStringLiteral("  Axis:     %1 degrees\n").arg(result.displayRightAxis);

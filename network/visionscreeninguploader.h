@@ -85,12 +85,12 @@ private:
     UploaderConfig config;
     NativeHttpUploader *nativeUploader = nullptr;
     mutable QMutex mutex;
-    std::atomic<bool> uploading{ false };
-    std::atomic<int> retryCount{ 0 };
+    std::atomic<bool> uploading { false };
+    std::atomic<int> retryCount { 0 };
     // The delay before the next attempt; cancelling stops it.
     QTimer *retryTimer = nullptr;
     QString currentVideoPath;
-    std::atomic<bool> uploadCompleteMarked{ false };
+    std::atomic<bool> uploadCompleteMarked { false };
 };
 
 Q_DECLARE_METATYPE(VisionScreeningUploader::VisionResult)

@@ -100,7 +100,8 @@ void TestMainDialogIsp::typedValues()
     QCOMPARE(exposure ? isp.gain : isp.exposure, exposure ? 300 : 1000); // the other one kept
     QCOMPARE(field->text(), QString::number(applied)); // read back
     QVERIFY(field->isReadOnly());
-    QCOMPARE(f.savedConfig(exposure ? QStringLiteral("isp/exposure") : QStringLiteral("isp/gain")).toInt(), applied);
+    QCOMPARE(f.savedConfig(exposure ? QStringLiteral("isp/exposure") : QStringLiteral("isp/gain")).toInt(),
+             applied);
     QCOMPARE(f.savedConfig(exposure ? QStringLiteral("isp/gain") : QStringLiteral("isp/exposure")).toInt(),
              exposure ? 300 : 1000);
 }

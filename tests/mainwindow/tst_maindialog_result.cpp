@@ -101,11 +101,16 @@ void TestMainDialogResult::resultPageAndRecord_data()
     QTest::addColumn<QStringList>("page"); // SPHR CYLR AxisR SPHL CYLL AxisL IPD
     QTest::addColumn<bool>("pass");
 
-    QTest::newRow("Pass") << "Ann Pass" << "Refer,0.25,0.50,-0.25,-0.25,64,90,180" << QStringList{ "+0.50", "-0.25", "5", "+0.25", "-0.25", "5", "64" } << true;
-    QTest::newRow("Refer") << "Bo Refer" << "Pass,-1.25,-0.50,-2.75,0.00,90,180"
-                           << QStringList{ "-0.50", "-0.00", "5", "-1.25", "-2.75", "95", "--" } << false;
-    QTest::newRow("unmeasured eye") << "Cy Unmeasured" << "Pass,,0.25,,-0.25,,,90"
-                                    << QStringList{ "+0.25", "-0.25", "5", "-0.00", "-0.00", "--", "--" } << false;
+    QTest::newRow("Pass") << "Ann Pass"
+                          << "Refer,0.25,0.50,-0.25,-0.25,64,90,180"
+                          << QStringList { "+0.50", "-0.25", "5", "+0.25", "-0.25", "5", "64" } << true;
+    QTest::newRow("Refer") << "Bo Refer"
+                           << "Pass,-1.25,-0.50,-2.75,0.00,90,180"
+                           << QStringList { "-0.50", "-0.00", "5", "-1.25", "-2.75", "95", "--" } << false;
+    QTest::newRow("unmeasured eye") << "Cy Unmeasured"
+                                    << "Pass,,0.25,,-0.25,,,90"
+                                    << QStringList { "+0.25", "-0.25", "5", "-0.00", "-0.00", "--", "--" }
+                                    << false;
 }
 
 void TestMainDialogResult::resultPageAndRecord()
@@ -189,7 +194,8 @@ void TestMainDialogResult::recordingFinishedOffCameraPage()
     LogCapture log;
     QTemporaryDir dir;
     w->onRecordingFinished(makeFile(dir, QStringLiteral("r.avi"), 1000));
-    QVERIFY(log.contains(QStringLiteral("[VisionScreening] Recording finished but no longer on Camera page, skipping upload")));
+    QVERIFY(log.contains(QStringLiteral(
+        "[VisionScreening] Recording finished but no longer on Camera page, skipping upload")));
     QVERIFY(!MainDialogTestAccess::uploadDlg(w));
     QVERIFY(!VisionScreeningUploader::instance()->isUploading());
 }
@@ -246,8 +252,9 @@ void TestMainDialogResult::confirmedCancelIgnoresLateResult()
     QVERIFY(!VisionScreeningUploader::instance()->isUploading());
     QVERIFY(!MainDialogTestAccess::uploadDlg(w)->isVisible());
     QCOMPARE(w->runningJobs(), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("[VisionScreeningUploader] Upload was cancelled, ignoring failure")),
-                             30000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        log.contains(QStringLiteral("[VisionScreeningUploader] Upload was cancelled, ignoring failure")),
+        30000);
     QCOMPARE(w->currentPage(), PageID::Camera);
 
     // A result that still arrives for the cancelled upload is ignored by the window too.
@@ -267,7 +274,9 @@ void TestMainDialogResult::regionChangeReachesUploader()
     QCOMPARE(VisionScreeningUploader::instance()->currentConfig().region, 0);
     MainDialogTestAccess::regionSelected(w, 0); // America
     QCOMPARE(VisionScreeningUploader::instance()->currentConfig().region, 3);
-    QCOMPARE(log.count(QStringLiteral("[Config Sync] Server region updated in both AppConfig and VisionScreeningUploader")), 3);
+    QCOMPARE(log.count(QStringLiteral(
+                 "[Config Sync] Server region updated in both AppConfig and VisionScreeningUploader")),
+             3);
     QCOMPARE(f.savedConfig(QStringLiteral("global/server_region")).toString(), QStringLiteral("America"));
 }
 

@@ -62,8 +62,7 @@ void TestNativeHttpUploader::exactRequestBytes()
           "Content-Disposition: form-data; name=\"pupil_video\"; filename=\"pupil_video.avi\"\r\n"
           "Content-Type: video/mpeg\r\n"
           "\r\n"
-        + f.readAll()
-        + "\r\n------NativeUploaderBoundary12345--\r\n";
+        + f.readAll() + "\r\n------NativeUploaderBoundary12345--\r\n";
     QCOMPARE(server.savedRequest(0), expected);
 
     const auto result = finished.at(0).at(0).value<NativeHttpUploader::UploadResult>();
@@ -82,8 +81,9 @@ void TestNativeHttpUploader::fieldsInNameOrderAndDefaultPath()
     NativeHttpUploader uploader;
     QSignalSpy failed(&uploader, &NativeHttpUploader::uploadFailed);
     // "localhost" goes through the name look-up. The server refuses a form without student_info.
-    uploader.uploadFileAsync(QStringLiteral("http://localhost:%1").arg(server.port), file, QStringLiteral("f"),
-                             { { QStringLiteral("b"), QStringLiteral("2") }, { QStringLiteral("a"), QStringLiteral("1") } });
+    uploader.uploadFileAsync(
+        QStringLiteral("http://localhost:%1").arg(server.port), file, QStringLiteral("f"),
+        { { QStringLiteral("b"), QStringLiteral("2") }, { QStringLiteral("a"), QStringLiteral("1") } });
     QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, 30000);
     QCOMPARE(failed.at(0).at(0).toString(), QStringLiteral("Bad upload: student_info missing"));
     const QByteArray request = server.savedRequest(0);
@@ -102,12 +102,14 @@ void TestNativeHttpUploader::replies_data()
     QTest::addColumn<QString>("text"); // the body of a success, else the error
 
     QTest::newRow("200 with blanks") << "200 normal   Pass,1,2,3,4,5,6 " << true << 200 << "Pass,1,2,3,4,5,6";
-    QTest::newRow("200 raw, CR LF at the end") << "200 raw HTTP/1.1 200 OK\\r\\n\\r\\n  Pass,1,2,3,4,5,6 \\r\\n" << true
-                                               << 200 << "Pass,1,2,3,4,5,6";
+    QTest::newRow("200 raw, CR LF at the end")
+        << "200 raw HTTP/1.1 200 OK\\r\\n\\r\\n  Pass,1,2,3,4,5,6 \\r\\n"
+        << true << 200 << "Pass,1,2,3,4,5,6";
     QTest::newRow("500 boom") << "500 normal boom" << false << 500 << "boom";
     QTest::newRow("500 empty body") << "500 normal" << false << 500 << "HTTP 500";
     QTest::newRow("404 empty body") << "404 normal" << false << 404 << "HTTP 404";
-    QTest::newRow("no blank line") << "200 raw HTTP/1.1 200 OK\\r\\nPass" << true << 200 << "HTTP/1.1 200 OK\r\nPass";
+    QTest::newRow("no blank line") << "200 raw HTTP/1.1 200 OK\\r\\nPass" << true << 200
+                                   << "HTTP/1.1 200 OK\r\nPass";
     QTest::newRow("not HTTP") << "200 raw hello there" << false << 0 << "hello there";
     QTest::newRow("closed without answer") << "200 close" << false << 0 << "No response from server";
 }
@@ -171,8 +173,8 @@ void TestNativeHttpUploader::refusals()
     NativeHttpUploader uploader;
     QSignalSpy failed(&uploader, &NativeHttpUploader::uploadFailed);
     QSignalSpy finished(&uploader, &NativeHttpUploader::uploadFinished);
-    uploader.uploadFileAsync(server.url(), files.filePath(QStringLiteral("absent.avi")), QStringLiteral("pupil_video"),
-                             standardFields());
+    uploader.uploadFileAsync(server.url(), files.filePath(QStringLiteral("absent.avi")),
+                             QStringLiteral("pupil_video"), standardFields());
     QCOMPARE(failed.count(), 1); // at once
     QCOMPARE(failed.at(0).at(0).toString(), QStringLiteral("File not found"));
 
@@ -184,11 +186,12 @@ void TestNativeHttpUploader::refusals()
     QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 60000);
     QCOMPARE(failed.count(), 2);
 
-    uploader.uploadFileAsync(QStringLiteral("http:///nohost"), file, QStringLiteral("pupil_video"), standardFields());
+    uploader.uploadFileAsync(QStringLiteral("http:///nohost"), file, QStringLiteral("pupil_video"),
+                             standardFields());
     QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 3, 30000);
     QCOMPARE(failed.at(2).at(0).toString(), QStringLiteral("Invalid URL"));
-    uploader.uploadFileAsync(QStringLiteral("http://no-such-host.invalid/x"), file, QStringLiteral("pupil_video"),
-                             standardFields());
+    uploader.uploadFileAsync(QStringLiteral("http://no-such-host.invalid/x"), file,
+                             QStringLiteral("pupil_video"), standardFields());
     QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 4, 30000);
     QCOMPARE(failed.at(3).at(0).toString(), QStringLiteral("Failed to resolve hostname"));
 }
@@ -217,7 +220,8 @@ void TestNativeHttpUploader::stalls_data()
     QTest::addColumn<qint64>("size");
     QTest::addColumn<QString>("error");
     QTest::newRow("no answer") << "200 stall" << qint64(1000) << "No response from server";
-    QTest::newRow("stops reading") << "200 stopread" << qint64(48 * 1024 * 1024) << "Failed to send file data";
+    QTest::newRow("stops reading") << "200 stopread" << qint64(48 * 1024 * 1024)
+                                   << "Failed to send file data";
 }
 
 void TestNativeHttpUploader::stalls()
@@ -247,7 +251,8 @@ void TestNativeHttpUploader::peerClosesWhileSending()
     uploader.uploadFileAsync(server.url(), file, QStringLiteral("pupil_video"), standardFields());
     QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, 60000);
     const QString error = failed.at(0).at(0).toString();
-    QVERIFY2(error.startsWith(QLatin1String("Failed to send")) || error == QLatin1String("No response from server"),
+    QVERIFY2(error.startsWith(QLatin1String("Failed to send"))
+                 || error == QLatin1String("No response from server"),
              qPrintable(error));
 }
 
@@ -256,7 +261,8 @@ void TestNativeHttpUploader::statusAndBodyParsing_data()
     QTest::addColumn<QByteArray>("reply");
     QTest::addColumn<int>("status");
     QTest::addColumn<QByteArray>("body");
-    QTest::newRow("ok") << QByteArray("HTTP/1.1 200 OK\r\nA: b\r\n\r\n Pass,1 \r\n") << 200 << QByteArray("Pass,1");
+    QTest::newRow("ok") << QByteArray("HTTP/1.1 200 OK\r\nA: b\r\n\r\n Pass,1 \r\n") << 200
+                        << QByteArray("Pass,1");
     QTest::newRow("no reason") << QByteArray("HTTP/1.0 503") << 503 << QByteArray("HTTP/1.0 503");
     QTest::newRow("no blank") << QByteArray("HTTP/1.1") << 0 << QByteArray("HTTP/1.1");
     QTest::newRow("blank at end") << QByteArray("HTTP/1.1 ") << 0 << QByteArray("HTTP/1.1");

@@ -123,7 +123,8 @@ void TestVisionScreeningUploader::uploadsTheGivenRecording()
 
     // config.ini's default region is America: the US server, the MAC of wlan0 at the end.
     const QByteArray request = server.savedRequest(0);
-    QVERIFY2(request.startsWith("POST /production/02:11:22:33:44:55 HTTP/1.1\r\n"), request.left(80).constData());
+    QVERIFY2(request.startsWith("POST /production/02:11:22:33:44:55 HTTP/1.1\r\n"),
+             request.left(80).constData());
     QVERIFY(request.contains("Content-Length: " + QByteArray::number(200 * 1024 + 3 + 284) + "\r\n"));
     QFile f(video);
     QVERIFY(f.open(QIODevice::ReadOnly));
@@ -143,7 +144,8 @@ void TestVisionScreeningUploader::emptyArgumentUsesConfiguredFile()
     QCOMPARE(started.count(), 1);
     QCOMPARE(started.at(0).at(0).toString(), root->path(QStringLiteral("/tmp/pupil_video.avi")));
     QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 30000);
-    QVERIFY(server.savedRequest(0).contains("\r\n\r\nconfigured file\r\n------NativeUploaderBoundary12345--"));
+    QVERIFY(
+        server.savedRequest(0).contains("\r\n\r\nconfigured file\r\n------NativeUploaderBoundary12345--"));
 }
 
 void TestVisionScreeningUploader::retries_data()
@@ -155,10 +157,12 @@ void TestVisionScreeningUploader::retries_data()
     QTest::addColumn<int>("requests"); // uploads the server read to the end
 
     QTest::newRow("fail twice then succeed")
-        << QStringList{ "500 normal boom", "200 close", "200 normal Pass,0,0,0,0,0,0" } << 3 << 2 << QString() << 2;
-    QTest::newRow("always 500") << QStringList{ "500 normal boom" } << 3 << 3 << "boom" << 4;
-    QTest::newRow("4xx, last text") << QStringList{ "404 normal nope", "403 normal" } << 1 << 1 << "HTTP 403" << 2;
-    QTest::newRow("no retries") << QStringList{ "500 normal boom" } << 0 << 0 << "boom" << 1;
+        << QStringList { "500 normal boom", "200 close", "200 normal Pass,0,0,0,0,0,0" } << 3 << 2
+        << QString() << 2;
+    QTest::newRow("always 500") << QStringList { "500 normal boom" } << 3 << 3 << "boom" << 4;
+    QTest::newRow("4xx, last text") << QStringList { "404 normal nope", "403 normal" } << 1 << 1 << "HTTP 403"
+                                    << 2;
+    QTest::newRow("no retries") << QStringList { "500 normal boom" } << 0 << 0 << "boom" << 1;
 }
 
 void TestVisionScreeningUploader::retries()
@@ -194,7 +198,8 @@ void TestVisionScreeningUploader::retries()
 
 void TestVisionScreeningUploader::unparsableSuccessIsNotRetried()
 {
-    ScreeningServer server({ QStringLiteral("200 normal Pass,1,2,3,4,5"), QStringLiteral("200 normal Pass,1,2,3,4,5,6") });
+    ScreeningServer server(
+        { QStringLiteral("200 normal Pass,1,2,3,4,5"), QStringLiteral("200 normal Pass,1,2,3,4,5,6") });
     QVERIFY(server.isValid());
     useServer(server);
     auto uploader = makeUploader();
@@ -213,7 +218,8 @@ void TestVisionScreeningUploader::refusals_data()
     QTest::addColumn<QString>("error");
     QTest::newRow("missing") << qint64(-1) << "Video file not found";
     QTest::newRow("empty") << qint64(0) << "Video file is empty";
-    QTest::newRow("one byte over 50 MB") << qint64(52428801) << "Video file too large (50.00 MB, limit 50 MB)";
+    QTest::newRow("one byte over 50 MB")
+        << qint64(52428801) << "Video file too large (50.00 MB, limit 50 MB)";
     QTest::newRow("60 MB") << qint64(62914560) << "Video file too large (60.00 MB, limit 50 MB)";
 }
 
@@ -247,7 +253,8 @@ void TestVisionScreeningUploader::busyLeavesRunningUploadAlone()
     QSignalSpy failed(uploader.get(), &VisionScreeningUploader::uploadFailed);
     QSignalSpy finished(uploader.get(), &VisionScreeningUploader::uploadFinished);
     // A slot that asks the uploader while it emits must not lock up.
-    connect(uploader.get(), &VisionScreeningUploader::uploadFailed, this, [&]() { QVERIFY(uploader->isUploading()); });
+    connect(uploader.get(), &VisionScreeningUploader::uploadFailed, this,
+            [&]() { QVERIFY(uploader->isUploading()); });
     uploader->uploadVideo(video);
     uploader->uploadVideo(video);
     QCOMPARE(failed.count(), 1);
@@ -258,7 +265,8 @@ void TestVisionScreeningUploader::busyLeavesRunningUploadAlone()
 
 void TestVisionScreeningUploader::cancelStopsPendingRetry()
 {
-    ScreeningServer server({ QStringLiteral("500 normal boom"), QStringLiteral("200 normal Pass,1,2,3,4,5,6") });
+    ScreeningServer server(
+        { QStringLiteral("500 normal boom"), QStringLiteral("200 normal Pass,1,2,3,4,5,6") });
     QVERIFY(server.isValid());
     useServer(server);
     auto uploader = makeUploader(3, 600000);
@@ -291,8 +299,9 @@ void TestVisionScreeningUploader::lateOutcomeAfterCancelIsDropped()
     uploader->uploadVideo(big);
     QTRY_VERIFY_WITH_TIMEOUT(progress.count() > 0, 30000);
     uploader->cancelUpload();
-    QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("[VisionScreeningUploader] Upload was cancelled, ignoring failure")),
-                             30000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        log.contains(QStringLiteral("[VisionScreeningUploader] Upload was cancelled, ignoring failure")),
+        30000);
     QCOMPARE(failed.count(), 0);
     QCOMPARE(finished.count(), 0);
     QVERIFY(!uploader->isUploading());
@@ -363,11 +372,13 @@ void TestVisionScreeningUploader::setRegionWritesOnlyOnChange()
     QSettings s = store();
     s.sync();
     QCOMPARE(s.value(QStringLiteral("VisionScreening/region")).toString(), QStringLiteral("india"));
-    QCOMPARE(s.value(QStringLiteral("VisionScreening/mac_address")).toString(), QStringLiteral("02:11:22:33:44:55"));
+    QCOMPARE(s.value(QStringLiteral("VisionScreening/mac_address")).toString(),
+             QStringLiteral("02:11:22:33:44:55"));
     QCOMPARE(s.value(QStringLiteral("VisionScreening/timeout_seconds")).toInt(), 92);
     QCOMPARE(s.value(QStringLiteral("VisionScreening/max_retries")).toInt(), 3);
     QCOMPARE(s.value(QStringLiteral("VisionScreening/retry_delay_ms")).toInt(), 2000);
-    QCOMPARE(s.value(QStringLiteral("VisionScreening/video_path")).toString(), QStringLiteral("/tmp/pupil_video.avi"));
+    QCOMPARE(s.value(QStringLiteral("VisionScreening/video_path")).toString(),
+             QStringLiteral("/tmp/pupil_video.avi"));
     QVERIFY(log.contains(QStringLiteral("[VisionScreeningUploader] Region changed to: 1")));
 }
 
@@ -379,27 +390,29 @@ void TestVisionScreeningUploader::parse_data()
     QTest::addColumn<QStringList>("shown"); // LS, RS, LC, RC, axisL, axisR
 
     QTest::newRow("seven fields") << "Refer,-1.25,-0.50,-0.75,0.00,90,180" << true
-                                  << QStringList{ "Refer", "-1.25", "-0.50", "-0.75", "0.00", "0", "90", "180" }
-                                  << QStringList{ "-1.25", "-0.50", "-0.75", "-0.00", "95", "5" };
+                                  << QStringList { "Refer", "-1.25", "-0.50", "-0.75",
+                                                   "0.00",  "0",     "90",    "180" }
+                                  << QStringList { "-1.25", "-0.50", "-0.75", "-0.00", "95", "5" };
     QTest::newRow("eight fields") << "Pass,0.5,1,-1.5,-0.25,63,12,170" << true
-                                  << QStringList{ "Pass", "0.5", "1", "-1.5", "-0.25", "63", "12", "170" }
-                                  << QStringList{ "+0.50", "+1.00", "-1.50", "-0.25", "17", "5" };
+                                  << QStringList { "Pass", "0.5", "1", "-1.5", "-0.25", "63", "12", "170" }
+                                  << QStringList { "+0.50", "+1.00", "-1.50", "-0.25", "17", "5" };
     QTest::newRow("ninth field ignored") << "success,0,0,0,0,60,1,2,extra" << true
-                                         << QStringList{ "success", "0", "0", "0", "0", "60", "1", "2" }
-                                         << QStringList{ "-0.00", "-0.00", "-0.00", "-0.00", "5", "5" };
+                                         << QStringList { "success", "0", "0", "0", "0", "60", "1", "2" }
+                                         << QStringList { "-0.00", "-0.00", "-0.00", "-0.00", "5", "5" };
     QTest::newRow("blanks") << " Pass , 1 ,2, 3,4 , 5 ,6 " << true
-                            << QStringList{ "Pass", "1", "2", "3", "4", "0", "5", "6" }
-                            << QStringList{ "+1.00", "+2.00", "+3.00", "+4.00", "10", "11" };
-    QTest::newRow("letters in a sphere") << "Pass,abc,1,0,0,0,0" << true
-                                         << QStringList{ "Pass", "abc", "1", "0", "0", "0", "0", "0" }
-                                         << QStringList{ "ERR", "+1.00", "-0.00", "-0.00", "5", "5" };
+                            << QStringList { "Pass", "1", "2", "3", "4", "0", "5", "6" }
+                            << QStringList { "+1.00", "+2.00", "+3.00", "+4.00", "10", "11" };
+    QTest::newRow("letters in a sphere")
+        << "Pass,abc,1,0,0,0,0" << true << QStringList { "Pass", "abc", "1", "0", "0", "0", "0", "0" }
+        << QStringList { "ERR", "+1.00", "-0.00", "-0.00", "5", "5" };
     QTest::newRow("unmeasured eye") << "Pass,,,,,64,," << true
-                                    << QStringList{ "Pass", "", "", "", "", "64", "", "" }
-                                    << QStringList{ "-0.00", "-0.00", "-0.00", "-0.00", "", "" };
-    QTest::newRow("lower-case judgement") << "pass,1,2,3,4,5,6" << false << QStringList{ "pass" } << QStringList();
-    QTest::newRow("seven empty fields") << ",,,,,," << false << QStringList{ "" } << QStringList();
-    QTest::newRow("markup judgement") << "<b>Pass</b>,1,2,3,4,5,6" << false << QStringList{ "<b>Pass</b>" }
-                                      << QStringList();
+                                    << QStringList { "Pass", "", "", "", "", "64", "", "" }
+                                    << QStringList { "-0.00", "-0.00", "-0.00", "-0.00", "", "" };
+    QTest::newRow("lower-case judgement")
+        << "pass,1,2,3,4,5,6" << false << QStringList { "pass" } << QStringList();
+    QTest::newRow("seven empty fields") << ",,,,,," << false << QStringList { "" } << QStringList();
+    QTest::newRow("markup judgement")
+        << "<b>Pass</b>,1,2,3,4,5,6" << false << QStringList { "<b>Pass</b>" } << QStringList();
 }
 
 void TestVisionScreeningUploader::parse()
@@ -417,8 +430,8 @@ void TestVisionScreeningUploader::parse()
     QCOMPARE(QStringList({ r.judgement, r.leftSphere, r.rightSphere, r.leftCylinder, r.rightCylinder, r.ipd,
                            r.leftAxis, r.rightAxis }),
              raw);
-    QCOMPARE(QStringList({ r.displayLeftSphere, r.displayRightSphere, r.displayLeftCylinder, r.displayRightCylinder,
-                           r.displayLeftAxis, r.displayRightAxis }),
+    QCOMPARE(QStringList({ r.displayLeftSphere, r.displayRightSphere, r.displayLeftCylinder,
+                           r.displayRightCylinder, r.displayLeftAxis, r.displayRightAxis }),
              shown);
 }
 
@@ -442,7 +455,8 @@ void TestVisionScreeningUploader::resultText()
     QVERIFY(VisionScreeningUploader::parseResponse(QStringLiteral("Pass,1,2,3,4,63,5,6"), r));
     const QString text = VisionScreeningUploader::buildResultText(r);
     QVERIFY(text.startsWith(QStringLiteral("[Detection Status]\n")));
-    QVERIFY(text.contains(QStringLiteral("Left Eye Data:\n  Sphere:   +1.00 Diopter\n  Cylinder: +3.00 Diopter\n")));
+    QVERIFY(text.contains(
+        QStringLiteral("Left Eye Data:\n  Sphere:   +1.00 Diopter\n  Cylinder: +3.00 Diopter\n")));
     QVERIFY(text.endsWith(QStringLiteral("\nIPD: 63 mm\n")));
 }
 

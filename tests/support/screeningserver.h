@@ -23,8 +23,8 @@ public:
             return;
         file.write(script.join(QLatin1Char('\n')).toUtf8() + "\n");
         file.close();
-        QStringList args{ TempDeviceRoot::sourceDir() + QStringLiteral("/sim/screening-server"),
-                          QStringLiteral("--port"), QStringLiteral("0") };
+        QStringList args { TempDeviceRoot::sourceDir() + QStringLiteral("/sim/screening-server"),
+                           QStringLiteral("--port"), QStringLiteral("0") };
         if (!script.isEmpty())
             args << QStringLiteral("--script") << file.fileName();
         if (save)
