@@ -95,6 +95,8 @@ MainDialog::MainDialog(QWidget *parent)
     setupOverlay();
     setupIspHotCorner();
 
+    setupBluetoothPrinter();
+
     // End-to-end runs start with entries that pass the input checks.
     if (qEnvironmentVariableIsSet("OCULANE_UITEST")) {
         ui->editName->setText(QStringLiteral("E2E Test"));
@@ -109,6 +111,7 @@ MainDialog::~MainDialog()
         app->removeEventFilter(this);
 
     releaseCameraPipeline();
+    teardownBluetoothPrinter();
 
     // The updater cancels what it runs when the base class deletes it; nothing of that may reach
     // this half-destroyed window.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "appconfig.h"
+#include "btdevice.h"
 #include "firmwareupgrader.h"
 #include "infoinputcheck.h"
 #include "pageid.h"
@@ -10,6 +11,7 @@
 
 #include <QDialog>
 #include <QList>
+#include <QMutex>
 #include <QPair>
 #include <QPoint>
 #include <QSet>
@@ -17,6 +19,8 @@
 #include <atomic>
 #include <functional>
 
+class BluetoothPrinterService;
+class BtLinkWarmer;
 class HistoryTableModel;
 class MPPVirVi2Vo;
 class MsgDialog;
@@ -36,6 +40,20 @@ namespace Ui {
 class MainDialog;
 }
 
+// The texts of the screening result shown on the result page, as the printing actions read them.
+struct ScreeningResultTexts
+{
+    bool present = false; // false until a result has been shown
+    bool pass = false; // the pass/refer verdict of the result
+    QString rightSphere;
+    QString rightCylinder;
+    QString rightAxis;
+    QString leftSphere;
+    QString leftCylinder;
+    QString leftAxis;
+    QString ipd;
+};
+
 // The device's one full-screen window: all pages, their navigation, the application-wide event
 // filter and the idle timers. The work of each group of pages lives in its own source file:
 //   maindialog.cpp            construction, wiring, destruction
@@ -45,6 +63,7 @@ class MainDialog;
 //   maindialog_settings.cpp   settings pages and factory reset
 //   maindialog_status.cpp     clock, battery indicator, power-off button
 //   maindialog_camera.cpp     camera page: pipeline, preview start and stop, return button
+//   maindialog_printer.cpp    printer page, Bluetooth printer service and link warmer, printing
 //   maindialog_sensors.cpp    sensor read-outs, viewfinder overlay, automatic capture
 //   maindialog_wifi.cpp       Wi-Fi page and link status (the logic lives in WifiPage)
 //   maindialog_isp.cpp        hidden ISP exposure and gain controls of the camera page
@@ -92,6 +111,9 @@ public:
     int mattaSilbertPassRefer(const VisionScreeningUploader::VisionResult &result);
     int arthur2PassRefer(const VisionScreeningUploader::VisionResult &result);
     bool calculatePassRefer(const VisionScreeningUploader::VisionResult &result);
+
+    // The result that the result page shows now; its print button prints it.
+    void setResultForPrinting(const ScreeningResultTexts &result) { lastResult = result; }
 
 public slots:
     // A recording has ended with this file: upload it when still on the camera page.
@@ -182,6 +204,36 @@ private:
     // Destructor step: stops and deletes the pipeline.
     void releaseCameraPipeline();
 
+    // ---- printer page and printing (maindialog_printer.cpp) ----
+    void setupBluetoothPrinter();
+    void updateBtWarmerForPage(PageID page);
+    void onBluetoothScanStopped();
+    void startBtPrinterScan();
+    void setPrinterStatus(const QString &text, bool isError);
+    void updatePrinterPage();
+    void onPrinterTypeClicked();
+    void onScanPrinterClicked();
+    void onPrinterSelectClicked();
+    void onPrintTestPageClicked();
+    void requestBtBind(const QList<BtDevice> &devices);
+    // Binds mac unless the service is busy: another address gets the "Binding in progress" box.
+    void bindUnlessBusy(const QString &mac, bool fromKeypad);
+    // Stores a printer ID typed on the keypad (Bluetooth or cloud, by the printer type).
+    void applyTypedPrinterId(const QString &id);
+    void printBtTestPage();
+    void printWifiTestPage();
+    void printWifiResult();
+    void startBtPrintResult();
+    void onBluetoothScanFinished(const QList<BtDevice> &devices);
+    void onBluetoothBindFinished(bool success, const QString &mac, int channel, const QString &message);
+    void onBluetoothPrintFinished(bool success, const QString &message);
+    void onBluetoothError(const QString &message);
+    void onWiFiPrintFinished(bool success, const QString &message);
+    void onUploadDlgCancelRequested();
+    void showPrintProgress(int type);
+    void endPrintJob();
+    void teardownBluetoothPrinter();
+
     // ---- Wi-Fi page and link status (maindialog_wifi.cpp) ----
     void initWifiTable();
     void connectWifiSignals();
@@ -246,7 +298,6 @@ private:
     bool confirmUploadCancelOnReturn();
     void onScreeningUploadStarted(const QString &videoPath);
     void onScreeningRetrying(int attempt, int maxRetries);
-    void onUploadDlgCancelRequested();
     void onWifiConnectionLost();
     void onScreeningUploadFailed(const QString &errorMsg);
     void onScreeningUploadFinished(const VisionScreeningUploader::VisionResult &result);
@@ -327,13 +378,25 @@ private:
     QString offeredVersion;
     bool updateJobRunning = false;
 
-    // Screening upload and result page.
-    MsgDialog *uploadCancelDlg = nullptr;
-    bool uploadCancelledByUser = false;
+    // Printer page and printing.
+    BluetoothPrinterService *btPrinterService = nullptr;
+    BtLinkWarmer *btLinkWarmer = nullptr;
+    QList<BtDevice> lastBtDevices; // under btDevicesMutex
+    mutable QMutex btDevicesMutex;
+    bool userBtScan = false;
+    bool autoBindPending = false;
+    QString autoBindMac;
+    qint64 lastBtScanFinishedMs = 0;
     bool printCancelledByUser = false;
+    int runningPrintJobs = 0; // prints begun with beginJob() whose result has not come yet
+    MsgDialog *uploadCancelDlg = nullptr;
+    ScreeningResultTexts lastResult;
+
+    // Screening upload and result page.
+    bool uploadCancelledByUser = false;
     QString currentVideoPath;
-    VisionScreeningUploader::VisionResult lastResult;
-    // The one judgement of lastResult, made when it arrived.
+    VisionScreeningUploader::VisionResult lastScreeningResult;
+    // The one judgement of lastScreeningResult, made when it arrived (also in lastResult).
     bool lastResultPass = false;
     // The running upload holds the idle power-off back.
     bool uploadJobHeld = false;

@@ -212,20 +212,7 @@ void MainDialog::editPrinterIdClicked()
     placeKeypadAtBottom(&keypad, frameGeometry());
     keypad.exec();
 
-    const QString id = ui->editPrinterID->text();
-    if (config.printerType == PrinterWiFi) {
-        config.wifiId = id;
-        config.savePrinter();
-        qCDebug(lcMainWindow).noquote() << "WiFi Printer ID set to" << id;
-    } else {
-        config.btId = id;
-        config.savePrinter();
-        config.printerType = PrinterBT;
-        config.savePrinter();
-        qCDebug(lcMainWindow).noquote() << "BT Printer ID set to" << id;
-        // A full address (17 characters) is bound at once by the Bluetooth printing service,
-        // which is wired here together with that service.
-    }
+    applyTypedPrinterId(ui->editPrinterID->text());
     ui->editPrinterID->clearFocus();
 }
 

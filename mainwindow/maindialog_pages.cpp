@@ -70,10 +70,13 @@ bool MainDialog::preparePage(PageID page)
     case PageID::History:
         reloadHistoryKeepingChecks();
         break;
+    case PageID::MachineID:
+        updatePrinterPage();
+        break;
     case PageID::Camera:
         return prepareCameraPage();
     default:
-        // The machine-ID page is filled by the printer page code; the other pages need nothing.
+        // The other pages need nothing.
         break;
     }
     return true;

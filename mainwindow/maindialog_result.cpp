@@ -246,6 +246,7 @@ void MainDialog::onUploadDlgCancelRequested()
         uploadCancelDlg = new MsgDialog(this);
     uploadCancelDlg->setMessage(printing ? tr("Cancel Printing?") : tr("Cancel Upload?"), QString(),
                                 tr("Confirm"), QString(), tr("Continue"));
+    uploadCancelDlg->clickedButton = -1;
     uploadCancelDlg->raise();
     uploadCancelDlg->activateWindow();
     const int r = uploadCancelDlg->exec();
@@ -342,7 +343,7 @@ void MainDialog::onScreeningUploadFinished(const VisionScreeningUploader::Vision
     populateResultPage(result);
     navigator->navigateTo(PageID::Result);
 
-    TestRecord record = resultRecord(lastResult, lastResultPass);
+    TestRecord record = resultRecord(lastScreeningResult, lastResultPass);
     record.userName = ui->editName->text().trimmed();
     record.videoPath = currentVideoPath;
     qCDebug(lcMainWindow) << "[History] Judgement calculated locally:" << record.judgement
@@ -376,7 +377,7 @@ TestRecord MainDialog::resultRecord(const VisionScreeningUploader::VisionResult 
 
 void MainDialog::populateResultPage(const VisionScreeningUploader::VisionResult &result)
 {
-    lastResult = result;
+    lastScreeningResult = result;
     ui->labelUserName->setText(ui->editName->text());
     ui->labelSPHR->setText(displayOrDash(result.displayRightSphere));
     ui->labelCYLR->setText(displayOrDash(result.displayRightCylinder));
@@ -385,6 +386,16 @@ void MainDialog::populateResultPage(const VisionScreeningUploader::VisionResult 
     ui->labelCYLL->setText(displayOrDash(result.displayLeftCylinder));
     ui->labelAxisL->setText(displayOrDash(result.displayLeftAxis));
     ui->labelIPD->setText(displayOrDashIfZero(result.ipd));
+    // What the print and mail actions read.
+    lastResult.present = true;
+    lastResult.pass = lastResultPass;
+    lastResult.rightSphere = result.displayRightSphere;
+    lastResult.rightCylinder = result.displayRightCylinder;
+    lastResult.rightAxis = result.displayRightAxis;
+    lastResult.leftSphere = result.displayLeftSphere;
+    lastResult.leftCylinder = result.displayLeftCylinder;
+    lastResult.leftAxis = result.displayLeftAxis;
+    lastResult.ipd = result.ipd;
     ui->labelResultPass->setVisible(lastResultPass);
     ui->labelResultRefer->setVisible(!lastResultPass);
     qCDebug(lcMainWindow) << "[Result] Page populated, local calculation:"

@@ -17,7 +17,7 @@
         <location line="+285"/>
         <location filename="../../mainwindow/maindialog_events.cpp" line="+163"/>
         <location filename="../../mainwindow/maindialog_pages.cpp" line="+18"/>
-        <location line="+66"/>
+        <location line="+69"/>
         <location filename="../../mainwindow/maindialog_settings.cpp" line="+90"/>
         <location filename="../../mainwindow/maindialog_visiontests.cpp" line="+27"/>
         <source>Please enter your name</source>
@@ -402,12 +402,15 @@ results</translation>
     </message>
     <message>
         <location line="+156"/>
+        <location filename="../../mainwindow/maindialog_printer.cpp" line="+118"/>
         <source>Select a printer or enter its ID</source>
         <translation>Select a printer or enter its ID</translation>
     </message>
     <message>
         <location line="+25"/>
         <location filename="../../mainwindow/maindialog_events.cpp" line="+21"/>
+        <location filename="../../mainwindow/maindialog_printer.cpp" line="+20"/>
+        <location line="+148"/>
         <source>Select or enter ID</source>
         <translation>Select or enter ID</translation>
     </message>
@@ -418,11 +421,15 @@ results</translation>
     </message>
     <message>
         <location line="+24"/>
+        <location filename="../../mainwindow/maindialog_printer.cpp" line="-160"/>
         <source>BT Printer</source>
         <translation>BT Printer</translation>
     </message>
     <message>
         <location line="+21"/>
+        <location filename="../../mainwindow/maindialog_printer.cpp" line="+10"/>
+        <location line="+42"/>
+        <location line="+141"/>
         <source>Search Printer</source>
         <translation>Search Printer</translation>
     </message>
@@ -529,12 +536,13 @@ results</translation>
         <translation>Pitch</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.cpp" line="+268"/>
+        <location filename="../../mainwindow/maindialog.cpp" line="+271"/>
         <source>Product Model: %1</source>
         <translation>Product Model: %1</translation>
     </message>
     <message>
         <location line="+2"/>
+        <location filename="../../mainwindow/maindialog_printer.cpp" line="-178"/>
         <source>Version: %1</source>
         <translation>Version: %1</translation>
     </message>
@@ -556,19 +564,36 @@ results</translation>
     </message>
     <message>
         <location line="+0"/>
-        <location line="+45"/>
+        <location line="+32"/>
         <location filename="../../mainwindow/maindialog_history.cpp" line="+157"/>
         <location line="+6"/>
         <location line="+5"/>
         <location line="+5"/>
         <location line="+70"/>
         <location filename="../../mainwindow/maindialog_pages.cpp" line="+5"/>
+        <location filename="../../mainwindow/maindialog_printer.cpp" line="+100"/>
+        <location line="+46"/>
+        <location line="+19"/>
+        <location line="+18"/>
+        <location line="+15"/>
+        <location line="+7"/>
+        <location line="+4"/>
+        <location line="+12"/>
+        <location line="+4"/>
+        <location line="+17"/>
+        <location line="+4"/>
+        <location line="+6"/>
+        <location line="+24"/>
+        <location line="+4"/>
+        <location line="+4"/>
+        <location line="+79"/>
+        <location line="+21"/>
         <source>Error</source>
         <translation>Error</translation>
     </message>
     <message>
         <location filename="../../mainwindow/maindialog_camera.cpp" line="+32"/>
-        <location filename="../../mainwindow/maindialog_events.cpp" line="-79"/>
+        <location filename="../../mainwindow/maindialog_events.cpp" line="-66"/>
         <location filename="../../mainwindow/maindialog_history.cpp" line="-165"/>
         <location line="+68"/>
         <location line="+4"/>
@@ -582,7 +607,7 @@ results</translation>
         <translation>OK</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog_events.cpp" line="+69"/>
+        <location filename="../../mainwindow/maindialog_events.cpp" line="+56"/>
         <location filename="../../mainwindow/maindialog_settings.cpp" line="+14"/>
         <source>Please Input Email</source>
         <translation>Please Input Email</translation>
@@ -687,14 +712,104 @@ results</translation>
         <translation>Cancel Upload?</translation>
     </message>
     <message>
+        <location filename="../../mainwindow/maindialog_printer.cpp" line="-404"/>
+        <source>WiFi Printer</source>
+        <translation>WiFi Printer</translation>
+    </message>
+    <message>
+        <location line="+41"/>
+        <source>Searching…</source>
+        <translation>Searching…</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Searching for printers…</source>
+        <translation>Searching for printers…</translation>
+    </message>
+    <message>
+        <location line="+22"/>
+        <source>No printer found. Power it on and keep it nearby.</source>
+        <translation>No printer found. Power it on and keep it nearby.</translation>
+    </message>
+    <message>
+        <location line="+56"/>
+        <location line="+46"/>
+        <source>Invalid Bluetooth address</source>
+        <translation>Invalid Bluetooth address</translation>
+    </message>
+    <message>
+        <location line="-26"/>
+        <location line="+72"/>
+        <source>Info</source>
+        <translation>Info</translation>
+    </message>
+    <message>
+        <location line="-72"/>
+        <source>Binding in progress, please wait</source>
+        <translation>Binding in progress, please wait</translation>
+    </message>
+    <message>
+        <location line="+45"/>
+        <source>Bluetooth printer binding failed</source>
+        <translation>Bluetooth printer binding failed</translation>
+    </message>
+    <message>
+        <location line="+14"/>
+        <source>Scan failed, please retry</source>
+        <translation>Scan failed, please retry</translation>
+    </message>
+    <message>
+        <location line="+13"/>
+        <source>Scanning, please wait</source>
+        <translation>Scanning, please wait</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <location line="+44"/>
+        <source>Please select a printer first</source>
+        <translation>Please select a printer first</translation>
+    </message>
+    <message>
+        <location line="-37"/>
+        <source>Please select a Bluetooth printer first</source>
+        <translation>Please select a Bluetooth printer first</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <location line="+37"/>
+        <source>Invalid Bluetooth printer address. Please reselect.</source>
+        <translation>Invalid Bluetooth printer address. Please reselect.</translation>
+    </message>
+    <message>
+        <location line="-25"/>
+        <location line="+55"/>
+        <source>Please enter WiFi printer device ID</source>
+        <translation>Please enter WiFi printer device ID</translation>
+    </message>
+    <message>
+        <location line="-51"/>
+        <location line="+55"/>
+        <source>Invalid device ID (6-20 alphanumeric characters)</source>
+        <translation>Invalid device ID (6-20 alphanumeric characters)</translation>
+    </message>
+    <message>
+        <location line="-28"/>
+        <location line="+32"/>
+        <source>No screening result available for printing</source>
+        <translation>No screening result available for printing</translation>
+    </message>
+    <message>
+        <location line="+57"/>
         <source>Cancel Printing?</source>
         <translation>Cancel Printing?</translation>
     </message>
     <message>
+        <location line="+0"/>
         <source>Confirm</source>
         <translation>Confirm</translation>
     </message>
     <message>
+        <location line="+0"/>
         <source>Continue</source>
         <translation>Continue</translation>
     </message>
@@ -705,6 +820,17 @@ results</translation>
     <message>
         <source>WiFi disconnected</source>
         <translation>WiFi disconnected</translation>
+        <location line="+43"/>
+        <source>Success</source>
+        <translation>Success</translation>
+    </message>
+    <message numerus="yes">
+        <location line="-338"/>
+        <source>Found %n printer(s)</source>
+        <translation>
+            <numerusform>Found %n printer</numerusform>
+            <numerusform>Found %n printers</numerusform>
+        </translation>
     </message>
     <message>
         <location filename="../../mainwindow/maindialog_camera.cpp" line="+20"/>

@@ -17,7 +17,7 @@
         <location line="+285"/>
         <location filename="../../mainwindow/maindialog_events.cpp" line="+163"/>
         <location filename="../../mainwindow/maindialog_pages.cpp" line="+18"/>
-        <location line="+66"/>
+        <location line="+69"/>
         <location filename="../../mainwindow/maindialog_settings.cpp" line="+90"/>
         <location filename="../../mainwindow/maindialog_visiontests.cpp" line="+27"/>
         <source>Please enter your name</source>
@@ -401,12 +401,15 @@ results</source>
     </message>
     <message>
         <location line="+156"/>
+        <location filename="../../mainwindow/maindialog_printer.cpp" line="+118"/>
         <source>Select a printer or enter its ID</source>
         <translation>选择打印机或手动输入序列号</translation>
     </message>
     <message>
         <location line="+25"/>
         <location filename="../../mainwindow/maindialog_events.cpp" line="+21"/>
+        <location filename="../../mainwindow/maindialog_printer.cpp" line="+20"/>
+        <location line="+148"/>
         <source>Select or enter ID</source>
         <translation>选择或输入序列号</translation>
     </message>
@@ -417,11 +420,15 @@ results</source>
     </message>
     <message>
         <location line="+24"/>
+        <location filename="../../mainwindow/maindialog_printer.cpp" line="-160"/>
         <source>BT Printer</source>
         <translation>蓝牙打印机</translation>
     </message>
     <message>
         <location line="+21"/>
+        <location filename="../../mainwindow/maindialog_printer.cpp" line="+10"/>
+        <location line="+42"/>
+        <location line="+141"/>
         <source>Search Printer</source>
         <translation>搜索打印机</translation>
     </message>
@@ -528,12 +535,13 @@ results</source>
         <translation>倾角</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.cpp" line="+268"/>
+        <location filename="../../mainwindow/maindialog.cpp" line="+271"/>
         <source>Product Model: %1</source>
         <translation>产品型号： %1</translation>
     </message>
     <message>
         <location line="+2"/>
+        <location filename="../../mainwindow/maindialog_printer.cpp" line="-178"/>
         <source>Version: %1</source>
         <translation>版本：%1</translation>
     </message>
@@ -555,19 +563,36 @@ results</source>
     </message>
     <message>
         <location line="+0"/>
-        <location line="+45"/>
+        <location line="+32"/>
         <location filename="../../mainwindow/maindialog_history.cpp" line="+157"/>
         <location line="+6"/>
         <location line="+5"/>
         <location line="+5"/>
         <location line="+70"/>
         <location filename="../../mainwindow/maindialog_pages.cpp" line="+5"/>
+        <location filename="../../mainwindow/maindialog_printer.cpp" line="+100"/>
+        <location line="+46"/>
+        <location line="+19"/>
+        <location line="+18"/>
+        <location line="+15"/>
+        <location line="+7"/>
+        <location line="+4"/>
+        <location line="+12"/>
+        <location line="+4"/>
+        <location line="+17"/>
+        <location line="+4"/>
+        <location line="+6"/>
+        <location line="+24"/>
+        <location line="+4"/>
+        <location line="+4"/>
+        <location line="+79"/>
+        <location line="+21"/>
         <source>Error</source>
         <translation>错误</translation>
     </message>
     <message>
         <location filename="../../mainwindow/maindialog_camera.cpp" line="+32"/>
-        <location filename="../../mainwindow/maindialog_events.cpp" line="-79"/>
+        <location filename="../../mainwindow/maindialog_events.cpp" line="-66"/>
         <location filename="../../mainwindow/maindialog_history.cpp" line="-165"/>
         <location line="+68"/>
         <location line="+4"/>
@@ -581,7 +606,7 @@ results</source>
         <translation>确定</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog_events.cpp" line="+69"/>
+        <location filename="../../mainwindow/maindialog_events.cpp" line="+56"/>
         <location filename="../../mainwindow/maindialog_settings.cpp" line="+14"/>
         <source>Please Input Email</source>
         <translation>请输入邮箱</translation>
@@ -686,14 +711,104 @@ results</source>
         <translation>取消上传？</translation>
     </message>
     <message>
+        <location filename="../../mainwindow/maindialog_printer.cpp" line="-404"/>
+        <source>WiFi Printer</source>
+        <translation>WiFi打印机</translation>
+    </message>
+    <message>
+        <location line="+41"/>
+        <source>Searching…</source>
+        <translation>搜索中…</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Searching for printers…</source>
+        <translation>正在搜索打印机…</translation>
+    </message>
+    <message>
+        <location line="+22"/>
+        <source>No printer found. Power it on and keep it nearby.</source>
+        <translation>未找到打印机。请打开打印机电源并放在附近。</translation>
+    </message>
+    <message>
+        <location line="+56"/>
+        <location line="+46"/>
+        <source>Invalid Bluetooth address</source>
+        <translation>蓝牙地址无效</translation>
+    </message>
+    <message>
+        <location line="-26"/>
+        <location line="+72"/>
+        <source>Info</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <location line="-72"/>
+        <source>Binding in progress, please wait</source>
+        <translation>正在绑定，请稍候</translation>
+    </message>
+    <message>
+        <location line="+45"/>
+        <source>Bluetooth printer binding failed</source>
+        <translation>蓝牙打印机绑定失败</translation>
+    </message>
+    <message>
+        <location line="+14"/>
+        <source>Scan failed, please retry</source>
+        <translation>扫描失败，请重试</translation>
+    </message>
+    <message>
+        <location line="+13"/>
+        <source>Scanning, please wait</source>
+        <translation>正在扫描，请稍候</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <location line="+44"/>
+        <source>Please select a printer first</source>
+        <translation>请先选择打印机</translation>
+    </message>
+    <message>
+        <location line="-37"/>
+        <source>Please select a Bluetooth printer first</source>
+        <translation>请先选择蓝牙打印机</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <location line="+37"/>
+        <source>Invalid Bluetooth printer address. Please reselect.</source>
+        <translation>蓝牙打印机地址无效，请重新选择。</translation>
+    </message>
+    <message>
+        <location line="-25"/>
+        <location line="+55"/>
+        <source>Please enter WiFi printer device ID</source>
+        <translation>请输入WiFi打印机设备ID</translation>
+    </message>
+    <message>
+        <location line="-51"/>
+        <location line="+55"/>
+        <source>Invalid device ID (6-20 alphanumeric characters)</source>
+        <translation>设备ID无效（6-20位字母或数字）</translation>
+    </message>
+    <message>
+        <location line="-28"/>
+        <location line="+32"/>
+        <source>No screening result available for printing</source>
+        <translation>没有可打印的筛查结果</translation>
+    </message>
+    <message>
+        <location line="+57"/>
         <source>Cancel Printing?</source>
         <translation>取消打印？</translation>
     </message>
     <message>
+        <location line="+0"/>
         <source>Confirm</source>
         <translation>确认</translation>
     </message>
     <message>
+        <location line="+0"/>
         <source>Continue</source>
         <translation>继续</translation>
     </message>
@@ -704,6 +819,16 @@ results</source>
     <message>
         <source>WiFi disconnected</source>
         <translation>WiFi已断开</translation>
+        <location line="+43"/>
+        <source>Success</source>
+        <translation>成功</translation>
+    </message>
+    <message numerus="yes">
+        <location line="-338"/>
+        <source>Found %n printer(s)</source>
+        <translation>
+            <numerusform>找到 %n 台打印机</numerusform>
+        </translation>
     </message>
     <message>
         <location filename="../../mainwindow/maindialog_camera.cpp" line="+20"/>

@@ -2,6 +2,40 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en_US">
 <context>
+    <name>BtPrinterManager</name>
+    <message>
+        <location filename="../../printing/btprintermanager.cpp" line="+181"/>
+        <location line="+170"/>
+        <source>Bluetooth scan failed</source>
+        <translation>Bluetooth scan failed</translation>
+    </message>
+    <message>
+        <location filename="../../printing/bluetoothprinterservice.cpp" line="+110"/>
+        <location filename="../../printing/btprintermanager.cpp" line="+12"/>
+        <source>Please wait...</source>
+        <translation>Please wait...</translation>
+    </message>
+    <message>
+        <location filename="../../printing/btprintermanager.cpp" line="+10"/>
+        <source>Invalid device</source>
+        <translation>Invalid device</translation>
+    </message>
+    <message>
+        <location line="+103"/>
+        <location line="+17"/>
+        <source>Pairing failed</source>
+        <translation>Pairing failed</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <location line="+19"/>
+        <location line="+18"/>
+        <location line="+46"/>
+        <source>Connection failed</source>
+        <translation>Connection failed</translation>
+    </message>
+</context>
+<context>
     <name>QObject</name>
     <message>
         <location filename="../../printing/bluetoothprinter.cpp" line="+61"/>
@@ -17,6 +51,11 @@
         <location line="+22"/>
         <source>Print failed, please retry</source>
         <translation>Print failed, please retry</translation>
+    </message>
+    <message>
+        <location filename="../../printing/bluetoothprinterservice.cpp" line="+79"/>
+        <source>Connection test failed</source>
+        <translation>Connection test failed</translation>
     </message>
 </context>
 <context>

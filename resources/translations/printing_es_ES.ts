@@ -2,6 +2,40 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="es_ES">
 <context>
+    <name>BtPrinterManager</name>
+    <message>
+        <location filename="../../printing/btprintermanager.cpp" line="+181"/>
+        <location line="+170"/>
+        <source>Bluetooth scan failed</source>
+        <translation>Error al escanear Bluetooth</translation>
+    </message>
+    <message>
+        <location filename="../../printing/bluetoothprinterservice.cpp" line="+110"/>
+        <location filename="../../printing/btprintermanager.cpp" line="+12"/>
+        <source>Please wait...</source>
+        <translation>Por favor espere...</translation>
+    </message>
+    <message>
+        <location filename="../../printing/btprintermanager.cpp" line="+10"/>
+        <source>Invalid device</source>
+        <translation>Dispositivo inválido</translation>
+    </message>
+    <message>
+        <location line="+103"/>
+        <location line="+17"/>
+        <source>Pairing failed</source>
+        <translation>Error al emparejar</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <location line="+19"/>
+        <location line="+18"/>
+        <location line="+46"/>
+        <source>Connection failed</source>
+        <translation>Error de conexión</translation>
+    </message>
+</context>
+<context>
     <name>QObject</name>
     <message>
         <location filename="../../printing/bluetoothprinter.cpp" line="+61"/>
@@ -17,6 +51,11 @@
         <location line="+22"/>
         <source>Print failed, please retry</source>
         <translation>Error de impresión, reintente</translation>
+    </message>
+    <message>
+        <location filename="../../printing/bluetoothprinterservice.cpp" line="+79"/>
+        <source>Connection test failed</source>
+        <translation>Error en prueba de conexión</translation>
     </message>
 </context>
 <context>

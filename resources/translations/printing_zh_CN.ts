@@ -2,6 +2,40 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="zh_CN">
 <context>
+    <name>BtPrinterManager</name>
+    <message>
+        <location filename="../../printing/btprintermanager.cpp" line="+181"/>
+        <location line="+170"/>
+        <source>Bluetooth scan failed</source>
+        <translation>蓝牙扫描失败</translation>
+    </message>
+    <message>
+        <location filename="../../printing/bluetoothprinterservice.cpp" line="+110"/>
+        <location filename="../../printing/btprintermanager.cpp" line="+12"/>
+        <source>Please wait...</source>
+        <translation>请稍候...</translation>
+    </message>
+    <message>
+        <location filename="../../printing/btprintermanager.cpp" line="+10"/>
+        <source>Invalid device</source>
+        <translation>设备无效</translation>
+    </message>
+    <message>
+        <location line="+103"/>
+        <location line="+17"/>
+        <source>Pairing failed</source>
+        <translation>配对失败</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <location line="+19"/>
+        <location line="+18"/>
+        <location line="+46"/>
+        <source>Connection failed</source>
+        <translation>连接失败</translation>
+    </message>
+</context>
+<context>
     <name>QObject</name>
     <message>
         <location filename="../../printing/bluetoothprinter.cpp" line="+61"/>
@@ -17,6 +51,11 @@
         <location line="+22"/>
         <source>Print failed, please retry</source>
         <translation>打印失败，请重试</translation>
+    </message>
+    <message>
+        <location filename="../../printing/bluetoothprinterservice.cpp" line="+79"/>
+        <source>Connection test failed</source>
+        <translation>连接测试失败</translation>
     </message>
 </context>
 <context>

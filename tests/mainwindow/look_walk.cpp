@@ -1,15 +1,17 @@
 // Walks through the running main window the way an operator would — by pressing its buttons and
 // fields — and saves a picture of the whole screen at every page, keypad and message box that can
-// be reached without the camera, printing and mail services, first in English, then the main pages
-// again in Chinese and Spanish after switching the language on the region page, the camera page
-// with the sensors of a simulated device moving in and out of position, the Wi-Fi page on the
-// stand-in supplicant, and at last the software update against the update server of the walk.
+// be reached without the camera and mail services, first in English, then the main pages again
+// in Chinese and Spanish after switching the language on the region page, the printer page with
+// the stand-in Bluetooth printer, the camera page with the sensors of a simulated device moving in
+// and out of position, the Wi-Fi page on the stand-in supplicant, and at last the software update
+// against the update server of the walk.
 //
 // Run under a real display (Xvfb, 1024x600) with a device tree, a working directory and an update
 // server of its own; scripts/look walk prepares them (OCULANE_UPDATE_SITE names the server's files):
 //   look_walk OUTPUT_DIR
 #include "acuityrecordstore.h"
 #include "application.h"
+#include "btlistdlg.h"
 #include "cvtrecord.h"
 #include "cvtrecordstore.h"
 #include "digitview.h"
@@ -229,6 +231,29 @@ void seedHistory()
         r.judgement = f[11];
         history->saveRecord(r);
     }
+}
+
+// The printer part of the machine-ID page with the stand-in printer "POS-58": search, the device
+// list, the bound printer, a test page and the cloud printer type.
+void walkPrinter(Walk &walk)
+{
+    walk.modal(QStringLiteral("buttonScanPrinter"), QStringLiteral("printer_list"), nullptr, [](QWidget *d) {
+        auto *list = qobject_cast<BtListDlg *>(d);
+        list->selectedRow = 0;
+        list->done(1);
+    });
+    // The list opens when the scan has ended; then the bind and its connection test run.
+    for (int i = 0; i < 40; ++i)
+        QTest::qWait(100);
+    walk.shot(QStringLiteral("printer_bound"));
+    walk.press(QStringLiteral("buttonPrintTestpage"));
+    walk.shot(QStringLiteral("printer_testpage_printing"));
+    for (int i = 0; i < 30; ++i)
+        QTest::qWait(100);
+    walk.shot(QStringLiteral("printer_testpage_done"));
+    walk.press(QStringLiteral("buttonPrintPrompt"));
+    walk.shot(QStringLiteral("printer_cloud_type"));
+    walk.press(QStringLiteral("buttonPrintPrompt"));
 }
 
 // A few colour-vision results, so that the test's history shows rows.
@@ -480,6 +505,7 @@ void walkEnglish(Walk &walk, MainDialog *window)
 
     walk.press(QStringLiteral("buttonMachineID"));
     walk.shot(QStringLiteral("machineid"));
+    walkPrinter(walk);
     walk.press(QStringLiteral("buttonMachineIDReturn"));
 
     walk.press(QStringLiteral("buttonParam"));

@@ -141,6 +141,12 @@ public:
         w->onUpgradeError(code, message);
     }
 
+    // Printer page and printing.
+    static BluetoothPrinterService *btPrinterService(MainDialog *w) { return w->btPrinterService; }
+    static BtLinkWarmer *btLinkWarmer(MainDialog *w) { return w->btLinkWarmer; }
+    static qint64 &lastBtScanFinishedMs(MainDialog *w) { return w->lastBtScanFinishedMs; }
+    static void updatePrinterPage(MainDialog *w) { w->updatePrinterPage(); }
+
     // Upload and result page.
     static void uploadFinished(MainDialog *w, const VisionScreeningUploader::VisionResult &r)
     {

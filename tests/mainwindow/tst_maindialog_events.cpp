@@ -385,10 +385,10 @@ void TestMainDialogEvents::printerIdKeypad_data()
                                           << "WiFi Printer ID set to PRN123456";
     QTest::newRow("None becomes Bluetooth") << "None" << mac << mac << QString() << "BT"
                                             << "BT Printer ID set to AA:BB:CC:DD:EE:FF";
+    // Not an address: refused with a box, never stored as the Bluetooth printer.
     QTest::newRow("16 characters, Bluetooth") << "BT"
-                                              << "AA:BB:CC:DD:EE:F"
-                                              << "AA:BB:CC:DD:EE:F" << QString() << "BT"
-                                              << "BT Printer ID set to AA:BB:CC:DD:EE:F";
+                                              << "AA:BB:CC:DD:EE:F" << QString() << QString() << "BT"
+                                              << "BT Printer ID rejected: AA:BB:CC:DD:EE:F";
 }
 
 void TestMainDialogEvents::printerIdKeypad()
@@ -408,14 +408,22 @@ void TestMainDialogEvents::printerIdKeypad()
     ui->editPrinterID->setText(QStringLiteral("Select or enter ID"));
 
     QString onKeypad = QStringLiteral("unset");
+    std::unique_ptr<ModalAnswerer> box;
+    QString boxTitle;
+    QString boxText;
     ModalAnswerer keypad([&](QWidget *dialog) {
         onKeypad = ui->editPrinterID->text();
+        box = std::make_unique<ModalAnswerer>(readBox(&boxTitle, &boxText));
         typeOnKeypad(typed)(dialog);
     });
     LogCapture lines;
     QTest::mouseClick(ui->editPrinterID, Qt::LeftButton);
     QVERIFY(keypad.answered());
     QCOMPARE(onKeypad, QString());
+    const bool rejected = QString(QTest::currentDataTag()).startsWith(QLatin1String("16"));
+    QCOMPARE(box->answered(), rejected);
+    if (rejected)
+        QCOMPARE(boxText, QStringLiteral("Invalid Bluetooth address"));
     QVERIFY2(lines.contains(log), qPrintable(lines.texts().join('\n')));
     QCOMPARE(f.savedConfig(QStringLiteral("printer/bt_id")).toString(), btId);
     QCOMPARE(f.savedConfig(QStringLiteral("printer/wifi_id")).toString(), wifiId);

@@ -80,12 +80,22 @@ bool TempDeviceRoot::build(const QString &dir, const QString &mac)
 
     const QByteArray rootBytes = QFile::encodeName(root);
     const QFile::Permissions executable = QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther;
-    for (const char *program : { "poweroff", "reboot", "halt", "wpa_cli", "udhcpc", "ifconfig",
-                                 "bluetoothctl", "rfcomm", "hwclock" }) {
+    for (const char *program : { "poweroff", "reboot", "halt", "wpa_cli", "udhcpc", "ifconfig", "hwclock" }) {
         if (!writeFile(root + QStringLiteral("/bin/") + QLatin1String(program), standIn(rootBytes, program),
                        executable))
             return false;
     }
+    // Bluetooth: the simulator's bluetoothctl and rfcomm with the receipt printer "POS-58" in reach.
+    for (const char *program : { "bluetoothctl", "rfcomm", "rfcomm-pty" }) {
+        const QString target = root + QStringLiteral("/bin/") + QLatin1String(program);
+        if (!QFile::copy(sourceDir() + QStringLiteral("/sim/") + QLatin1String(program), target)
+            || !QFile(target).setPermissions(QFile(target).permissions() | executable))
+            return false;
+    }
+    if (!top.mkpath(root + QStringLiteral("/bt"))
+        || !writeFile(root + QStringLiteral("/bt/devices"),
+                      "66:22:5A:10:0E:58 -58 POS-58\n4C:87:5D:21:9A:03 -71 Headset\n"))
+        return false;
     return writeFile(root + QStringLiteral("/bin/amixer"), standIn(rootBytes, "amixer", amixerBody),
                      executable);
 }
