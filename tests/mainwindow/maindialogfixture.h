@@ -154,6 +154,7 @@ public:
     }
     static void uploadDlgCancelRequested(MainDialog *w) { w->onUploadDlgCancelRequested(); }
     static bool lastResultPass(MainDialog *w) { return w->lastResultPass; }
+    static const ScreeningResultTexts &resultForPrinting(MainDialog *w) { return w->lastResult; }
     static void regionSelected(MainDialog *w, int region) { w->onRegionSelected(region); }
 
     // ISP tuning controls.

@@ -140,6 +140,10 @@ void TestMainDialogResult::resultPageAndRecord()
     QCOMPARE(ui->labelResultPass->isVisibleTo(ui->pageResult), pass);
     QCOMPARE(ui->labelResultRefer->isVisibleTo(ui->pageResult), !pass);
     QCOMPARE(MainDialogTestAccess::lastResultPass(w), pass);
+    // The receipt prints the same judgement and texts.
+    QVERIFY(MainDialogTestAccess::resultForPrinting(w).present);
+    QCOMPARE(MainDialogTestAccess::resultForPrinting(w).pass, pass);
+    QCOMPARE(MainDialogTestAccess::resultForPrinting(w).rightSphere, page.at(0));
 
     const TestRecord saved = recordOf(name);
     QCOMPARE(saved.userName, name);
