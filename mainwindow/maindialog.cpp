@@ -56,6 +56,7 @@ MainDialog::MainDialog(QWidget *parent)
     navigator->initButtonMaps();
     connectWifiSignals();
     connectPageButtons();
+    connectScreeningUploader();
 
     // Every press anywhere in the program passes through eventFilter().
     qApp->installEventFilter(this);
@@ -93,6 +94,7 @@ MainDialog::MainDialog(QWidget *parent)
     setupFirmwareUpgrader();
     setupMail();
     setupOverlay();
+    setupIspHotCorner();
 
     setupBluetoothPrinter();
 
@@ -156,6 +158,8 @@ void MainDialog::ensureUploadDlg()
         return;
     uploadDlg = new UploadDlg(this);
     qCDebug(lcMainWindow) << "[MainDialog] UploadDlg created";
+    connect(uploadDlg, &UploadDlg::cancelRequested, this, &MainDialog::onUploadDlgCancelRequested,
+            Qt::UniqueConnection);
 }
 
 void MainDialog::connectPageButtons()

@@ -7,6 +7,7 @@
 #include "pageid.h"
 #include "sensorreadings.h"
 #include "testrecord.h"
+#include "visionscreeninguploader.h"
 #include "wifimanager.h"
 
 #include <QAtomicInt>
@@ -26,6 +27,7 @@ class BtLinkWarmer;
 class HistoryTableModel;
 class MPPVirVi2Vo;
 class MsgDialog;
+class QDate;
 class PageNavigator;
 class QKeyEvent;
 class SensorManager;
@@ -66,6 +68,8 @@ struct ScreeningResultTexts
 //   maindialog_printer.cpp    printer page, Bluetooth printer service and link warmer, printing
 //   maindialog_sensors.cpp    sensor read-outs, viewfinder overlay, automatic capture
 //   maindialog_wifi.cpp       Wi-Fi page and link status (the logic lives in WifiPage)
+//   maindialog_isp.cpp        hidden ISP exposure and gain controls of the camera page
+//   maindialog_result.cpp     upload after a recording, result page, history record, Pass/Refer
 //   maindialog_visiontests.cpp  the vision-test buttons of the extended page
 //   maindialog_update.cpp     software update
 //   maindialog_mail.cpp       e-mail of the current result and of history records
@@ -111,8 +115,20 @@ public:
     // or an upload keeps it busy, and how a capture is started (the photo button's sequence).
     void setCaptureHooks(std::function<bool()> busy, std::function<void()> start);
 
+    // Pass/Refer of a screening result by the referral standard in config.ini; Refer when a
+    // sphere or cylinder is missing or no number.
+    int ageInMonths(const QDate &birthDate) const;
+    int arnoldPassRefer(const VisionScreeningUploader::VisionResult &result);
+    int mattaSilbertPassRefer(const VisionScreeningUploader::VisionResult &result);
+    int arthur2PassRefer(const VisionScreeningUploader::VisionResult &result);
+    bool calculatePassRefer(const VisionScreeningUploader::VisionResult &result);
+
     // The result that the result page shows now; its print button prints it.
     void setResultForPrinting(const ScreeningResultTexts &result) { lastResult = result; }
+
+public slots:
+    // A recording has ended with this file: upload it when still on the camera page.
+    void onRecordingFinished(const QString &filePath);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -284,6 +300,32 @@ private:
     void onAutoCaptureToggled();
     void updateAutoCaptureButton();
 
+    // ---- ISP tuning controls of the camera page (maindialog_isp.cpp) ----
+    bool applyIspExposureGain(int expQ4, int gainQ8);
+    bool readIspExposureGain(int &expQ4, int &gainQ8);
+    void setupIspHotCorner();
+    void toggleIspDebugControls();
+    void onIspExposureInputClicked();
+    void onIspGainInputClicked();
+    void editIspField(bool exposure);
+    // Writes the saved exposure and gain once the preview runs and shows what the ISP holds.
+    void applySavedIspValues();
+
+    // ---- upload, result page, history record (maindialog_result.cpp) ----
+    void connectScreeningUploader();
+    void showUploadDlg();
+    void holdUploadJob(bool hold);
+    // The camera page's return button during an upload: asks, and cancels on "Cancel".
+    bool confirmUploadCancelOnReturn();
+    void onScreeningUploadStarted(const QString &videoPath);
+    void onScreeningRetrying(int attempt, int maxRetries);
+    void onWifiConnectionLost();
+    void onScreeningUploadFailed(const QString &errorMsg);
+    void onScreeningUploadFinished(const VisionScreeningUploader::VisionResult &result);
+    void populateResultPage(const VisionScreeningUploader::VisionResult &result);
+    // The history record of a result (name untrimmed, time now, the uploaded recording).
+    TestRecord resultRecord(const VisionScreeningUploader::VisionResult &result, bool pass) const;
+
     // Members in construction order (timers and the scrim are Qt children of the window).
     QTimer *autoCaptureTimer = nullptr;
     QTimer *statusTimer = nullptr;
@@ -300,6 +342,7 @@ private:
     SensorReadings latestReadings;
     bool isMale = true;
     QWidget *ispCornerHotspot = nullptr;
+    bool ispControlsVisible = false;
     qint64 lastHotCornerPressMs = 0;
     // The last press counted as activity (it reaches the event filter once per widget it passes).
     ulong lastPressTimestamp = 0;
@@ -369,6 +412,15 @@ private:
     int runningPrintJobs = 0; // prints begun with beginJob() whose result has not come yet
     MsgDialog *uploadCancelDlg = nullptr;
     ScreeningResultTexts lastResult;
+
+    // Screening upload and result page.
+    bool uploadCancelledByUser = false;
+    QString currentVideoPath;
+    VisionScreeningUploader::VisionResult lastScreeningResult;
+    // The one judgement of lastScreeningResult, made when it arrived (also in lastResult).
+    bool lastResultPass = false;
+    // The running upload holds the idle power-off back.
+    bool uploadJobHeld = false;
 
     // E-mail: 1 while a result e-mail is in flight.
     QAtomicInt emailSending { 0 };

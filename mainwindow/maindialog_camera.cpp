@@ -127,6 +127,7 @@ void MainDialog::startCameraPreview()
     }
     previewRunning.store(1);
     qCDebug(lcMainWindow) << "[Preview] Started successfully";
+    applySavedIspValues();
 }
 
 void MainDialog::stopCameraPreview()
@@ -152,6 +153,8 @@ void MainDialog::stopCameraPreview()
 
 void MainDialog::onCameraReturnClicked()
 {
+    if (!confirmUploadCancelOnReturn())
+        return;
     stopCameraPreview();
     navigator->goBack();
 }

@@ -70,7 +70,16 @@ bool MainDialog::eventFilter(QObject *watched, QEvent *event)
         return true;
     }
     if (ispCornerHotspot && watched == ispCornerHotspot) {
-        hotCornerPressed();
+        if (hotCornerPressed())
+            toggleIspDebugControls();
+        return true;
+    }
+    if (watched == ui->lineEditIspExp || watched == ui->lineEditIspGain) {
+        if (watched == ui->lineEditIspExp)
+            onIspExposureInputClicked();
+        else
+            onIspGainInputClicked();
+        static_cast<QWidget *>(watched)->clearFocus();
         return true;
     }
     return QDialog::eventFilter(watched, event);

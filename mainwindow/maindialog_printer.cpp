@@ -470,25 +470,6 @@ void MainDialog::endPrintJob()
     endJob();
 }
 
-void MainDialog::onUploadDlgCancelRequested()
-{
-    if (!uploadDlg || (uploadCancelDlg && uploadCancelDlg->isVisible()))
-        return;
-    if (uploadDlg->type != UploadDlg::PrintTestPage && uploadDlg->type != UploadDlg::PrintResult)
-        return;
-    qCDebug(lcMainWindow) << "[MainDialog] Print cancel requested by user";
-    if (!uploadCancelDlg)
-        uploadCancelDlg = new MsgDialog(this);
-    uploadCancelDlg->setMessage(tr("Cancel Printing?"), QString(), tr("Confirm"), QString(), tr("Continue"));
-    uploadCancelDlg->clickedButton = -1;
-    const int r = uploadCancelDlg->exec();
-    if (r == 1 && uploadDlg->isVisible() && uploadCancelDlg->clickedButton == 0) {
-        qCDebug(lcMainWindow) << "[MainDialog] User confirmed cancel printing";
-        printCancelledByUser = true;
-        uploadDlg->reject();
-    }
-}
-
 void MainDialog::onBluetoothPrintFinished(bool success, const QString &message)
 {
     endPrintJob();

@@ -75,7 +75,8 @@ void MainDialog::onRegionSelected(int region)
     config.serverRegion = region;
     config.saveGlobal();
     updateCountryPage();
-    // The screening uploader takes the new region once it is part of the application.
+    VisionScreeningUploader::instance()->setRegion(VisionScreeningUploader::uploadRegionForServerRegion(region));
+    qCDebug(lcMainWindow) << "[Config Sync] Server region updated in both AppConfig and VisionScreeningUploader";
 }
 
 void MainDialog::onLanguageSelected(int language)

@@ -708,6 +708,10 @@ results</translation>
         <translation>Restore</translation>
     </message>
     <message>
+        <source>Cancel Upload?</source>
+        <translation>Cancel Upload?</translation>
+    </message>
+    <message>
         <location filename="../../mainwindow/maindialog_printer.cpp" line="-404"/>
         <source>WiFi Printer</source>
         <translation>WiFi Printer</translation>
@@ -810,6 +814,12 @@ results</translation>
         <translation>Continue</translation>
     </message>
     <message>
+        <source>Upload Failed</source>
+        <translation>Upload Failed</translation>
+    </message>
+    <message>
+        <source>WiFi disconnected</source>
+        <translation>WiFi disconnected</translation>
         <location line="+43"/>
         <source>Success</source>
         <translation>Success</translation>
@@ -841,6 +851,10 @@ results</translation>
         <location line="+0"/>
         <source>Failed to start camera preview</source>
         <translation>Failed to start camera preview</translation>
+    </message>
+    <message>
+        <source>Upload in progress</source>
+        <translation>Upload in progress</translation>
     </message>
 </context>
 <context>

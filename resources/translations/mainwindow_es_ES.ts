@@ -708,6 +708,10 @@ de cribado</translation>
         <translation>Restaurar</translation>
     </message>
     <message>
+        <source>Cancel Upload?</source>
+        <translation>¿Cancelar carga?</translation>
+    </message>
+    <message>
         <location filename="../../mainwindow/maindialog_printer.cpp" line="-404"/>
         <source>WiFi Printer</source>
         <translation>Impresora WiFi</translation>
@@ -810,6 +814,12 @@ de cribado</translation>
         <translation>Continuar</translation>
     </message>
     <message>
+        <source>Upload Failed</source>
+        <translation>Carga fallida</translation>
+    </message>
+    <message>
+        <source>WiFi disconnected</source>
+        <translation>WiFi desconectado</translation>
         <location line="+43"/>
         <source>Success</source>
         <translation>Éxito</translation>
@@ -841,6 +851,10 @@ de cribado</translation>
         <location line="+0"/>
         <source>Failed to start camera preview</source>
         <translation>Error al iniciar vista previa de cámara</translation>
+    </message>
+    <message>
+        <source>Upload in progress</source>
+        <translation>Carga en curso</translation>
     </message>
 </context>
 <context>

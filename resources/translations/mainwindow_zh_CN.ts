@@ -707,6 +707,10 @@ results</source>
         <translation>恢复出厂设置</translation>
     </message>
     <message>
+        <source>Cancel Upload?</source>
+        <translation>取消上传？</translation>
+    </message>
+    <message>
         <location filename="../../mainwindow/maindialog_printer.cpp" line="-404"/>
         <source>WiFi Printer</source>
         <translation>WiFi打印机</translation>
@@ -809,6 +813,12 @@ results</source>
         <translation>继续</translation>
     </message>
     <message>
+        <source>Upload Failed</source>
+        <translation>上传失败</translation>
+    </message>
+    <message>
+        <source>WiFi disconnected</source>
+        <translation>WiFi已断开</translation>
         <location line="+43"/>
         <source>Success</source>
         <translation>成功</translation>
@@ -839,6 +849,10 @@ results</source>
         <location line="+0"/>
         <source>Failed to start camera preview</source>
         <translation>启动摄像头预览失败</translation>
+    </message>
+    <message>
+        <source>Upload in progress</source>
+        <translation>正在上传</translation>
     </message>
 </context>
 <context>

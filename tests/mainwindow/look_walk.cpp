@@ -614,6 +614,28 @@ void walkCamera(Walk &walk, MainDialog *window, const QString &tag, bool full)
     walk.shot(tag + QStringLiteral("_camera_left"));
 }
 
+// The result page as three screening answers leave it, then the history that holds them.
+void walkResult(Walk &walk, MainDialog *window)
+{
+    auto *ui = MainDialogTestAccess::ui(window);
+    ui->editName->setText(QStringLiteral("Walk Result"));
+    ui->editDate->setText(QStringLiteral("2019-04-02"));
+    const QList<QPair<QString, QString>> answers{
+        { QStringLiteral("result_pass"), QStringLiteral("Pass,0.25,0.50,-0.25,-0.50,62,12,170") },
+        { QStringLiteral("result_refer"), QStringLiteral("Pass,-1.75,0.50,-2.25,-0.50,63,90,180") },
+        { QStringLiteral("result_unmeasured_eye"), QStringLiteral("Pass,,0.50,,-0.50,,,170") },
+    };
+    for (const auto &answer : answers) {
+        MainDialogTestAccess::navigator(window)->navigateTo(PageID::Camera);
+        VisionScreeningUploader::VisionResult result;
+        VisionScreeningUploader::parseResponse(answer.second, result);
+        MainDialogTestAccess::uploadFinished(window, result);
+        walk.shot(QStringLiteral("en_") + answer.first);
+    }
+    walk.press(QStringLiteral("buttonHistory"));
+    walk.shot(QStringLiteral("en_history_after_results"));
+}
+
 void walkLanguage(Walk &walk, const QString &languageButton, const QString &tag)
 {
     // On the region page, where the English walk ended.
@@ -911,6 +933,7 @@ int main(int argc, char **argv)
 
     walk.press(QStringLiteral("buttonCountryReturn"));
     walkWifi(walk, window);
+    walkResult(walk, window);
     // Last: a successful update asks the application to end.
     walkUpdate(walk, window);
 

@@ -154,6 +154,22 @@ public:
     static BtLinkWarmer *btLinkWarmer(MainDialog *w) { return w->btLinkWarmer; }
     static qint64 &lastBtScanFinishedMs(MainDialog *w) { return w->lastBtScanFinishedMs; }
     static void updatePrinterPage(MainDialog *w) { w->updatePrinterPage(); }
+
+    // Upload and result page.
+    static void uploadFinished(MainDialog *w, const VisionScreeningUploader::VisionResult &r)
+    {
+        w->onScreeningUploadFinished(r);
+    }
+    static void uploadDlgCancelRequested(MainDialog *w) { w->onUploadDlgCancelRequested(); }
+    static bool lastResultPass(MainDialog *w) { return w->lastResultPass; }
+    static const ScreeningResultTexts &resultForPrinting(MainDialog *w) { return w->lastResult; }
+    static void regionSelected(MainDialog *w, int region) { w->onRegionSelected(region); }
+
+    // ISP tuning controls.
+    static void toggleIspDebugControls(MainDialog *w) { w->toggleIspDebugControls(); }
+    static bool ispControlsVisible(MainDialog *w) { return w->ispControlsVisible; }
+    static bool applyIsp(MainDialog *w, int exp, int gain) { return w->applyIspExposureGain(exp, gain); }
+    static bool readIsp(MainDialog *w, int &exp, int &gain) { return w->readIspExposureGain(exp, gain); }
 };
 
 class MainDialogFixture
@@ -279,6 +295,8 @@ private:
         TempDeviceRoot processRoot;                                                                          \
         if (!processRoot.isValid())                                                                          \
             return 1;                                                                                        \
+        /* The screening uploader's own settings store stays in the run's tree. */                           \
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, processRoot.root() + "/xdg");     \
         HistoryManager::instance();                                                                          \
         TestClass test;                                                                                      \
         QTEST_SET_MAIN_SOURCE_PATH                                                                           \
