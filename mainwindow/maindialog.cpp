@@ -112,6 +112,7 @@ MainDialog::MainDialog(QWidget *parent)
 
     setupFirmwareUpgrader();
     setupOverlay();
+    connectRecordControls();
 
     // End-to-end runs start with entries that pass the input checks.
     if (qEnvironmentVariableIsSet("OCULANE_UITEST")) {
@@ -126,7 +127,9 @@ MainDialog::~MainDialog()
     if (QCoreApplication *app = QCoreApplication::instance())
         app->removeEventFilter(this);
 
+    releaseRecorder();
     releaseCameraPipeline();
+    switchIrOffAtExit();
 
     // The updater cancels what it runs when the base class deletes it; nothing of that may reach
     // this half-destroyed window.

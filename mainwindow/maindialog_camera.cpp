@@ -2,10 +2,12 @@
 // video layer, the preview's start 500 ms after the page opens and its stop, the return button.
 #include "maindialog.h"
 
+#include "irledcontroller.h"
 #include "msgdialog.h"
 #include "mppvirvi2vo.h"
 #include "pagenavigator.h"
 #include "ui_maindialog.h"
+#include "videorecorder.h"
 
 #ifndef OCULANE_DEVICE_BUILD
 #include "videolayerview.h"
@@ -14,6 +16,7 @@
 #include <QDebug>
 #include <QFrame>
 #include <QLabel>
+#include <QMutexLocker>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTimer>
@@ -54,6 +57,7 @@ bool MainDialog::prepareCameraPage()
         }
         qDebug() << "[Camera] MPP initialized successfully";
     }
+    setupRecorder();
 
 #ifndef OCULANE_DEVICE_BUILD
     // A PC has no video layer under the window: this widget plays its part.
@@ -99,6 +103,7 @@ bool MainDialog::prepareCameraPage()
     ui->buttonPhoto->setEnabled(true);
     ui->buttonCameraReturn->setEnabled(true);
     prepareCameraSensors();
+    updateFlashIcon();
 
     QTimer::singleShot(previewStartDelayMs, this, &MainDialog::startCameraPreview);
     qDebug() << "[Camera] Page loaded, preview will start in 0.5 second";
@@ -124,7 +129,18 @@ void MainDialog::startCameraPreview()
         return;
     }
     previewRunning.store(1);
-    qDebug() << "[Preview] Started successfully";
+    bool lampOn;
+    {
+        QMutexLocker lock(&irStateMutex);
+        lampOn = irLampOn;
+    }
+    qDebug() << "[Preview] Started successfully, IR state:" << (lampOn ? "ON" : "OFF");
+    if (pendingTest.load() == 1 && recorder) {
+        qDebug() << "[Preview] Starting pending test";
+        if (!recorder->startRecording(QStringLiteral("avi"), recordingDirectory()))
+            qWarning() << "[Preview] Failed to start pending test";
+        pendingTest.store(0);
+    }
 }
 
 void MainDialog::stopCameraPreview()
@@ -133,6 +149,14 @@ void MainDialog::stopCameraPreview()
     if (previewRunning.load() == 0) {
         qDebug() << "[Preview] Already stopped, ignoring";
         return;
+    }
+    if (recorder && recorder->isRecording()) {
+        qDebug() << "[Preview] Cancelling active recording before stop";
+        recorder->cancelRecording();
+        pendingTest.store(0);
+        ui->buttonPhoto->setEnabled(true);
+        ui->buttonFlash->setEnabled(true);
+        turnOffIrAfterRecording();
     }
     if (!mppPreview) {
         qDebug() << "[ERROR] MPP preview object is null";
@@ -145,7 +169,14 @@ void MainDialog::stopCameraPreview()
         return;
     }
     previewRunning.store(0);
-    qDebug() << "[Preview] Stopped successfully";
+    if (!IRLedController::instance().disable())
+        qWarning() << "[IR] Failed to ensure IR off after preview stop";
+    {
+        QMutexLocker lock(&irStateMutex);
+        irLampOn = false;
+    }
+    updateFlashIcon();
+    qDebug() << "[Preview] Stopped successfully, IR LED turned off";
 }
 
 void MainDialog::onCameraReturnClicked()
