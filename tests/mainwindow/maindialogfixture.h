@@ -30,6 +30,7 @@
 #include "msgdialog.h"
 #include "pagenavigator.h"
 #include "sensormanager.h"
+#include "videorecorder.h"
 #include "viewfinderoverlay.h"
 #include "systemmanager.h"
 #include "tempdeviceroot.h"
@@ -108,6 +109,10 @@ public:
     static QWidget *videoLayer(MainDialog *w) { return w->videoLayer; }
     static void startCameraPreview(MainDialog *w) { w->startCameraPreview(); }
     static void stopCameraPreview(MainDialog *w) { w->stopCameraPreview(); }
+    static VideoRecorder *recorder(MainDialog *w) { return w->recorder; }
+    static int pendingTest(MainDialog *w) { return w->pendingTest.load(); }
+    static QString screenshotPath(MainDialog *w) { return w->screenshotPath; }
+    static bool irLampOn(MainDialog *w) { return w->irLampOn; }
 
     // Wi-Fi page.
     static WiFiManager &wifiManager(MainDialog *w) { return w->wifiManager; }
