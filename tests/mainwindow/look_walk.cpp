@@ -540,9 +540,16 @@ void walkCamera(Walk &walk, MainDialog *window, const QString &tag, bool full)
 
         steer({ QStringLiteral("pitch=0"), QStringLiteral("lux=150") });
         waitFor([&] { return overlay->state() == ViewfinderOverlay::Focused; });
-        overlay->setState(ViewfinderOverlay::Recording);
+        walk.press(QStringLiteral("buttonFlash"));
+        walk.shot(tag + QStringLiteral("_camera_lamp_on"));
+        walk.press(QStringLiteral("buttonFlash"));
+        // The photo button records the screening video (the IR rotor simulator strobes beside it).
         // The focused corners blink (200 ms on, 200 ms off); the picture catches either phase.
+        walk.press(QStringLiteral("buttonPhoto"));
         walk.shot(tag + QStringLiteral("_camera_recording"));
+        waitFor([&] { return overlay->state() == ViewfinderOverlay::RecordingFinished
+                          || overlay->state() == ViewfinderOverlay::Standby; });
+        walk.shot(tag + QStringLiteral("_camera_recording_finished"));
         overlay->reset();
     }
     MainDialogTestAccess::navigator(window)->goBack();
