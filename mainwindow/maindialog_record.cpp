@@ -286,7 +286,9 @@ void MainDialog::onRecordTestClicked()
                         static_cast<long long>(((t5 - t2) % framePeriodUs) * 100 / framePeriodUs));
     platform::stderrLog("Strategy: Skip 1 frame in encoder -> Frame0 = LED0\n");
     platform::stderrLog("=============================\n\n");
-    const qint64 critical = t6 - t3;
+    // Arming plus activation; the deliberate wait for the activation point between them is not
+    // part of it.
+    const qint64 critical = (t4 - t3) + (t6 - t5);
     if (critical <= criticalSectionUs)
         qDebug() << "[Sync] Critical section:" << critical << "us - LED0/Frame0 should be aligned";
     else

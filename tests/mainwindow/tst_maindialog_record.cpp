@@ -198,6 +198,16 @@ private slots:
         QCOMPARE(get("index"), QByteArray("3\n"));
         QCOMPARE(get("enable"), QByteArray("1\n"));
         QVERIFY(log.contains("[IR] Lamp 3 turned ON"));
+        // The lit icon is drawn in cyan.
+        const QImage lit = ui->buttonFlash->icon().pixmap(100, 100).toImage();
+        QVERIFY(!lit.isNull());
+        QCOMPARE(ui->buttonFlash->iconSize(), QSize(100, 100));
+        QColor drawn;
+        for (int y = 0; y < lit.height() && !drawn.isValid(); ++y)
+            for (int x = 0; x < lit.width() && !drawn.isValid(); ++x)
+                if (qAlpha(lit.pixel(x, y)) == 255)
+                    drawn = QColor(lit.pixel(x, y));
+        QCOMPARE(drawn.name(), QString("#32e3e9"));
         QTest::mouseClick(ui->buttonFlash, Qt::LeftButton);
         QVERIFY(!MainDialogTestAccess::irLampOn(w));
         QCOMPARE(get("enable"), QByteArray("0\n"));
