@@ -1,5 +1,7 @@
 #include "application.h"
 
+#include "applog.h"
+
 #include <QDebug>
 #include <QLocale>
 #include <QTranslator>
@@ -21,20 +23,20 @@ bool Application::loadLanguage(const QString &locale)
 
     auto *translator = new QTranslator(this);
     const QString path = QStringLiteral(":/translations/app_%1.qm").arg(locale);
-    qDebug() << "Loading translation file:" << path;
+    qCDebug(lcApp) << "Loading translation file:" << path;
 
     if (!translator->load(path)) {
-        qDebug() << "Failed to load translation file:" << path;
+        qCDebug(lcApp) << "Failed to load translation file:" << path;
         translator->deleteLater();
         return false;
     }
     if (!installTranslator(translator)) {
-        qDebug() << "Failed to install translator for locale:" << locale;
+        qCDebug(lcApp) << "Failed to install translator for locale:" << locale;
         translator->deleteLater();
         return false;
     }
 
-    qDebug() << "Switched language to locale:" << locale;
+    qCDebug(lcApp) << "Switched language to locale:" << locale;
     m_translator = translator;
     return true;
 }

@@ -1,4 +1,5 @@
 #include "application.h"
+#include "applog.h"
 #include "maindialog.h"
 #include "shutdownsignals.h"
 #include "testrecord.h"
@@ -10,6 +11,12 @@
 
 int main(int argc, char **argv)
 {
+    // Log lines read as they always have, without the component's category in front
+    // (QT_MESSAGE_PATTERN still overrides this).
+    qSetMessagePattern(QStringLiteral("%{message}"));
+    // Only read while the application object is made.
+    QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling, true);
+    QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps, true);
     Application app(argc, argv);
 
     QTextCodec::setCodecForLocale(QTextCodec::codecForName("UTF-8"));
@@ -17,37 +24,32 @@ int main(int argc, char **argv)
     // Records and lists of records travel in queued signals and futures between threads.
     qRegisterMetaType<TestRecord>("TestRecord");
     qRegisterMetaType<QList<TestRecord>>("QList<TestRecord>");
-    qDebug() << "[MetaType] Registered TestRecord types for cross-thread signals";
+    qCDebug(lcApp) << "[MetaType] Registered TestRecord types for cross-thread signals";
 
     installShutdownSignalHandlers();
-    qDebug() << "[Signal] Registered handlers for SIGTERM and SIGINT";
+    qCDebug(lcApp) << "[Signal] Registered handlers for SIGTERM and SIGINT";
 
-    // Set after the application object exists, so high-DPI scaling stays off and the form is laid
-    // out in device pixels for the 1024x600 panel.
-    QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling, true);
-    QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps, true);
-
-    qDebug() << "ARM platform detected, hiding cursor.";
+    qCDebug(lcApp) << "ARM platform detected, hiding cursor.";
     QApplication::setOverrideCursor(QCursor(Qt::BlankCursor));
 
     QFontDatabase fontDatabase;
     const QStringList families = fontDatabase.families();
-    qDebug() << families;
+    qCDebug(lcApp) << families;
     const QString preferred = QStringLiteral("WenQuanYi Micro Hei");
     const QString preferredChinese = QStringLiteral("文泉驿微米黑");
     if (families.contains(preferred)) {
         QApplication::setFont(QFont(preferred));
-        qDebug() << "Set font to WenQuanYi Micro Hei";
+        qCDebug(lcApp) << "Set font to WenQuanYi Micro Hei";
     } else if (families.contains(preferredChinese)) {
         QApplication::setFont(QFont(preferredChinese));
-        qDebug() << "Set font to 文泉驿微米黑";
+        qCDebug(lcApp) << "Set font to 文泉驿微米黑";
     }
 
-    qDebug() << "Launching MainDialog (with integrated camera functionality)...";
+    qCDebug(lcApp) << "Launching MainDialog (with integrated camera functionality)...";
     auto *window = new MainDialog;
     window->showFullScreen();
     const int code = app.exec();
-    qDebug() << "[Cleanup] Application exiting with code" << code;
+    qCDebug(lcApp) << "[Cleanup] Application exiting with code" << code;
     delete window;
     return code;
 }

@@ -1,5 +1,7 @@
 #include "shutdownsignals.h"
 
+#include "applog.h"
+
 #include <QCoreApplication>
 #include <QDebug>
 #include <QSocketNotifier>
@@ -35,7 +37,7 @@ bool installShutdownSignalHandlers()
         QObject::connect(notifier, &QSocketNotifier::activated, app, [] {
             unsigned char byte = 0;
             while (::read(signalPipe[0], &byte, 1) == 1) {
-                qDebug() << "[Signal] Received signal" << int(byte) << "- initiating graceful shutdown";
+                qCDebug(lcApp) << "[Signal] Received signal" << int(byte) << "- initiating graceful shutdown";
                 if (QCoreApplication::instance())
                     QCoreApplication::quit();
             }

@@ -109,7 +109,8 @@ int main(int argc, char **argv)
                 portrait ? "portrait" : "landscape", preview.rotation());
     std::printf("camera frames delivered:              %8lld (%.1f per second)\n", (long long)delivered,
                 delivered / seconds);
-    std::printf("frames shown:                         %8lld (%.1f per second)\n", (long long)shown, shown / seconds);
+    std::printf("frames shown:                         %8lld (%.1f per second)\n", (long long)shown,
+                shown / seconds);
     std::printf("ratio shown / delivered:              %8.3f (aim: at least 0.98)\n",
                 delivered ? double(shown) / double(delivered) : 0.0);
     std::printf("CPU time per shown frame:             %8.2f ms (%.0f%% of one core)\n",

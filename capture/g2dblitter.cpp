@@ -155,8 +155,7 @@ int G2dBlitter::blit(const VIDEO_FRAME_INFO_S &source, const VIDEO_FRAME_INFO_S 
     dst.usePhysAddr = 1;
 
     int call = callLogCounter.load();
-    while (call < 4 && !callLogCounter.compare_exchange_weak(call, call + 1)) {
-    }
+    while (call < 4 && !callLogCounter.compare_exchange_weak(call, call + 1)) { }
     if (call < 4) {
         stderrLog("[G2D] Call #%d: src[0x%08x,0x%08x] %dx%d crop(%d,%d %dx%d) -> dst[0x%08x,0x%08x] %dx%d "
                   "rot=%d\n",

@@ -16,8 +16,10 @@ VideoLayerView::VideoLayerView(QWidget *window)
     setObjectName(QStringLiteral("videoLayerView"));
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_NoSystemBackground);
-    const int xres = MPPVirVi2Vo::readSysfsInt(platform::devicePath(std::string("/sys/class/disp/disp/attr/xres")));
-    const int yres = MPPVirVi2Vo::readSysfsInt(platform::devicePath(std::string("/sys/class/disp/disp/attr/yres")));
+    const int xres
+        = MPPVirVi2Vo::readSysfsInt(platform::devicePath(std::string("/sys/class/disp/disp/attr/xres")));
+    const int yres
+        = MPPVirVi2Vo::readSysfsInt(platform::devicePath(std::string("/sys/class/disp/disp/attr/yres")));
     m_portraitPanel = xres > 0 && yres > 0 && xres < yres;
     m_panelWidth = xres;
     if (window)
@@ -41,8 +43,9 @@ void VideoLayerView::poll()
     m_target = QRect();
     if (shot.layerOpen && !shot.luma.empty() && shot.width > 0 && shot.height > 0) {
         // The window is the panel turned a quarter counter-clockwise.
-        m_target = m_portraitPanel ? QRect(shot.y, m_panelWidth - shot.x - shot.width, shot.height, shot.width)
-                                   : QRect(shot.x, shot.y, shot.width, shot.height);
+        m_target = m_portraitPanel
+            ? QRect(shot.y, m_panelWidth - shot.x - shot.width, shot.height, shot.width)
+            : QRect(shot.x, shot.y, shot.width, shot.height);
         // Scaled (nearest sample) and turned in one pass, straight to the size shown.
         const int w = m_target.width();
         const int h = m_target.height();

@@ -1,24 +1,14 @@
 #include "appconfig.h"
 
+#include "atomicfile.h"
+#include "corelog.h"
+#include "inputchecks.h"
+
 #include <QDebug>
+#include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 
 namespace {
-
-// "^[A-Za-z0-9._%+-]+@[A-Za-z0-9.-]+\.[A-Za-z]{2,}$" on the whole text. Anchored with \A...\z
-// because "$" would also match before a final line feed.
-const QRegularExpression &emailPattern()
-{
-    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(
-        QStringLiteral("[A-Za-z0-9._%+-]+@[A-Za-z0-9.-]+\\.[A-Za-z]{2,}")));
-    return pattern;
-}
-
-bool matchesEmailPattern(const QString &text)
-{
-    return emailPattern().match(text).hasMatch();
-}
 
 QString enumText(const char *const names[3], int value)
 {
@@ -154,14 +144,33 @@ void AppConfig::load()
         ispExposure = 13000;
 
     if (!validate()) {
-        qWarning("Config validation failed, using defaults");
+        qCWarning(lcCore, "Config validation failed, using defaults");
+        keepInvalidFile();
         resetToDefaults();
         // Write the defaults back so that the file holds what is in effect; otherwise the invalid
         // file would reset every setting again at each start.
         saveAll();
     }
 
-    qDebug().noquote() << dump();
+    qCDebug(lcCore).noquote() << dump();
+}
+
+void AppConfig::keepInvalidFile()
+{
+    // One bad key must not silently erase a bound printer, a report address or a calibration:
+    // the file as it was stays beside it.
+    const QString path = settings.fileName();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const QByteArray contents = file.readAll();
+    file.close();
+    const QString kept = path + QStringLiteral(".invalid");
+    QString error;
+    if (platform::writeFileAtomically(kept, contents, &error))
+        qCWarning(lcCore).noquote() << "Invalid settings kept in" << kept;
+    else
+        qCWarning(lcCore).noquote() << "Could not keep the invalid settings in" << kept << "Error:" << error;
 }
 
 void AppConfig::resetToDefaults()
@@ -187,36 +196,36 @@ void AppConfig::resetToDefaults()
 bool AppConfig::validate()
 {
     if (autoTimeoutMin < -1 || autoTimeoutMin > 120) {
-        qWarning() << "Invalid auto_timeout_min:" << autoTimeoutMin << "(valid range: -1 or 0-120)";
+        qCWarning(lcCore) << "Invalid auto_timeout_min:" << autoTimeoutMin << "(valid range: -1 or 0-120)";
         return false;
     }
     if (autoPoweroffMin < -1 || autoPoweroffMin > 120) {
-        qWarning() << "Invalid auto_poweroff_min:" << autoPoweroffMin << "(valid range: -1 or 0-120)";
+        qCWarning(lcCore) << "Invalid auto_poweroff_min:" << autoPoweroffMin << "(valid range: -1 or 0-120)";
         return false;
     }
     if (timezone < -110 || timezone > 120 || (timezone != 55 && timezone % 10 != 0)) {
-        qWarning() << "Invalid timezone:" << timezone
-                   << "(valid values: multiples of 10 between -110 and 120, or 55)";
+        qCWarning(lcCore) << "Invalid timezone:" << timezone
+                          << "(valid values: multiples of 10 between -110 and 120, or 55)";
         return false;
     }
-    if (videoExportEnabled && !videoExportEmail.isEmpty() && !matchesEmailPattern(videoExportEmail)) {
-        qWarning() << "Invalid email format:" << videoExportEmail;
+    if (videoExportEnabled && !videoExportEmail.isEmpty() && !isValidEmail(videoExportEmail)) {
+        qCWarning(lcCore) << "Invalid email format:" << videoExportEmail;
         return false;
     }
     if (sensorPitch < -100 || sensorPitch > 100) {
-        qWarning() << "Invalid sensor pitch:" << sensorPitch << "(valid range: -100 to +100)";
+        qCWarning(lcCore) << "Invalid sensor pitch:" << sensorPitch << "(valid range: -100 to +100)";
         return false;
     }
     if (sensorDistance < -1000 || sensorDistance > 1000) {
-        qWarning() << "Invalid sensor distance:" << sensorDistance << "(valid range: -1000 to +1000)";
+        qCWarning(lcCore) << "Invalid sensor distance:" << sensorDistance << "(valid range: -1000 to +1000)";
         return false;
     }
     if (ispExposure != -1 && (ispExposure < 16 || ispExposure > 22000)) {
-        qWarning() << "Invalid isp exposure:" << ispExposure;
+        qCWarning(lcCore) << "Invalid isp exposure:" << ispExposure;
         return false;
     }
     if (ispGain != -1 && (ispGain < 256 || ispGain > 3968)) {
-        qWarning() << "Invalid isp gain:" << ispGain;
+        qCWarning(lcCore) << "Invalid isp gain:" << ispGain;
         return false;
     }
     return true;
@@ -345,7 +354,7 @@ QString AppConfig::dump() const
 
 bool AppConfig::setVideoExportEmail(const QString &email)
 {
-    if (!email.isEmpty() && !matchesEmailPattern(email))
+    if (!email.isEmpty() && !isValidEmail(email))
         return false;
     videoExportEmail = email;
     saveVideoExport();

@@ -69,5 +69,6 @@ public:
     int ispGain = -1;
 
 private:
+    void keepInvalidFile();
     void resetToDefaults();
 };

@@ -1,36 +1,43 @@
 #include "criteria.h"
 
 #include "clock.h"
+#include "corelog.h"
 
 #include <QDebug>
 #include <cmath>
+#include <cstdlib>
 
 namespace {
 
+// Every value and bound is in whole hundredths of a dioptre, so that a value exactly at a bound
+// compares equal to it whatever its digits (in binary floats "+2.33" - "+1.33" is below 1.00).
 struct Thresholds
 {
-    float anisometropia;
-    float sphereHigh;
-    float sphereLow;
-    float cylinder;
+    int anisometropia;
+    int sphereHigh;
+    int sphereLow;
+    int cylinder;
 };
 
 struct Measured
 {
-    float ls;
-    float rs;
-    float lc;
-    float rc;
+    qint64 ls;
+    qint64 rs;
+    qint64 lc;
+    qint64 rc;
 };
 
-bool toMeasurement(const QString &text, const char *name, float *value)
+bool toMeasurement(const QString &text, const char *name, qint64 *value)
 {
     bool ok = false;
-    *value = text.toFloat(&ok);
-    if (ok && std::isfinite(*value))
+    const double dioptres = text.toDouble(&ok);
+    // Far beyond any refraction; keeps the conversion to hundredths exact and in range.
+    if (ok && std::isfinite(dioptres) && std::fabs(dioptres) < 1e9) {
+        *value = std::llround(dioptres * 100.0);
         return true;
-    qWarning().nospace() << "[PassRefer] " << name << " is missing or not a number (" << text
-                         << "), referring";
+    }
+    qCWarning(lcCore).nospace() << "[PassRefer] " << name << " is missing or not a number (" << text
+                                << "), referring";
     return false;
 }
 
@@ -49,14 +56,14 @@ int judge(const RefractionValues &values, const Thresholds &t)
     Measured m {};
     if (!readValues(values, &m))
         return -1;
-    const float anisometropia = std::fabs(m.ls - m.rs);
+    const qint64 anisometropia = std::llabs(m.ls - m.rs);
     if (anisometropia >= t.anisometropia)
         return -1;
     if (m.ls >= t.sphereHigh || m.rs >= t.sphereHigh)
         return -1;
     if (m.ls <= t.sphereLow || m.rs <= t.sphereLow)
         return -1;
-    if (std::fabs(m.lc) >= t.cylinder || std::fabs(m.rc) >= t.cylinder)
+    if (std::llabs(m.lc) >= t.cylinder || std::llabs(m.rc) >= t.cylinder)
         return -1;
     return 1;
 }
@@ -66,26 +73,26 @@ int judge(const RefractionValues &values, const Thresholds &t)
 int arnoldCriteria(const RefractionValues &values, int ageMonths)
 {
     if (ageMonths <= 8)
-        return judge(values, { 1.50f, 3.00f, -3.00f, 2.00f });
+        return judge(values, { 150, 300, -300, 200 });
     if (ageMonths <= 72)
-        return judge(values, { 1.00f, 2.50f, -2.25f, 2.00f });
-    return judge(values, { 1.25f, 2.00f, -1.50f, 1.50f });
+        return judge(values, { 100, 250, -225, 200 });
+    return judge(values, { 125, 200, -150, 150 });
 }
 
 int mattaSilbertCriteria(const RefractionValues &values, int ageMonths)
 {
     if (ageMonths <= 12)
-        return judge(values, { 1.25f, 3.00f, -2.00f, 1.00f });
+        return judge(values, { 125, 300, -200, 100 });
     if (ageMonths <= 36)
-        return judge(values, { 1.25f, 1.25f, -2.00f, 1.00f });
+        return judge(values, { 125, 125, -200, 100 });
     if (ageMonths <= 72)
-        return judge(values, { 1.25f, 1.25f, -1.00f, 1.00f });
-    return judge(values, { 1.25f, 1.00f, -1.00f, 1.25f });
+        return judge(values, { 125, 125, -100, 100 });
+    return judge(values, { 125, 100, -100, 125 });
 }
 
 int arthur2Criteria(const RefractionValues &values)
 {
-    return judge(values, { 1.50f, 3.50f, -3.00f, 2.50f });
+    return judge(values, { 150, 350, -300, 250 });
 }
 
 int ageInMonths(const QDate &birthDate)

@@ -1,5 +1,6 @@
 #include "historylines.h"
 
+#include "corelog.h"
 #include "recordqueries.h"
 #include "timesortkey.h"
 
@@ -143,7 +144,7 @@ QList<TestRecord> parseHistoryNewestFirst(const QByteArray &content)
         // parsed without warnings, since their threads would interleave them.
         for (const InvalidLine &line : qAsConst(chunk.invalid)) {
             TestRecord::fromLine(line.text);
-            qWarning() << "Invalid record at line" << line.number << ":" << line.text;
+            qCWarning(lcCore) << "Invalid record at line" << line.number << ":" << line.text;
         }
         merged.clear();
         merged.reserve(keys.size() + chunk.keys.size());

@@ -2,6 +2,7 @@
 
 #include "atomicfile.h"
 #include "clock.h"
+#include "corelog.h"
 #include "devicepath.h"
 #include "historylines.h"
 #include "recordqueries.h"
@@ -40,7 +41,7 @@ HistoryManager::HistoryManager(const QString &path, QObject *parent)
     : QObject(parent)
     , dataFilePath(path)
 {
-    qDebug() << "HistoryManager: Using data file:" << dataFilePath;
+    qCDebug(lcCore) << "HistoryManager: Using data file:" << dataFilePath;
     recoverInterruptedRewrite();
 }
 
@@ -59,14 +60,15 @@ void HistoryManager::recoverInterruptedRewrite()
     if (QFileInfo::exists(dataFilePath)) {
         // The rename never happened: the data file is the complete old history.
         if (QFile::remove(temporary))
-            qWarning() << "Removed unfinished temporary file:" << temporary;
+            qCWarning(lcCore) << "Removed unfinished temporary file:" << temporary;
         return;
     }
     QString error;
     if (platform::replaceFile(temporary, dataFilePath, &error)) {
-        qWarning() << "Recovered history from temporary file:" << temporary;
+        qCWarning(lcCore) << "Recovered history from temporary file:" << temporary;
     } else {
-        qCritical() << "Failed to recover history from temporary file:" << temporary << "Error:" << error;
+        qCCritical(lcCore) << "Failed to recover history from temporary file:" << temporary
+                           << "Error:" << error;
     }
 }
 
@@ -77,14 +79,15 @@ bool HistoryManager::saveRecord(const TestRecord &record)
     {
         QMutexLocker lock(&storeMutex);
         if (!record.isValid()) {
-            qWarning() << "Cannot save invalid record";
+            qCWarning(lcCore) << "Cannot save invalid record";
             pending.errors << tr("Invalid record data");
         } else if (!ensureDataDir()) {
             pending.errors << tr("Cannot create data directory");
         } else {
             QFile file(dataFilePath);
             if (!file.open(QIODevice::ReadWrite | QIODevice::Append | QIODevice::Unbuffered)) {
-                qCritical() << "Failed to open file:" << dataFilePath << "Error:" << file.errorString();
+                qCCritical(lcCore) << "Failed to open file:" << dataFilePath
+                                   << "Error:" << file.errorString();
                 pending.errors << tr("Cannot open file: %1").arg(file.errorString());
             } else {
                 // A torn last line (power cut during an earlier append) must not swallow this record.
@@ -97,12 +100,19 @@ bool HistoryManager::saveRecord(const TestRecord &record)
                     bytes += '\n';
                 bytes += record.toLine().toUtf8();
                 bytes += '\n';
-                if (file.write(bytes) == bytes.size()) {
+                // On the disk before it counts as saved: the battery may be cut right after.
+                QString error;
+                if (file.write(bytes) != bytes.size() || !file.flush())
+                    error = file.errorString();
+                else if (::fsync(file.handle()) != 0)
+                    error = QString::fromLocal8Bit(std::strerror(errno));
+                if (error.isEmpty()) {
                     saved = true;
+                    if (oldSize == 0)
+                        platform::syncDirectory(QFileInfo(dataFilePath).absolutePath());
                 } else {
-                    const QString error = file.errorString();
                     file.resize(oldSize);
-                    qCritical() << "Failed to write file:" << dataFilePath << "Error:" << error;
+                    qCCritical(lcCore) << "Failed to write file:" << dataFilePath << "Error:" << error;
                     pending.errors << tr("Cannot open file: %1").arg(error);
                 }
                 file.close();
@@ -110,7 +120,7 @@ bool HistoryManager::saveRecord(const TestRecord &record)
         }
         if (saved) {
             invalidateCache();
-            qDebug() << "Saved record:" << record.userName << record.testTime;
+            qCDebug(lcCore) << "Saved record:" << record.userName << record.testTime;
         }
     }
     emitPending(pending);
@@ -129,7 +139,7 @@ QList<TestRecord> HistoryManager::uniqueUsers()
 {
     const QList<TestRecord> records = allRecords();
     const QList<TestRecord> users = groupUniqueUsers(records);
-    qDebug() << "Loaded" << users.size() << "unique users from" << records.size() << "records";
+    qCDebug(lcCore) << "Loaded" << users.size() << "unique users from" << records.size() << "records";
     return users;
 }
 
@@ -137,7 +147,7 @@ QList<TestRecord> HistoryManager::searchRecords(const QString &keyword)
 {
     QMutexLocker lock(&storeMutex);
     const QList<TestRecord> found = ::searchRecords(lookup(), keyword);
-    qDebug() << "Search keyword:" << keyword << "Found:" << found.size();
+    qCDebug(lcCore) << "Search keyword:" << keyword << "Found:" << found.size();
     return found;
 }
 
@@ -147,8 +157,8 @@ QList<TestRecord> HistoryManager::searchUniqueUsers(const QString &keyword)
     if (keyword.trimmed().isEmpty())
         return uniqueUsers();
     const QList<TestRecord> users = groupUniqueUsers(found);
-    qDebug() << "Search unique users, keyword:" << keyword << "Found:" << users.size() << "users from"
-             << found.size() << "records";
+    qCDebug(lcCore) << "Search unique users, keyword:" << keyword << "Found:" << users.size() << "users from"
+                    << found.size() << "records";
     return users;
 }
 
@@ -156,7 +166,7 @@ QList<TestRecord> HistoryManager::recordsForUser(const QString &userName, const 
 {
     QMutexLocker lock(&storeMutex);
     const QList<TestRecord> found = recordsOfUser(lookup(), userName, birthDate);
-    qDebug() << "User" << userName << birthDate << "has" << found.size() << "records";
+    qCDebug(lcCore) << "User" << userName << birthDate << "has" << found.size() << "records";
     return found;
 }
 
@@ -206,11 +216,11 @@ bool HistoryManager::clearAll()
     {
         QMutexLocker lock(&storeMutex);
         if (QFileInfo::exists(dataFilePath) && !QFile::remove(dataFilePath)) {
-            qCritical() << "Failed to remove file:" << dataFilePath;
+            qCCritical(lcCore) << "Failed to remove file:" << dataFilePath;
             pending.errors << tr("Cannot remove file");
         } else {
             invalidateCache();
-            qDebug() << "Cleared all records";
+            qCDebug(lcCore) << "Cleared all records";
             pending.deleted = -1;
             cleared = true;
         }
@@ -225,10 +235,10 @@ bool HistoryManager::ensureDataDir()
     if (QFileInfo(dir).isDir())
         return true;
     if (QDir().mkpath(dir)) {
-        qDebug() << "Created directory:" << dir;
+        qCDebug(lcCore) << "Created directory:" << dir;
         return true;
     }
-    qCritical() << "Failed to create directory:" << dir;
+    qCCritical(lcCore) << "Failed to create directory:" << dir;
     return false;
 }
 
@@ -236,18 +246,18 @@ QList<TestRecord> HistoryManager::loadFromFile()
 {
     QList<TestRecord> records;
     if (!QFileInfo::exists(dataFilePath)) {
-        qDebug() << "Data file does not exist:" << dataFilePath;
+        qCDebug(lcCore) << "Data file does not exist:" << dataFilePath;
         return records;
     }
     QFile file(dataFilePath);
     if (!file.open(QIODevice::ReadOnly)) {
-        qWarning() << "Failed to open file:" << dataFilePath;
+        qCWarning(lcCore) << "Failed to open file:" << dataFilePath;
         return records;
     }
     const QByteArray bytes = file.readAll();
     file.close();
     records = parseHistoryNewestFirst(bytes);
-    qDebug() << "Loaded" << records.size() << "records from file";
+    qCDebug(lcCore) << "Loaded" << records.size() << "records from file";
     return records;
 }
 
@@ -265,9 +275,9 @@ QList<TestRecord> HistoryManager::lookup()
 
     if (cachedFileTime.isValid() && fileTime.isValid() && cachedFileTime < fileTime) {
         const QString format = QStringLiteral("yyyy-MM-dd hh:mm:ss");
-        qDebug() << "File modified externally, invalidating cache"
-                 << "(cached:" << cachedFileTime.toString(format) << "current:" << fileTime.toString(format)
-                 << ")";
+        qCDebug(lcCore) << "File modified externally, invalidating cache"
+                        << "(cached:" << cachedFileTime.toString(format)
+                        << "current:" << fileTime.toString(format) << ")";
         invalidateCache();
     }
 
@@ -275,8 +285,8 @@ QList<TestRecord> HistoryManager::lookup()
         // A negative age (the clock was set back) counts as fresh too.
         const qint64 ageMs = cacheTime.msecsTo(platform::Clock::now());
         if (ageMs < cacheLifetimeMs) {
-            qDebug() << "Using cached records"
-                     << "(age:" << ageMs / 1000 << "seconds)";
+            qCDebug(lcCore) << "Using cached records"
+                            << "(age:" << ageMs / 1000 << "seconds)";
             return cachedRecords;
         }
     }
@@ -290,7 +300,7 @@ QList<TestRecord> HistoryManager::lookup()
 bool HistoryManager::deleteAt(const QList<int> &indexes, Pending &pending, const QList<TestRecord> *snapshot)
 {
     if (indexes.isEmpty()) {
-        qWarning() << "No indexes to delete";
+        qCWarning(lcCore) << "No indexes to delete";
         return false;
     }
     const QList<TestRecord> records = snapshot ? *snapshot : lookup();
@@ -305,10 +315,10 @@ bool HistoryManager::deleteAt(const QList<int> &indexes, Pending &pending, const
     int count = 0;
     for (const int index : qAsConst(sorted)) {
         if (index < 0 || index >= records.size()) {
-            qWarning() << "Invalid index:" << index;
+            qCWarning(lcCore) << "Invalid index:" << index;
             continue;
         }
-        qDebug() << "Deleting record:" << records.at(index).userName << records.at(index).testTime;
+        qCDebug(lcCore) << "Deleting record:" << records.at(index).userName << records.at(index).testTime;
         removed[index] = true;
         ++count;
     }
@@ -323,7 +333,7 @@ bool HistoryManager::deleteAt(const QList<int> &indexes, Pending &pending, const
         return false;
     invalidateCache();
     pending.deleted = count;
-    qDebug() << "Deleted" << count << "records";
+    qCDebug(lcCore) << "Deleted" << count << "records";
     return true;
 }
 
@@ -335,8 +345,8 @@ bool HistoryManager::saveAllAtomically(const QList<TestRecord> &records, Pending
     const QString temporary = temporaryFilePath();
     QFile file(temporary);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        qCritical() << "Failed to open temporary file for writing:" << temporary
-                    << "Error:" << file.errorString();
+        qCCritical(lcCore) << "Failed to open temporary file for writing:" << temporary
+                           << "Error:" << file.errorString();
         pending.errors << tr("Cannot open file: %1").arg(file.errorString());
         return false;
     }
@@ -365,7 +375,7 @@ bool HistoryManager::saveAllAtomically(const QList<TestRecord> &records, Pending
     }
     file.close();
     if (!writeError.isEmpty()) {
-        qCritical() << "Failed to write temporary file:" << temporary << "Error:" << writeError;
+        qCCritical(lcCore) << "Failed to write temporary file:" << temporary << "Error:" << writeError;
         QFile::remove(temporary);
         pending.errors << tr("Cannot open file: %1").arg(writeError);
         return false;
@@ -373,12 +383,12 @@ bool HistoryManager::saveAllAtomically(const QList<TestRecord> &records, Pending
 
     const QFileInfo written(temporary);
     if (!written.exists()) {
-        qCritical() << "Temporary file disappeared after write:" << temporary;
+        qCCritical(lcCore) << "Temporary file disappeared after write:" << temporary;
         pending.errors << tr("Cannot open file: %1").arg(QStringLiteral("Temporary file lost"));
         return false;
     }
     if (written.size() == 0 && !records.isEmpty()) {
-        qWarning() << "Temporary file is empty after writing" << records.size() << "records";
+        qCWarning(lcCore) << "Temporary file is empty after writing" << records.size() << "records";
         QFile::remove(temporary);
         pending.errors << tr("Cannot open file: %1").arg(QStringLiteral("Write produced empty file"));
         return false;
@@ -388,13 +398,13 @@ bool HistoryManager::saveAllAtomically(const QList<TestRecord> &records, Pending
     // missing or partial.
     QString renameError;
     if (!platform::replaceFile(temporary, dataFilePath, &renameError)) {
-        qCritical() << "Failed to rename temp file:" << temporary << "->" << dataFilePath
-                    << "Error:" << renameError;
+        qCCritical(lcCore) << "Failed to rename temp file:" << temporary << "->" << dataFilePath
+                           << "Error:" << renameError;
         QFile::remove(temporary);
         pending.errors << tr("Cannot open file: %1").arg(QStringLiteral("Rename failed"));
         return false;
     }
-    qDebug() << "Atomically saved" << records.size() << "records to file";
+    qCDebug(lcCore) << "Atomically saved" << records.size() << "records to file";
     return true;
 }
 

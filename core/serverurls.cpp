@@ -7,7 +7,9 @@ namespace {
 QString screeningUrl(const char *hostKey, const char *path)
 {
     const QString host = platform::Deployment::text(QLatin1String(hostKey), QStringLiteral("localhost"));
-    return QStringLiteral("http://%1:15000%2").arg(host, QLatin1String(path));
+    // The port is a deployment value too, so that a test's loopback server can take any port.
+    const int port = platform::Deployment::value(QStringLiteral("screening/port"), 15000).toInt();
+    return QStringLiteral("http://%1:%2%3").arg(host).arg(port).arg(QLatin1String(path));
 }
 
 } // namespace

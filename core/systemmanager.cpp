@@ -132,13 +132,13 @@ bool SystemManager::setTimezone(const std::string &zoneId)
     ::unlink(tempPath.constData());
     if (::symlink(QFile::encodeName(zoneFile).constData(), tempPath.constData()) != 0)
         return false;
-    if (::rename(tempPath.constData(), linkPath.constData()) != 0) {
+    if (!platform::replaceFile(QFile::decodeName(tempPath), localtime)) {
         ::unlink(tempPath.constData());
         return false;
     }
-    platform::syncDirectory(QFileInfo(localtime).absolutePath());
 
-    if (::setenv("TZ", zoneId.c_str(), 1) != 0)
+    // Under Qt's environment lock: other threads read the clock (and so TZ) meanwhile.
+    if (!qputenv("TZ", QByteArray::fromStdString(zoneId)))
         return false;
     ::tzset();
     return true;

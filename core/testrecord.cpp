@@ -1,5 +1,7 @@
 #include "testrecord.h"
 
+#include "corelog.h"
+
 #include <QDebug>
 #include <QVarLengthArray>
 
@@ -233,12 +235,12 @@ TestRecord TestRecord::fromLine(QStringView line, TextPool *pool, bool warn)
 
     if (bars != 1) {
         if (warn)
-            qWarning() << "Invalid CSV line format (expected 2 parts):" << line;
+            qCWarning(lcCore) << "Invalid CSV line format (expected 2 parts):" << line;
         return record;
     }
     if (user.size() < 3) {
         if (warn)
-            qWarning() << "Invalid user info fields (expected >= 3):" << user.size();
+            qCWarning(lcCore) << "Invalid user info fields (expected >= 3):" << user.size();
         return record;
     }
     record.userName = fieldOf(user[0]);
@@ -247,7 +249,7 @@ TestRecord TestRecord::fromLine(QStringView line, TextPool *pool, bool warn)
 
     if (data.size() < 9) {
         if (warn)
-            qWarning() << "Invalid test data fields (expected >= 9):" << data.size();
+            qCWarning(lcCore) << "Invalid test data fields (expected >= 9):" << data.size();
         return record;
     }
     record.testTime = fieldOf(data[0]);

@@ -1,5 +1,7 @@
 #include "uploadtimer.h"
 
+#include "corelog.h"
+
 #include <QDebug>
 #include <QMutexLocker>
 
@@ -12,7 +14,7 @@ QString rule(QChar c)
 
 void logLine(const QString &line)
 {
-    qDebug().noquote() << line;
+    qCDebug(lcCore).noquote() << line;
 }
 
 QString stageName(int stage)

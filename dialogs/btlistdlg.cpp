@@ -1,4 +1,5 @@
 #include "btlistdlg.h"
+#include "dialogslog.h"
 #include "ui_btlistdlg.h"
 
 #include <QDebug>
@@ -67,7 +68,7 @@ void BtListDlg::on_tableWidgetBtList_clicked(const QModelIndex &index)
 {
     QTableWidget *table = ui->tableWidgetBtList;
     if (table->item(index.row(), index.column()))
-        qDebug("clicked row: %d, col: %d", index.row(), index.column());
+        qCDebug(lcDialogs, "clicked row: %d, col: %d", index.row(), index.column());
     selectedRow = index.row();
     table->selectRow(index.row());
     accept();

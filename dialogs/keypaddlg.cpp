@@ -1,4 +1,5 @@
 #include "keypaddlg.h"
+#include "dialogslog.h"
 #include "ui_keypaddlg.h"
 
 #include <QDebug>
@@ -21,7 +22,7 @@ KeypadDlg::KeypadDlg(QWidget *parent, QObject *target)
     : QDialog(parent)
     , ui(new Ui::KeypadDlg)
 {
-    qDebug() << "KeypadDlg Init";
+    qCDebug(lcDialogs) << "KeypadDlg Init";
     if (target && target->inherits("QLineEdit"))
         lineEdit = static_cast<QLineEdit *>(target);
     else

@@ -2,6 +2,7 @@
 #include "ui_maildlg.h"
 
 #include "keypaddlg.h"
+#include "keypadplacement.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -30,8 +31,7 @@ bool MailDlg::eventFilter(QObject *watched, QEvent *event)
 
     KeypadDlg keypad(this, ui->editEmail);
     if (ownerWidget) {
-        const QRect area = ownerWidget->frameGeometry();
-        keypad.move((area.left() + area.right()) / 2 - keypad.width() / 2, area.bottom() - keypad.height());
+        placeKeypadAtBottom(&keypad, ownerWidget->frameGeometry());
     } else {
         keypad.move(0, 350);
     }

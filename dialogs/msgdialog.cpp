@@ -15,6 +15,10 @@ MsgDialog::MsgDialog(QWidget *parent)
     ui->setupUi(this);
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     setAttribute(Qt::WA_TranslucentBackground);
+    // Titles and texts carry outside text (network names, server replies, device names): never
+    // read them as markup.
+    for (QLabel *label : { ui->labelTitle, ui->labelMsg, ui->labelTitleMsg })
+        label->setTextFormat(Qt::PlainText);
 
     const QHash<QPushButton *, int> codes {
         { ui->buttonLeft, 0 },    { ui->buttonLeft1, 0 }, { ui->buttonMiddle, 1 },

@@ -1,6 +1,9 @@
 #include "qutils.h"
 
 #include "devicepath.h"
+#include "dialogslog.h"
+#include "inputchecks.h"
+#include "systemmanager.h"
 
 #include <QDebug>
 #include <QFile>
@@ -17,11 +20,6 @@
 
 namespace {
 constexpr int pixelsPerModule = 6;
-
-bool isAsciiLetter(char c)
-{
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
 
 bool isAsciiDigit(char c)
 {
@@ -76,7 +74,7 @@ void QUtils::generateQrCode(QLabel *label, const QString &text)
 {
     const QImage image = qrCodeImage(text);
     if (image.isNull()) {
-        qWarning() << "Failed to generate QR code";
+        qCWarning(lcDialogs) << "Failed to generate QR code";
         return;
     }
     if (!label)
@@ -105,17 +103,12 @@ int QUtils::setTimezone(const char *tz)
     if (::stat(zoneFile.constData(), &info) != 0 || !S_ISREG(info.st_mode))
         return -ENOENT;
 
-    const QString localtime = platform::guardedDevicePath(QStringLiteral("/etc/localtime"));
-    if (localtime.isEmpty())
+    if (platform::guardedDevicePath(QStringLiteral("/etc/localtime")).isEmpty())
         return -ESRCH;
-    const QByteArray localtimeFile = QFile::encodeName(localtime);
-    if (::unlink(localtimeFile.constData()) != 0 && errno != ENOENT)
-        return -ESRCH;
-    if (::symlink(zoneFile.constData(), localtimeFile.constData()) != 0)
+    // One switch for the whole program: the link is replaced in one step, and TZ is set under
+    // Qt's environment lock because other threads read the clock.
+    if (!SystemManager::instance().setTimezone(std::string(tz)))
         return -EINTR;
-    if (::setenv("TZ", tz, 1) != 0)
-        return -EIO;
-    ::tzset();
     return 0;
 }
 
@@ -168,29 +161,5 @@ bool QUtils::isValidTime(int hour, int minute, int second)
 
 bool QUtils::isValidEmailString(const char *s)
 {
-    if (!s)
-        return false;
-    const QByteArray address(s);
-    const int at = address.indexOf('@');
-    if (at <= 0)
-        return false;
-    const int dot = address.lastIndexOf('.');
-    if (dot < 0 || dot == at + 1 || dot == address.size() - 1)
-        return false;
-
-    for (int i = 0; i < at; ++i) {
-        const char c = address.at(i);
-        if (!isAsciiLetter(c) && !isAsciiDigit(c) && c != '_' && c != '-' && c != '.')
-            return false;
-    }
-    for (int i = at + 1; i < dot; ++i) {
-        const char c = address.at(i);
-        if (!isAsciiLetter(c) && !isAsciiDigit(c) && c != '-')
-            return false;
-    }
-    for (int i = dot + 1; i < address.size(); ++i) {
-        if (!isAsciiLetter(address.at(i)))
-            return false;
-    }
-    return true;
+    return s && isValidEmail(QString::fromUtf8(s));
 }

@@ -23,10 +23,9 @@ public:
     static QString defaultMac();
 
     // Links /etc/localtime to the zone file tz (relative to /usr/share/zoneinfo), sets TZ and
-    // applies it to this process. 0 on success; -1 for a null, empty, absolute or ".." zone id,
-    // -2 when the zone file does not exist, -3 when /etc/localtime cannot be removed (or may
-    // not be touched: a PC run without a device root), -4 when the link fails, -5 when TZ cannot
-    // be set.
+    // applies it to this process, through SystemManager::setTimezone. 0 on success; -1 for a null,
+    // empty, absolute or ".." zone id, -2 when the zone file does not exist, -3 when
+    // /etc/localtime may not be touched (a PC run without a device root), -4 when the switch fails.
     static int setTimezone(const char *tz);
 
     static bool isValidPort(int port);
@@ -37,6 +36,6 @@ public:
     // 17 characters: hexadecimal digits and exactly five ":".
     static bool isValidMacString(const char *s);
     static bool isValidTime(int hour, int minute, int second);
-    // name@host.tld with name of [A-Za-z0-9_.-], host of [A-Za-z0-9-], tld of letters.
+    // The one e-mail check of the program (isValidEmail) on UTF-8 text.
     static bool isValidEmailString(const char *s);
 };

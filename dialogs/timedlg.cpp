@@ -1,4 +1,5 @@
 #include "timedlg.h"
+#include "dialogslog.h"
 #include "ui_timedlg.h"
 
 #include <QDebug>
@@ -19,7 +20,7 @@ TimeDlg::TimeDlg(QWidget *parent)
     };
     for (auto it = btnMap.cbegin(); it != btnMap.cend(); ++it) {
         if (!it.key()) {
-            qWarning() << "Warning: Null button in btnMap";
+            qCWarning(lcDialogs) << "Warning: Null button in btnMap";
             continue;
         }
         const int value = it.value();

@@ -1,4 +1,5 @@
 #include "uploaddlg.h"
+#include "dialogslog.h"
 #include "ui_uploaddlg.h"
 
 #include <QDebug>
@@ -20,7 +21,7 @@ UploadDlg::UploadDlg(QWidget *parent)
     progress = 0;
     timer = new QTimer(this);
     connect(timer, &QTimer::timeout, this, &UploadDlg::on_timer);
-    qDebug() << "[UploadDlg] Created (timer will start on show)";
+    qCDebug(lcDialogs) << "[UploadDlg] Created (timer will start on show)";
 }
 
 UploadDlg::~UploadDlg()
@@ -28,7 +29,7 @@ UploadDlg::~UploadDlg()
     if (timer->isActive())
         timer->stop();
     delete ui;
-    qDebug() << "[UploadDlg] Destroyed";
+    qCDebug(lcDialogs) << "[UploadDlg] Destroyed";
 }
 
 void UploadDlg::showProgress()
@@ -43,12 +44,12 @@ void UploadDlg::on_timer()
         ++progress;
     showProgress();
     if (progress % 10 == 0)
-        qDebug().noquote() << QStringLiteral("[UploadDlg] Progress: %1%").arg(progress);
+        qCDebug(lcDialogs).noquote() << QStringLiteral("[UploadDlg] Progress: %1%").arg(progress);
 }
 
 void UploadDlg::mousePressEvent(QMouseEvent *)
 {
-    qDebug() << "[UploadDlg] User clicked, emitting cancelRequested";
+    qCDebug(lcDialogs) << "[UploadDlg] User clicked, emitting cancelRequested";
     emit cancelRequested();
 }
 
@@ -61,41 +62,41 @@ void UploadDlg::showEvent(QShowEvent *event)
     switch (type) {
     case VisionScreeningUpload:
         ui->label->setText(tr("Data is processing, Please wait..."));
-        qDebug() << "[UploadDlg] Type: Vision screening upload";
+        qCDebug(lcDialogs) << "[UploadDlg] Type: Vision screening upload";
         break;
     case VersionDownload:
         ui->label->setText(tr("File is downloading, Please wait..."));
-        qDebug() << "[UploadDlg] Type: Version download";
+        qCDebug(lcDialogs) << "[UploadDlg] Type: Version download";
         break;
     case PrintTestPage:
         ui->label->setText(tr("It is printing, Please wait..."));
-        qDebug() << "[UploadDlg] Type: Print test page";
+        qCDebug(lcDialogs) << "[UploadDlg] Type: Print test page";
         break;
     case PrintResult:
         ui->label->setText(tr("It is printing, Please wait..."));
-        qDebug() << "[UploadDlg] Type: Print result";
+        qCDebug(lcDialogs) << "[UploadDlg] Type: Print result";
         break;
     case VersionCheck:
         ui->label->setText(tr("Version checking, Please wait..."));
-        qDebug() << "[UploadDlg] Type: Version check";
+        qCDebug(lcDialogs) << "[UploadDlg] Type: Version check";
         break;
     case EmailReport:
         ui->label->setText(tr("Sending Result, Please wait..."));
-        qDebug() << "[UploadDlg] Type: Email report";
+        qCDebug(lcDialogs) << "[UploadDlg] Type: Email report";
         break;
     case SendMailResult:
         ui->label->setText(tr("Mail is Sending, Please wait..."));
-        qDebug() << "[UploadDlg] Type: Send mail result";
+        qCDebug(lcDialogs) << "[UploadDlg] Type: Send mail result";
         break;
     default:
         ui->label->setText(tr("Processing, Please wait..."));
-        qWarning() << "[UploadDlg] Unknown type:" << type;
+        qCWarning(lcDialogs) << "[UploadDlg] Unknown type:" << type;
         break;
     }
 
     if (!timer->isActive()) {
         timer->start(tickMs);
-        qDebug() << "[UploadDlg] Timer started, progress reset to 0%";
+        qCDebug(lcDialogs) << "[UploadDlg] Timer started, progress reset to 0%";
     }
 }
 
@@ -103,7 +104,7 @@ void UploadDlg::hideEvent(QHideEvent *event)
 {
     if (timer->isActive()) {
         timer->stop();
-        qDebug().noquote() << QStringLiteral("[UploadDlg] Timer stopped at %1%").arg(progress);
+        qCDebug(lcDialogs).noquote() << QStringLiteral("[UploadDlg] Timer stopped at %1%").arg(progress);
     }
     QWidget::hideEvent(event);
 }

@@ -2,6 +2,7 @@
 #include "ui_wifipwddlg.h"
 
 #include "keypaddlg.h"
+#include "keypadplacement.h"
 
 #include <QEvent>
 #include <QIcon>
@@ -48,10 +49,8 @@ bool WifiPwdDlg::eventFilter(QObject *watched, QEvent *event)
         return QDialog::eventFilter(watched, event);
 
     KeypadDlg keypad(ownerWidget, ui->editPassword);
-    if (ownerWidget) {
-        const QRect area = ownerWidget->frameGeometry();
-        keypad.move((area.left() + area.right()) / 2 - keypad.width() / 2, area.bottom() - keypad.height());
-    }
+    if (ownerWidget)
+        placeKeypadAtBottom(&keypad, ownerWidget->frameGeometry());
     keypad.exec();
     return true;
 }

@@ -1,4 +1,5 @@
 #include "zonedlg.h"
+#include "dialogslog.h"
 #include "ui_zonedlg.h"
 
 #include <QDebug>
@@ -26,7 +27,7 @@ ZoneDlg::ZoneDlg(QWidget *parent)
     };
     for (auto it = btnMap.cbegin(); it != btnMap.cend(); ++it) {
         if (!it.key()) {
-            qWarning() << "Warning: Null button in btnMap";
+            qCWarning(lcDialogs) << "Warning: Null button in btnMap";
             continue;
         }
         const int value = it.value();

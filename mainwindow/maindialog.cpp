@@ -2,8 +2,10 @@
 
 #include "clock.h"
 #include "languageswitch.h"
+#include "mainwindowlog.h"
 #include "pagenavigator.h"
 #include "sensormanager.h"
+#include "settingstables.h"
 #include "systemmanager.h"
 #include "ui_maindialog.h"
 #include "uploaddlg.h"
@@ -22,28 +24,6 @@ constexpr int statusIntervalMs = 1000;
 constexpr int wifiStatusIntervalMs = 3000;
 
 } // namespace
-
-bool isPrinterPage(PageID page)
-{
-    return page == PageID::MachineID || page == PageID::Result;
-}
-
-bool shouldWarmBtLink(PageID page, bool printerIsBluetooth)
-{
-    return printerIsBluetooth && isPrinterPage(page);
-}
-
-BtScanOutcome classifyBtScanResult(int deviceCount, bool failed)
-{
-    if (failed)
-        return BtScanOutcome::Failed;
-    return deviceCount < 1 ? BtScanOutcome::NoneFound : BtScanOutcome::Found;
-}
-
-bool shouldAutoBindAfterScan(BtScanOutcome outcome, bool autoBindRequested)
-{
-    return outcome == BtScanOutcome::Found && autoBindRequested;
-}
 
 MainDialog::MainDialog(QWidget *parent)
     : QDialog(parent)
@@ -76,6 +56,7 @@ MainDialog::MainDialog(QWidget *parent)
     navigator->initButtonMaps();
     connectWifiSignals();
     connectPageButtons();
+    connectScreeningUploader();
 
     // Every press anywhere in the program passes through eventFilter().
     qApp->installEventFilter(this);
@@ -112,6 +93,9 @@ MainDialog::MainDialog(QWidget *parent)
 
     setupFirmwareUpgrader();
     setupOverlay();
+    setupIspHotCorner();
+
+    setupBluetoothPrinter();
     connectRecordControls();
 
     // End-to-end runs start with entries that pass the input checks.
@@ -130,6 +114,7 @@ MainDialog::~MainDialog()
     releaseRecorder();
     releaseCameraPipeline();
     switchIrOffAtExit();
+    teardownBluetoothPrinter();
 
     // The updater cancels what it runs when the base class deletes it; nothing of that may reach
     // this half-destroyed window.
@@ -163,7 +148,7 @@ void MainDialog::beginJob()
 void MainDialog::endJob()
 {
     if (runningJobCount == 0) {
-        qWarning() << "endJob() without a running job";
+        qCWarning(lcMainWindow) << "endJob() without a running job";
         return;
     }
     --runningJobCount;
@@ -174,7 +159,9 @@ void MainDialog::ensureUploadDlg()
     if (uploadDlg)
         return;
     uploadDlg = new UploadDlg(this);
-    qDebug() << "[MainDialog] UploadDlg created";
+    qCDebug(lcMainWindow) << "[MainDialog] UploadDlg created";
+    connect(uploadDlg, &UploadDlg::cancelRequested, this, &MainDialog::onUploadDlgCancelRequested,
+            Qt::UniqueConnection);
 }
 
 void MainDialog::connectPageButtons()
@@ -184,7 +171,7 @@ void MainDialog::connectPageButtons()
         QPushButton *button = it.key();
         const PageID page = it.value();
         if (!button) {
-            qWarning() << "Warning: Null button in buttonPageMap";
+            qCWarning(lcMainWindow) << "Warning: Null button in buttonPageMap";
             continue;
         }
         connect(button, &QPushButton::clicked, this,
@@ -258,7 +245,7 @@ void MainDialog::connectPageButtons()
 
 void MainDialog::onScreenOffTimeout()
 {
-    qDebug() << "Screen Off triggered";
+    qCDebug(lcMainWindow) << "Screen Off triggered";
     SystemManager::instance().screenOff();
 }
 
@@ -266,11 +253,11 @@ void MainDialog::onPowerOffTimeout()
 {
     // An upload, print, update or mail must not be cut off: wait another full period.
     if (runningJobCount > 0) {
-        qDebug() << "Power Off held back:" << runningJobCount << "job(s) running";
+        qCDebug(lcMainWindow) << "Power Off held back:" << runningJobCount << "job(s) running";
         powerOffTimer->start();
         return;
     }
-    qDebug() << "Power Off triggered";
+    qCDebug(lcMainWindow) << "Power Off triggered";
     SystemManager::instance().powerOff();
 }
 

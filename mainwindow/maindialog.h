@@ -1,24 +1,32 @@
 #pragma once
 
 #include "appconfig.h"
+#include "btdevice.h"
 #include "firmwareupgrader.h"
+#include "infoinputcheck.h"
 #include "pageid.h"
 #include "sensorreadings.h"
+#include "visionscreeninguploader.h"
 #include "wifimanager.h"
 
 #include <QDialog>
 #include <QList>
 #include <QMutex>
 #include <QPair>
+#include <QPoint>
 #include <QSet>
 #include <QString>
 #include <atomic>
 #include <functional>
 
+class BluetoothPrinterService;
+class BtLinkWarmer;
 class HistoryTableModel;
 class MPPVirVi2Vo;
 class MsgDialog;
+class QDate;
 class PageNavigator;
+class QKeyEvent;
 class SensorManager;
 class ViewfinderOverlay;
 class QModelIndex;
@@ -33,36 +41,19 @@ namespace Ui {
 class MainDialog;
 }
 
-// ---- Info-input checks --------------------------------------------------------------------------
-
-enum class InfoInputCheck { Ok = 0, NameMissing = 1, NetworkNotReady = 2, DateInvalid = 3 };
-
-InfoInputCheck validateInfoInput(const QString &name, const QString &placeholder, bool networkReady,
-                                 const QString &birthDate);
-
-// Level 0..5 of the battery icon for a charge in percent (below 20 is 0, 100 and more is 5).
-int batteryLevelForPercent(int percent);
-
-// ---- Bluetooth link-warmer policy and scan outcome ---------------------------------------------
-
-enum class BtScanOutcome { Found = 0, NoneFound = 1, Failed = 2 };
-
-bool isPrinterPage(PageID page);
-bool shouldWarmBtLink(PageID page, bool printerIsBluetooth);
-BtScanOutcome classifyBtScanResult(int deviceCount, bool failed);
-bool shouldAutoBindAfterScan(BtScanOutcome outcome, bool autoBindRequested);
-
-// ---- Settings tables ----------------------------------------------------------------------------
-
-QString sleepTimeText(int minutes);
-QString timezoneDisplayName(int zone);
-QString timezoneId(int zone);
-
-// ---- History delete task ------------------------------------------------------------------------
-
-// Deletes every history record of the given people (matched by userName and birthDate) in one hold
-// of the history store's lock. Runs on a pool thread; the result is (store accepted, records matched).
-QPair<bool, int> deleteSelectedUsers(const QList<TestRecord> &selected);
+// The texts of the screening result shown on the result page, as the printing actions read them.
+struct ScreeningResultTexts
+{
+    bool present = false; // false until a result has been shown
+    bool pass = false; // the pass/refer verdict of the result
+    QString rightSphere;
+    QString rightCylinder;
+    QString rightAxis;
+    QString leftSphere;
+    QString leftCylinder;
+    QString leftAxis;
+    QString ipd;
+};
 
 // The device's one full-screen window: all pages, their navigation, the application-wide event
 // filter and the idle timers. The work of each group of pages lives in its own source file:
@@ -73,8 +64,11 @@ QPair<bool, int> deleteSelectedUsers(const QList<TestRecord> &selected);
 //   maindialog_settings.cpp   settings pages and factory reset
 //   maindialog_status.cpp     clock, battery indicator, power-off button
 //   maindialog_camera.cpp     camera page: pipeline, preview start and stop, return button
+//   maindialog_printer.cpp    printer page, Bluetooth printer service and link warmer, printing
 //   maindialog_sensors.cpp    sensor read-outs, viewfinder overlay, automatic capture
 //   maindialog_wifi.cpp       Wi-Fi page and link status (the logic lives in WifiPage)
+//   maindialog_isp.cpp        hidden ISP exposure and gain controls of the camera page
+//   maindialog_result.cpp     upload after a recording, result page, history record, Pass/Refer
 //   maindialog_visiontests.cpp  the vision-test buttons of the extended page
 //   maindialog_update.cpp     software update
 class MainDialog : public QDialog
@@ -115,6 +109,24 @@ public:
     // "/tmp" (under OCULANE_ROOT on a PC): the recordings and the screenshots.
     static QString recordingDirectory();
 
+    // Pass/Refer of a screening result by the referral standard in config.ini; Refer when a
+    // sphere or cylinder is missing or no number.
+    int ageInMonths(const QDate &birthDate) const;
+    int arnoldPassRefer(const VisionScreeningUploader::VisionResult &result);
+    int mattaSilbertPassRefer(const VisionScreeningUploader::VisionResult &result);
+    int arthur2PassRefer(const VisionScreeningUploader::VisionResult &result);
+    bool calculatePassRefer(const VisionScreeningUploader::VisionResult &result);
+
+    // The result that the result page shows now; its print button prints it.
+    void setResultForPrinting(const ScreeningResultTexts &result) { lastResult = result; }
+
+public slots:
+    // A recording has ended with this file: upload it when still on the camera page.
+    void onRecordingFinished(const QString &filePath);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
 private:
     // ---- construction and wiring (maindialog.cpp) ----
     void connectPageButtons();
@@ -142,7 +154,6 @@ private:
     void armPowerTimers();
     void ensureDialogScrim();
     void setDialogScrimVisible(QObject *watched, bool show);
-    void placeAtBottomCentre(QWidget *keypad) const;
     void editNameClicked();
     void editDateClicked();
     void editPrinterIdClicked();
@@ -156,6 +167,7 @@ private:
     // ---- history and user-detail pages (maindialog_history.cpp) ----
     void initHistoryPage();
     void reloadHistoryKeepingChecks();
+    void showHistoryKeepingChecks(const QList<TestRecord> &users);
     void setHistoryAllSelected(bool selected);
     void onHistorySearchClicked();
     void onHistorySelectAllClicked();
@@ -209,11 +221,39 @@ private:
     void restoreCaptureControls();
     void turnOffIrAfterRecording();
     void onRecordingStarted(const QString &filePath);
-    // The end of a recording: LEDs off, controls back; the file then goes to the upload.
-    void onRecordingFinished(const QString &filePath);
     void onRecordingFailed(const QString &reason);
     void updateFlashIcon();
     void onIrToggleClicked();
+
+    // ---- printer page and printing (maindialog_printer.cpp) ----
+    void setupBluetoothPrinter();
+    void updateBtWarmerForPage(PageID page);
+    void onBluetoothScanStopped();
+    void startBtPrinterScan();
+    void setPrinterStatus(const QString &text, bool isError);
+    void updatePrinterPage();
+    void onPrinterTypeClicked();
+    void onScanPrinterClicked();
+    void onPrinterSelectClicked();
+    void onPrintTestPageClicked();
+    void requestBtBind(const QList<BtDevice> &devices);
+    // Binds mac unless the service is busy: another address gets the "Binding in progress" box.
+    void bindUnlessBusy(const QString &mac, bool fromKeypad);
+    // Stores a printer ID typed on the keypad (Bluetooth or cloud, by the printer type).
+    void applyTypedPrinterId(const QString &id);
+    void printBtTestPage();
+    void printWifiTestPage();
+    void printWifiResult();
+    void startBtPrintResult();
+    void onBluetoothScanFinished(const QList<BtDevice> &devices);
+    void onBluetoothBindFinished(bool success, const QString &mac, int channel, const QString &message);
+    void onBluetoothPrintFinished(bool success, const QString &message);
+    void onBluetoothError(const QString &message);
+    void onWiFiPrintFinished(bool success, const QString &message);
+    void onUploadDlgCancelRequested();
+    void showPrintProgress(int type);
+    void endPrintJob();
+    void teardownBluetoothPrinter();
 
     // ---- Wi-Fi page and link status (maindialog_wifi.cpp) ----
     void initWifiTable();
@@ -260,6 +300,32 @@ private:
     void onAutoCaptureToggled();
     void updateAutoCaptureButton();
 
+    // ---- ISP tuning controls of the camera page (maindialog_isp.cpp) ----
+    bool applyIspExposureGain(int expQ4, int gainQ8);
+    bool readIspExposureGain(int &expQ4, int &gainQ8);
+    void setupIspHotCorner();
+    void toggleIspDebugControls();
+    void onIspExposureInputClicked();
+    void onIspGainInputClicked();
+    void editIspField(bool exposure);
+    // Writes the saved exposure and gain once the preview runs and shows what the ISP holds.
+    void applySavedIspValues();
+
+    // ---- upload, result page, history record (maindialog_result.cpp) ----
+    void connectScreeningUploader();
+    void showUploadDlg();
+    void holdUploadJob(bool hold);
+    // The camera page's return button during an upload: asks, and cancels on "Cancel".
+    bool confirmUploadCancelOnReturn();
+    void onScreeningUploadStarted(const QString &videoPath);
+    void onScreeningRetrying(int attempt, int maxRetries);
+    void onWifiConnectionLost();
+    void onScreeningUploadFailed(const QString &errorMsg);
+    void onScreeningUploadFinished(const VisionScreeningUploader::VisionResult &result);
+    void populateResultPage(const VisionScreeningUploader::VisionResult &result);
+    // The history record of a result (name untrimmed, time now, the uploaded recording).
+    TestRecord resultRecord(const VisionScreeningUploader::VisionResult &result, bool pass) const;
+
     // Members in construction order (timers and the scrim are Qt children of the window).
     QTimer *autoCaptureTimer = nullptr;
     QTimer *statusTimer = nullptr;
@@ -276,7 +342,11 @@ private:
     SensorReadings latestReadings;
     bool isMale = true;
     QWidget *ispCornerHotspot = nullptr;
+    bool ispControlsVisible = false;
     qint64 lastHotCornerPressMs = 0;
+    // The last press counted as activity (it reaches the event filter once per widget it passes).
+    ulong lastPressTimestamp = 0;
+    QPoint lastPressGlobalPos;
     int runningJobCount = 0;
     // The page of the last preparePage() call (Start before the first).
     PageID preparedPage = PageID::Start;
@@ -286,6 +356,10 @@ private:
     // History and user-detail pages.
     HistoryTableModel *historyModel = nullptr;
     bool historyAllSelected = false;
+    // The list is loaded (on entry) and searched on the pool; only the newest request is shown.
+    quint64 historyListGeneration = 0;
+    int historyListLoadsRunning = 0;
+    int historySearchesRunning = 0;
     UserDetailTableModel *userDetailModel = nullptr;
 
     // Camera page.
@@ -332,4 +406,27 @@ private:
     MsgDialog *updateCheckingBox = nullptr;
     QString offeredVersion;
     bool updateJobRunning = false;
+
+    // Printer page and printing.
+    BluetoothPrinterService *btPrinterService = nullptr;
+    BtLinkWarmer *btLinkWarmer = nullptr;
+    QList<BtDevice> lastBtDevices; // under btDevicesMutex
+    mutable QMutex btDevicesMutex;
+    bool userBtScan = false;
+    bool autoBindPending = false;
+    QString autoBindMac;
+    qint64 lastBtScanFinishedMs = 0;
+    bool printCancelledByUser = false;
+    int runningPrintJobs = 0; // prints begun with beginJob() whose result has not come yet
+    MsgDialog *uploadCancelDlg = nullptr;
+    ScreeningResultTexts lastResult;
+
+    // Screening upload and result page.
+    bool uploadCancelledByUser = false;
+    QString currentVideoPath;
+    VisionScreeningUploader::VisionResult lastScreeningResult;
+    // The one judgement of lastScreeningResult, made when it arrived (also in lastResult).
+    bool lastResultPass = false;
+    // The running upload holds the idle power-off back.
+    bool uploadJobHeld = false;
 };

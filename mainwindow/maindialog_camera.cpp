@@ -3,8 +3,9 @@
 #include "maindialog.h"
 
 #include "irledcontroller.h"
-#include "msgdialog.h"
+#include "mainwindowlog.h"
 #include "mppvirvi2vo.h"
+#include "msgdialog.h"
 #include "pagenavigator.h"
 #include "ui_maindialog.h"
 #include "videorecorder.h"
@@ -48,14 +49,14 @@ bool MainDialog::prepareCameraPage()
         mppPreview = new MPPVirVi2Vo();
         const int rc = mppPreview->init();
         if (rc != 0) {
-            qDebug() << "[ERROR] MPP initialization failed:" << rc;
+            qCDebug(lcMainWindow) << "[ERROR] MPP initialization failed:" << rc;
             delete mppPreview;
             mppPreview = nullptr;
             showCameraBox(tr("Camera Error"), tr("Failed to initialize camera system"));
             navigator->navigateTo(PageID::InfoInput);
             return false;
         }
-        qDebug() << "[Camera] MPP initialized successfully";
+        qCDebug(lcMainWindow) << "[Camera] MPP initialized successfully";
     }
     setupRecorder();
 
@@ -67,34 +68,35 @@ bool MainDialog::prepareCameraPage()
 
     // The video layer shows through the window wherever the page paints nothing.
     setAttribute(Qt::WA_TranslucentBackground);
-    qDebug() << "[Camera] Set MainDialog WA_TranslucentBackground";
+    qCDebug(lcMainWindow) << "[Camera] Set MainDialog WA_TranslucentBackground";
     if (ui->stackedWidgetBase) {
         ui->stackedWidgetBase->setAttribute(Qt::WA_TranslucentBackground);
-        qDebug() << "[Camera] Set stackedWidgetBase WA_TranslucentBackground";
+        qCDebug(lcMainWindow) << "[Camera] Set stackedWidgetBase WA_TranslucentBackground";
         for (int i = 0; i < ui->stackedWidgetBase->count(); ++i) {
             QWidget *page = ui->stackedWidgetBase->widget(i);
             if (page->objectName() == QLatin1String("pageCamera")) {
                 page->setAttribute(Qt::WA_TranslucentBackground);
-                qDebug() << "[Camera] Set pageCamera WA_TranslucentBackground";
+                qCDebug(lcMainWindow) << "[Camera] Set pageCamera WA_TranslucentBackground";
             }
         }
     }
     if (ui->frameCamera) {
         ui->frameCamera->setAttribute(Qt::WA_TranslucentBackground);
-        ui->frameCamera->setStyleSheet(QStringLiteral("QFrame { background-color: transparent; border: none; }"));
-        qDebug() << "[Camera] Set frameCamera WA_TranslucentBackground";
+        ui->frameCamera->setStyleSheet(
+            QStringLiteral("QFrame { background-color: transparent; border: none; }"));
+        qCDebug(lcMainWindow) << "[Camera] Set frameCamera WA_TranslucentBackground";
     }
     if (ui->labelPhoto) {
         ui->labelPhoto->setAttribute(Qt::WA_TranslucentBackground);
         ui->labelPhoto->setStyleSheet(QStringLiteral("background-color: transparent;"));
-        qDebug() << "[Camera] Set labelPhoto WA_TranslucentBackground";
+        qCDebug(lcMainWindow) << "[Camera] Set labelPhoto WA_TranslucentBackground";
     }
 
     for (QLabel *label : { ui->labelDistanceValue, ui->labelDistance, ui->labelPitchValue, ui->labelPitch,
                            ui->labelBrightnessValue, ui->labelBrightness, ui->labelCameraName })
         label->setStyleSheet(QLatin1String(readoutStyle));
     ui->labelNameValue->setStyleSheet(QLatin1String(nameStyle));
-    qDebug() << "[Camera] Transparency setup completed";
+    qCDebug(lcMainWindow) << "[Camera] Transparency setup completed";
 
     // Shown as typed: a name is never markup.
     ui->labelNameValue->setTextFormat(Qt::PlainText);
@@ -106,25 +108,25 @@ bool MainDialog::prepareCameraPage()
     updateFlashIcon();
 
     QTimer::singleShot(previewStartDelayMs, this, &MainDialog::startCameraPreview);
-    qDebug() << "[Camera] Page loaded, preview will start in 0.5 second";
+    qCDebug(lcMainWindow) << "[Camera] Page loaded, preview will start in 0.5 second";
     return true;
 }
 
 void MainDialog::startCameraPreview()
 {
-    qDebug() << "[Preview] Request to start preview";
+    qCDebug(lcMainWindow) << "[Preview] Request to start preview";
     if (previewRunning.load() == 1) {
-        qDebug() << "[Preview] Already running, ignoring";
+        qCDebug(lcMainWindow) << "[Preview] Already running, ignoring";
         return;
     }
     if (!mppPreview) {
-        qDebug() << "[ERROR] MPP preview object is null";
+        qCDebug(lcMainWindow) << "[ERROR] MPP preview object is null";
         return;
     }
-    qDebug() << "[Preview] Starting MPP preview...";
+    qCDebug(lcMainWindow) << "[Preview] Starting MPP preview...";
     const int rc = mppPreview->start();
     if (rc != 0) {
-        qDebug() << "[ERROR] Preview start failed:" << rc;
+        qCDebug(lcMainWindow) << "[ERROR] Preview start failed:" << rc;
         showCameraBox(tr("Preview Error"), tr("Failed to start camera preview"));
         return;
     }
@@ -134,24 +136,25 @@ void MainDialog::startCameraPreview()
         QMutexLocker lock(&irStateMutex);
         lampOn = irLampOn;
     }
-    qDebug() << "[Preview] Started successfully, IR state:" << (lampOn ? "ON" : "OFF");
+    qCDebug(lcMainWindow) << "[Preview] Started successfully, IR state:" << (lampOn ? "ON" : "OFF");
+    applySavedIspValues();
     if (pendingTest.load() == 1 && recorder) {
-        qDebug() << "[Preview] Starting pending test";
+        qCDebug(lcMainWindow) << "[Preview] Starting pending test";
         if (!recorder->startRecording(QStringLiteral("avi"), recordingDirectory()))
-            qWarning() << "[Preview] Failed to start pending test";
+            qCWarning(lcMainWindow) << "[Preview] Failed to start pending test";
         pendingTest.store(0);
     }
 }
 
 void MainDialog::stopCameraPreview()
 {
-    qDebug() << "[Preview] Request to stop preview";
+    qCDebug(lcMainWindow) << "[Preview] Request to stop preview";
     if (previewRunning.load() == 0) {
-        qDebug() << "[Preview] Already stopped, ignoring";
+        qCDebug(lcMainWindow) << "[Preview] Already stopped, ignoring";
         return;
     }
     if (recorder && recorder->isRecording()) {
-        qDebug() << "[Preview] Cancelling active recording before stop";
+        qCDebug(lcMainWindow) << "[Preview] Cancelling active recording before stop";
         recorder->cancelRecording();
         pendingTest.store(0);
         ui->buttonPhoto->setEnabled(true);
@@ -159,28 +162,30 @@ void MainDialog::stopCameraPreview()
         turnOffIrAfterRecording();
     }
     if (!mppPreview) {
-        qDebug() << "[ERROR] MPP preview object is null";
+        qCDebug(lcMainWindow) << "[ERROR] MPP preview object is null";
         return;
     }
-    qDebug() << "[Preview] Stopping MPP preview...";
+    qCDebug(lcMainWindow) << "[Preview] Stopping MPP preview...";
     const int rc = mppPreview->stop();
     if (rc != 0) {
-        qDebug() << "[ERROR] Preview stop failed:" << rc;
+        qCDebug(lcMainWindow) << "[ERROR] Preview stop failed:" << rc;
         return;
     }
     previewRunning.store(0);
     if (!IRLedController::instance().disable())
-        qWarning() << "[IR] Failed to ensure IR off after preview stop";
+        qCWarning(lcMainWindow) << "[IR] Failed to ensure IR off after preview stop";
     {
         QMutexLocker lock(&irStateMutex);
         irLampOn = false;
     }
     updateFlashIcon();
-    qDebug() << "[Preview] Stopped successfully, IR LED turned off";
+    qCDebug(lcMainWindow) << "[Preview] Stopped successfully, IR LED turned off";
 }
 
 void MainDialog::onCameraReturnClicked()
 {
+    if (!confirmUploadCancelOnReturn())
+        return;
     stopCameraPreview();
     navigator->goBack();
 }
@@ -189,10 +194,10 @@ void MainDialog::releaseCameraPipeline()
 {
     if (!mppPreview)
         return;
-    qDebug() << "[Cleanup] Stopping MPP preview";
+    qCDebug(lcMainWindow) << "[Cleanup] Stopping MPP preview";
     const int rc = mppPreview->stop();
     if (rc != 0)
-        qWarning() << "[Cleanup] MPP stop failed:" << rc;
+        qCWarning(lcMainWindow) << "[Cleanup] MPP stop failed:" << rc;
     delete mppPreview;
     mppPreview = nullptr;
     previewRunning.store(0);

@@ -2,6 +2,8 @@
 
 #include "clock.h"
 #include "keypaddlg.h"
+#include "keypadplacement.h"
+#include "mainwindowlog.h"
 #include "msgdialog.h"
 #include "numkeypaddlg.h"
 #include "qutils.h"
@@ -10,8 +12,10 @@
 
 #include <QDebug>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QTimer>
 
 namespace {
@@ -34,9 +38,16 @@ bool MainDialog::eventFilter(QObject *watched, QEvent *event)
         return QDialog::eventFilter(watched, event);
 
     // Any press is activity. It is not swallowed for that: a press on a dark screen also acts on
-    // the widget under it.
-    armPowerTimers();
-    SystemManager::instance().screenOn();
+    // the widget under it. This filter sees one press once for the window and again for every
+    // widget it passes on its way up: only the first counts.
+    const auto *press = static_cast<QMouseEvent *>(event);
+    if (press->timestamp() == 0 || press->timestamp() != lastPressTimestamp
+        || press->globalPos() != lastPressGlobalPos) {
+        lastPressTimestamp = press->timestamp();
+        lastPressGlobalPos = press->globalPos();
+        armPowerTimers();
+        SystemManager::instance().screenOn();
+    }
 
     if (watched == ui->editName) {
         editNameClicked();
@@ -59,10 +70,29 @@ bool MainDialog::eventFilter(QObject *watched, QEvent *event)
         return true;
     }
     if (ispCornerHotspot && watched == ispCornerHotspot) {
-        hotCornerPressed();
+        if (hotCornerPressed())
+            toggleIspDebugControls();
+        return true;
+    }
+    if (watched == ui->lineEditIspExp || watched == ui->lineEditIspGain) {
+        if (watched == ui->lineEditIspExp)
+            onIspExposureInputClicked();
+        else
+            onIspGainInputClicked();
+        static_cast<QWidget *>(watched)->clearFocus();
         return true;
     }
     return QDialog::eventFilter(watched, event);
+}
+
+void MainDialog::keyPressEvent(QKeyEvent *event)
+{
+    // Escape would reject the dialog and hide the whole user interface.
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void MainDialog::armPowerTimers()
@@ -71,7 +101,7 @@ void MainDialog::armPowerTimers()
         const int minutes = config.autoTimeoutMin;
         if (minutes >= 1) {
             screenOffTimer->start(minutes * msPerMinute);
-            qDebug() << "Screen Off timer armed for" << minutes << "minutes";
+            qCDebug(lcMainWindow) << "Screen Off timer armed for" << minutes << "minutes";
         } else {
             screenOffTimer->stop();
         }
@@ -80,7 +110,7 @@ void MainDialog::armPowerTimers()
         const int minutes = config.autoPoweroffMin;
         if (minutes >= 1) {
             powerOffTimer->start(minutes * msPerMinute);
-            qDebug() << "Power Off timer armed for" << minutes << "minutes";
+            qCDebug(lcMainWindow) << "Power Off timer armed for" << minutes << "minutes";
         } else {
             powerOffTimer->stop();
         }
@@ -130,13 +160,6 @@ void MainDialog::setDialogScrimVisible(QObject *watched, bool show)
     dialogScrimDepth = scrimDialogs.size();
 }
 
-void MainDialog::placeAtBottomCentre(QWidget *keypad) const
-{
-    const QRect frame = frameGeometry();
-    keypad->move(frame.x() + frame.width() / 2 - keypad->width() / 2,
-                 frame.y() + frame.height() - keypad->height());
-}
-
 void MainDialog::showMessage(const QString &title, const QString &text)
 {
     MsgDialog box;
@@ -151,7 +174,7 @@ void MainDialog::editNameClicked()
         ui->editName->clear();
 
     KeypadDlg keypad(this, ui->editName);
-    placeAtBottomCentre(&keypad);
+    placeKeypadAtBottom(&keypad, frameGeometry());
     keypad.exec();
 
     if (ui->editName->text().trimmed().isEmpty())
@@ -168,16 +191,15 @@ void MainDialog::editDateClicked()
     keypad.adjustSize();
     // Centred, just below the date frame.
     const QPoint below = ui->frameDate->mapToGlobal(QPoint(0, ui->frameDate->height()));
-    const QRect frame = frameGeometry();
-    keypad.move(frame.x() + frame.width() / 2 - keypad.width() / 2, below.y());
+    placeKeypadCentred(&keypad, frameGeometry(), below.y());
     keypad.exec();
 
     const QString text = ui->editDate->text();
-    qDebug().noquote() << "Date set to" << text;
+    qCDebug(lcMainWindow).noquote() << "Date set to" << text;
     if (!QUtils::isValidDateString(text.toUtf8().constData()))
         showMessage(tr("Error"), tr("Date is not valid!"));
     else
-        qDebug() << "Valid date entered";
+        qCDebug(lcMainWindow) << "Valid date entered";
     ui->editDate->clearFocus();
 }
 
@@ -187,23 +209,10 @@ void MainDialog::editPrinterIdClicked()
         ui->editPrinterID->clear();
 
     KeypadDlg keypad(this, ui->editPrinterID);
-    placeAtBottomCentre(&keypad);
+    placeKeypadAtBottom(&keypad, frameGeometry());
     keypad.exec();
 
-    const QString id = ui->editPrinterID->text();
-    if (config.printerType == PrinterWiFi) {
-        config.wifiId = id;
-        config.savePrinter();
-        qDebug().noquote() << "WiFi Printer ID set to" << id;
-    } else {
-        config.btId = id;
-        config.savePrinter();
-        config.printerType = PrinterBT;
-        config.savePrinter();
-        qDebug().noquote() << "BT Printer ID set to" << id;
-        // A full address (17 characters) is bound at once by the Bluetooth printing service,
-        // which is wired here together with that service.
-    }
+    applyTypedPrinterId(ui->editPrinterID->text());
     ui->editPrinterID->clearFocus();
 }
 
@@ -215,7 +224,7 @@ void MainDialog::emailLabelClicked()
         label->clear();
 
     KeypadDlg keypad(this, label);
-    placeAtBottomCentre(&keypad);
+    placeKeypadAtBottom(&keypad, frameGeometry());
     keypad.exec();
 
     const QString entered = label->text().trimmed();
@@ -225,14 +234,15 @@ void MainDialog::emailLabelClicked()
         return;
     }
     label->setText(entered.isEmpty() ? placeholder : entered);
-    qDebug().noquote() << "Email updated to" << (entered.isEmpty() ? QStringLiteral("<empty>") : entered);
+    qCDebug(lcMainWindow).noquote() << "Email updated to"
+                                    << (entered.isEmpty() ? QStringLiteral("<empty>") : entered);
 }
 
 void MainDialog::editSearchClicked()
 {
     // Only the entry; the search starts from its button.
     KeypadDlg keypad(this, ui->editSearch);
-    placeAtBottomCentre(&keypad);
+    placeKeypadAtBottom(&keypad, frameGeometry());
     keypad.exec();
     ui->editSearch->clearFocus();
 }

@@ -3,8 +3,10 @@
 #include "maindialog.h"
 
 #include "futureresult.h"
+#include "historydelete.h"
 #include "historymanager.h"
 #include "historytablemodel.h"
+#include "mainwindowlog.h"
 #include "msgdialog.h"
 #include "pagenavigator.h"
 #include "testrecord.h"
@@ -58,30 +60,9 @@ void enableKineticScrolling(QAbstractItemView *view)
 
 } // namespace
 
-QPair<bool, int> deleteSelectedUsers(const QList<TestRecord> &selected)
-{
-    qDebug() << "[History] Delete thread started (TID:" << QThread::currentThreadId() << ")";
-
-    QSet<QPair<QString, QString>> people;
-    for (const TestRecord &record : selected)
-        people.insert(qMakePair(record.userName, record.birthDate));
-
-    // Finding and deleting happen under one hold of the store's lock: a record saved by another
-    // thread lands either before (and is judged like any other) or after, never in between.
-    const HistoryManager::MatchDeletion outcome
-        = HistoryManager::instance()->deleteRecordsMatching([&people](const TestRecord &record) {
-              return people.contains(qMakePair(record.userName, record.birthDate));
-          });
-
-    qDebug() << "[History] Loaded" << outcome.total << "total records";
-    qDebug() << "[History] Found" << outcome.matched << "records to delete";
-    qDebug() << "[History] Delete thread finished, result:" << outcome.ok;
-    return qMakePair(outcome.ok, outcome.matched);
-}
-
 void MainDialog::initHistoryPage()
 {
-    qDebug() << "Initializing history page...";
+    qCDebug(lcMainWindow) << "Initializing history page...";
 
     historyModel = new HistoryTableModel(this);
     historyModel->setRecords({});
@@ -110,7 +91,7 @@ void MainDialog::initHistoryPage()
     connect(ui->buttonHistoryReturn, &QAbstractButton::clicked, this, &MainDialog::onHistoryReturnClicked);
     connect(table, &QAbstractItemView::clicked, this, &MainDialog::onHistoryRecordClicked);
 
-    qDebug() << "History page initialized";
+    qCDebug(lcMainWindow) << "History page initialized";
 }
 
 void MainDialog::setHistoryAllSelected(bool selected)
@@ -122,6 +103,33 @@ void MainDialog::setHistoryAllSelected(bool selected)
 
 void MainDialog::reloadHistoryKeepingChecks()
 {
+    // Off the GUI thread: a delete of a large history holds the store's lock for a rewrite.
+    const quint64 load = ++historyListGeneration;
+    ++historyListLoadsRunning;
+    auto *watcher = new QFutureWatcher<QList<TestRecord>>(this);
+    const QPointer<MainDialog> self(this);
+    connect(watcher, &QFutureWatcherBase::finished, watcher, [self, watcher, load] {
+        const FutureResult<QList<TestRecord>> result = takeFutureResult(watcher->future());
+        watcher->deleteLater();
+        if (!self)
+            return;
+        --self->historyListLoadsRunning;
+        if (load != self->historyListGeneration)
+            return; // a newer load or search replaces this one
+        if (result.ok)
+            self->showHistoryKeepingChecks(result.value);
+        else
+            qCCritical(lcMainWindow) << "[History] Failed to load users"
+                                     << (result.error.isEmpty() ? QStringLiteral("with unknown exception")
+                                                                : result.error);
+    });
+    watcher->setFuture(QtConcurrent::run(QThreadPool::globalInstance(),
+                                         [] { return HistoryManager::instance()->uniqueUsers(); }));
+}
+
+void MainDialog::showHistoryKeepingChecks(const QList<TestRecord> &users)
+{
+    // The checks as they are now, taps made while the list loaded included.
     QSet<QString> checkedPeople;
     for (int row : historyModel->checkedRows()) {
         const TestRecord record = historyModel->recordAt(row);
@@ -129,7 +137,7 @@ void MainDialog::reloadHistoryKeepingChecks()
             checkedPeople.insert(record.userKey());
     }
 
-    historyModel->setRecords(HistoryManager::instance()->uniqueUsers());
+    historyModel->setRecords(users);
 
     int restored = 0;
     for (int row = 0; row < historyModel->rowCount(); ++row) {
@@ -140,48 +148,56 @@ void MainDialog::reloadHistoryKeepingChecks()
     }
     setHistoryAllSelected(historyModel->rowCount() > 0 && restored == historyModel->rowCount());
 
-    qDebug() << "[History] Loaded" << historyModel->rowCount() << "unique users"
-             << "(restored" << checkedPeople.size() << "selections)";
+    qCDebug(lcMainWindow) << "[History] Loaded" << historyModel->rowCount() << "unique users"
+                          << "(restored" << checkedPeople.size() << "selections)";
 }
 
 void MainDialog::onHistorySearchClicked()
 {
     const QString keyword = ui->editSearch->text().trimmed();
-    qDebug() << "[History] Search initiated:" << keyword;
+    qCDebug(lcMainWindow) << "[History] Search initiated:" << keyword;
 
-    const QString caption = ui->buttonSearch->text();
+    const quint64 load = ++historyListGeneration;
+    ++historyListLoadsRunning;
+    ++historySearchesRunning;
     ui->buttonSearch->setEnabled(false);
     ui->buttonSearch->setText(tr("Searching..."));
 
     auto *watcher = new QFutureWatcher<QList<TestRecord>>(this);
     const QPointer<MainDialog> self(this);
     const QPointer<HistoryTableModel> model(historyModel);
-    connect(watcher, &QFutureWatcherBase::finished, watcher, [self, model, watcher, caption, keyword] {
+    connect(watcher, &QFutureWatcherBase::finished, watcher, [self, model, watcher, keyword, load] {
         if (!self || !model) {
-            qWarning() << "[History] Object destroyed before search completed";
+            qCWarning(lcMainWindow) << "[History] Object destroyed before search completed";
             watcher->deleteLater();
             return;
         }
-        self->ui->buttonSearch->setEnabled(true);
-        self->ui->buttonSearch->setText(caption);
+        --self->historyListLoadsRunning;
+        // The caption comes back when the last of overlapping searches ends.
+        if (--self->historySearchesRunning == 0) {
+            self->ui->buttonSearch->setEnabled(true);
+            self->ui->buttonSearch->setText(tr("Search"));
+        }
 
         const FutureResult<QList<TestRecord>> result = takeFutureResult(watcher->future());
         watcher->deleteLater();
+        if (load != self->historyListGeneration)
+            return; // a newer load or search replaces this one
 
         if (result.ok) {
             model->setRecords(result.value);
             self->setHistoryAllSelected(false);
-            qDebug() << "[History] Search found" << result.value.size() << "unique users";
+            qCDebug(lcMainWindow) << "[History] Search found" << result.value.size() << "unique users";
             if (result.value.isEmpty() && !keyword.isEmpty())
-                qInfo() << "[History] Search returned no results for:" << keyword;
+                qCInfo(lcMainWindow) << "[History] Search returned no results for:" << keyword;
             return;
         }
 
         if (result.error.isEmpty())
-            qCritical() << "[History] Search failed"
-                        << "with unknown exception";
+            qCCritical(lcMainWindow) << "[History] Search failed"
+                                     << "with unknown exception";
         else
-            qCritical() << "[History] Search failed" << result.error;
+            qCCritical(lcMainWindow) << "[History] Search failed" << result.error;
         showOkBox(QObject::tr("Search Error"),
                   result.error.isEmpty() ? QObject::tr("Failed to search records. Please try again.")
                                          : QObject::tr("Failed to search records: %1").arg(result.error),
@@ -196,7 +212,7 @@ void MainDialog::onHistorySelectAllClicked()
 {
     setHistoryAllSelected(!historyAllSelected);
     historyModel->setAllChecked(historyAllSelected);
-    qDebug() << "Select all toggled:" << historyAllSelected;
+    qCDebug(lcMainWindow) << "Select all toggled:" << historyAllSelected;
 }
 
 void MainDialog::onHistoryRecordClicked(const QModelIndex &index)
@@ -204,11 +220,11 @@ void MainDialog::onHistoryRecordClicked(const QModelIndex &index)
     if (!index.isValid() || index.row() < 0 || index.column() < 0 || !historyModel)
         return;
     if (index.row() >= historyModel->rowCount()) {
-        qWarning() << "[History] Row index out of range:" << index.row();
+        qCWarning(lcMainWindow) << "[History] Row index out of range:" << index.row();
         return;
     }
     if (index.column() >= historyModel->columnCount()) {
-        qWarning() << "[History] Column index out of range:" << index.column();
+        qCWarning(lcMainWindow) << "[History] Column index out of range:" << index.column();
         return;
     }
 
@@ -219,16 +235,16 @@ void MainDialog::onHistoryRecordClicked(const QModelIndex &index)
 
     const bool checked = !historyModel->checkedRows().contains(index.row());
     if (!historyModel->setData(historyModel->index(index.row(), 0), checked, Qt::EditRole)) {
-        qWarning() << "[History] Failed to toggle checkbox at row:" << index.row();
+        qCWarning(lcMainWindow) << "[History] Failed to toggle checkbox at row:" << index.row();
         return;
     }
     const int rows = historyModel->rowCount();
     if (rows >= 1 && historyModel->checkedRows().size() == rows) {
         setHistoryAllSelected(true);
-        qDebug() << "[History] All items selected, updated select-all button";
+        qCDebug(lcMainWindow) << "[History] All items selected, updated select-all button";
     } else {
         setHistoryAllSelected(false);
-        qDebug() << "[History] Not all items selected, updated select-all button";
+        qCDebug(lcMainWindow) << "[History] Not all items selected, updated select-all button";
     }
 }
 
@@ -254,15 +270,16 @@ void MainDialog::onHistoryDeleteClicked()
         return;
     }
 
-    qDebug() << "[History] Starting background delete operation for" << selected.size() << "users";
+    qCDebug(lcMainWindow) << "[History] Starting background delete operation for" << selected.size()
+                          << "users";
 
     auto *watcher = new QFutureWatcher<QPair<bool, int>>(this);
     const QPointer<MainDialog> self(this);
     connect(watcher, &QFutureWatcherBase::finished, watcher, [self, watcher] {
-        qDebug() << "[History] Delete finished callback (main thread TID:" << QThread::currentThreadId()
-                 << ")";
+        qCDebug(lcMainWindow) << "[History] Delete finished callback (main thread TID:"
+                              << QThread::currentThreadId() << ")";
         if (!self) {
-            qWarning() << "[History] Object destroyed before delete completed";
+            qCWarning(lcMainWindow) << "[History] Object destroyed before delete completed";
             watcher->deleteLater();
             return;
         }
@@ -272,8 +289,9 @@ void MainDialog::onHistoryDeleteClicked()
         self->ui->buttonHistoryDelete->setEnabled(true);
 
         if (!result.ok) {
-            qCritical() << "[History] Delete task ended without a result"
-                        << (result.error.isEmpty() ? QStringLiteral("with unknown exception") : result.error);
+            qCCritical(lcMainWindow) << "[History] Delete task ended without a result"
+                                     << (result.error.isEmpty() ? QStringLiteral("with unknown exception")
+                                                                : result.error);
         }
         const bool ok = result.ok && result.value.first;
         const int matched = result.ok ? result.value.second : 0;
@@ -286,17 +304,18 @@ void MainDialog::onHistoryDeleteClicked()
                 return;
             QWidget *current = self->ui->stackedWidgetNoMenu->currentWidget();
             if (!current || current->objectName() != QLatin1String("pageHistory"))
-                qDebug() << "[History] Page changed, skipping list refresh";
+                qCDebug(lcMainWindow) << "[History] Page changed, skipping list refresh";
             else
                 self->onHistorySearchClicked();
             self->setHistoryAllSelected(false);
         } else {
             showOkBox(QObject::tr("Error"), QObject::tr("Failed to delete records"), QObject::tr("OK"));
         }
-        qDebug() << "[History] Delete operation completed:" << ok << ", deleted" << matched << "records";
+        qCDebug(lcMainWindow) << "[History] Delete operation completed:" << ok << ", deleted" << matched
+                              << "records";
     });
     watcher->setFuture(QtConcurrent::run(QThreadPool::globalInstance(), deleteSelectedUsers, selected));
-    qDebug() << "[History] FutureWatcher set, waiting for completion...";
+    qCDebug(lcMainWindow) << "[History] FutureWatcher set, waiting for completion...";
 }
 
 void MainDialog::onHistoryPhotoClicked()
@@ -313,23 +332,23 @@ void MainDialog::onHistoryPhotoClicked()
 
     const int row = rows.first();
     if (row < 0 || row >= historyModel->rowCount()) {
-        qWarning() << "[History] Invalid row index:" << row;
+        qCWarning(lcMainWindow) << "[History] Invalid row index:" << row;
         showOkBox(tr("Error"), tr("Invalid record selection"), tr("OK"));
         return;
     }
     const TestRecord record = historyModel->recordAt(row);
     if (!record.isValid()) {
-        qWarning() << "[History] Invalid record at row:" << row;
+        qCWarning(lcMainWindow) << "[History] Invalid record at row:" << row;
         showOkBox(tr("Error"), tr("Selected record is invalid"), tr("OK"));
         return;
     }
     if (record.userName.trimmed().isEmpty()) {
-        qWarning() << "[History] User name is empty";
+        qCWarning(lcMainWindow) << "[History] User name is empty";
         showOkBox(tr("Error"), tr("User name is empty"), tr("OK"));
         return;
     }
     if (record.birthDate.isEmpty()) {
-        qWarning() << "[History] Birth date is empty";
+        qCWarning(lcMainWindow) << "[History] Birth date is empty";
         showOkBox(tr("Error"), tr("Birth date is empty"), tr("OK"));
         return;
     }
@@ -340,7 +359,8 @@ void MainDialog::onHistoryPhotoClicked()
     if (record.gender == QLatin1String("Female"))
         male = false;
     else if (record.gender != QLatin1String("Male"))
-        qWarning() << "[History] Invalid gender value:" << record.gender << ", defaulting to Male";
+        qCWarning(lcMainWindow) << "[History] Invalid gender value:" << record.gender
+                                << ", defaulting to Male";
     isMale = male;
     setGenderIcons(male);
 
@@ -348,18 +368,19 @@ void MainDialog::onHistoryPhotoClicked()
     if (!preparePage(PageID::Camera))
         return;
     navigator->navigateTo(PageID::Camera);
-    qDebug() << "[History] Quick test: Starting camera for" << record.userName;
+    qCDebug(lcMainWindow) << "[History] Quick test: Starting camera for" << record.userName;
 }
 
 void MainDialog::onHistoryReturnClicked()
 {
     navigator->goBack();
-    qDebug() << "Returned to previous page from history";
+    qCDebug(lcMainWindow) << "Returned to previous page from history";
 }
 
 void MainDialog::resetHistoryPage()
 {
     ui->editSearch->clear();
+    ++historyListGeneration; // a list still loading is not shown
     if (historyModel)
         historyModel->setRecords({});
     setHistoryAllSelected(false);
@@ -367,7 +388,7 @@ void MainDialog::resetHistoryPage()
 
 void MainDialog::initUserDetailPage()
 {
-    qDebug() << "Initializing user detail page...";
+    qCDebug(lcMainWindow) << "Initializing user detail page...";
 
     userDetailModel = new UserDetailTableModel(this);
     userDetailModel->setRecords({});
@@ -390,14 +411,14 @@ void MainDialog::initUserDetailPage()
     connect(ui->buttonUserDetailReturn, &QAbstractButton::clicked, this,
             &MainDialog::onUserDetailReturnClicked);
 
-    qDebug() << "User detail page initialized";
+    qCDebug(lcMainWindow) << "User detail page initialized";
 }
 
 void MainDialog::openUserDetail(int row)
 {
     const TestRecord record = historyModel->recordAt(row);
     if (!record.isValid()) {
-        qWarning() << "[History] Invalid record at row:" << row;
+        qCWarning(lcMainWindow) << "[History] Invalid record at row:" << row;
         showOkBox(tr("Error"), tr("Cannot open invalid record"), tr("OK"));
         return;
     }
@@ -409,7 +430,7 @@ void MainDialog::openUserDetail(int row)
     const QPointer<MainDialog> self(this);
     connect(watcher, &QFutureWatcherBase::finished, watcher, [self, watcher, record] {
         if (!self) {
-            qWarning() << "[History] MainDialog destroyed before user detail loaded";
+            qCWarning(lcMainWindow) << "[History] MainDialog destroyed before user detail loaded";
             watcher->deleteLater();
             return;
         }
@@ -418,23 +439,26 @@ void MainDialog::openUserDetail(int row)
         const FutureResult<QList<TestRecord>> result = takeFutureResult(watcher->future());
         watcher->deleteLater();
 
-        if (result.ok && !result.value.isEmpty()) {
+        if (self->currentPage() != PageID::History) {
+            // The operator has moved on meanwhile: do not pull them back.
+            qCDebug(lcMainWindow) << "[History] Page changed, not opening user detail for" << record.userName;
+        } else if (result.ok && !result.value.isEmpty()) {
             self->userDetailModel->setRecords(result.value);
             self->ui->labelUserDetailName->setText(
                 QStringLiteral("%1 (%2, %3)").arg(record.userName, record.gender, record.birthDate));
             self->navigator->navigateTo(PageID::UserDetail);
-            qDebug() << "[History] Navigated to user detail for" << record.userName << "with"
-                     << result.value.size() << "records";
+            qCDebug(lcMainWindow) << "[History] Navigated to user detail for" << record.userName << "with"
+                                  << result.value.size() << "records";
         } else if (result.ok) {
-            qWarning() << "[History] No records found for user:" << record.userName;
+            qCWarning(lcMainWindow) << "[History] No records found for user:" << record.userName;
             showOkBox(QObject::tr("Error"), QObject::tr("No test records found for this user"),
                       QObject::tr("OK"));
         } else {
             if (result.error.isEmpty())
-                qCritical() << "[History] Failed to load user records"
-                            << "with unknown exception";
+                qCCritical(lcMainWindow) << "[History] Failed to load user records"
+                                         << "with unknown exception";
             else
-                qCritical() << "[History] Failed to load user records" << result.error;
+                qCCritical(lcMainWindow) << "[History] Failed to load user records" << result.error;
             showOkBox(QObject::tr("Error"),
                       result.error.isEmpty()
                           ? QObject::tr("Failed to load user records. Please try again.")
@@ -452,5 +476,5 @@ void MainDialog::openUserDetail(int row)
 void MainDialog::onUserDetailReturnClicked()
 {
     navigator->goBack();
-    qDebug() << "Returned to previous page from user detail";
+    qCDebug(lcMainWindow) << "Returned to previous page from user detail";
 }

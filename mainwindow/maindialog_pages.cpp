@@ -1,5 +1,6 @@
 #include "maindialog.h"
 
+#include "mainwindowlog.h"
 #include "msgdialog.h"
 #include "pagenavigator.h"
 #include "qutils.h"
@@ -8,20 +9,6 @@
 #include <QDebug>
 #include <QIcon>
 #include <QPushButton>
-
-InfoInputCheck validateInfoInput(const QString &name, const QString &placeholder, bool networkReady,
-                                 const QString &birthDate)
-{
-    const QString trimmed = name.trimmed();
-    if (trimmed.isEmpty() || trimmed == placeholder)
-        return InfoInputCheck::NameMissing;
-    if (!networkReady)
-        return InfoInputCheck::NetworkNotReady;
-    // The date is checked as typed, untrimmed.
-    if (!QUtils::isValidDateString(birthDate.toUtf8().constData()))
-        return InfoInputCheck::DateInvalid;
-    return InfoInputCheck::Ok;
-}
 
 void MainDialog::onPageButtonClicked(QPushButton *button, PageID page)
 {
@@ -37,7 +24,7 @@ void MainDialog::onPageButtonClicked(QPushButton *button, PageID page)
     }
 
     if (button == ui->buttonHome) {
-        qDebug() << "InfoInput fields reset to default via Home button";
+        qCDebug(lcMainWindow) << "InfoInput fields reset to default via Home button";
         resetInfoInput();
         return;
     }
@@ -51,16 +38,16 @@ void MainDialog::onPageButtonClicked(QPushButton *button, PageID page)
 
 bool MainDialog::preparePage(PageID page)
 {
-    qDebug("Populating items for PageID: %d (%s)", static_cast<int>(page),
-           qPrintable(PageNavigator::pageName(page)));
+    qCDebug(lcMainWindow, "Populating items for PageID: %d (%s)", static_cast<int>(page),
+            qPrintable(PageNavigator::pageName(page)));
 
     // The camera page makes the window see-through for the video layer; every other page is opaque.
     if (page != PageID::Camera && preparedPage == PageID::Camera) {
-        qDebug() << "[Camera] Leaving Camera page, restoring opacity";
+        qCDebug(lcMainWindow) << "[Camera] Leaving Camera page, restoring opacity";
         setAttribute(Qt::WA_TranslucentBackground, false);
         if (ui->stackedWidgetBase)
             ui->stackedWidgetBase->setAttribute(Qt::WA_TranslucentBackground, false);
-        qDebug() << "[Camera] Opacity restored for other pages";
+        qCDebug(lcMainWindow) << "[Camera] Opacity restored for other pages";
     }
     preparedPage = page;
 
@@ -83,10 +70,13 @@ bool MainDialog::preparePage(PageID page)
     case PageID::History:
         reloadHistoryKeepingChecks();
         break;
+    case PageID::MachineID:
+        updatePrinterPage();
+        break;
     case PageID::Camera:
         return prepareCameraPage();
     default:
-        // The machine-ID page is filled by the printer page code; the other pages need nothing.
+        // The other pages need nothing.
         break;
     }
     return true;
@@ -124,14 +114,14 @@ void MainDialog::onButtonMaleClicked()
 {
     isMale = true;
     setGenderIcons(true);
-    qDebug() << "Gender selected: Male";
+    qCDebug(lcMainWindow) << "Gender selected: Male";
 }
 
 void MainDialog::onButtonFemaleClicked()
 {
     isMale = false;
     setGenderIcons(false);
-    qDebug() << "Gender selected: Female";
+    qCDebug(lcMainWindow) << "Gender selected: Female";
 }
 
 void MainDialog::setGenderIcons(bool male)

@@ -5,6 +5,7 @@
 
 #include "devicepath.h"
 #include "irledcontroller.h"
+#include "mainwindowlog.h"
 #include "mppvirvi2vo.h"
 #include "msgdialog.h"
 #include "pagenavigator.h"
@@ -95,21 +96,24 @@ void MainDialog::setupRecorder()
     connect(recorder, &VideoRecorder::recordingStarted, this, &MainDialog::onRecordingStarted);
     connect(recorder, &VideoRecorder::recordingFinished, this, &MainDialog::onRecordingFinished);
     connect(recorder, &VideoRecorder::recordingFailed, this, &MainDialog::onRecordingFailed);
-    qDebug() << "[Camera] VideoRecorder initialized";
+    qCDebug(lcMainWindow) << "[Camera] VideoRecorder initialized";
 }
 
 void MainDialog::connectRecordControls()
 {
     connect(ui->buttonPhoto, &QPushButton::clicked, this, &MainDialog::onRecordTestClicked);
     connect(ui->buttonFlash, &QPushButton::clicked, this, &MainDialog::onIrToggleClicked);
-    setCaptureHooks([this] { return (recorder && recorder->isRecording()) || pendingTest.load() != 0; },
+    setCaptureHooks([this] {
+        return (recorder && recorder->isRecording()) || pendingTest.load() != 0
+            || VisionScreeningUploader::instance()->isUploading();
+    },
                     [this] { onRecordTestClicked(); });
 }
 
 void MainDialog::releaseRecorder()
 {
     if (recorder && recorder->isRecording()) {
-        qDebug() << "[Cleanup] Cancelling active recording";
+        qCDebug(lcMainWindow) << "[Cleanup] Cancelling active recording";
         recorder->cancelRecording();
     }
 }
@@ -117,21 +121,21 @@ void MainDialog::releaseRecorder()
 void MainDialog::switchIrOffAtExit()
 {
     if (!IRLedController::instance().disable())
-        qWarning() << "[Cleanup] Failed to stop IR LED";
+        qCWarning(lcMainWindow) << "[Cleanup] Failed to stop IR LED";
 }
 
 QString MainDialog::captureScreenshot()
 {
-    qDebug() << "[Screenshot] Capturing frame from VI for PDF report...";
+    qCDebug(lcMainWindow) << "[Screenshot] Capturing frame from VI for PDF report...";
     if (previewRunning.load() == 0) {
-        qWarning() << "[Screenshot] Preview not running, cannot capture frame";
+        qCWarning(lcMainWindow) << "[Screenshot] Preview not running, cannot capture frame";
         return QString();
     }
     VIDEO_FRAME_INFO_S frame;
     std::memset(&frame, 0, sizeof frame);
     const int rc = AW_MPI_VI_GetFrame(0, 0, &frame, 1000);
     if (rc != 0) {
-        qWarning() << "[Screenshot] Failed to get frame from VI, ret:" << rc;
+        qCWarning(lcMainWindow) << "[Screenshot] Failed to get frame from VI, ret:" << rc;
         return QString();
     }
     const QString path = QDir(recordingDirectory())
@@ -148,10 +152,10 @@ QString MainDialog::captureScreenshot()
     }
     AW_MPI_VI_ReleaseFrame(0, 0, &frame);
     if (!saved) {
-        qWarning() << "[Screenshot] Failed to save screenshot";
+        qCWarning(lcMainWindow) << "[Screenshot] Failed to save screenshot";
         return QString();
     }
-    qDebug() << "[Screenshot] Saved screenshot to:" << path;
+    qCDebug(lcMainWindow) << "[Screenshot] Saved screenshot to:" << path;
     return path;
 }
 
@@ -160,7 +164,7 @@ bool MainDialog::ensureTmpSpace()
     qint64 available = tmpAvailableBytes();
     if (available >= minTmpSpaceBytes)
         return true;
-    qDebug() << "[Camera] Low disk space on /tmp:" << available / 1048576 << "MB available,"
+    qCDebug(lcMainWindow) << "[Camera] Low disk space on /tmp:" << available / 1048576 << "MB available,"
              << "cleaning old videos...";
     QDir dir(recordingDirectory());
     const QStringList patterns { "camera_*.avi", "camera_*.mp4", "screenshot_*.jpg", "screenshot_*.png" };
@@ -174,10 +178,10 @@ bool MainDialog::ensureTmpSpace()
             ++removed;
     }
     if (removed > 0)
-        qDebug() << "[Camera] Removed" << removed << "old file(s)";
+        qCDebug(lcMainWindow) << "[Camera] Removed" << removed << "old file(s)";
     available = tmpAvailableBytes();
     if (available < minTmpSpaceBytes) {
-        qWarning() << "[Camera] Still insufficient space after cleanup:" << available / 1048576 << "MB";
+        qCWarning(lcMainWindow) << "[Camera] Still insufficient space after cleanup:" << available / 1048576 << "MB";
         return false;
     }
     return true;
@@ -187,19 +191,23 @@ void MainDialog::onRecordTestClicked()
 {
     UploadTimer::instance().startSession();
     UploadTimer::instance().mark(UploadTimer::PhotoClick, QStringLiteral("User clicked photo button"));
-    qDebug() << "[Camera] Test button clicked";
+    qCDebug(lcMainWindow) << "[Camera] Test button clicked";
     if (recorder && recorder->isRecording()) {
-        qDebug() << "[Camera] Recorder busy, ignoring";
+        qCDebug(lcMainWindow) << "[Camera] Recorder busy, ignoring";
+        return;
+    }
+    if (VisionScreeningUploader::instance()->isUploading()) {
+        qCDebug(lcMainWindow) << "[Camera] Upload in progress, ignoring record request";
         return;
     }
     if (previewRunning.load() == 0) {
-        qDebug() << "[Camera] Preview not running, starting preview first";
+        qCDebug(lcMainWindow) << "[Camera] Preview not running, starting preview first";
         pendingTest.store(1);
         startCameraPreview();
         return;
     }
     if (!recorder) {
-        qDebug() << "[ERROR] VideoRecorder not initialized";
+        qCDebug(lcMainWindow) << "[ERROR] VideoRecorder not initialized";
         return;
     }
     bool lampWasOn;
@@ -207,13 +215,13 @@ void MainDialog::onRecordTestClicked()
         QMutexLocker lock(&irStateMutex);
         lampWasOn = irLampOn;
     }
-    qDebug() << "[Camera] Saved IR state before test:" << lampWasOn;
+    qCDebug(lcMainWindow) << "[Camera] Saved IR state before test:" << lampWasOn;
 
     screenshotPath = captureScreenshot();
     if (screenshotPath.isEmpty())
-        qWarning() << "[Camera] Failed to capture screenshot, PDF will not have image";
+        qCWarning(lcMainWindow) << "[Camera] Failed to capture screenshot, PDF will not have image";
     else
-        qDebug() << "[Camera] Captured screenshot for PDF:" << screenshotPath;
+        qCDebug(lcMainWindow) << "[Camera] Captured screenshot for PDF:" << screenshotPath;
 
     if (overlay)
         overlay->setState(ViewfinderOverlay::Recording);
@@ -233,25 +241,25 @@ void MainDialog::onRecordTestClicked()
         return qint64(std::chrono::duration_cast<std::chrono::microseconds>(t - t0).count());
     };
     if (!leds.setFrameCount(ledFrames)) {
-        qWarning() << "[IR] Failed to set frame_count";
+        qCWarning(lcMainWindow) << "[IR] Failed to set frame_count";
         restoreCaptureControls();
         return;
     }
     if (!leds.enableSyncSingle()) {
-        qWarning() << "[IR] Failed to enable sync_single mode";
+        qCWarning(lcMainWindow) << "[IR] Failed to enable sync_single mode";
         restoreCaptureControls();
         return;
     }
-    qDebug() << "[Camera] Phase 1: Preparing recording pipeline...";
+    qCDebug(lcMainWindow) << "[Camera] Phase 1: Preparing recording pipeline...";
     if (!recorder->prepareRecording(QStringLiteral("avi"), recordingDirectory())) {
-        qDebug() << "[ERROR] Failed to prepare recording pipeline";
+        qCDebug(lcMainWindow) << "[ERROR] Failed to prepare recording pipeline";
         leds.disable();
         restoreCaptureControls();
         return;
     }
     const qint64 t1 = at(SteadyClock::now());
     if (!leds.waitForStrobeEdge(strobeWaitMs)) {
-        qWarning() << "[IR] Timeout waiting for STROBE edge";
+        qCWarning(lcMainWindow) << "[IR] Timeout waiting for STROBE edge";
         recorder->cancelRecording();
         leds.disable();
         restoreCaptureControls();
@@ -260,7 +268,7 @@ void MainDialog::onRecordTestClicked()
     const qint64 t2 = at(SteadyClock::now());
     const qint64 t3 = at(SteadyClock::now());
     if (!leds.arm()) {
-        qWarning() << "[IR] Failed to arm sync_single";
+        qCWarning(lcMainWindow) << "[IR] Failed to arm sync_single";
         recorder->cancelRecording();
         leds.disable();
         restoreCaptureControls();
@@ -272,7 +280,7 @@ void MainDialog::onRecordTestClicked()
         sleepMicroseconds(remaining);
     const qint64 t5 = at(SteadyClock::now());
     if (recorder->activateRecording() < 0) {
-        qWarning() << "[IR] Failed to activate recording";
+        qCWarning(lcMainWindow) << "[IR] Failed to activate recording";
         leds.disable();
         restoreCaptureControls();
         return;
@@ -290,9 +298,9 @@ void MainDialog::onRecordTestClicked()
     // part of it.
     const qint64 critical = (t4 - t3) + (t6 - t5);
     if (critical <= criticalSectionUs)
-        qDebug() << "[Sync] Critical section:" << critical << "us - LED0/Frame0 should be aligned";
+        qCDebug(lcMainWindow) << "[Sync] Critical section:" << critical << "us - LED0/Frame0 should be aligned";
     else
-        qWarning() << "[Sync] Critical section took" << critical << "us (>5ms), sync may be off";
+        qCWarning(lcMainWindow) << "[Sync] Critical section took" << critical << "us (>5ms), sync may be off";
 }
 
 void MainDialog::restoreCaptureControls()
@@ -306,9 +314,9 @@ void MainDialog::restoreCaptureControls()
 
 void MainDialog::turnOffIrAfterRecording()
 {
-    qDebug() << "[IR] Turning off IR after recording";
+    qCDebug(lcMainWindow) << "[IR] Turning off IR after recording";
     if (!IRLedController::instance().disable())
-        qWarning() << "[IR] Failed to turn off IR";
+        qCWarning(lcMainWindow) << "[IR] Failed to turn off IR";
     {
         QMutexLocker lock(&irStateMutex);
         irLampOn = false;
@@ -319,36 +327,12 @@ void MainDialog::turnOffIrAfterRecording()
 void MainDialog::onRecordingStarted(const QString &filePath)
 {
     UploadTimer::instance().mark(UploadTimer::RecordingStart, filePath);
-    qDebug() << "[Recorder] Recording started:" << filePath;
-}
-
-void MainDialog::onRecordingFinished(const QString &filePath)
-{
-    const QFileInfo info(filePath);
-    const qint64 size = info.exists() ? info.size() : 0;
-    UploadTimer::instance().setVideoInfo(filePath, size);
-    UploadTimer::instance().mark(UploadTimer::RecordingEnd,
-                                 QStringLiteral("File size: %1 KB").arg(double(size) / 1024.0, 0, 'f', 2));
-    qDebug() << "[Recorder] Recording finished:" << filePath;
-    IRLedController &leds = IRLedController::instance();
-    if (!leds.isDone())
-        qWarning() << "[IR] LED sync not reported done when recording finished";
-    leds.disable();
-    if (overlay)
-        overlay->setState(ViewfinderOverlay::RecordingFinished);
-    ui->buttonPhoto->setEnabled(true);
-    ui->buttonFlash->setEnabled(true);
-    turnOffIrAfterRecording();
-    if (navigator->currentPage() != PageID::Camera) {
-        qDebug() << "[VisionScreening] Recording finished but no longer on Camera page, skipping upload";
-        return;
-    }
-    // The recorded file goes on to the upload from here.
+    qCDebug(lcMainWindow) << "[Recorder] Recording started:" << filePath;
 }
 
 void MainDialog::onRecordingFailed(const QString &reason)
 {
-    qDebug() << "[Recorder] Recording failed:" << reason;
+    qCDebug(lcMainWindow) << "[Recorder] Recording failed:" << reason;
     if (overlay)
         overlay->reset();
     IRLedController::instance().disable();
@@ -374,9 +358,9 @@ void MainDialog::updateFlashIcon()
 
 void MainDialog::onIrToggleClicked()
 {
-    qDebug() << "[IR] Toggle button clicked";
+    qCDebug(lcMainWindow) << "[IR] Toggle button clicked";
     if (recorder && recorder->isRecording()) {
-        qDebug() << "[IR] Recording in progress, ignoring toggle";
+        qCDebug(lcMainWindow) << "[IR] Recording in progress, ignoring toggle";
         return;
     }
     bool on;
@@ -387,20 +371,20 @@ void MainDialog::onIrToggleClicked()
     IRLedController &leds = IRLedController::instance();
     if (on) {
         if (!leds.disable()) {
-            qWarning() << "[IR] Failed to stop IR";
+            qCWarning(lcMainWindow) << "[IR] Failed to stop IR";
             return;
         }
         QMutexLocker lock(&irStateMutex);
         irLampOn = false;
-        qDebug() << "[IR] Lamp 3 turned OFF";
+        qCDebug(lcMainWindow) << "[IR] Lamp 3 turned OFF";
     } else {
         if (!leds.holdIndex(3)) {
-            qWarning() << "[IR] Failed to start three-lamp fixed 3";
+            qCWarning(lcMainWindow) << "[IR] Failed to start three-lamp fixed 3";
             return;
         }
         QMutexLocker lock(&irStateMutex);
         irLampOn = true;
-        qDebug() << "[IR] Lamp 3 turned ON";
+        qCDebug(lcMainWindow) << "[IR] Lamp 3 turned ON";
     }
     updateFlashIcon();
 }

@@ -1,5 +1,6 @@
 #include "maindialog.h"
 
+#include "mainwindowlog.h"
 #include "pagenavigator.h"
 #include "sensormanager.h"
 #include "ui_maindialog.h"
@@ -61,7 +62,7 @@ void MainDialog::setupOverlay()
     connect(autoCaptureTimer, &QTimer::timeout, this, &MainDialog::onAutoCaptureDelayElapsed);
 
     if (!ui->buttonFocusAuto) {
-        qWarning() << "buttonFocusAuto not found in UI";
+        qCWarning(lcMainWindow) << "buttonFocusAuto not found in UI";
     } else {
         updateAutoCaptureButton();
         connect(ui->buttonFocusAuto, &QPushButton::clicked, this, &MainDialog::onAutoCaptureToggled);
@@ -142,10 +143,10 @@ void MainDialog::onFocusAchieved(bool success)
     if (!autoCaptureEnabled || navigator->currentPage() != PageID::Camera || (captureBusy && captureBusy()))
         return;
     if (success && !autoCaptureTimer->isActive()) {
-        qDebug() << "[AutoCapture] Focus achieved, starting debounce timer (1s)";
+        qCDebug(lcMainWindow) << "[AutoCapture] Focus achieved, starting debounce timer (1s)";
         autoCaptureTimer->start(autoCaptureDelayMs);
     } else if (!success && autoCaptureTimer->isActive()) {
-        qDebug() << "[AutoCapture] Focus lost, timer stopped";
+        qCDebug(lcMainWindow) << "[AutoCapture] Focus lost, timer stopped";
         autoCaptureTimer->stop();
     }
 }
@@ -155,13 +156,13 @@ void MainDialog::onAutoCaptureDelayElapsed()
     if (captureBusy && captureBusy())
         return;
     if (overlay && overlay->state() == ViewfinderOverlay::Focused) {
-        qDebug() << "[AutoCapture] Focus confirmed after delay, triggering capture";
+        qCDebug(lcMainWindow) << "[AutoCapture] Focus confirmed after delay, triggering capture";
         if (startCapture)
             startCapture();
         else
-            qWarning() << "[AutoCapture] No capture sequence to start";
+            qCWarning(lcMainWindow) << "[AutoCapture] No capture sequence to start";
     } else {
-        qDebug() << "[AutoCapture] Focus lost during delay, capture cancelled";
+        qCDebug(lcMainWindow) << "[AutoCapture] Focus lost during delay, capture cancelled";
     }
 }
 
@@ -169,7 +170,7 @@ void MainDialog::onAutoCaptureToggled()
 {
     autoCaptureEnabled = !autoCaptureEnabled;
     updateAutoCaptureButton();
-    qDebug() << "[AutoCapture] Toggled to:" << (autoCaptureEnabled ? "ON" : "OFF");
+    qCDebug(lcMainWindow) << "[AutoCapture] Toggled to:" << (autoCaptureEnabled ? "ON" : "OFF");
     if (!autoCaptureEnabled && autoCaptureTimer->isActive())
         autoCaptureTimer->stop();
 }

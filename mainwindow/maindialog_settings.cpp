@@ -4,8 +4,10 @@
 #include "maindialog.h"
 
 #include "languageswitch.h"
+#include "mainwindowlog.h"
 #include "msgdialog.h"
 #include "sensormanager.h"
+#include "settingstables.h"
 #include "systemmanager.h"
 #include "timedlg.h"
 #include "ui_maindialog.h"
@@ -26,56 +28,6 @@ const QString checkOffIcon = QStringLiteral(":/pic/checkoff.jpg");
 constexpr int pitchLimit = 100;
 constexpr int distanceLimit = 1000;
 
-struct ZoneRow
-{
-    int zone;
-    const char *displayName;
-    const char *zoneId;
-};
-
-// The choices of the zone chooser. Their display names are translated in the chooser's own
-// context, whose catalogue carries them.
-const ZoneRow zoneRows[] = {
-    { -110, "UTC-11: Midway Islands Time", "Pacific/Midway" },
-    { -100, "UTC-10: Hawaii Standard Time", "Pacific/Honolulu" },
-    { -90, "UTC-09: Alaska Standard Time", "America/Anchorage" },
-    { -80, "UTC-08: Pacific Standard Time", "America/Los_Angeles" },
-    { -70, "UTC-07: Mountain Standard Time", "America/Denver" },
-    { -60, "UTC-06: Central Standard Time", "America/Chicago" },
-    { -50, "UTC-05: Eastern Standard Time", "America/New_York" },
-    { -40, "UTC-04: Virgin Islands Time", "America/Puerto_Rico" },
-    { -30, "UTC-03: Brazil Eastern Time", "America/Sao_Paulo" },
-    { -20, "UTC-02: Noronha Standard Time", "America/Noronha" },
-    { -10, "UTC-01: Central African Time", "Atlantic/Cape_Verde" },
-    { 0, "UTC+00: Universal Coordinated Time", "UTC" },
-    { 10, "UTC+01: European Central Time", "Europe/Berlin" },
-    { 20, "UTC+02: Eastern European Time", "Europe/Helsinki" },
-    { 30, "UTC+03: Eastern African Time", "Africa/Nairobi" },
-    { 40, "UTC+04: Near East Time", "Asia/Dubai" },
-    { 50, "UTC+05: Pakistan Lahore Time", "Asia/Karachi" },
-    { 55, "UTC+5.5: Indian Standard Time", "Asia/Kolkata" },
-    { 60, "UTC+06: Bangladesh Standard Time", "Asia/Dhaka" },
-    { 70, "UTC+07: Vietnam Standard Time", "Asia/Bangkok" },
-    { 80, "UTC+08: China Standard Time", "Asia/Shanghai" },
-    { 90, "UTC+09: Japan Standard Time", "Asia/Tokyo" },
-    { 100, "UTC+10: Australia Eastern Time", "Australia/Sydney" },
-    { 110, "UTC+11: Solomon Standard Time", "Pacific/Guadalcanal" },
-    { 120, "UTC+12: New Zealand Standard Time", "Pacific/Auckland" },
-};
-
-// A value that is not in the table is shown and applied as UTC.
-const ZoneRow &zoneRow(int zone)
-{
-    const ZoneRow *utc = nullptr;
-    for (const ZoneRow &row : zoneRows) {
-        if (row.zone == zone)
-            return row;
-        if (row.zone == 0)
-            utc = &row;
-    }
-    return *utc;
-}
-
 void setCheckIcon(QAbstractButton *button, bool checked)
 {
     if (button)
@@ -86,13 +38,13 @@ void logLanguageSwitch(int language)
 {
     switch (language) {
     case LanguageChinese:
-        qDebug() << "Switching language to Chinese";
+        qCDebug(lcMainWindow) << "Switching language to Chinese";
         break;
     case LanguageSpanish:
-        qDebug() << "Switching language to Spanish";
+        qCDebug(lcMainWindow) << "Switching language to Spanish";
         break;
     default:
-        qDebug() << "Switching language to English";
+        qCDebug(lcMainWindow) << "Switching language to English";
         break;
     }
 }
@@ -103,49 +55,10 @@ void loadLanguage(int language)
     if (LanguageSwitch *switcher = languageSwitch())
         switcher->loadLanguage(localeForLanguage(language));
     else
-        qWarning() << "No language switch available; keeping the current language";
+        qCWarning(lcMainWindow) << "No language switch available; keeping the current language";
 }
 
 } // namespace
-
-QString sleepTimeText(int minutes)
-{
-    // The same texts as the buttons of the time chooser, translated in its context.
-    const char *text = "Unknown";
-    switch (minutes) {
-    case 1:
-        text = "1 Minute";
-        break;
-    case 5:
-        text = "5 Minutes";
-        break;
-    case 10:
-        text = "10 Minutes";
-        break;
-    case 30:
-        text = "30 Minutes";
-        break;
-    case 60:
-        text = "1 Hour";
-        break;
-    case -1:
-        text = "Never";
-        break;
-    default:
-        break;
-    }
-    return QCoreApplication::translate("TimeDlg", text);
-}
-
-QString timezoneDisplayName(int zone)
-{
-    return QCoreApplication::translate("ZoneDlg", zoneRow(zone).displayName);
-}
-
-QString timezoneId(int zone)
-{
-    return QString::fromLatin1(zoneRow(zone).zoneId);
-}
 
 void MainDialog::updateCountryPage()
 {
@@ -162,7 +75,8 @@ void MainDialog::onRegionSelected(int region)
     config.serverRegion = region;
     config.saveGlobal();
     updateCountryPage();
-    // The screening uploader takes the new region once it is part of the application.
+    VisionScreeningUploader::instance()->setRegion(VisionScreeningUploader::uploadRegionForServerRegion(region));
+    qCDebug(lcMainWindow) << "[Config Sync] Server region updated in both AppConfig and VisionScreeningUploader";
 }
 
 void MainDialog::onLanguageSelected(int language)
@@ -235,8 +149,8 @@ void MainDialog::chooseSleepTime(bool screenOff)
         config.savePower();
     }
     updateSleepTimePage();
-    qDebug().nospace().noquote() << (screenOff ? "Sleep Time set to " : "Poweroff Time set to ")
-                                 << sleepTimeText(minutes);
+    qCDebug(lcMainWindow).nospace().noquote()
+        << (screenOff ? "Sleep Time set to " : "Poweroff Time set to ") << sleepTimeText(minutes);
     armPowerTimers();
 }
 
@@ -259,13 +173,13 @@ void MainDialog::onTimezoneClicked()
     config.timezone = zone;
     config.saveTimezone();
     updateTimezonePage();
-    qDebug().nospace().noquote() << "Timezone set to " << timezoneDisplayName(zone);
+    qCDebug(lcMainWindow).nospace().noquote() << "Timezone set to " << timezoneDisplayName(zone);
 
     const QString id = timezoneId(zone);
     if (SystemManager::instance().setTimezone(id.toUtf8().toStdString()))
-        qDebug().nospace().noquote() << "System timezone set to " << id;
+        qCDebug(lcMainWindow).nospace().noquote() << "System timezone set to " << id;
     else
-        qWarning().nospace().noquote() << "Failed to set system timezone to " << id;
+        qCWarning(lcMainWindow).nospace().noquote() << "Failed to set system timezone to " << id;
 }
 
 void MainDialog::updateReferralPage()
@@ -318,8 +232,8 @@ void MainDialog::onCalibrationStep(int pitchDelta, int distanceDelta)
     const int pitch = config.sensorPitch + pitchDelta;
     const int distance = config.sensorDistance + distanceDelta;
     if (pitch < -pitchLimit || pitch > pitchLimit || distance < -distanceLimit || distance > distanceLimit) {
-        qDebug() << "Calibration stays at its limit: pitch" << config.sensorPitch << "distance"
-                 << config.sensorDistance;
+        qCDebug(lcMainWindow) << "Calibration stays at its limit: pitch" << config.sensorPitch << "distance"
+                              << config.sensorDistance;
         return;
     }
     config.sensorPitch = pitch;
@@ -341,7 +255,7 @@ void MainDialog::onFactoryResetClicked()
     config.settings.clear();
     config.settings.sync();
     config.load();
-    qDebug() << "Settings reset to factory default";
+    qCDebug(lcMainWindow) << "Settings reset to factory default";
     // The readings follow the calibration the Param page now shows.
     if (sensorManager)
         sensorManager->setCalibration(config.sensorPitch, config.sensorDistance);
@@ -352,9 +266,9 @@ void MainDialog::onFactoryResetClicked()
 
     const QString id = timezoneId(config.timezone);
     if (SystemManager::instance().setTimezone(id.toUtf8().toStdString()))
-        qDebug().noquote() << "Factory reset: system timezone restored to" << id;
+        qCDebug(lcMainWindow).noquote() << "Factory reset: system timezone restored to" << id;
     else
-        qWarning().noquote() << "Factory reset: failed to restore system timezone to" << id;
+        qCWarning(lcMainWindow).noquote() << "Factory reset: failed to restore system timezone to" << id;
 
     updateReferralPage();
     updateTimezonePage();

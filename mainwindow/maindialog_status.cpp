@@ -1,6 +1,8 @@
 #include "maindialog.h"
 
+#include "batterylevel.h"
 #include "clock.h"
+#include "mainwindowlog.h"
 #include "msgdialog.h"
 #include "systemmanager.h"
 #include "ui_maindialog.h"
@@ -23,22 +25,13 @@ const char *const batteryPixmaps[] = {
 
 } // namespace
 
-int batteryLevelForPercent(int percent)
-{
-    if (percent < 20)
-        return 0;
-    if (percent >= 100)
-        return fullLevel;
-    return percent / 20;
-}
-
 void MainDialog::onPeriodicUpdate()
 {
     const QDateTime now = platform::Clock::now();
     if (!clockSynchronized && now.date().year() > lastImplausibleYear) {
         clockSynchronized = true;
-        qDebug().noquote() << "[NTP] Time synchronized:"
-                           << now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        qCDebug(lcMainWindow).noquote()
+            << "[NTP] Time synchronized:" << now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     }
     if (clockSynchronized) {
         showClockTexts(now);
@@ -100,9 +93,9 @@ void MainDialog::updateBatteryIndicator(const SensorReadings &readings)
         lowBatteryWarningArmed = false;
         MsgDialog box;
         box.setMessage(tr("Low Battery"), tr("20% battery remaining"), QString(), tr("OK"), QString());
-        qDebug() << "Low battery warning 1";
+        qCDebug(lcMainWindow) << "Low battery warning 1";
         box.exec();
-        qDebug() << "Low battery warning 2";
+        qCDebug(lcMainWindow) << "Low battery warning 2";
     }
 }
 
@@ -121,7 +114,7 @@ void MainDialog::onPowerOffClicked()
     MsgDialog box;
     box.setMessage(tr("Power Off"), QString(), tr("Yes"), QString(), tr("No"));
     if (box.exec() == 1 && box.clickedButton == 0) {
-        qDebug() << "System shutting down...";
+        qCDebug(lcMainWindow) << "System shutting down...";
         SystemManager::instance().powerOff();
     }
 }

@@ -6,6 +6,7 @@
 #include "appconfig.h"
 #include "devicepath.h"
 #include "firmwareupgrader.h"
+#include "mainwindowlog.h"
 #include "msgdialog.h"
 #include "serverurls.h"
 #include "uploaddlg.h"
@@ -38,9 +39,9 @@ void MainDialog::setupFirmwareUpgrader()
     connect(firmwareUpgrader, &FirmwareUpgrader::downloadProgress, this, &MainDialog::onDownloadProgress);
     connect(firmwareUpgrader, &FirmwareUpgrader::upgradeCompleted, this, &MainDialog::onUpgradeCompleted);
     connect(firmwareUpgrader, &FirmwareUpgrader::errorOccurred, this, &MainDialog::onUpgradeError);
-    qDebug() << "[OTA] FirmwareUpgrader initialized:"
-             << "Product Model:" << updateProductModel << "Region:" << firmwareUpgrader->region()
-             << "Base URL:" << firmwareUpgrader->baseUrl();
+    qCDebug(lcMainWindow) << "[OTA] FirmwareUpgrader initialized:"
+                          << "Product Model:" << updateProductModel << "Region:" << firmwareUpgrader->region()
+                          << "Base URL:" << firmwareUpgrader->baseUrl();
 
     connect(ui->buttonUpdate, &QPushButton::clicked, this, &MainDialog::onCheckUpdateClicked);
     connect(ui->buttonUpdate_2, &QPushButton::clicked, this, &MainDialog::onCheckUpdateClicked);
@@ -48,9 +49,9 @@ void MainDialog::setupFirmwareUpgrader()
 
 void MainDialog::onCheckUpdateClicked()
 {
-    qDebug() << "[OTA] Check update button clicked";
+    qCDebug(lcMainWindow) << "[OTA] Check update button clicked";
     if (updateCheckInProgress) {
-        qDebug() << "[OTA] Check already in progress, ignoring click";
+        qCDebug(lcMainWindow) << "[OTA] Check already in progress, ignoring click";
         return;
     }
     updateCheckInProgress = true;
@@ -101,7 +102,8 @@ void MainDialog::showUpdateBox(const QString &text)
 
 void MainDialog::onUpdateCheckCompleted(bool hasUpdate, const QString &newVersion, const FirmwareVersion &)
 {
-    qDebug() << "[OTA] Update check completed, hasUpdate:" << hasUpdate << "newVersion:" << newVersion;
+    qCDebug(lcMainWindow) << "[OTA] Update check completed, hasUpdate:" << hasUpdate
+                          << "newVersion:" << newVersion;
     endUpdateCheck();
 
     if (!hasUpdate) {
@@ -115,11 +117,11 @@ void MainDialog::onUpdateCheckCompleted(bool hasUpdate, const QString &newVersio
                    QString(), tr("No"));
     box.exec();
     if (box.clickedButton != 0) {
-        qDebug() << "[OTA] User cancelled upgrade";
+        qCDebug(lcMainWindow) << "[OTA] User cancelled upgrade";
         return;
     }
 
-    qDebug() << "[OTA] User confirmed upgrade to" << newVersion;
+    qCDebug(lcMainWindow) << "[OTA] User confirmed upgrade to" << newVersion;
     // Modal while it runs: nothing else (screening, printing, mail) can be started meanwhile.
     ensureUploadDlg();
     uploadDlg->type = UploadDlg::VersionDownload;
@@ -142,8 +144,8 @@ void MainDialog::onDownloadProgress(qint64 bytesReceived, qint64 bytesTotal, int
 {
     if (!uploadDlg || !uploadDlg->isVisible())
         return;
-    qDebug() << "[OTA] Download progress:" << percentage << "%"
-             << "(" << bytesReceived / 1024 << "/" << bytesTotal / 1024 << "KB)";
+    qCDebug(lcMainWindow) << "[OTA] Download progress:" << percentage << "%"
+                          << "(" << bytesReceived / 1024 << "/" << bytesTotal / 1024 << "KB)";
 }
 
 void MainDialog::closeUpdateProgress()
@@ -158,19 +160,19 @@ void MainDialog::closeUpdateProgress()
 
 void MainDialog::onUpgradeCompleted(bool success)
 {
-    qDebug() << "[OTA] Upgrade completed, success:" << success;
+    qCDebug(lcMainWindow) << "[OTA] Upgrade completed, success:" << success;
     closeUpdateProgress();
     if (!success) {
         showUpdateBox(tr("Update failed, please try again later"));
         return;
     }
     showUpdateBox(tr("Update complete, restarting..."));
-    qDebug() << "[OTA] Upgrade successful, application will exit for restart";
+    qCDebug(lcMainWindow) << "[OTA] Upgrade successful, application will exit for restart";
 }
 
 void MainDialog::onUpgradeError(FirmwareUpgrader::ErrorCode code, const QString &message)
 {
-    qWarning() << "[OTA] Upgrade error:" << FirmwareUpgrader::errorCodeName(code) << message;
+    qCWarning(lcMainWindow) << "[OTA] Upgrade error:" << FirmwareUpgrader::errorCodeName(code) << message;
     endUpdateCheck();
     closeUpdateProgress();
     // The updater's own message goes only to the log.

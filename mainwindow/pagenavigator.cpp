@@ -1,5 +1,6 @@
 #include "pagenavigator.h"
 
+#include "mainwindowlog.h"
 #include "ui_maindialog.h"
 
 #include <QDebug>
@@ -147,18 +148,19 @@ void PageNavigator::navigateTo(PageID target)
         break;
     }
 
-    qDebug("Navigated to PageID: %d (%s)", static_cast<int>(target), qPrintable(pageName(target)));
+    qCDebug(lcMainWindow, "Navigated to PageID: %d (%s)", static_cast<int>(target),
+            qPrintable(pageName(target)));
     emit pageChanged(target);
 }
 
 void PageNavigator::goBack()
 {
     if (m_history.isEmpty()) {
-        qDebug() << "PageNavigator: History stack is empty, cannot go back.";
+        qCDebug(lcMainWindow) << "PageNavigator: History stack is empty, cannot go back.";
         return;
     }
     const PageID previous = m_history.takeLast();
-    qDebug().noquote() << "PageNavigator: Going back to" << pageName(previous);
+    qCDebug(lcMainWindow).noquote() << "PageNavigator: Going back to" << pageName(previous);
 
     m_navigatingBack = true;
     navigateTo(previous);

@@ -1,6 +1,7 @@
 #include "wifipage.h"
 
 #include "inputchecks.h"
+#include "mainwindowlog.h"
 #include "msgdialog.h"
 #include "wificommandresult.h"
 #include "wifimanager.h"
@@ -126,9 +127,9 @@ void WifiPage::populateWifiTable(const WiFiNetworkList &networks)
 void WifiPage::logScanStart(int code)
 {
     if (code == Success)
-        qDebug() << "WiFi scan started";
+        qCDebug(lcMainWindow) << "WiFi scan started";
     else
-        qWarning() << "Failed to start WiFi scan:" << wifiResultText(code);
+        qCWarning(lcMainWindow) << "Failed to start WiFi scan:" << wifiResultText(code);
 }
 
 void WifiPage::startScanFromPageButton()
@@ -139,18 +140,18 @@ void WifiPage::startScanFromPageButton()
 
 void WifiPage::onWifiScanCompleted()
 {
-    qDebug() << "=== Scan Completed ===";
+    qCDebug(lcMainWindow) << "=== Scan Completed ===";
     const WifiCommandResult result = wifiManager.getScanResults();
     if (result.code != Success) {
-        qDebug() << "Failed to get scan results:" << wifiResultText(result.code);
+        qCDebug(lcMainWindow) << "Failed to get scan results:" << wifiResultText(result.code);
     } else {
         registerWifiMetaTypes();
         const WiFiNetworkList found = result.value.value<WiFiNetworkList>();
-        qDebug() << "Found" << found.size() << "networks:";
+        qCDebug(lcMainWindow) << "Found" << found.size() << "networks:";
         WiFiNetworkList listed;
         for (const WiFiNetwork &n : found) {
             if (n.security == WEP) {
-                qDebug() << "[WiFi] Skip WEP network:" << n.ssid;
+                qCDebug(lcMainWindow) << "[WiFi] Skip WEP network:" << n.ssid;
                 continue;
             }
             listed.append(n);
@@ -165,7 +166,7 @@ void WifiPage::onWifiScanCompleted()
 void WifiPage::onWifiRescanTimer()
 {
     if (!isPageShown()) {
-        qDebug() << "Page switched, skipping WiFi scan";
+        qCDebug(lcMainWindow) << "Page switched, skipping WiFi scan";
         return;
     }
     logScanStart(wifiManager.requestScan().code);
@@ -177,11 +178,11 @@ void WifiPage::onWifiStatusChanged(const WiFiStatus &status)
         && status.ipAddress == lastWifiStatus.ipAddress && status.error == lastWifiStatus.error
         && std::abs(status.signal - lastWifiStatus.signal) < 4)
         return;
-    qDebug() << "=== WiFi Status Changed ===";
-    qDebug() << "Connected:" << status.connected;
-    qDebug() << "SSID:" << status.ssid;
-    qDebug() << "IP:" << status.ipAddress;
-    qDebug() << "Signal:" << status.signal;
+    qCDebug(lcMainWindow) << "=== WiFi Status Changed ===";
+    qCDebug(lcMainWindow) << "Connected:" << status.connected;
+    qCDebug(lcMainWindow) << "SSID:" << status.ssid;
+    qCDebug(lcMainWindow) << "IP:" << status.ipAddress;
+    qCDebug(lcMainWindow) << "Signal:" << status.signal;
     lastWifiStatus = status;
     if (status.connected) {
         signalIcon->setPixmap(QPixmap(signalIconPath(wifiSignalBars(status.signal))));
@@ -196,13 +197,13 @@ void WifiPage::showWifiNetworkDialog(const QModelIndex &index)
     if (!index.isValid() || index.row() < 0 || index.column() < 0 || !index.model() || !wifiModel)
         return;
     if (!pendingWifiSsid.isEmpty()) {
-        qDebug() << "[WiFi] Ignoring click - connection in progress";
+        qCDebug(lcMainWindow) << "[WiFi] Ignoring click - connection in progress";
         return;
     }
     if (index.row() >= wifiNetworks.size())
         return;
     const WiFiNetwork n = wifiNetworks.at(index.row());
-    qDebug() << "Selected network:" << n.ssid << "Security:" << wifiSecurityText(n.security);
+    qCDebug(lcMainWindow) << "Selected network:" << n.ssid << "Security:" << wifiSecurityText(n.security);
 
     if (!n.isSaved || n.networkId < 0) {
         if (n.security != Open) {
@@ -210,10 +211,11 @@ void WifiPage::showWifiNetworkDialog(const QModelIndex &index)
             if (dialog.exec() != 1)
                 return;
             const QString password = dialog.password.trimmed();
-            qDebug() << "[WiFi] Attempting async connection to SSID:" << n.ssid;
+            qCDebug(lcMainWindow) << "[WiFi] Attempting async connection to SSID:" << n.ssid;
             const int current = wifiManager.currentNetworkId();
             if (current >= 0)
-                qDebug() << "[WiFi] Will remember current network ID:" << current << "for rollback";
+                qCDebug(lcMainWindow)
+                    << "[WiFi] Will remember current network ID:" << current << "for rollback";
             startAttempt(n.ssid, current);
             wifiManager.connectToNetworkAsync(n.ssid, password, n.security);
         } else {
@@ -225,7 +227,7 @@ void WifiPage::showWifiNetworkDialog(const QModelIndex &index)
                 return;
             startAttempt(n.ssid, wifiManager.currentNetworkId());
             wifiManager.connectToNetworkAsync(n.ssid, QString(), Open);
-            qDebug() << "[WiFi] Async connecting to open network" << n.ssid;
+            qCDebug(lcMainWindow) << "[WiFi] Async connecting to open network" << n.ssid;
         }
         return;
     }
@@ -236,14 +238,14 @@ void WifiPage::showWifiNetworkDialog(const QModelIndex &index)
     if (box.clickedButton == 2) {
         startAttempt(n.ssid, -1);
         wifiManager.selectNetworkAsync(n.networkId);
-        qDebug() << "[WiFi] Async connecting to configured network" << n.ssid;
+        qCDebug(lcMainWindow) << "[WiFi] Async connecting to configured network" << n.ssid;
     } else if (box.clickedButton == 1) {
         const WifiCommandResult removed = wifiManager.removeNetwork(n.networkId);
         if (removed.code == Success) {
-            qDebug() << "Deleted network" << n.ssid;
+            qCDebug(lcMainWindow) << "Deleted network" << n.ssid;
             const WifiCommandResult scan = wifiManager.requestScan();
             if (scan.code != Success)
-                qWarning() << "Failed to start WiFi scan:" << wifiResultText(scan.code);
+                qCWarning(lcMainWindow) << "Failed to start WiFi scan:" << wifiResultText(scan.code);
         } else {
             MsgDialog failed;
             setBoxMessage(failed, tr("Delete Failed!"), QString(), QString(), tr("OK"), QString());
@@ -272,17 +274,19 @@ void WifiPage::startWifiConnectTimeout()
 
 void WifiPage::onWifiConnectAsyncFinished(bool success, const QString &ssid, const QString &errorMsg)
 {
-    qDebug() << "[WiFi] Async connect finished:" << ssid << "success:" << success << "error:" << errorMsg;
+    qCDebug(lcMainWindow) << "[WiFi] Async connect finished:" << ssid << "success:" << success
+                          << "error:" << errorMsg;
     if (wifiConnectTimer && wifiConnectTimer->isActive())
         wifiConnectTimer->stop();
     if (ssid != pendingWifiSsid) {
-        qDebug() << "[WiFi] Ignoring result for different SSID:" << ssid << "expected:" << pendingWifiSsid;
+        qCDebug(lcMainWindow) << "[WiFi] Ignoring result for different SSID:" << ssid
+                              << "expected:" << pendingWifiSsid;
         return;
     }
     if (success) {
-        qDebug() << "[WiFi] Connection verified success. Configuration kept.";
+        qCDebug(lcMainWindow) << "[WiFi] Connection verified success. Configuration kept.";
     } else {
-        qDebug() << "[WiFi] Connection failed:" << errorMsg;
+        qCDebug(lcMainWindow) << "[WiFi] Connection failed:" << errorMsg;
         const bool wrongKey = errorMsg.contains(QLatin1String("AUTHENTICATION"), Qt::CaseInsensitive)
             || errorMsg.contains(QLatin1String("WRONG_KEY"), Qt::CaseInsensitive)
             || errorMsg.contains(QLatin1String("AUTH_FAILED"), Qt::CaseInsensitive);
@@ -297,13 +301,13 @@ void WifiPage::onWifiConnectAsyncFinished(bool success, const QString &ssid, con
 
 void WifiPage::onWifiConnectTimeout()
 {
-    qDebug() << "[WiFi] Connection timed out after 15s for SSID:" << pendingWifiSsid;
+    qCDebug(lcMainWindow) << "[WiFi] Connection timed out after 15s for SSID:" << pendingWifiSsid;
     if (pendingWifiSsid.isEmpty()) {
-        qDebug() << "[WiFi] Timeout ignored - already handled";
+        qCDebug(lcMainWindow) << "[WiFi] Timeout ignored - already handled";
         return;
     }
     if (wifiManager.isConnected() && wifiManager.currentSsid() == pendingWifiSsid) {
-        qDebug() << "[WiFi] Actually connected despite timeout";
+        qCDebug(lcMainWindow) << "[WiFi] Actually connected despite timeout";
         pendingWifiSsid.clear();
         rollbackNetworkId = -1;
         return;

@@ -1,6 +1,7 @@
 #include "devicepath.h"
 
 #include <QDir>
+#include <QStringList>
 #include <QtGlobal>
 
 namespace platform {
@@ -22,12 +23,39 @@ bool isHostBuild()
 #endif
 }
 
+namespace {
+
+// Resolves "." and ".." of an absolute path by its text, as the kernel does at "/": a ".." at the
+// top stays at the top. Empty segments go; a final "/" stays.
+QString cleanAbsolutePath(const QString &path)
+{
+    QStringList kept;
+    const QStringList segments = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    for (const QString &segment : segments) {
+        if (segment == QLatin1String("."))
+            continue;
+        if (segment == QLatin1String("..")) {
+            if (!kept.isEmpty())
+                kept.removeLast();
+            continue;
+        }
+        kept << segment;
+    }
+    QString clean = QLatin1Char('/') + kept.join(QLatin1Char('/'));
+    if (!kept.isEmpty() && path.endsWith(QLatin1Char('/')))
+        clean += QLatin1Char('/');
+    return clean;
+}
+
+} // namespace
+
 QString devicePath(const QString &absolutePath)
 {
     const QString root = deviceRoot();
     if (root.isEmpty() || !absolutePath.startsWith(QLatin1Char('/')))
         return absolutePath;
-    return root + absolutePath;
+    // No ".." of a caller's leads out of the device tree.
+    return root + cleanAbsolutePath(absolutePath);
 }
 
 std::string devicePath(const std::string &absolutePath)

@@ -73,7 +73,8 @@ int g2dBitBlit(int fd, G2dBlitRequest *request)
     const uint32_t cx = src.clipX, cy = src.clipY, cw = clipW(src), ch = clipH(src);
     const uint32_t dx0 = dst.clipX, dy0 = dst.clipY, dw = clipW(dst), dh = clipH(dst);
     if (cw == 0 || ch == 0 || dw == 0 || dh == 0 || uint64_t(cx) + cw > src.width
-        || uint64_t(cy) + ch > src.height || uint64_t(dx0) + dw > dst.width || uint64_t(dy0) + dh > dst.height) {
+        || uint64_t(cy) + ch > src.height || uint64_t(dx0) + dw > dst.width
+        || uint64_t(dy0) + dh > dst.height) {
         errno = EINVAL;
         return -1;
     }

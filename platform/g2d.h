@@ -18,16 +18,16 @@ enum G2dRotation : uint32_t { G2dRotate90 = 0x100, G2dRotate180 = 0x200, G2dRota
 struct G2dImage
 {
     uint32_t reserved0[2];
-    uint32_t format;      // 8
-    uint32_t addr[3];     // 12, 16, 20: plane physical addresses
+    uint32_t format; // 8
+    uint32_t addr[3]; // 12, 16, 20: plane physical addresses
     uint32_t reserved1[3];
-    uint32_t width;       // 36
-    uint32_t height;      // 40
+    uint32_t width; // 36
+    uint32_t height; // 40
     uint32_t reserved2[3];
-    uint32_t clipX;       // 56
-    uint32_t clipY;       // 60
-    uint32_t clipWidth;   // 64
-    uint32_t clipHeight;  // 68
+    uint32_t clipX; // 56
+    uint32_t clipY; // 60
+    uint32_t clipWidth; // 64
+    uint32_t clipHeight; // 68
     uint32_t reserved3[5];
     uint32_t usePhysAddr; // 92
     uint32_t reserved4;
@@ -41,7 +41,7 @@ static_assert(offsetof(G2dImage, usePhysAddr) == 92, "image address mode");
 struct G2dBlitRequest
 {
     uint32_t flags; // 0: rotation
-    G2dImage source;      // 4
+    G2dImage source; // 4
     G2dImage destination; // 104
 };
 static_assert(sizeof(G2dBlitRequest) == 204, "blit request");

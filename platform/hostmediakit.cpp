@@ -129,7 +129,7 @@ struct Kit
     std::map<std::string, Failure> failures;
 
     uint32_t nextPhys = 0x40000000u;
-    std::map<uint32_t, Block> blocks;       // allocated by callers
+    std::map<uint32_t, Block> blocks; // allocated by callers
     std::map<uint32_t, Block> cameraBlocks; // the camera's own buffers (never reused while alive)
     std::vector<CameraBuffer> cameraBuffers;
     std::function<uint8_t(int, int)> cameraLuma;
@@ -160,8 +160,8 @@ Kit &kit()
 bool isPerFrameCall(const std::string &name)
 {
     static const std::set<std::string> perFrame {
-        "AW_MPI_VI_GetFrame",    "AW_MPI_VI_ReleaseFrame",   "AW_MPI_VO_SendFrame",
-        "AW_MPI_SYS_MmzFlushCache", "AW_MPI_VENC_GetStream", "AW_MPI_VENC_ReleaseStream",
+        "AW_MPI_VI_GetFrame",       "AW_MPI_VI_ReleaseFrame", "AW_MPI_VO_SendFrame",
+        "AW_MPI_SYS_MmzFlushCache", "AW_MPI_VENC_GetStream",  "AW_MPI_VENC_ReleaseStream",
     };
     return perFrame.count(name) > 0;
 }
@@ -475,10 +475,10 @@ const std::vector<uint8_t> &defaultParameterSets()
 {
     if (!hostStream().parameterSets.empty())
         return hostStream().parameterSets;
-    static const std::vector<uint8_t> bytes { 0, 0, 0, 1, 0x67, 0x42, 0xc0, 0x28, 0xda, 0x01, 0xe0, 0x08,
-                                              0x9f, 0x96, 0x10, 0x00, 0x00, 0x03, 0x00, 0x10, 0x00, 0x00,
-                                              0x03, 0x03, 0xc8, 0xf1, 0x83, 0x2a, 0,    0,    0,    1,
-                                              0x68, 0xce, 0x3c, 0x80 };
+    static const std::vector<uint8_t> bytes { 0,    0,    0,    1,    0x67, 0x42, 0xc0, 0x28, 0xda,
+                                              0x01, 0xe0, 0x08, 0x9f, 0x96, 0x10, 0x00, 0x00, 0x03,
+                                              0x00, 0x10, 0x00, 0x00, 0x03, 0x03, 0xc8, 0xf1, 0x83,
+                                              0x2a, 0,    0,    0,    1,    0x68, 0xce, 0x3c, 0x80 };
     return bytes;
 }
 
@@ -489,8 +489,9 @@ std::vector<hostkit::H264Nal> defaultPackets(uint64_t frameNumber)
         return stream.pictures[frameNumber % stream.pictures.size()];
     std::vector<hostkit::H264Nal> out;
     if (frameNumber == 0) {
-        out.push_back({ VencNalSps, { 0x67, 0x42, 0xc0, 0x28, 0xda, 0x01, 0xe0, 0x08, 0x9f, 0x96, 0x10, 0x00,
-                                      0x00, 0x03, 0x00, 0x10, 0x00, 0x00, 0x03, 0x03, 0xc8, 0xf1, 0x83, 0x2a } });
+        out.push_back(
+            { VencNalSps, { 0x67, 0x42, 0xc0, 0x28, 0xda, 0x01, 0xe0, 0x08, 0x9f, 0x96, 0x10, 0x00,
+                            0x00, 0x03, 0x00, 0x10, 0x00, 0x00, 0x03, 0x03, 0xc8, 0xf1, 0x83, 0x2a } });
         out.push_back({ VencNalPps, { 0x68, 0xce, 0x3c, 0x80 } });
     }
     std::vector<uint8_t> slice { 0x65, 0x88, 0x84, 0x00, 0x33, 0xff };
@@ -500,8 +501,8 @@ std::vector<hostkit::H264Nal> defaultPackets(uint64_t frameNumber)
 }
 
 // Fetches the encoder's next packet (kit lock held); 0, or an error code.
-int nextPacket(Kit &k, std::unique_lock<std::mutex> &lock, int channel, int timeoutMs,
-               hostkit::H264Nal &nal, uint64_t &pts)
+int nextPacket(Kit &k, std::unique_lock<std::mutex> &lock, int channel, int timeoutMs, hostkit::H264Nal &nal,
+               uint64_t &pts)
 {
     const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
     for (;;) {
@@ -518,7 +519,8 @@ int nextPacket(Kit &k, std::unique_lock<std::mutex> &lock, int channel, int time
         const auto remaining
             = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
         if (enc.receiving && enc.viDevice >= 0) {
-            const int64_t seq = nextCameraSequence(k, lock, enc.viDevice, enc.viChannel, int(std::max<int64_t>(remaining, 0)));
+            const int64_t seq = nextCameraSequence(k, lock, enc.viDevice, enc.viChannel,
+                                                   int(std::max<int64_t>(remaining, 0)));
             auto again = k.encoders.find(channel);
             if (again == k.encoders.end())
                 return err(MppModuleVenc, MppErrUnexist);
@@ -573,10 +575,10 @@ int findViChannel(Kit &k, int device, int channel, ViChannel *&out)
 
 // ==== The kit's functions ===========================================================================
 
-#define KIT_ENTER()                                                                                      \
-    Kit &k = kit();                                                                                      \
-    std::unique_lock<std::mutex> lock(k.mutex);                                                          \
-    if (const int injected = enter(k, __func__))                                                         \
+#define KIT_ENTER()                                                                                          \
+    Kit &k = kit();                                                                                          \
+    std::unique_lock<std::mutex> lock(k.mutex);                                                              \
+    if (const int injected = enter(k, __func__))                                                             \
     return injected
 
 int AW_MPI_SYS_SetConf(const MppSysConf *conf)
@@ -903,7 +905,8 @@ int isp_get_cfg(int ispDevice, int group, int mask, void *cfg)
     KIT_ENTER();
     if (ispDevice != 0 || group != 1 || mask != 1 || !cfg || !k.isp.running)
         return -1;
-    const IspExposureGainBlock block { k.isp.testMode, k.isp.gain, k.isp.exposure, k.isp.field4, k.isp.field5 };
+    const IspExposureGainBlock block { k.isp.testMode, k.isp.gain, k.isp.exposure, k.isp.field4,
+                                       k.isp.field5 };
     std::memcpy(cfg, &block, sizeof block);
     return 0;
 }

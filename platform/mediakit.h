@@ -41,10 +41,10 @@ enum MppErrorNumber : unsigned {
 };
 
 // The codes that callers treat specially.
-constexpr int MPP_ERR_VI_EXIST = mppErrorCode(MppModuleVi, MppErrExists);            // 0xa0108048
-constexpr int MPP_ERR_VO_DEV_ENABLED = mppErrorCode(MppModuleVo, MppErrEnabled);     // 0xa00f8042
-constexpr int MPP_ERR_VENC_NO_PACKET = mppErrorCode(MppModuleVenc, MppErrNoData);    // 0xa0088013
-constexpr int MPP_ERR_VENC_RETRY = mppErrorCode(MppModuleVenc, MppErrBusy);          // 0xa0088012
+constexpr int MPP_ERR_VI_EXIST = mppErrorCode(MppModuleVi, MppErrExists); // 0xa0108048
+constexpr int MPP_ERR_VO_DEV_ENABLED = mppErrorCode(MppModuleVo, MppErrEnabled); // 0xa00f8042
+constexpr int MPP_ERR_VENC_NO_PACKET = mppErrorCode(MppModuleVenc, MppErrNoData); // 0xa0088013
+constexpr int MPP_ERR_VENC_RETRY = mppErrorCode(MppModuleVenc, MppErrBusy); // 0xa0088012
 static_assert(static_cast<unsigned>(MPP_ERR_VI_EXIST) == 0xa0108048u, "VI exists");
 static_assert(static_cast<unsigned>(MPP_ERR_VO_DEV_ENABLED) == 0xa00f8042u, "VO enabled");
 static_assert(static_cast<unsigned>(MPP_ERR_VENC_NO_PACKET) == 0xa0088013u, "VENC no packet");
@@ -98,18 +98,18 @@ struct VIDEO_FRAME_INFO_S
 {
     uint32_t width;
     uint32_t height;
-    uint32_t field;        // 4: progressive frame
-    int32_t pixelFormat;   // MppPixelFormat
-    uint32_t videoFormat;  // 0
+    uint32_t field; // 4: progressive frame
+    int32_t pixelFormat; // MppPixelFormat
+    uint32_t videoFormat; // 0
     uint32_t compressMode; // 0
-    uint32_t physAddr[3];  // planes: Y, first chroma, second chroma
+    uint32_t physAddr[3]; // planes: Y, first chroma, second chroma
     void *virAddr[3];
-    uint32_t stride[3];    // line stride of each plane, bytes
-    int16_t offsetTop;     // crop rectangle
+    uint32_t stride[3]; // line stride of each plane, bytes
+    int16_t offsetTop; // crop rectangle
     int16_t offsetBottom;
     int16_t offsetLeft;
     int16_t offsetRight;
-    uint64_t pts;          // microseconds
+    uint64_t pts; // microseconds
     uint32_t frameId;
 };
 static_assert(std::is_trivially_copyable<VIDEO_FRAME_INFO_S>::value, "frame record is copied by value");
@@ -119,16 +119,16 @@ static_assert(std::is_trivially_copyable<VIDEO_FRAME_INFO_S>::value, "frame reco
 // Capture attributes of a camera pipe (V4L2 style).
 struct ViAttr
 {
-    uint32_t bufferType;   // 9: multi-planar capture
-    uint32_t memoryType;   // 1: memory-mapped
+    uint32_t bufferType; // 9: multi-planar capture
+    uint32_t memoryType; // 1: memory-mapped
     uint32_t width;
     uint32_t height;
-    uint32_t pixelFormat;  // fourcc
-    uint32_t field;        // 1: progressive
+    uint32_t pixelFormat; // fourcc
+    uint32_t field; // 1: progressive
     uint8_t reserved[176];
-    uint32_t bufferCount;  // byte 200
-    uint32_t captureMode;  // byte 204
-    uint32_t fps;          // byte 208
+    uint32_t bufferCount; // byte 200
+    uint32_t captureMode; // byte 204
+    uint32_t fps; // byte 208
     uint32_t reserved3[11];
 };
 static_assert(offsetof(ViAttr, width) == 8 && offsetof(ViAttr, field) == 20, "VI attribute head");
@@ -175,7 +175,7 @@ int AW_MPI_ISP_SwitchIspConfig(int ispDevice, int config);
 struct IspExposureGainBlock
 {
     int32_t testMode;
-    int32_t gain;     // Q8: 256 = 1x
+    int32_t gain; // Q8: 256 = 1x
     int32_t exposure; // Q4: 16 = one line
     int32_t field4;
     int32_t field5;

@@ -240,7 +240,26 @@ bool PosixSerialTransport::flush(int timeoutMs)
     if (handle < 0)
         return false;
 
+    // tcdrain() has no time limit: wait for the queue to empty with a deadline, and drain only
+    // once nothing is left to send.
     const qint64 start = nowMs();
+    for (;;) {
+        int queued = 0;
+        if (options.outputQueued) {
+            queued = options.outputQueued(handle);
+        } else if (::ioctl(handle, TIOCOUTQ, &queued) != 0) {
+            queued = 0; // the driver cannot tell: drain as the line allows
+        }
+        if (queued <= 0)
+            break;
+        if (nowMs() - start > timeoutMs) {
+            qCWarning(lcPrinting).noquote() << "[SerialTransport] flush timeout after" << timeoutMs << "ms,"
+                                            << queued << "bytes still queued";
+            tcflush(handle, TCOFLUSH);
+            return false;
+        }
+        QThread::msleep(5);
+    }
     for (;;) {
         if (tcdrain(handle) == 0)
             return true;

@@ -18,6 +18,8 @@ public:
         int settleMs = 100; // pause after the queues are discarded on open
         // Monotonic milliseconds for the write deadline; empty uses CLOCK_MONOTONIC.
         std::function<qint64()> monotonicMs;
+        // Bytes still queued for the line on the descriptor; empty asks the driver (TIOCOUTQ).
+        std::function<int(int fd)> outputQueued;
     };
 
     PosixSerialTransport(const QString &devicePath, int baud);

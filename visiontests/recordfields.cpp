@@ -1,31 +1,10 @@
 #include "recordfields.h"
 
+#include "testrecord.h"
+
 QString escapeRecordField(const QString &text)
 {
-    QString out;
-    out.reserve(text.size() + 8);
-    for (const QChar c : text) {
-        switch (c.unicode()) {
-        case '\\':
-            out += QLatin1String("\\\\");
-            break;
-        case '|':
-            out += QLatin1String("\\|");
-            break;
-        case ',':
-            out += QLatin1String("\\,");
-            break;
-        case '\n':
-            out += QLatin1String("\\n");
-            break;
-        case '\r':
-            out += QLatin1String("\\r");
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
+    return TestRecord::escapeField(text);
 }
 
 QString unescapeRecordField(const QString &text)

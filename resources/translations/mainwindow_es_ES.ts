@@ -4,759 +4,919 @@
 <context>
     <name>MainDialog</name>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="14"/>
+        <location filename="../../mainwindow/maindialog.ui" line="+14"/>
         <source>Dialog</source>
         <translation>Diálogo</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="46"/>
+        <location line="+32"/>
         <source>v0.0.4</source>
         <translation>v0.0.4</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="331"/>
-        <location filename="../../mainwindow/maindialog_pages.cpp" line="31"/>
-        <location filename="../../mainwindow/maindialog_pages.cpp" line="93"/>
-        <location filename="../../mainwindow/maindialog_events.cpp" line="149"/>
+        <location line="+285"/>
+        <location filename="../../mainwindow/maindialog_events.cpp" line="+163"/>
+        <location filename="../../mainwindow/maindialog_pages.cpp" line="+18"/>
+        <location line="+69"/>
+        <location filename="../../mainwindow/maindialog_settings.cpp" line="+90"/>
+        <location filename="../../mainwindow/maindialog_visiontests.cpp" line="+27"/>
         <source>Please enter your name</source>
         <translation>Escribe tu nombre</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="440"/>
+        <location line="+109"/>
         <source>Female</source>
         <translation>Femenino</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="460"/>
+        <location line="+20"/>
         <source>Male</source>
         <translation>Masculino</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="532"/>
-        <location filename="../../mainwindow/maindialog_pages.cpp" line="94"/>
-        <location filename="../../mainwindow/maindialog_events.cpp" line="164"/>
+        <location line="+72"/>
+        <location filename="../../mainwindow/maindialog_events.cpp" line="+15"/>
+        <location filename="../../mainwindow/maindialog_pages.cpp" line="+1"/>
+        <location filename="../../mainwindow/maindialog_settings.cpp" line="+1"/>
         <source>Year-Month-Date</source>
         <translation>Año-Mes-Día</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="556"/>
-        <location filename="../../mainwindow/maindialog.ui" line="574"/>
-        <location filename="../../mainwindow/maindialog.ui" line="2328"/>
-        <location filename="../../mainwindow/maindialog.ui" line="2459"/>
+        <location line="+24"/>
+        <location line="+18"/>
+        <location line="+1754"/>
+        <location line="+131"/>
         <source>-</source>
         <translation>-</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="591"/>
+        <location line="-1868"/>
         <source>Birthday</source>
         <translation>Nacimiento</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="618"/>
+        <location line="+27"/>
         <source>Refer</source>
         <translation>Derivar</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="660"/>
-        <location filename="../../mainwindow/maindialog.ui" line="720"/>
+        <location line="+42"/>
+        <location line="+60"/>
         <source>SPHR</source>
         <translation>SPHR</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="680"/>
-        <location filename="../../mainwindow/maindialog.ui" line="740"/>
-        <location filename="../../mainwindow/maindialog.ui" line="3946"/>
-        <location filename="../../mainwindow/maindialog.ui" line="3998"/>
+        <location line="-40"/>
+        <location line="+60"/>
+        <location line="+3206"/>
+        <location line="+52"/>
         <source>SPH</source>
         <translation>SPH</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="780"/>
+        <location line="-3218"/>
         <source>CYLR</source>
         <translation>CYLR</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="800"/>
-        <location filename="../../mainwindow/maindialog.ui" line="860"/>
-        <location filename="../../mainwindow/maindialog.ui" line="3972"/>
-        <location filename="../../mainwindow/maindialog.ui" line="4024"/>
+        <location line="+20"/>
+        <location line="+60"/>
+        <location line="+3112"/>
+        <location line="+52"/>
         <source>CYL</source>
         <translation>CYL</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="840"/>
+        <location line="-3184"/>
         <source>CYLL</source>
         <translation>CYLL</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="878"/>
+        <location line="+38"/>
         <source>Pass</source>
         <translation>Aprobado</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="898"/>
+        <location line="+20"/>
         <source>IPD</source>
         <translation>IPD</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="918"/>
+        <location line="+20"/>
         <source>mm</source>
         <translation>mm</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="938"/>
-        <location filename="../../mainwindow/maindialog.ui" line="4207"/>
+        <location line="+20"/>
+        <location line="+3269"/>
         <source>PD</source>
         <translation>PD</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="958"/>
-        <location filename="../../mainwindow/maindialog.ui" line="3894"/>
+        <location line="-3249"/>
+        <location line="+2936"/>
         <source>OD</source>
         <translation>OD</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="978"/>
-        <location filename="../../mainwindow/maindialog.ui" line="3920"/>
+        <location line="-2916"/>
+        <location line="+2942"/>
         <source>OS</source>
         <translation>OS</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="1024"/>
-        <location filename="../../mainwindow/maindialog.ui" line="4129"/>
-        <location filename="../../mainwindow/maindialog.ui" line="5980"/>
+        <location line="-2896"/>
+        <location line="+3105"/>
+        <location line="+1851"/>
         <source>Name</source>
         <translation>Nombre</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="1160"/>
+        <location line="-4820"/>
         <source>AXISR</source>
         <translation>AXISR</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="1180"/>
-        <location filename="../../mainwindow/maindialog.ui" line="1243"/>
-        <location filename="../../mainwindow/maindialog.ui" line="4155"/>
-        <location filename="../../mainwindow/maindialog.ui" line="4181"/>
+        <location line="+20"/>
+        <location line="+63"/>
+        <location line="+2912"/>
+        <location line="+26"/>
         <source>AXIS</source>
         <translation>AXIS</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="1223"/>
+        <location line="-2958"/>
         <source>AXISL</source>
         <translation>AXISL</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="1382"/>
+        <location line="+159"/>
         <source>Wi-Fi</source>
         <translation>Wi‑Fi</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="1454"/>
+        <location line="+72"/>
         <source>Factory Settings</source>
         <translation>Ajuste fábrica</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="1542"/>
+        <location line="+88"/>
         <source>Screen Timeout</source>
         <translation>Tiempo de espera</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="1614"/>
+        <location line="+72"/>
         <source>Referral</source>
         <translation>Derivación</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="1686"/>
+        <location line="+72"/>
         <source>Time Zone</source>
         <translation>Zona horaria</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="1758"/>
+        <location line="+72"/>
         <source>System Update</source>
         <translation>Actualización</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="1830"/>
+        <location line="+72"/>
         <source>Machine ID</source>
         <translation>ID de equipo</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="1902"/>
+        <location line="+72"/>
         <source>Region</source>
         <translation>Región</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="1977"/>
+        <location line="+75"/>
         <source>Parameter</source>
         <translation>Parámetro</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="2030"/>
+        <location line="+53"/>
+        <location filename="../../mainwindow/maindialog_history.cpp" line="+179"/>
         <source>Search</source>
         <translation>Buscar</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="2245"/>
+        <location line="+215"/>
         <source>Select All</source>
         <translation>Elegir todo</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="2351"/>
-        <location filename="../../mainwindow/maindialog.ui" line="2482"/>
+        <location line="+106"/>
+        <location line="+131"/>
         <source>+</source>
         <translation>+</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="2373"/>
-        <location filename="../../mainwindow/maindialog.ui" line="2504"/>
-        <location filename="../../mainwindow/maindialog.ui" line="5953"/>
-        <location filename="../../mainwindow/maindialog.ui" line="6131"/>
-        <location filename="../../mainwindow/maindialog.ui" line="6326"/>
+        <location line="-109"/>
+        <location line="+131"/>
+        <location line="+3449"/>
+        <location line="+178"/>
+        <location line="+195"/>
         <source>0</source>
         <translation>0</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="2393"/>
+        <location line="-3933"/>
         <source>Pitch Calibration</source>
         <translation>Inclinación</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="2413"/>
+        <location line="+20"/>
         <source>Sensor Calibration</source>
         <translation>Calibración del sensor</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="2433"/>
+        <location line="+20"/>
         <source>Distance Calibration</source>
         <translation>Distancia</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="2524"/>
+        <location line="+91"/>
         <source>Enable</source>
         <translation>Activar</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="2544"/>
+        <location line="+20"/>
         <source>Email Address</source>
         <translation>Correo</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="2564"/>
+        <location line="+20"/>
         <source>Video Export</source>
         <translation>Exportar vídeo</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="2694"/>
-        <location filename="../../mainwindow/maindialog.ui" line="3073"/>
-        <location filename="../../mainwindow/maindialog.ui" line="3448"/>
-        <location filename="../../mainwindow/maindialog.ui" line="5745"/>
-        <location filename="../../mainwindow/maindialog_settings.cpp" line="265"/>
+        <location line="+130"/>
+        <location line="+379"/>
+        <location line="+375"/>
+        <location line="+2297"/>
+        <location filename="../../mainwindow/maindialog_settings.cpp" line="+101"/>
         <source>Arnold</source>
         <translation>Arnold</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="2776"/>
-        <location filename="../../mainwindow/maindialog.ui" line="3237"/>
-        <location filename="../../mainwindow/maindialog.ui" line="3741"/>
-        <location filename="../../mainwindow/maindialog_settings.cpp" line="275"/>
+        <location line="-2969"/>
+        <location line="+461"/>
+        <location line="+504"/>
+        <location filename="../../mainwindow/maindialog_settings.cpp" line="+10"/>
         <source>Arthur2</source>
         <translation>Arthur2</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="2858"/>
-        <location filename="../../mainwindow/maindialog.ui" line="3155"/>
-        <location filename="../../mainwindow/maindialog.ui" line="3659"/>
+        <location line="-883"/>
+        <location line="+297"/>
+        <location line="+504"/>
         <source>Matta/Silbert</source>
         <translation>Matta/Silbert</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="2955"/>
+        <location line="-704"/>
         <source>sensitivity: 98% specificity: 68%</source>
         <translation>sensibilidad: 98% especificidad: 68%</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="2972"/>
+        <location line="+17"/>
         <source>Indication of source: J AAPOS. 2008; 12:490-492</source>
         <translation>Fuente: J AAPOS. 2008; 12:490-492</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="2989"/>
+        <location line="+17"/>
         <source>In regions/countries where these is universal healthcare, you can choose</source>
         <translation>En países con sanidad universal, elige</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="3006"/>
+        <location line="+17"/>
         <source>the &quot;Matta/Silbert&quot;. It may be beneficial to optimise sensitivity, so that </source>
         <translation>the &quot;Matta/Silbert&quot;. It may be beneficial to optimise sensitivity, so that</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="3023"/>
+        <location line="+17"/>
         <source>more children enter into optometry care and few problems are missed.</source>
         <translation>más niños accedan a optometría y se pasen por alto menos problemas.</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="3334"/>
+        <location line="+311"/>
         <source>sensitivity: 73% specificity: 92%</source>
         <translation>sensibilidad: 73% especificidad: 92%</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="3351"/>
+        <location line="+17"/>
         <source>Indication of source: J AAPOS. 2011; 15:551-555</source>
         <translation>Fuente: J AAPOS. 2011; 15:551-555</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="3368"/>
+        <location line="+17"/>
         <source>In regions where resources are scarce, you can choose the &quot;Arthur2&quot;.</source>
         <translation>En regiones con recursos limitados, elige “Arthur2”.</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="3385"/>
+        <location line="+17"/>
         <source>It may be more cost effective to target high specificity to minimize</source>
         <translation>Puede ser más rentable priorizar alta especificidad para minimizar</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="3402"/>
+        <location line="+17"/>
         <source>false referrals.</source>
         <translation>false referrals.</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="3548"/>
+        <location line="+146"/>
         <source>sensitivity: 92% specificity: 90%</source>
         <translation>sensibilidad: 92% especificidad: 90%</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="3565"/>
+        <location line="+17"/>
         <source>Indication of source: https://doi.org/10.2147/OPTH.S342666</source>
         <translation>Fuente: https://doi.org/10.2147/OPTH.S342666</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="3582"/>
+        <location line="+17"/>
         <source>Arnold is best at maximizing sensitivity and specificity for the latest AAPOS </source>
         <translation>Arnold is best at maximizing sensitivity and specificity for the latest AAPOS</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="3599"/>
+        <location line="+17"/>
         <source>referral criteria.You can choose “Arnold” for routine check.</source>
         <translation>criterios de derivación. Para chequeos rutinarios, elige “Arnold”.</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="3868"/>
-        <location filename="../../mainwindow/maindialog.ui" line="4355"/>
-        <location filename="../../mainwindow/maindialog.ui" line="4411"/>
+        <location line="+269"/>
+        <location line="+487"/>
+        <location line="+56"/>
         <source>Time</source>
         <translation>Hora</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="4050"/>
+        <location line="-361"/>
         <source>Screening
 results</source>
         <translation>Resultados
 de cribado</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="4277"/>
+        <location line="+227"/>
         <source>ChangeTime Zone</source>
         <translation>Cambiar zona horaria</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="4297"/>
+        <location line="+20"/>
         <source>Select the time zone where the device is located</source>
         <translation>Elige la zona horaria del dispositivo</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="4375"/>
-        <location filename="../../mainwindow/maindialog.ui" line="4448"/>
+        <location line="+78"/>
+        <location line="+73"/>
         <source>Zone</source>
         <translation>Zona</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="4561"/>
-        <location filename="../../mainwindow/maindialog.ui" line="4742"/>
+        <location line="+113"/>
+        <location line="+181"/>
         <source>1 Minute</source>
         <translation>1 min</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="4608"/>
+        <location line="-134"/>
         <source>ScreenTimeout</source>
         <translation>Tiempo de espera</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="4647"/>
+        <location line="+39"/>
         <source>Auto-Poweroff</source>
         <translation>Apagado automático</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="4686"/>
+        <location line="+39"/>
         <source>Auto-Timeout</source>
         <translation>Tiempo de espera auto.</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="4706"/>
+        <location line="+20"/>
         <source>Choose the auto timeout and auto power off time you desire.</source>
         <translation>Elige tiempo de espera y apagado auto.</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="4862"/>
+        <location line="+156"/>
+        <location filename="../../mainwindow/maindialog_printer.cpp" line="+118"/>
         <source>Select a printer or enter its ID</source>
         <translation>Elija impresora o escriba el ID</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="4887"/>
-        <location filename="../../mainwindow/maindialog_events.cpp" line="186"/>
+        <location line="+25"/>
+        <location filename="../../mainwindow/maindialog_events.cpp" line="+21"/>
+        <location filename="../../mainwindow/maindialog_printer.cpp" line="+20"/>
+        <location line="+148"/>
         <source>Select or enter ID</source>
         <translation>Elegir o escribir ID</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="4920"/>
+        <location line="+33"/>
         <source>Print Test Page</source>
         <translation>Imprimir Prueba</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="4944"/>
+        <location line="+24"/>
+        <location filename="../../mainwindow/maindialog_printer.cpp" line="-160"/>
         <source>BT Printer</source>
         <translation>Impresora BT</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="4965"/>
+        <location line="+21"/>
+        <location filename="../../mainwindow/maindialog_printer.cpp" line="+10"/>
+        <location line="+42"/>
+        <location line="+141"/>
         <source>Search Printer</source>
         <translation>Buscar impresora</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="5062"/>
+        <location line="+97"/>
         <source>Product Model: 7P-Q44</source>
         <translation>Modelo: 7P-Q44</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="5083"/>
+        <location line="+21"/>
         <source>V1.0.0</source>
         <translation>V1.0.0</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="5227"/>
+        <location line="+144"/>
         <source>America</source>
         <translation>America</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="5249"/>
+        <location line="+22"/>
         <source>India</source>
         <translation>India</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="5271"/>
+        <location line="+22"/>
         <source>China</source>
         <translation>China</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="5288"/>
+        <location line="+17"/>
         <source>Select Server</source>
         <translation>Elegir servidor</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="5410"/>
+        <location line="+122"/>
         <source>Select Language</source>
         <translation>Elegir idioma</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="5511"/>
+        <location line="+101"/>
         <source>Extended Functions</source>
         <translation>Extended Functions</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="5583"/>
+        <location line="+72"/>
         <source>Color Vision</source>
         <translation>Color Vision</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="5653"/>
+        <location line="+70"/>
         <source>Naked-Eye Acuity</source>
         <translation>Naked-Eye Acuity</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="5723"/>
+        <location line="+70"/>
         <source>Contrast Sensitivity</source>
         <translation>Contrast Sensitivity</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="5834"/>
+        <location line="+111"/>
         <source>Select Wi-Fi</source>
         <translation>Elegir Wi‑Fi</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="5997"/>
+        <location line="+163"/>
         <source>Exp</source>
         <translation>Exp</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="6021"/>
-        <location filename="../../mainwindow/maindialog.ui" line="6068"/>
+        <location line="+24"/>
+        <location line="+47"/>
         <source>--</source>
         <translation>--</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="6044"/>
+        <location line="-24"/>
         <source>Gain</source>
         <translation>Gan.</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="6091"/>
+        <location line="+47"/>
         <source>Distance</source>
         <translation>Distancia</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="6111"/>
+        <location line="+20"/>
         <source>Brightness </source>
         <translation>Brillo</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="6286"/>
+        <location line="+175"/>
+        <location filename="../../mainwindow/maindialog_sensors.cpp" line="+182"/>
         <source>AUTO OFF</source>
         <translation>MANUAL</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog_sensors.cpp" line="180"/>
+        <location filename="../../mainwindow/maindialog_sensors.cpp" line="+0"/>
         <source>AUTO ON</source>
         <translation>AUTO</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="6303"/>
+        <location filename="../../mainwindow/maindialog.ui" line="+17"/>
         <source>Pitch</source>
         <translation>Inclinación</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.cpp" line="218"/>
+        <location filename="../../mainwindow/maindialog.cpp" line="+271"/>
         <source>Product Model: %1</source>
         <translation>Modelo: %1</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.cpp" line="220"/>
+        <location line="+2"/>
+        <location filename="../../mainwindow/maindialog_printer.cpp" line="-178"/>
         <source>Version: %1</source>
         <translation>Versión: %1</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog_pages.cpp" line="105"/>
+        <location filename="../../mainwindow/maindialog_pages.cpp" line="+11"/>
         <source>User Name cannot be empty!</source>
         <translation>¡Falta el nombre de usuario!</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog_pages.cpp" line="108"/>
+        <location line="+3"/>
         <source>Network is not ready!</source>
         <translation>¡La red no está lista!</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog_pages.cpp" line="111"/>
-        <location filename="../../mainwindow/maindialog_events.cpp" line="178"/>
+        <location filename="../../mainwindow/maindialog_events.cpp" line="-8"/>
+        <location filename="../../mainwindow/maindialog_pages.cpp" line="+3"/>
         <source>Date is not valid!</source>
         <translation>¡La fecha no es válida!</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog_pages.cpp" line="116"/>
-        <location filename="../../mainwindow/maindialog_events.cpp" line="178"/>
-        <location filename="../../mainwindow/maindialog_events.cpp" line="223"/>
-        <location filename="../../mainwindow/maindialog_history.cpp" line="317"/>
-        <location filename="../../mainwindow/maindialog_history.cpp" line="323"/>
-        <location filename="../../mainwindow/maindialog_history.cpp" line="328"/>
-        <location filename="../../mainwindow/maindialog_history.cpp" line="333"/>
-        <location filename="../../mainwindow/maindialog_history.cpp" line="395"/>
+        <location line="+0"/>
+        <location line="+32"/>
+        <location filename="../../mainwindow/maindialog_history.cpp" line="+157"/>
+        <location line="+6"/>
+        <location line="+5"/>
+        <location line="+5"/>
+        <location line="+70"/>
+        <location filename="../../mainwindow/maindialog_pages.cpp" line="+5"/>
+        <location filename="../../mainwindow/maindialog_printer.cpp" line="+100"/>
+        <location line="+46"/>
+        <location line="+19"/>
+        <location line="+18"/>
+        <location line="+15"/>
+        <location line="+7"/>
+        <location line="+4"/>
+        <location line="+12"/>
+        <location line="+4"/>
+        <location line="+17"/>
+        <location line="+4"/>
+        <location line="+6"/>
+        <location line="+24"/>
+        <location line="+4"/>
+        <location line="+4"/>
+        <location line="+79"/>
+        <location line="+21"/>
         <source>Error</source>
         <translation>Error</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog_events.cpp" line="143"/>
-        <location filename="../../mainwindow/maindialog_status.cpp" line="102"/>
-        <location filename="../../mainwindow/maindialog_history.cpp" line="241"/>
-        <location filename="../../mainwindow/maindialog_history.cpp" line="306"/>
-        <location filename="../../mainwindow/maindialog_history.cpp" line="310"/>
-        <location filename="../../mainwindow/maindialog_history.cpp" line="317"/>
-        <location filename="../../mainwindow/maindialog_history.cpp" line="323"/>
-        <location filename="../../mainwindow/maindialog_history.cpp" line="328"/>
-        <location filename="../../mainwindow/maindialog_history.cpp" line="333"/>
-        <location filename="../../mainwindow/maindialog_history.cpp" line="395"/>
+        <location filename="../../mainwindow/maindialog_camera.cpp" line="+32"/>
+        <location filename="../../mainwindow/maindialog_events.cpp" line="-66"/>
+        <location filename="../../mainwindow/maindialog_history.cpp" line="-165"/>
+        <location line="+68"/>
+        <location line="+4"/>
+        <location line="+7"/>
+        <location line="+6"/>
+        <location line="+5"/>
+        <location line="+5"/>
+        <location line="+70"/>
+        <location filename="../../mainwindow/maindialog_status.cpp" line="+95"/>
         <source>OK</source>
         <translation>Aceptar</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog_events.cpp" line="213"/>
-        <location filename="../../mainwindow/maindialog_settings.cpp" line="289"/>
+        <location filename="../../mainwindow/maindialog_events.cpp" line="+56"/>
+        <location filename="../../mainwindow/maindialog_settings.cpp" line="+14"/>
         <source>Please Input Email</source>
         <translation>Introduzca el correo electrónico</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog_events.cpp" line="223"/>
+        <location line="+10"/>
         <source>Email is not valid!</source>
         <translation>¡Correo electrónico no válido!</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog_status.cpp" line="102"/>
+        <location filename="../../mainwindow/maindialog_status.cpp" line="+0"/>
         <source>Low Battery</source>
         <translation>Batería baja</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog_status.cpp" line="102"/>
+        <location line="+0"/>
         <source>20% battery remaining</source>
         <translation>Queda un 20 % de batería</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog_status.cpp" line="117"/>
+        <location line="+20"/>
         <source>Power Off</source>
         <translation>Apagar</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog_status.cpp" line="117"/>
-        <location filename="../../mainwindow/maindialog_history.cpp" line="251"/>
-        <location filename="../../mainwindow/maindialog_settings.cpp" line="321"/>
+        <location filename="../../mainwindow/maindialog_history.cpp" line="-155"/>
+        <location filename="../../mainwindow/maindialog_settings.cpp" line="+33"/>
+        <location filename="../../mainwindow/maindialog_status.cpp" line="+0"/>
         <source>Yes</source>
         <translation>Sí</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog_status.cpp" line="117"/>
-        <location filename="../../mainwindow/maindialog_history.cpp" line="251"/>
-        <location filename="../../mainwindow/maindialog_settings.cpp" line="321"/>
+        <location line="+0"/>
+        <location filename="../../mainwindow/maindialog_settings.cpp" line="+0"/>
+        <location filename="../../mainwindow/maindialog_status.cpp" line="+0"/>
         <source>No</source>
         <translation>No</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog_history.cpp" line="154"/>
+        <location line="-103"/>
         <source>Searching...</source>
         <translation>Buscando...</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog_history.cpp" line="241"/>
-        <location filename="../../mainwindow/maindialog_history.cpp" line="306"/>
+        <location line="+93"/>
+        <location line="+68"/>
         <source>No Record Selected</source>
         <translation>Ningún registro elegido</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog_history.cpp" line="250"/>
+        <location line="-59"/>
         <source>Delete Records</source>
         <translation>Borrar registros</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog_history.cpp" line="250"/>
+        <location line="+0"/>
         <source>Delete %1 user(s) and all records?</source>
         <translation>¿Borrar %1 usuario(s) y sus registros?</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog_history.cpp" line="310"/>
+        <location line="+63"/>
         <source>Please select ONE record</source>
         <translation>Elija UN solo registro</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog_history.cpp" line="317"/>
+        <location line="+7"/>
         <source>Invalid record selection</source>
         <translation>Selección no válida</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog_history.cpp" line="323"/>
+        <location line="+6"/>
         <source>Selected record is invalid</source>
         <translation>Registro no válido</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog_history.cpp" line="328"/>
+        <location line="+5"/>
         <source>User name is empty</source>
         <translation>Nombre vacío</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog_history.cpp" line="333"/>
+        <location line="+5"/>
         <source>Birth date is empty</source>
         <translation>Fecha de nacimiento vacía</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog_history.cpp" line="395"/>
+        <location line="+70"/>
         <source>Cannot open invalid record</source>
         <translation>No se puede abrir el registro</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog_settings.cpp" line="270"/>
+        <location filename="../../mainwindow/maindialog_settings.cpp" line="-52"/>
         <source>Matta</source>
         <translation>Matta</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog_settings.cpp" line="321"/>
+        <location line="+52"/>
         <source>Restore</source>
         <translation>Restaurar</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog_camera.cpp" line="1"/>
+        <source>Cancel Upload?</source>
+        <translation>¿Cancelar carga?</translation>
+    </message>
+    <message>
+        <location filename="../../mainwindow/maindialog_printer.cpp" line="-404"/>
+        <source>WiFi Printer</source>
+        <translation>Impresora WiFi</translation>
+    </message>
+    <message>
+        <location line="+41"/>
+        <source>Searching…</source>
+        <translation>Buscando…</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Searching for printers…</source>
+        <translation>Buscando impresoras…</translation>
+    </message>
+    <message>
+        <location line="+22"/>
+        <source>No printer found. Power it on and keep it nearby.</source>
+        <translation>No se encontró ninguna impresora. Enciéndala y manténgala cerca.</translation>
+    </message>
+    <message>
+        <location line="+56"/>
+        <location line="+46"/>
+        <source>Invalid Bluetooth address</source>
+        <translation>Dirección Bluetooth no válida</translation>
+    </message>
+    <message>
+        <location line="-26"/>
+        <location line="+72"/>
+        <source>Info</source>
+        <translation>Información</translation>
+    </message>
+    <message>
+        <location line="-72"/>
+        <source>Binding in progress, please wait</source>
+        <translation>Vinculación en curso, espere por favor</translation>
+    </message>
+    <message>
+        <location line="+45"/>
+        <source>Bluetooth printer binding failed</source>
+        <translation>Error al vincular la impresora Bluetooth</translation>
+    </message>
+    <message>
+        <location line="+14"/>
+        <source>Scan failed, please retry</source>
+        <translation>Error al buscar, inténtelo de nuevo</translation>
+    </message>
+    <message>
+        <location line="+13"/>
+        <source>Scanning, please wait</source>
+        <translation>Buscando, espere por favor</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <location line="+44"/>
+        <source>Please select a printer first</source>
+        <translation>Seleccione primero una impresora</translation>
+    </message>
+    <message>
+        <location line="-37"/>
+        <source>Please select a Bluetooth printer first</source>
+        <translation>Seleccione primero una impresora Bluetooth</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <location line="+37"/>
+        <source>Invalid Bluetooth printer address. Please reselect.</source>
+        <translation>Dirección de impresora Bluetooth no válida. Vuelva a seleccionarla.</translation>
+    </message>
+    <message>
+        <location line="-25"/>
+        <location line="+55"/>
+        <source>Please enter WiFi printer device ID</source>
+        <translation>Introduzca el ID del dispositivo de la impresora WiFi</translation>
+    </message>
+    <message>
+        <location line="-51"/>
+        <location line="+55"/>
+        <source>Invalid device ID (6-20 alphanumeric characters)</source>
+        <translation>ID de dispositivo no válido (6-20 caracteres alfanuméricos)</translation>
+    </message>
+    <message>
+        <location line="-28"/>
+        <location line="+32"/>
+        <source>No screening result available for printing</source>
+        <translation>No hay ningún resultado de cribado para imprimir</translation>
+    </message>
+    <message>
+        <location line="+57"/>
+        <source>Cancel Printing?</source>
+        <translation>¿Cancelar impresión?</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Confirm</source>
+        <translation>Confirmar</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Continue</source>
+        <translation>Continuar</translation>
+    </message>
+    <message>
+        <source>Upload Failed</source>
+        <translation>Carga fallida</translation>
+    </message>
+    <message>
+        <source>WiFi disconnected</source>
+        <translation>WiFi desconectado</translation>
+        <location line="+43"/>
+        <source>Success</source>
+        <translation>Éxito</translation>
+    </message>
+    <message numerus="yes">
+        <location line="-338"/>
+        <source>Found %n printer(s)</source>
+        <translation>
+            <numerusform>Se encontró %n impresora</numerusform>
+            <numerusform>Se encontraron %n impresoras</numerusform>
+        </translation>
+    </message>
+    <message>
+        <location filename="../../mainwindow/maindialog_camera.cpp" line="+20"/>
         <source>Camera Error</source>
         <translation>Error de cámara</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog_camera.cpp" line="1"/>
+        <location line="+0"/>
         <source>Failed to initialize camera system</source>
         <translation>Error al inicializar el sistema de cámara</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog_camera.cpp" line="1"/>
+        <location line="+73"/>
         <source>Preview Error</source>
         <translation>Error de vista previa</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog_camera.cpp" line="1"/>
+        <location line="+0"/>
         <source>Failed to start camera preview</source>
         <translation>Error al iniciar vista previa de cámara</translation>
+    </message>
+    <message>
+        <source>Upload in progress</source>
+        <translation>Carga en curso</translation>
     </message>
 </context>
 <context>
     <name>QObject</name>
     <message>
-        <location filename="../../mainwindow/maindialog_history.cpp" line="185"/>
+        <location filename="../../mainwindow/maindialog_history.cpp" line="-221"/>
         <source>Search Error</source>
         <translation>Error de búsqueda</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog_history.cpp" line="186"/>
+        <location line="+1"/>
         <source>Failed to search records. Please try again.</source>
         <translation>Búsqueda fallida. Reintente.</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog_history.cpp" line="187"/>
+        <location line="+1"/>
         <source>Failed to search records: %1</source>
         <translation>Búsqueda fallida: %1</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog_history.cpp" line="188"/>
-        <location filename="../../mainwindow/maindialog_history.cpp" line="283"/>
-        <location filename="../../mainwindow/maindialog_history.cpp" line="294"/>
-        <location filename="../../mainwindow/maindialog_history.cpp" line="425"/>
-        <location filename="../../mainwindow/maindialog_history.cpp" line="436"/>
+        <location line="+1"/>
+        <location line="+97"/>
+        <location line="+11"/>
+        <location line="+143"/>
+        <location line="+11"/>
         <source>OK</source>
         <translation>Aceptar</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog_history.cpp" line="282"/>
+        <location line="-166"/>
         <source>Success</source>
         <translation>Éxito</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog_history.cpp" line="282"/>
+        <location line="+0"/>
         <source>Deleted %1 record(s) successfully</source>
         <translation>%1 registro(s) borrado(s)</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog_history.cpp" line="294"/>
-        <location filename="../../mainwindow/maindialog_history.cpp" line="424"/>
-        <location filename="../../mainwindow/maindialog_history.cpp" line="432"/>
+        <location line="+12"/>
+        <location line="+142"/>
+        <location line="+8"/>
         <source>Error</source>
         <translation>Error</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog_history.cpp" line="294"/>
+        <location line="-150"/>
         <source>Failed to delete records</source>
         <translation>No se pudo borrar</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog_history.cpp" line="424"/>
+        <location line="+142"/>
         <source>No test records found for this user</source>
         <translation>Sin resultados para este usuario</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog_history.cpp" line="434"/>
+        <location line="+10"/>
         <source>Failed to load user records. Please try again.</source>
         <translation>Carga fallida. Reintente.</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog_history.cpp" line="435"/>
+        <location line="+1"/>
         <source>Failed to load user records: %1</source>
         <translation>Carga fallida: %1</translation>
     </message>
@@ -764,38 +924,52 @@ de cribado</translation>
 <context>
     <name>WifiPage</name>
     <message>
+        <location filename="../../mainwindow/wifipage.cpp" line="+223"/>
         <source>Connect to the unsafe network?</source>
         <translation>¿Conectar a la red no segura?</translation>
     </message>
     <message>
+        <location line="+0"/>
+        <location line="+13"/>
         <source>Cancel</source>
         <translation>Cancelar</translation>
     </message>
     <message>
+        <location line="-12"/>
+        <location line="+12"/>
         <source>Connect</source>
         <translation>Conectar</translation>
     </message>
     <message>
+        <location line="+0"/>
         <source>Connect to Network</source>
         <translation>Conectar a la red</translation>
     </message>
     <message>
+        <location line="+0"/>
         <source>Delete</source>
         <translation>Eliminar</translation>
     </message>
     <message>
+        <location line="+15"/>
         <source>Delete Failed!</source>
         <translation>¡Error al eliminar!</translation>
     </message>
     <message>
+        <location line="+0"/>
+        <location line="+44"/>
+        <location line="+21"/>
         <source>OK</source>
         <translation>Aceptar</translation>
     </message>
     <message>
+        <location line="-22"/>
         <source>Wrong Password!</source>
         <translation>¡Contraseña incorrecta!</translation>
     </message>
     <message>
+        <location line="+0"/>
+        <location line="+22"/>
         <source>Connect Failed!</source>
         <translation>¡Error de conexión!</translation>
     </message>

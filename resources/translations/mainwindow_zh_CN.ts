@@ -4,758 +4,917 @@
 <context>
     <name>MainDialog</name>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="14"/>
+        <location filename="../../mainwindow/maindialog.ui" line="+14"/>
         <source>Dialog</source>
         <translation>对话框</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="46"/>
+        <location line="+32"/>
         <source>v0.0.4</source>
         <translation>v0.0.4</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="331"/>
-        <location filename="../../mainwindow/maindialog_pages.cpp" line="31"/>
-        <location filename="../../mainwindow/maindialog_pages.cpp" line="93"/>
-        <location filename="../../mainwindow/maindialog_events.cpp" line="149"/>
+        <location line="+285"/>
+        <location filename="../../mainwindow/maindialog_events.cpp" line="+163"/>
+        <location filename="../../mainwindow/maindialog_pages.cpp" line="+18"/>
+        <location line="+69"/>
+        <location filename="../../mainwindow/maindialog_settings.cpp" line="+90"/>
+        <location filename="../../mainwindow/maindialog_visiontests.cpp" line="+27"/>
         <source>Please enter your name</source>
         <translation>请输入你的名字</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="440"/>
+        <location line="+109"/>
         <source>Female</source>
         <translation>女</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="460"/>
+        <location line="+20"/>
         <source>Male</source>
         <translation>男</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="532"/>
-        <location filename="../../mainwindow/maindialog_pages.cpp" line="94"/>
-        <location filename="../../mainwindow/maindialog_events.cpp" line="164"/>
+        <location line="+72"/>
+        <location filename="../../mainwindow/maindialog_events.cpp" line="+15"/>
+        <location filename="../../mainwindow/maindialog_pages.cpp" line="+1"/>
+        <location filename="../../mainwindow/maindialog_settings.cpp" line="+1"/>
         <source>Year-Month-Date</source>
         <translation>年-月-日</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="556"/>
-        <location filename="../../mainwindow/maindialog.ui" line="574"/>
-        <location filename="../../mainwindow/maindialog.ui" line="2328"/>
-        <location filename="../../mainwindow/maindialog.ui" line="2459"/>
+        <location line="+24"/>
+        <location line="+18"/>
+        <location line="+1754"/>
+        <location line="+131"/>
         <source>-</source>
         <translation>-</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="591"/>
+        <location line="-1868"/>
         <source>Birthday</source>
         <translation>生日</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="618"/>
+        <location line="+27"/>
         <source>Refer</source>
         <translation>转诊</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="660"/>
-        <location filename="../../mainwindow/maindialog.ui" line="720"/>
+        <location line="+42"/>
+        <location line="+60"/>
         <source>SPHR</source>
         <translation>SPHR</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="680"/>
-        <location filename="../../mainwindow/maindialog.ui" line="740"/>
-        <location filename="../../mainwindow/maindialog.ui" line="3946"/>
-        <location filename="../../mainwindow/maindialog.ui" line="3998"/>
+        <location line="-40"/>
+        <location line="+60"/>
+        <location line="+3206"/>
+        <location line="+52"/>
         <source>SPH</source>
         <translation>SPH</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="780"/>
+        <location line="-3218"/>
         <source>CYLR</source>
         <translation>CYLR</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="800"/>
-        <location filename="../../mainwindow/maindialog.ui" line="860"/>
-        <location filename="../../mainwindow/maindialog.ui" line="3972"/>
-        <location filename="../../mainwindow/maindialog.ui" line="4024"/>
+        <location line="+20"/>
+        <location line="+60"/>
+        <location line="+3112"/>
+        <location line="+52"/>
         <source>CYL</source>
         <translation>CYL</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="840"/>
+        <location line="-3184"/>
         <source>CYLL</source>
         <translation>CYLL</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="878"/>
+        <location line="+38"/>
         <source>Pass</source>
         <translation>通过</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="898"/>
+        <location line="+20"/>
         <source>IPD</source>
         <translation>IPD</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="918"/>
+        <location line="+20"/>
         <source>mm</source>
         <translation>mm</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="938"/>
-        <location filename="../../mainwindow/maindialog.ui" line="4207"/>
+        <location line="+20"/>
+        <location line="+3269"/>
         <source>PD</source>
         <translation>PD</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="958"/>
-        <location filename="../../mainwindow/maindialog.ui" line="3894"/>
+        <location line="-3249"/>
+        <location line="+2936"/>
         <source>OD</source>
         <translation>OD</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="978"/>
-        <location filename="../../mainwindow/maindialog.ui" line="3920"/>
+        <location line="-2916"/>
+        <location line="+2942"/>
         <source>OS</source>
         <translation>OS</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="1024"/>
-        <location filename="../../mainwindow/maindialog.ui" line="4129"/>
-        <location filename="../../mainwindow/maindialog.ui" line="5980"/>
+        <location line="-2896"/>
+        <location line="+3105"/>
+        <location line="+1851"/>
         <source>Name</source>
         <translation>名称</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="1160"/>
+        <location line="-4820"/>
         <source>AXISR</source>
         <translation>AXISR</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="1180"/>
-        <location filename="../../mainwindow/maindialog.ui" line="1243"/>
-        <location filename="../../mainwindow/maindialog.ui" line="4155"/>
-        <location filename="../../mainwindow/maindialog.ui" line="4181"/>
+        <location line="+20"/>
+        <location line="+63"/>
+        <location line="+2912"/>
+        <location line="+26"/>
         <source>AXIS</source>
         <translation>AXIS</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="1223"/>
+        <location line="-2958"/>
         <source>AXISL</source>
         <translation>AXISL</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="1382"/>
+        <location line="+159"/>
         <source>Wi-Fi</source>
         <translation>无线网络</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="1454"/>
+        <location line="+72"/>
         <source>Factory Settings</source>
         <translation>恢复出厂设置</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="1542"/>
+        <location line="+88"/>
         <source>Screen Timeout</source>
         <translation>屏幕时间</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="1614"/>
+        <location line="+72"/>
         <source>Referral</source>
         <translation>转诊标准</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="1686"/>
+        <location line="+72"/>
         <source>Time Zone</source>
         <translation>时区</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="1758"/>
+        <location line="+72"/>
         <source>System Update</source>
         <translation>系统更新</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="1830"/>
+        <location line="+72"/>
         <source>Machine ID</source>
         <translation>机器ID</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="1902"/>
+        <location line="+72"/>
         <source>Region</source>
         <translation>区域设置</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="1977"/>
+        <location line="+75"/>
         <source>Parameter</source>
         <translation>参数</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="2030"/>
+        <location line="+53"/>
+        <location filename="../../mainwindow/maindialog_history.cpp" line="+179"/>
         <source>Search</source>
         <translation>搜索</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="2245"/>
+        <location line="+215"/>
         <source>Select All</source>
         <translation>全选</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="2351"/>
-        <location filename="../../mainwindow/maindialog.ui" line="2482"/>
+        <location line="+106"/>
+        <location line="+131"/>
         <source>+</source>
         <translation>+</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="2373"/>
-        <location filename="../../mainwindow/maindialog.ui" line="2504"/>
-        <location filename="../../mainwindow/maindialog.ui" line="5953"/>
-        <location filename="../../mainwindow/maindialog.ui" line="6131"/>
-        <location filename="../../mainwindow/maindialog.ui" line="6326"/>
+        <location line="-109"/>
+        <location line="+131"/>
+        <location line="+3449"/>
+        <location line="+178"/>
+        <location line="+195"/>
         <source>0</source>
         <translation>0</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="2393"/>
+        <location line="-3933"/>
         <source>Pitch Calibration</source>
         <translation>倾角校准</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="2413"/>
+        <location line="+20"/>
         <source>Sensor Calibration</source>
         <translation>传感器校准</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="2433"/>
+        <location line="+20"/>
         <source>Distance Calibration</source>
         <translation>测距校准</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="2524"/>
+        <location line="+91"/>
         <source>Enable</source>
         <translation>启用</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="2544"/>
+        <location line="+20"/>
         <source>Email Address</source>
         <translation>邮箱地址</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="2564"/>
+        <location line="+20"/>
         <source>Video Export</source>
         <translation>视频导出</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="2694"/>
-        <location filename="../../mainwindow/maindialog.ui" line="3073"/>
-        <location filename="../../mainwindow/maindialog.ui" line="3448"/>
-        <location filename="../../mainwindow/maindialog.ui" line="5745"/>
-        <location filename="../../mainwindow/maindialog_settings.cpp" line="265"/>
+        <location line="+130"/>
+        <location line="+379"/>
+        <location line="+375"/>
+        <location line="+2297"/>
+        <location filename="../../mainwindow/maindialog_settings.cpp" line="+101"/>
         <source>Arnold</source>
         <translation>Arnold</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="2776"/>
-        <location filename="../../mainwindow/maindialog.ui" line="3237"/>
-        <location filename="../../mainwindow/maindialog.ui" line="3741"/>
-        <location filename="../../mainwindow/maindialog_settings.cpp" line="275"/>
+        <location line="-2969"/>
+        <location line="+461"/>
+        <location line="+504"/>
+        <location filename="../../mainwindow/maindialog_settings.cpp" line="+10"/>
         <source>Arthur2</source>
         <translation>Arthur2</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="2858"/>
-        <location filename="../../mainwindow/maindialog.ui" line="3155"/>
-        <location filename="../../mainwindow/maindialog.ui" line="3659"/>
+        <location line="-883"/>
+        <location line="+297"/>
+        <location line="+504"/>
         <source>Matta/Silbert</source>
         <translation>Matta/Silbert</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="2955"/>
+        <location line="-704"/>
         <source>sensitivity: 98% specificity: 68%</source>
         <translation>敏感性: 98%  特异性: 68%</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="2972"/>
+        <location line="+17"/>
         <source>Indication of source: J AAPOS. 2008; 12:490-492</source>
         <translation>来源说明：J AAPOS. 2008; 12:490-492</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="2989"/>
+        <location line="+17"/>
         <source>In regions/countries where these is universal healthcare, you can choose</source>
         <translation>在那些实行全民医疗保障的地区/国家，您可以选择。优化灵敏度</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="3006"/>
+        <location line="+17"/>
         <source>the &quot;Matta/Silbert&quot;. It may be beneficial to optimise sensitivity, so that </source>
         <translation>可能是有益的，以便更多的儿童接受眼科护理，且很少有问题被</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="3023"/>
+        <location line="+17"/>
         <source>more children enter into optometry care and few problems are missed.</source>
         <translation>遗漏。</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="3334"/>
+        <location line="+311"/>
         <source>sensitivity: 73% specificity: 92%</source>
         <translation>灵敏度：73% 特异度：92%</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="3351"/>
+        <location line="+17"/>
         <source>Indication of source: J AAPOS. 2011; 15:551-555</source>
         <translation>来源说明：J AAPOS. 2011; 15:551-555</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="3368"/>
+        <location line="+17"/>
         <source>In regions where resources are scarce, you can choose the &quot;Arthur2&quot;.</source>
         <translation>在资源匮乏的地区，您可以选择Arthur2。为了最大限度地减少</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="3385"/>
+        <location line="+17"/>
         <source>It may be more cost effective to target high specificity to minimize</source>
         <translation>误诊，可能更具成本效益的方法是将诊断重点放在高特异性上。</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="3402"/>
+        <location line="+17"/>
         <source>false referrals.</source>
         <translation> </translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="3548"/>
+        <location line="+146"/>
         <source>sensitivity: 92% specificity: 90%</source>
         <translation>灵敏度：92% 特异度: 90%</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="3565"/>
+        <location line="+17"/>
         <source>Indication of source: https://doi.org/10.2147/OPTH.S342666</source>
         <translation>来源说明：https://doi.org/10.2147/OPTH.S342666</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="3582"/>
+        <location line="+17"/>
         <source>Arnold is best at maximizing sensitivity and specificity for the latest AAPOS </source>
         <translation>在最大化最新AAPOS的敏感性和特异性方面最为擅长的转诊标准。</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="3599"/>
+        <location line="+17"/>
         <source>referral criteria.You can choose “Arnold” for routine check.</source>
         <translation>您可以选择“Arnold”进行常规检查。</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="3868"/>
-        <location filename="../../mainwindow/maindialog.ui" line="4355"/>
-        <location filename="../../mainwindow/maindialog.ui" line="4411"/>
+        <location line="+269"/>
+        <location line="+487"/>
+        <location line="+56"/>
         <source>Time</source>
         <translation>时间</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="4050"/>
+        <location line="-361"/>
         <source>Screening
 results</source>
         <translation>筛查结果</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="4277"/>
+        <location line="+227"/>
         <source>ChangeTime Zone</source>
         <translation>修改时区</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="4297"/>
+        <location line="+20"/>
         <source>Select the time zone where the device is located</source>
         <translation>选择设备所在的时区</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="4375"/>
-        <location filename="../../mainwindow/maindialog.ui" line="4448"/>
+        <location line="+78"/>
+        <location line="+73"/>
         <source>Zone</source>
         <translation>时区</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="4561"/>
-        <location filename="../../mainwindow/maindialog.ui" line="4742"/>
+        <location line="+113"/>
+        <location line="+181"/>
         <source>1 Minute</source>
         <translation>1分钟</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="4608"/>
+        <location line="-134"/>
         <source>ScreenTimeout</source>
         <translation>屏幕时间</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="4647"/>
+        <location line="+39"/>
         <source>Auto-Poweroff</source>
         <translation>自动关机</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="4686"/>
+        <location line="+39"/>
         <source>Auto-Timeout</source>
         <translation>自动熄屏</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="4706"/>
+        <location line="+20"/>
         <source>Choose the auto timeout and auto power off time you desire.</source>
         <translation>选择您所需的自动熄屏时间和自动关机时间</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="4862"/>
+        <location line="+156"/>
+        <location filename="../../mainwindow/maindialog_printer.cpp" line="+118"/>
         <source>Select a printer or enter its ID</source>
         <translation>选择打印机或手动输入序列号</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="4887"/>
-        <location filename="../../mainwindow/maindialog_events.cpp" line="186"/>
+        <location line="+25"/>
+        <location filename="../../mainwindow/maindialog_events.cpp" line="+21"/>
+        <location filename="../../mainwindow/maindialog_printer.cpp" line="+20"/>
+        <location line="+148"/>
         <source>Select or enter ID</source>
         <translation>选择或输入序列号</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="4920"/>
+        <location line="+33"/>
         <source>Print Test Page</source>
         <translation>打印测试页</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="4944"/>
+        <location line="+24"/>
+        <location filename="../../mainwindow/maindialog_printer.cpp" line="-160"/>
         <source>BT Printer</source>
         <translation>蓝牙打印机</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="4965"/>
+        <location line="+21"/>
+        <location filename="../../mainwindow/maindialog_printer.cpp" line="+10"/>
+        <location line="+42"/>
+        <location line="+141"/>
         <source>Search Printer</source>
         <translation>搜索打印机</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="5062"/>
+        <location line="+97"/>
         <source>Product Model: 7P-Q44</source>
         <translation>产品型号： 7P-Q44</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="5083"/>
+        <location line="+21"/>
         <source>V1.0.0</source>
         <translation>V1.0.0</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="5227"/>
+        <location line="+144"/>
         <source>America</source>
         <translation>美国</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="5249"/>
+        <location line="+22"/>
         <source>India</source>
         <translation>印度</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="5271"/>
+        <location line="+22"/>
         <source>China</source>
         <translation>中国</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="5288"/>
+        <location line="+17"/>
         <source>Select Server</source>
         <translation>选择服务器</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="5410"/>
+        <location line="+122"/>
         <source>Select Language</source>
         <translation>选择语言</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="5511"/>
+        <location line="+101"/>
         <source>Extended Functions</source>
         <translation>扩展功能</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="5583"/>
+        <location line="+72"/>
         <source>Color Vision</source>
         <translation>色觉检测</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="5653"/>
+        <location line="+70"/>
         <source>Naked-Eye Acuity</source>
         <translation>裸眼视力</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="5723"/>
+        <location line="+70"/>
         <source>Contrast Sensitivity</source>
         <translation>对比敏感度</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="5834"/>
+        <location line="+111"/>
         <source>Select Wi-Fi</source>
         <translation>选择无线网络</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="5997"/>
+        <location line="+163"/>
         <source>Exp</source>
         <translation>曝光</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="6021"/>
-        <location filename="../../mainwindow/maindialog.ui" line="6068"/>
+        <location line="+24"/>
+        <location line="+47"/>
         <source>--</source>
         <translation>--</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="6044"/>
+        <location line="-24"/>
         <source>Gain</source>
         <translation>增益</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="6091"/>
+        <location line="+47"/>
         <source>Distance</source>
         <translation>距离</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="6111"/>
+        <location line="+20"/>
         <source>Brightness </source>
         <translation>亮度 </translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="6286"/>
+        <location line="+175"/>
+        <location filename="../../mainwindow/maindialog_sensors.cpp" line="+182"/>
         <source>AUTO OFF</source>
         <translation>手动</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog_sensors.cpp" line="180"/>
+        <location filename="../../mainwindow/maindialog_sensors.cpp" line="+0"/>
         <source>AUTO ON</source>
         <translation>自动</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.ui" line="6303"/>
+        <location filename="../../mainwindow/maindialog.ui" line="+17"/>
         <source>Pitch</source>
         <translation>倾角</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.cpp" line="218"/>
+        <location filename="../../mainwindow/maindialog.cpp" line="+271"/>
         <source>Product Model: %1</source>
         <translation>产品型号： %1</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.cpp" line="220"/>
+        <location line="+2"/>
+        <location filename="../../mainwindow/maindialog_printer.cpp" line="-178"/>
         <source>Version: %1</source>
         <translation>版本：%1</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog_pages.cpp" line="105"/>
+        <location filename="../../mainwindow/maindialog_pages.cpp" line="+11"/>
         <source>User Name cannot be empty!</source>
         <translation>用户名不能为空！</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog_pages.cpp" line="108"/>
+        <location line="+3"/>
         <source>Network is not ready!</source>
         <translation>网络未就绪！</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog_pages.cpp" line="111"/>
-        <location filename="../../mainwindow/maindialog_events.cpp" line="178"/>
+        <location filename="../../mainwindow/maindialog_events.cpp" line="-8"/>
+        <location filename="../../mainwindow/maindialog_pages.cpp" line="+3"/>
         <source>Date is not valid!</source>
         <translation>日期无效！</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog_pages.cpp" line="116"/>
-        <location filename="../../mainwindow/maindialog_events.cpp" line="178"/>
-        <location filename="../../mainwindow/maindialog_events.cpp" line="223"/>
-        <location filename="../../mainwindow/maindialog_history.cpp" line="317"/>
-        <location filename="../../mainwindow/maindialog_history.cpp" line="323"/>
-        <location filename="../../mainwindow/maindialog_history.cpp" line="328"/>
-        <location filename="../../mainwindow/maindialog_history.cpp" line="333"/>
-        <location filename="../../mainwindow/maindialog_history.cpp" line="395"/>
+        <location line="+0"/>
+        <location line="+32"/>
+        <location filename="../../mainwindow/maindialog_history.cpp" line="+157"/>
+        <location line="+6"/>
+        <location line="+5"/>
+        <location line="+5"/>
+        <location line="+70"/>
+        <location filename="../../mainwindow/maindialog_pages.cpp" line="+5"/>
+        <location filename="../../mainwindow/maindialog_printer.cpp" line="+100"/>
+        <location line="+46"/>
+        <location line="+19"/>
+        <location line="+18"/>
+        <location line="+15"/>
+        <location line="+7"/>
+        <location line="+4"/>
+        <location line="+12"/>
+        <location line="+4"/>
+        <location line="+17"/>
+        <location line="+4"/>
+        <location line="+6"/>
+        <location line="+24"/>
+        <location line="+4"/>
+        <location line="+4"/>
+        <location line="+79"/>
+        <location line="+21"/>
         <source>Error</source>
         <translation>错误</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog_events.cpp" line="143"/>
-        <location filename="../../mainwindow/maindialog_status.cpp" line="102"/>
-        <location filename="../../mainwindow/maindialog_history.cpp" line="241"/>
-        <location filename="../../mainwindow/maindialog_history.cpp" line="306"/>
-        <location filename="../../mainwindow/maindialog_history.cpp" line="310"/>
-        <location filename="../../mainwindow/maindialog_history.cpp" line="317"/>
-        <location filename="../../mainwindow/maindialog_history.cpp" line="323"/>
-        <location filename="../../mainwindow/maindialog_history.cpp" line="328"/>
-        <location filename="../../mainwindow/maindialog_history.cpp" line="333"/>
-        <location filename="../../mainwindow/maindialog_history.cpp" line="395"/>
+        <location filename="../../mainwindow/maindialog_camera.cpp" line="+32"/>
+        <location filename="../../mainwindow/maindialog_events.cpp" line="-66"/>
+        <location filename="../../mainwindow/maindialog_history.cpp" line="-165"/>
+        <location line="+68"/>
+        <location line="+4"/>
+        <location line="+7"/>
+        <location line="+6"/>
+        <location line="+5"/>
+        <location line="+5"/>
+        <location line="+70"/>
+        <location filename="../../mainwindow/maindialog_status.cpp" line="+95"/>
         <source>OK</source>
         <translation>确定</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog_events.cpp" line="213"/>
-        <location filename="../../mainwindow/maindialog_settings.cpp" line="289"/>
+        <location filename="../../mainwindow/maindialog_events.cpp" line="+56"/>
+        <location filename="../../mainwindow/maindialog_settings.cpp" line="+14"/>
         <source>Please Input Email</source>
         <translation>请输入邮箱</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog_events.cpp" line="223"/>
+        <location line="+10"/>
         <source>Email is not valid!</source>
         <translation>邮箱地址无效！</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog_status.cpp" line="102"/>
+        <location filename="../../mainwindow/maindialog_status.cpp" line="+0"/>
         <source>Low Battery</source>
         <translation>电量低</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog_status.cpp" line="102"/>
+        <location line="+0"/>
         <source>20% battery remaining</source>
         <translation>剩余电量 20%</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog_status.cpp" line="117"/>
+        <location line="+20"/>
         <source>Power Off</source>
         <translation>关机</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog_status.cpp" line="117"/>
-        <location filename="../../mainwindow/maindialog_history.cpp" line="251"/>
-        <location filename="../../mainwindow/maindialog_settings.cpp" line="321"/>
+        <location filename="../../mainwindow/maindialog_history.cpp" line="-155"/>
+        <location filename="../../mainwindow/maindialog_settings.cpp" line="+33"/>
+        <location filename="../../mainwindow/maindialog_status.cpp" line="+0"/>
         <source>Yes</source>
         <translation>是</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog_status.cpp" line="117"/>
-        <location filename="../../mainwindow/maindialog_history.cpp" line="251"/>
-        <location filename="../../mainwindow/maindialog_settings.cpp" line="321"/>
+        <location line="+0"/>
+        <location filename="../../mainwindow/maindialog_settings.cpp" line="+0"/>
+        <location filename="../../mainwindow/maindialog_status.cpp" line="+0"/>
         <source>No</source>
         <translation>否</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog_history.cpp" line="154"/>
+        <location line="-103"/>
         <source>Searching...</source>
         <translation>搜索中...</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog_history.cpp" line="241"/>
-        <location filename="../../mainwindow/maindialog_history.cpp" line="306"/>
+        <location line="+93"/>
+        <location line="+68"/>
         <source>No Record Selected</source>
         <translation>未选择记录</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog_history.cpp" line="250"/>
+        <location line="-59"/>
         <source>Delete Records</source>
         <translation>删除记录</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog_history.cpp" line="250"/>
+        <location line="+0"/>
         <source>Delete %1 user(s) and all records?</source>
         <translation>删除 %1 位用户及其全部记录？</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog_history.cpp" line="310"/>
+        <location line="+63"/>
         <source>Please select ONE record</source>
         <translation>请只选择一条记录</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog_history.cpp" line="317"/>
+        <location line="+7"/>
         <source>Invalid record selection</source>
         <translation>记录选择无效</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog_history.cpp" line="323"/>
+        <location line="+6"/>
         <source>Selected record is invalid</source>
         <translation>所选记录无效</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog_history.cpp" line="328"/>
+        <location line="+5"/>
         <source>User name is empty</source>
         <translation>用户名为空</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog_history.cpp" line="333"/>
+        <location line="+5"/>
         <source>Birth date is empty</source>
         <translation>出生日期为空</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog_history.cpp" line="395"/>
+        <location line="+70"/>
         <source>Cannot open invalid record</source>
         <translation>无法打开无效记录</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog_settings.cpp" line="270"/>
+        <location filename="../../mainwindow/maindialog_settings.cpp" line="-52"/>
         <source>Matta</source>
         <translation>Matta</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog_settings.cpp" line="321"/>
+        <location line="+52"/>
         <source>Restore</source>
         <translation>恢复出厂设置</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog_camera.cpp" line="1"/>
+        <source>Cancel Upload?</source>
+        <translation>取消上传？</translation>
+    </message>
+    <message>
+        <location filename="../../mainwindow/maindialog_printer.cpp" line="-404"/>
+        <source>WiFi Printer</source>
+        <translation>WiFi打印机</translation>
+    </message>
+    <message>
+        <location line="+41"/>
+        <source>Searching…</source>
+        <translation>搜索中…</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Searching for printers…</source>
+        <translation>正在搜索打印机…</translation>
+    </message>
+    <message>
+        <location line="+22"/>
+        <source>No printer found. Power it on and keep it nearby.</source>
+        <translation>未找到打印机。请打开打印机电源并放在附近。</translation>
+    </message>
+    <message>
+        <location line="+56"/>
+        <location line="+46"/>
+        <source>Invalid Bluetooth address</source>
+        <translation>蓝牙地址无效</translation>
+    </message>
+    <message>
+        <location line="-26"/>
+        <location line="+72"/>
+        <source>Info</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <location line="-72"/>
+        <source>Binding in progress, please wait</source>
+        <translation>正在绑定，请稍候</translation>
+    </message>
+    <message>
+        <location line="+45"/>
+        <source>Bluetooth printer binding failed</source>
+        <translation>蓝牙打印机绑定失败</translation>
+    </message>
+    <message>
+        <location line="+14"/>
+        <source>Scan failed, please retry</source>
+        <translation>扫描失败，请重试</translation>
+    </message>
+    <message>
+        <location line="+13"/>
+        <source>Scanning, please wait</source>
+        <translation>正在扫描，请稍候</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <location line="+44"/>
+        <source>Please select a printer first</source>
+        <translation>请先选择打印机</translation>
+    </message>
+    <message>
+        <location line="-37"/>
+        <source>Please select a Bluetooth printer first</source>
+        <translation>请先选择蓝牙打印机</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <location line="+37"/>
+        <source>Invalid Bluetooth printer address. Please reselect.</source>
+        <translation>蓝牙打印机地址无效，请重新选择。</translation>
+    </message>
+    <message>
+        <location line="-25"/>
+        <location line="+55"/>
+        <source>Please enter WiFi printer device ID</source>
+        <translation>请输入WiFi打印机设备ID</translation>
+    </message>
+    <message>
+        <location line="-51"/>
+        <location line="+55"/>
+        <source>Invalid device ID (6-20 alphanumeric characters)</source>
+        <translation>设备ID无效（6-20位字母或数字）</translation>
+    </message>
+    <message>
+        <location line="-28"/>
+        <location line="+32"/>
+        <source>No screening result available for printing</source>
+        <translation>没有可打印的筛查结果</translation>
+    </message>
+    <message>
+        <location line="+57"/>
+        <source>Cancel Printing?</source>
+        <translation>取消打印？</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Confirm</source>
+        <translation>确认</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Continue</source>
+        <translation>继续</translation>
+    </message>
+    <message>
+        <source>Upload Failed</source>
+        <translation>上传失败</translation>
+    </message>
+    <message>
+        <source>WiFi disconnected</source>
+        <translation>WiFi已断开</translation>
+        <location line="+43"/>
+        <source>Success</source>
+        <translation>成功</translation>
+    </message>
+    <message numerus="yes">
+        <location line="-338"/>
+        <source>Found %n printer(s)</source>
+        <translation>
+            <numerusform>找到 %n 台打印机</numerusform>
+        </translation>
+    </message>
+    <message>
+        <location filename="../../mainwindow/maindialog_camera.cpp" line="+20"/>
         <source>Camera Error</source>
         <translation>摄像头错误</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog_camera.cpp" line="1"/>
+        <location line="+0"/>
         <source>Failed to initialize camera system</source>
         <translation>摄像头系统初始化失败</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog_camera.cpp" line="1"/>
+        <location line="+73"/>
         <source>Preview Error</source>
         <translation>预览错误</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog_camera.cpp" line="1"/>
+        <location line="+0"/>
         <source>Failed to start camera preview</source>
         <translation>启动摄像头预览失败</translation>
+    </message>
+    <message>
+        <source>Upload in progress</source>
+        <translation>正在上传</translation>
     </message>
 </context>
 <context>
     <name>QObject</name>
     <message>
-        <location filename="../../mainwindow/maindialog_history.cpp" line="185"/>
+        <location filename="../../mainwindow/maindialog_history.cpp" line="-221"/>
         <source>Search Error</source>
         <translation>搜索错误</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog_history.cpp" line="186"/>
+        <location line="+1"/>
         <source>Failed to search records. Please try again.</source>
         <translation>搜索记录失败，请重试。</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog_history.cpp" line="187"/>
+        <location line="+1"/>
         <source>Failed to search records: %1</source>
         <translation>搜索记录失败：%1</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog_history.cpp" line="188"/>
-        <location filename="../../mainwindow/maindialog_history.cpp" line="283"/>
-        <location filename="../../mainwindow/maindialog_history.cpp" line="294"/>
-        <location filename="../../mainwindow/maindialog_history.cpp" line="425"/>
-        <location filename="../../mainwindow/maindialog_history.cpp" line="436"/>
+        <location line="+1"/>
+        <location line="+97"/>
+        <location line="+11"/>
+        <location line="+143"/>
+        <location line="+11"/>
         <source>OK</source>
         <translation>确定</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog_history.cpp" line="282"/>
+        <location line="-166"/>
         <source>Success</source>
         <translation>成功</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog_history.cpp" line="282"/>
+        <location line="+0"/>
         <source>Deleted %1 record(s) successfully</source>
         <translation>已成功删除 %1 条记录</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog_history.cpp" line="294"/>
-        <location filename="../../mainwindow/maindialog_history.cpp" line="424"/>
-        <location filename="../../mainwindow/maindialog_history.cpp" line="432"/>
+        <location line="+12"/>
+        <location line="+142"/>
+        <location line="+8"/>
         <source>Error</source>
         <translation>错误</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog_history.cpp" line="294"/>
+        <location line="-150"/>
         <source>Failed to delete records</source>
         <translation>删除记录失败</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog_history.cpp" line="424"/>
+        <location line="+142"/>
         <source>No test records found for this user</source>
         <translation>未找到该用户的检测记录</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog_history.cpp" line="434"/>
+        <location line="+10"/>
         <source>Failed to load user records. Please try again.</source>
         <translation>加载用户记录失败，请重试。</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog_history.cpp" line="435"/>
+        <location line="+1"/>
         <source>Failed to load user records: %1</source>
         <translation>加载用户记录失败：%1</translation>
     </message>
@@ -763,38 +922,52 @@ results</source>
 <context>
     <name>WifiPage</name>
     <message>
+        <location filename="../../mainwindow/wifipage.cpp" line="+223"/>
         <source>Connect to the unsafe network?</source>
         <translation>连接到不安全的网络？</translation>
     </message>
     <message>
+        <location line="+0"/>
+        <location line="+13"/>
         <source>Cancel</source>
         <translation>取消</translation>
     </message>
     <message>
+        <location line="-12"/>
+        <location line="+12"/>
         <source>Connect</source>
         <translation>连接</translation>
     </message>
     <message>
+        <location line="+0"/>
         <source>Connect to Network</source>
         <translation>连接网络</translation>
     </message>
     <message>
+        <location line="+0"/>
         <source>Delete</source>
         <translation>删除</translation>
     </message>
     <message>
+        <location line="+15"/>
         <source>Delete Failed!</source>
         <translation>删除失败！</translation>
     </message>
     <message>
+        <location line="+0"/>
+        <location line="+44"/>
+        <location line="+21"/>
         <source>OK</source>
         <translation>确定</translation>
     </message>
     <message>
+        <location line="-22"/>
         <source>Wrong Password!</source>
         <translation>密码错误！</translation>
     </message>
     <message>
+        <location line="+0"/>
+        <location line="+22"/>
         <source>Connect Failed!</source>
         <translation>连接失败！</translation>
     </message>

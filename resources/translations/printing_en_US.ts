@@ -2,47 +2,97 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en_US">
 <context>
+    <name>BtPrinterManager</name>
+    <message>
+        <location filename="../../printing/btprintermanager.cpp" line="+181"/>
+        <location line="+170"/>
+        <source>Bluetooth scan failed</source>
+        <translation>Bluetooth scan failed</translation>
+    </message>
+    <message>
+        <location filename="../../printing/bluetoothprinterservice.cpp" line="+110"/>
+        <location filename="../../printing/btprintermanager.cpp" line="+12"/>
+        <source>Please wait...</source>
+        <translation>Please wait...</translation>
+    </message>
+    <message>
+        <location filename="../../printing/btprintermanager.cpp" line="+10"/>
+        <source>Invalid device</source>
+        <translation>Invalid device</translation>
+    </message>
+    <message>
+        <location line="+103"/>
+        <location line="+17"/>
+        <source>Pairing failed</source>
+        <translation>Pairing failed</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <location line="+19"/>
+        <location line="+18"/>
+        <location line="+46"/>
+        <source>Connection failed</source>
+        <translation>Connection failed</translation>
+    </message>
+</context>
+<context>
     <name>QObject</name>
     <message>
+        <location filename="../../printing/bluetoothprinter.cpp" line="+61"/>
         <source>Printer not connected</source>
         <translation>Printer not connected</translation>
     </message>
     <message>
+        <location line="+6"/>
         <source>Printer not ready</source>
         <translation>Printer not ready</translation>
     </message>
     <message>
+        <location line="+22"/>
         <source>Print failed, please retry</source>
         <translation>Print failed, please retry</translation>
+    </message>
+    <message>
+        <location filename="../../printing/bluetoothprinterservice.cpp" line="+79"/>
+        <source>Connection test failed</source>
+        <translation>Connection test failed</translation>
     </message>
 </context>
 <context>
     <name>WiFiPrinterService</name>
     <message>
+        <location filename="../../printing/wifiprinterservice.cpp" line="+278"/>
         <source>Print successful</source>
         <translation>Print successful</translation>
     </message>
     <message>
+        <location line="+5"/>
         <source>Print failed with unknown error</source>
         <translation>Print failed with unknown error</translation>
     </message>
     <message>
+        <location line="-79"/>
         <source>Print request timeout</source>
         <translation>Print request timeout</translation>
     </message>
     <message>
+        <location line="+50"/>
         <source>Invalid server response (JSON parse error)</source>
         <translation>Invalid server response (JSON parse error)</translation>
     </message>
     <message>
+        <location line="+5"/>
+        <location line="+15"/>
         <source>Invalid server response format</source>
         <translation>Invalid server response format</translation>
     </message>
     <message>
+        <location line="-9"/>
         <source>Invalid server response (missing code)</source>
         <translation>Invalid server response (missing code)</translation>
     </message>
     <message>
+        <location line="-111"/>
         <source>Cloud printer is not configured</source>
         <translation>Cloud printer is not configured</translation>
     </message>

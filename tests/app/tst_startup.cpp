@@ -103,7 +103,11 @@ void TestStartup::signalEndsApplicationCleanly()
         output += app.readAll();
     }
     QVERIFY2(output.contains("[Signal] Registered handlers for SIGTERM and SIGINT"), output.constData());
+    // The lines read as they always have: no category in front.
+    QVERIFY2(output.contains("\n[Signal] Registered handlers for SIGTERM and SIGINT\n"), output.constData());
     QVERIFY2(output.contains("Launching MainDialog"), output.constData());
+    // Every attribute was set while it still counted.
+    QVERIFY2(!output.contains("must be set before QCoreApplication is created"), output.constData());
     QTest::qWait(300); // let the event loop start
 
     ::kill(app.processId(), signum);

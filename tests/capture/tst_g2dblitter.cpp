@@ -178,7 +178,8 @@ private slots:
 
         // The tenth: no reset ever happened, so the cool-down does not apply.
         QCOMPARE(b.blit(camera, display), 0);
-        QVERIFY(err.contains(QStringLiteral("[G2D] Too many slow operations, resetting device (reset #1)...")));
+        QVERIFY(
+            err.contains(QStringLiteral("[G2D] Too many slow operations, resetting device (reset #1)...")));
         QVERIFY(err.contains(QStringLiteral("[G2D] Device reopened successfully")));
         QCOMPARE(b.resetCount(), 1);
         QCOMPARE(b.slowCount(), 0);
@@ -275,7 +276,6 @@ private slots:
         QVERIFY(b.isOpen());
         QCOMPARE(dev.requests, 1);
     }
-
 };
 
 QTEST_GUILESS_MAIN(TestG2dBlitter)

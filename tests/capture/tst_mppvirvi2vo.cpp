@@ -97,11 +97,12 @@ private slots:
         QCOMPARE(preview->init(), 0); // already initialised
         int allocs = 0;
         const Log init = controlCalls(&allocs);
-        QCOMPARE(joined(init),
-                 QStringLiteral("AW_MPI_SYS_SetConf AW_MPI_SYS_Init AW_MPI_VI_CreateVipp AW_MPI_VI_SetVippAttr "
-                                "AW_MPI_ISP_Run AW_MPI_ISP_SwitchIspConfig AW_MPI_VO_Enable "
-                                "AW_MPI_VO_EnableVideoLayer AW_MPI_VO_GetVideoLayerAttr "
-                                "AW_MPI_VO_SetVideoLayerAttr AW_MPI_VO_CreateChn AW_MPI_VO_SetChnDispBufNum"));
+        QCOMPARE(
+            joined(init),
+            QStringLiteral("AW_MPI_SYS_SetConf AW_MPI_SYS_Init AW_MPI_VI_CreateVipp AW_MPI_VI_SetVippAttr "
+                           "AW_MPI_ISP_Run AW_MPI_ISP_SwitchIspConfig AW_MPI_VO_Enable "
+                           "AW_MPI_VO_EnableVideoLayer AW_MPI_VO_GetVideoLayerAttr "
+                           "AW_MPI_VO_SetVideoLayerAttr AW_MPI_VO_CreateChn AW_MPI_VO_SetChnDispBufNum"));
         QCOMPARE(allocs, 12);
         QVERIFY(err.contains(QStringLiteral("[ISP] Switched to IR (night) mode")));
         QVERIFY(err.contains(QStringLiteral("[MPP] Initialization completed")));
@@ -125,9 +126,12 @@ private slots:
         QCOMPARE(joined(controlCalls()),
                  QStringLiteral("AW_MPI_VO_StopChn AW_MPI_VO_CloseVideoLayer AW_MPI_VO_RegisterCallback "
                                 "AW_MPI_VI_DisableVirChn AW_MPI_VI_DestroyVirChn AW_MPI_VI_DisableVipp"));
-        const QStringList stopLines { "[MPP] Stopping preview...",      "[FramePool] Interrupted all waiting threads",
-                                      "[MPP] Waiting for capture thread...", "[MPP] Capture thread joined",
-                                      "[MPP] Waiting for display thread...", "[MPP] Display thread joined",
+        const QStringList stopLines { "[MPP] Stopping preview...",
+                                      "[FramePool] Interrupted all waiting threads",
+                                      "[MPP] Waiting for capture thread...",
+                                      "[MPP] Capture thread joined",
+                                      "[MPP] Waiting for display thread...",
+                                      "[MPP] Display thread joined",
                                       "[MPP] Preview stopped" };
         int at = 0;
         for (const QString &line : stopLines) {
@@ -163,18 +167,19 @@ private slots:
         QTest::addColumn<QString>("call");
         QTest::addColumn<int>("skip");
         QTest::addColumn<QString>("logLine");
-        QTest::newRow("SetConf") << "AW_MPI_SYS_SetConf" << 0 << "[MPP] AW_MPI_SYS_SetConf failed: 0xa0028003";
+        QTest::newRow("SetConf") << "AW_MPI_SYS_SetConf" << 0
+                                 << "[MPP] AW_MPI_SYS_SetConf failed: 0xa0028003";
         QTest::newRow("Init") << "AW_MPI_SYS_Init" << 0 << "[MPP] AW_MPI_SYS_Init failed: 0xa0028003";
         QTest::newRow("CreateVipp") << "AW_MPI_VI_CreateVipp" << 0 << "[VI] CreateVipp failed: 0xa0028003";
         QTest::newRow("SetVippAttr") << "AW_MPI_VI_SetVippAttr" << 0 << "[VI] SetVippAttr failed: 0xa0028003";
         QTest::newRow("ISP Run") << "AW_MPI_ISP_Run" << 0 << "[ISP] AW_MPI_ISP_Run failed: 0xa0028003";
         QTest::newRow("VO Enable") << "AW_MPI_VO_Enable" << 0 << "[VO] Enable dev failed: 0xa0028003";
-        QTest::newRow("EnableVideoLayer") << "AW_MPI_VO_EnableVideoLayer" << 0
-                                          << "[VO] EnableVideoLayer failed: 0xa0028003";
-        QTest::newRow("GetVideoLayerAttr") << "AW_MPI_VO_GetVideoLayerAttr" << 0
-                                           << "[VO] GetVideoLayerAttr failed: 0xa0028003";
-        QTest::newRow("SetVideoLayerAttr") << "AW_MPI_VO_SetVideoLayerAttr" << 0
-                                           << "[VO] SetVideoLayerAttr failed: 0xa0028003";
+        QTest::newRow("EnableVideoLayer")
+            << "AW_MPI_VO_EnableVideoLayer" << 0 << "[VO] EnableVideoLayer failed: 0xa0028003";
+        QTest::newRow("GetVideoLayerAttr")
+            << "AW_MPI_VO_GetVideoLayerAttr" << 0 << "[VO] GetVideoLayerAttr failed: 0xa0028003";
+        QTest::newRow("SetVideoLayerAttr")
+            << "AW_MPI_VO_SetVideoLayerAttr" << 0 << "[VO] SetVideoLayerAttr failed: 0xa0028003";
         QTest::newRow("VO CreateChn") << "AW_MPI_VO_CreateChn" << 0 << "[VO] CreateChn failed: 0xa0028003";
         QTest::newRow("frame pool") << "AW_MPI_SYS_MmzAlloc_Cached" << 7 << "[FramePool] init failed";
         QTest::newRow("blitter") << "/dev/g2d" << 0 << "[G2D] init failed";
@@ -218,9 +223,12 @@ private slots:
     {
         QTest::addColumn<QString>("call");
         QTest::addColumn<QString>("logLine");
-        QTest::newRow("IR mode") << "AW_MPI_ISP_SwitchIspConfig" << "[ISP] Switch to IR mode failed: 0xa0028003";
-        QTest::newRow("buffer count") << "AW_MPI_VO_SetChnDispBufNum" << "[VO] SetChnDispBufNum failed: 0xa0028003";
-        QTest::newRow("VI exists") << "AW_MPI_VI_CreateVirChn" << "";
+        QTest::newRow("IR mode") << "AW_MPI_ISP_SwitchIspConfig"
+                                 << "[ISP] Switch to IR mode failed: 0xa0028003";
+        QTest::newRow("buffer count") << "AW_MPI_VO_SetChnDispBufNum"
+                                      << "[VO] SetChnDispBufNum failed: 0xa0028003";
+        QTest::newRow("VI exists") << "AW_MPI_VI_CreateVirChn"
+                                   << "";
     }
 
     void nonFatalSetUpFailures()
@@ -250,11 +258,16 @@ private slots:
     {
         QTest::addColumn<QString>("call");
         QTest::addColumn<QString>("logLine");
-        QTest::newRow("SetVippAttr") << "AW_MPI_VI_SetVippAttr" << "[VI] SetVippAttr(start) failed: 0xa0028003";
-        QTest::newRow("EnableVipp") << "AW_MPI_VI_EnableVipp" << "[VI] EnableVipp failed: 0xa0028003";
-        QTest::newRow("CreateVirChn") << "AW_MPI_VI_CreateVirChn" << "[VI] CreateVirChn failed: 0xa0028003";
-        QTest::newRow("EnableVirChn") << "AW_MPI_VI_EnableVirChn" << "[VI] EnableVirChn failed: 0xa0028003";
-        QTest::newRow("StartChn") << "AW_MPI_VO_StartChn" << "[VO] StartChn failed: 0xa0028003";
+        QTest::newRow("SetVippAttr") << "AW_MPI_VI_SetVippAttr"
+                                     << "[VI] SetVippAttr(start) failed: 0xa0028003";
+        QTest::newRow("EnableVipp") << "AW_MPI_VI_EnableVipp"
+                                    << "[VI] EnableVipp failed: 0xa0028003";
+        QTest::newRow("CreateVirChn") << "AW_MPI_VI_CreateVirChn"
+                                      << "[VI] CreateVirChn failed: 0xa0028003";
+        QTest::newRow("EnableVirChn") << "AW_MPI_VI_EnableVirChn"
+                                      << "[VI] EnableVirChn failed: 0xa0028003";
+        QTest::newRow("StartChn") << "AW_MPI_VO_StartChn"
+                                  << "[VO] StartChn failed: 0xa0028003";
     }
 
     void startFailureUndoesWhatItDid()
@@ -422,8 +435,10 @@ private slots:
         QTest::addColumn<QByteArray>("yres");
         QTest::addColumn<QPoint>("pupil1");
         QTest::addColumn<QPoint>("pupil2");
-        QTest::newRow("landscape") << QByteArray("1024") << QByteArray("600") << QPoint(624, 288) << QPoint(1104, 288);
-        QTest::newRow("portrait") << QByteArray("600") << QByteArray("1024") << QPoint(367, 624) << QPoint(367, 1104);
+        QTest::newRow("landscape") << QByteArray("1024") << QByteArray("600") << QPoint(624, 288)
+                                   << QPoint(1104, 288);
+        QTest::newRow("portrait") << QByteArray("600") << QByteArray("1024") << QPoint(367, 624)
+                                  << QPoint(367, 1104);
     }
 
     void displayedFrame()
@@ -452,8 +467,8 @@ private slots:
         const QString lookDir = qEnvironmentVariable("OCULANE_LOOK_DIR");
         if (!lookDir.isEmpty()) {
             QDir().mkpath(lookDir);
-            QVERIFY(image.save(QDir(lookDir).filePath(QStringLiteral("displayed_frame_%1.png")
-                                                          .arg(QString::fromLatin1(QTest::currentDataTag())))));
+            QVERIFY(image.save(QDir(lookDir).filePath(
+                QStringLiteral("displayed_frame_%1.png").arg(QString::fromLatin1(QTest::currentDataTag())))));
         }
         preview.deinit();
     }

@@ -1,7 +1,9 @@
 #include "appconfig.h"
+#include "corelog.h"
 #include "logcapture.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -87,6 +89,7 @@ private Q_SLOTS:
     void setVideoExportEmail_data();
     void setVideoExportEmail();
     void factoryReset();
+    void componentLogCanBeQuieted();
 
 private:
     QString configPath() const { return m_dir->filePath(QStringLiteral("config.ini")); }
@@ -241,11 +244,26 @@ void TestAppConfig::failedValidationRewritesDefaults()
 {
     QVERIFY(writeIni(configPath(),
                      baseEntries + QStringList { "timezone/zone=45", "power/auto_poweroff_min=30" }));
+    const QString invalidPath = configPath() + QStringLiteral(".invalid");
+    // An older kept file is replaced by the newest invalid one.
+    QVERIFY(writeIni(invalidPath, { QStringLiteral("timezone/zone=7") }));
+    const QString invalidText
+        = QStringLiteral("[algorithm]\nprofile=Arthur2\n"
+                         "[global]\nambient_light_source=ForceCamera\nlanguage=Spanish\n"
+                         "[power]\nauto_poweroff_min=30\n"
+                         "[printer]\nbt_id=AA:BB:CC:DD:EE:FF\n"
+                         "[timezone]\nzone=45\n");
+    QCOMPARE(readText(configPath()), invalidText);
     {
         LogCapture log;
         AppConfig config(nullptr, configPath());
         QVERIFY(log.contains(QStringLiteral("Config validation failed, using defaults")));
+        QVERIFY2(log.contains(QtWarningMsg, QStringLiteral("Invalid settings kept in ") + invalidPath),
+                 qPrintable(log.texts().join(QLatin1Char('\n'))));
     }
+    // The file as it was, bound printer and all, stays beside the defaults.
+    QCOMPARE(readText(invalidPath), invalidText);
+    QVERIFY(!QFile::exists(invalidPath + QStringLiteral(".tmp")));
     // The file now holds what was in effect: defaults, with the light source that was read.
     const QString text = readText(configPath());
     QVERIFY(text.contains(QStringLiteral("zone=0")));
@@ -425,6 +443,19 @@ void TestAppConfig::factoryReset()
     config.settings.clear();
     config.load();
     QCOMPARE(config.dump(), defaultDump);
+}
+
+void TestAppConfig::componentLogCanBeQuieted()
+{
+    QCOMPARE(lcCore().categoryName(), "oculane.core");
+    QVERIFY(writeIni(configPath(), { QStringLiteral("timezone/zone=45") }));
+    QLoggingCategory::setFilterRules(QStringLiteral("oculane.core.debug=false"));
+    const auto restore = qScopeGuard([] { QLoggingCategory::setFilterRules(QString()); });
+    LogCapture log;
+    AppConfig config(nullptr, configPath());
+    // The dump (debug) is quiet; the warnings still come.
+    QVERIFY(!log.contains(QStringLiteral("=== AppConfig Dump ===")));
+    QVERIFY(log.contains(QtWarningMsg, QStringLiteral("Config validation failed, using defaults")));
 }
 
 QTEST_GUILESS_MAIN(TestAppConfig)

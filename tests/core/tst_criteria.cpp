@@ -59,6 +59,8 @@ private Q_SLOTS:
     void thresholdsAtBandEdges();
     void publishedExamples_data();
     void publishedExamples();
+    void hundredthsAtBounds_data();
+    void hundredthsAtBounds();
     void missingValuesRefer_data();
     void missingValuesRefer();
     void ageInMonths_data();
@@ -152,6 +154,60 @@ void TestCriteria::publishedExamples()
     const RefractionValues v { values[0], values[1], values[2], values[3] };
     QCOMPARE(judge(set, v, age), expected);
     QVERIFY(!log.contains(QtWarningMsg, QStringLiteral("[PassRefer]")));
+}
+
+void TestCriteria::hundredthsAtBounds_data()
+{
+    QTest::addColumn<int>("set");
+    QTest::addColumn<int>("age");
+    QTest::addColumn<QStringList>("values"); // LS, RS, LC, RC
+    QTest::addColumn<int>("expected");
+
+    auto row = [](const char *name, int set, int age, QStringList values, int expected) {
+        QTest::newRow(name) << set << age << values << expected;
+    };
+    // Anisometropia exactly at the bound with two-decimal values whose difference is not exact in
+    // binary floating point.
+    row("Arnold 30: +2.33/+1.33 refers", Arnold, 30, { "+2.33", "+1.33", "-0.00", "-0.00" }, -1);
+    row("Arnold 30: +1.33/+2.33 refers", Arnold, 30, { "+1.33", "+2.33", "-0.00", "-0.00" }, -1);
+    row("Arnold 30: -1.11/-2.11 refers", Arnold, 30, { "-1.11", "-2.11", "-0.00", "-0.00" }, -1);
+    row("Arnold 30: 2.3/1.3 refers", Arnold, 30, { "2.3", "1.3", "0", "0" }, -1);
+    row("Arnold 30: +2.32/+1.33 passes", Arnold, 30, { "+2.32", "+1.33", "-0.00", "-0.00" }, 1);
+    row("Arnold 5: +2.86/+1.36 refers", Arnold, 5, { "+2.86", "+1.36", "-0.00", "-0.00" }, -1);
+    row("Arnold 5: +2.85/+1.36 passes", Arnold, 5, { "+2.85", "+1.36", "-0.00", "-0.00" }, 1);
+    row("Arnold 100: +1.99/+0.74 refers", Arnold, 100, { "+1.99", "+0.74", "-0.00", "-0.00" }, -1);
+    row("Arnold 100: +1.98/+0.74 passes", Arnold, 100, { "+1.98", "+0.74", "-0.00", "-0.00" }, 1);
+    row("Matta 10: +2.11/+0.86 refers", Matta, 10, { "+2.11", "+0.86", "-0.00", "-0.00" }, -1);
+    row("Matta 10: +2.10/+0.86 passes", Matta, 10, { "+2.10", "+0.86", "-0.00", "-0.00" }, 1);
+    row("Arthur2: +3.36/+1.86 refers", Arthur2, 30, { "+3.36", "+1.86", "-0.00", "-0.00" }, -1);
+    row("Arthur2: -1.36/-2.86 refers", Arthur2, 30, { "-1.36", "-2.86", "-0.00", "-0.00" }, -1);
+    row("Arthur2: +3.35/+1.86 passes", Arthur2, 30, { "+3.35", "+1.86", "-0.00", "-0.00" }, 1);
+    // Spheres one hundredth either side of a bound.
+    row("Arnold 30: +2.49 passes", Arnold, 30, { "+2.49", "+2.49", "-0.00", "-0.00" }, 1);
+    row("Arnold 30: +2.51 refers", Arnold, 30, { "+2.51", "+2.49", "-0.00", "-0.00" }, -1);
+    row("Arnold 30: -2.24 passes", Arnold, 30, { "-2.24", "-2.24", "-0.00", "-0.00" }, 1);
+    row("Arnold 30: -2.26 refers", Arnold, 30, { "-2.24", "-2.26", "-0.00", "-0.00" }, -1);
+    row("Matta 10: +2.99 passes", Matta, 10, { "+2.99", "+2.99", "-0.00", "-0.00" }, 1);
+    row("Matta 10: -2.01 refers", Matta, 10, { "-1.99", "-2.01", "-0.00", "-0.00" }, -1);
+    row("Arthur2: +3.49 passes", Arthur2, 30, { "+3.49", "+3.49", "-0.00", "-0.00" }, 1);
+    row("Arthur2: -3.01 refers", Arthur2, 30, { "-3.01", "-2.99", "-0.00", "-0.00" }, -1);
+    // Cylinders one hundredth either side of a bound, and at it.
+    row("Arnold 30: cyl -1.99 passes", Arnold, 30, { "-0.00", "-0.00", "-1.99", "+1.99" }, 1);
+    row("Arnold 30: cyl -2.01 refers", Arnold, 30, { "-0.00", "-0.00", "-2.01", "-0.00" }, -1);
+    row("Matta 10: cyl -0.99 passes", Matta, 10, { "-0.00", "-0.00", "-0.99", "-0.99" }, 1);
+    row("Matta 10: cyl +1.00 refers", Matta, 10, { "-0.00", "-0.00", "-0.00", "+1.00" }, -1);
+    row("Arthur2: cyl +2.49 passes", Arthur2, 30, { "-0.00", "-0.00", "+2.49", "-2.49" }, 1);
+    row("Arthur2: cyl -2.51 refers", Arthur2, 30, { "-0.00", "-0.00", "-0.00", "-2.51" }, -1);
+}
+
+void TestCriteria::hundredthsAtBounds()
+{
+    QFETCH(int, set);
+    QFETCH(int, age);
+    QFETCH(QStringList, values);
+    QFETCH(int, expected);
+    const RefractionValues v { values[0], values[1], values[2], values[3] };
+    QCOMPARE(judge(set, v, age), expected);
 }
 
 void TestCriteria::missingValuesRefer_data()

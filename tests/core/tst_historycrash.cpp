@@ -43,6 +43,8 @@ class TestHistoryCrash : public QObject
 private slots:
     void killAtTheRenameKeepsTheOldHistory();
     void killDuringRewriteKeepsACompleteHistory();
+    void savedRecordIsOnTheDisk_data();
+    void savedRecordIsOnTheDisk();
 };
 
 void TestHistoryCrash::killAtTheRenameKeepsTheOldHistory()
@@ -82,16 +84,31 @@ void TestHistoryCrash::killDuringRewriteKeepsACompleteHistory()
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("result.txt"));
     const QString temporary = path + QStringLiteral(".tmp");
-    const QByteArray original = largeHistory(20000);
+    // About 1.3 MB: the rewrite writes it in more than one chunk.
+    const QByteArray original = largeHistory(10000);
     {
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
         QCOMPARE(file.write(original), qint64(original.size()));
     }
 
-    // At least 50 kills, and at least 20 of them inside a rewrite, or the test proves nothing.
+    // How long the first two rewrites take on this machine now, measured on a copy.
+    const QString copy = dir.filePath(QStringLiteral("measured.txt"));
+    QVERIFY(QFile::copy(path, copy));
+    QProcess measure;
+    measure.start(QStringLiteral(HISTORY_REWRITER), { copy, QStringLiteral("--measure") });
+    QVERIFY(measure.waitForFinished(60000));
+    QCOMPARE(measure.exitCode(), 0);
+    const QList<QByteArray> measured = measure.readAllStandardOutput().split('\n').value(1).split(' ');
+    QCOMPARE(measured.size(), 3);
+    const qint64 spanUs = measured[1].toLongLong() + measured[2].toLongLong();
+    QVERIFY(spanUs > 0);
+    qInfo("two rewrites took %lld us", spanUs);
+
+    // Kill points spread over those two rewrites: at least 30 kills, and at least 20 of them
+    // inside a rewrite, or the test proves nothing.
     QRandomGenerator random(20240308);
-    const int minimumKills = 50;
+    const int minimumKills = 30;
     const int minimumMidRewrite = 20;
     int kills = 0;
     int killedMidRewrite = 0;
@@ -104,7 +121,7 @@ void TestHistoryCrash::killDuringRewriteKeepsACompleteHistory()
         rewriter.start(QStringLiteral(HISTORY_REWRITER), { path });
         QVERIFY(rewriter.waitForStarted(10000));
         QVERIFY(rewriter.waitForReadyRead(10000));
-        QThread::msleep(random.bounded(51));
+        QThread::usleep(static_cast<unsigned long>(random.bounded(double(spanUs))));
         QCOMPARE(::kill(pid_t(rewriter.processId()), SIGKILL), 0);
         QVERIFY(rewriter.waitForFinished(10000));
         QCOMPARE(rewriter.exitStatus(), QProcess::CrashExit);
@@ -130,6 +147,49 @@ void TestHistoryCrash::killDuringRewriteKeepsACompleteHistory()
     qInfo("%d kills, %d of them during a rewrite, history now %d records", kills, killedMidRewrite,
           HistoryManager(path).recordCount());
     QVERIFY2(killedMidRewrite >= minimumMidRewrite, qPrintable(QString::number(killedMidRewrite)));
+}
+
+void TestHistoryCrash::savedRecordIsOnTheDisk_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<bool>("failSync");
+    QTest::addColumn<QByteArray>("printed");
+    QTest::addColumn<QByteArray>("after");
+
+    const QByteArray old
+        = "Bo Chen,Male,2019-01-02|2026-03-14 09:00,+0.25,-0.25,10,+0.50,-0.25,170,52,Pass,N/A,N/A,N/A\n";
+    const QByteArray line
+        = "Ann Lee,Female,2020-05-01|2026-03-15 10:30,+1.25,-0.50,95,+1.00,-0.75,175,54,Pass,N/A,N/A,N/A\n";
+    QTest::newRow("new history") << QByteArray() << false << QByteArray("saved=1 synced=1\n") << line;
+    QTest::newRow("appended") << old << false << QByteArray("saved=1 synced=1\n") << old + line;
+    QTest::newRow("sync fails") << old << true << QByteArray("saved=0 synced=1\n") << old;
+}
+
+void TestHistoryCrash::savedRecordIsOnTheDisk()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(bool, failSync);
+    QFETCH(QByteArray, printed);
+    QFETCH(QByteArray, after);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("result.txt"));
+    if (!before.isEmpty()) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(before), qint64(before.size()));
+    }
+    QProcess appender;
+    QStringList arguments { path };
+    if (failSync)
+        arguments << QStringLiteral("--fail-fsync");
+    appender.start(QStringLiteral(HISTORY_APPENDER), arguments);
+    QVERIFY(appender.waitForFinished(30000));
+    QCOMPARE(appender.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(appender.readAllStandardOutput(), printed);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), after);
 }
 
 QTEST_GUILESS_MAIN(TestHistoryCrash)

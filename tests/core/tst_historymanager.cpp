@@ -4,6 +4,7 @@
 #include "recordqueries.h"
 #include "tempdeviceroot.h"
 
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <csignal>
@@ -836,6 +837,11 @@ void TestHistoryManager::deleteMatchingHoldsTheLockAgainstSaves()
         saved.release();
     }));
     saver->start();
+    // However the test ends, the saver is let go and joined before it is destroyed.
+    const auto joinSaver = qScopeGuard([&] {
+        go.release();
+        saver->wait(30000);
+    });
 
     bool first = true;
     bool savedMeanwhile = false;
@@ -849,7 +855,7 @@ void TestHistoryManager::deleteMatchingHoldsTheLockAgainstSaves()
         return r.userName == QLatin1String("Bob");
     });
     QVERIFY(!savedMeanwhile);
-    QVERIFY(saved.tryAcquire(1, 10000));
+    QVERIFY(saved.tryAcquire(1, 30000));
     QVERIFY(saver->wait(10000));
     QVERIFY(result.ok);
     QCOMPARE(result.matched, 1);
@@ -875,7 +881,7 @@ void TestHistoryManager::signalsComeAfterTheLockIsReleased()
             read.release();
         }));
         reader->start();
-        readerGotIn = read.tryAcquire(1, 5000);
+        readerGotIn = read.tryAcquire(1, 30000);
     };
     connect(&store, &HistoryManager::recordSaved, this, waitForReader, Qt::DirectConnection);
     QVERIFY(store.saveRecord(

@@ -1,6 +1,7 @@
 #include "displaytexts.h"
 #include "inputchecks.h"
 #include "resultreply.h"
+#include "scopedenv.h"
 #include "serverurls.h"
 #include "versions.h"
 
@@ -74,7 +75,7 @@ void TestSharedFunctions::serverUrlsFromDeployment()
     f.write("[screening]\nchina_host=cn.screen.test\nindia_host=in.screen.test\n"
             "philippines_host=ph.screen.test\nus_host=us.screen.test\n");
     f.close();
-    qputenv("OCULANE_DEPLOYMENT", QFile::encodeName(ini));
+    const ScopedEnv deployment("OCULANE_DEPLOYMENT", QFile::encodeName(ini));
 
     QCOMPARE(serverBaseUrl(UploadChina), QStringLiteral("http://cn.screen.test:15000/upload_pupil_images"));
     QCOMPARE(serverBaseUrl(UploadIndia), QStringLiteral("http://in.screen.test:15000/production"));
@@ -88,17 +89,16 @@ void TestSharedFunctions::serverUrlsFromDeployment()
     // A path with a %-sequence is not taken for a placeholder.
     QCOMPARE(serverEndpointUrl(UploadIndia, QStringLiteral("%1x")),
              QStringLiteral("http://in.screen.test:15000/production/%1x"));
-    qunsetenv("OCULANE_DEPLOYMENT");
 }
 
 void TestSharedFunctions::serverUrlsDefaultToLocalhost()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    qputenv("OCULANE_DEPLOYMENT", QFile::encodeName(dir.filePath(QStringLiteral("missing.ini"))));
+    const ScopedEnv deployment("OCULANE_DEPLOYMENT",
+                               QFile::encodeName(dir.filePath(QStringLiteral("missing.ini"))));
     QCOMPARE(serverBaseUrl(UploadChina), QStringLiteral("http://localhost:15000/upload_pupil_images"));
     QCOMPARE(serverBaseUrl(UploadUs), QStringLiteral("http://localhost:15000/production"));
-    qunsetenv("OCULANE_DEPLOYMENT");
 }
 
 void TestSharedFunctions::buildUpgradeUrl_data()

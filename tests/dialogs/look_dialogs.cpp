@@ -1,6 +1,6 @@
 // Renders every dialog in every language into PNG files for a look by eye:
 //   look_dialogs OUTPUT_DIR
-// Run it on a real display (scripts/look-dialogs uses Xvfb). Each pop-up is drawn over the dark
+// Run it on a real display (scripts/look dialogs uses Xvfb). Each pop-up is drawn over the dark
 // page colour of the main window, as the device shows it.
 #include "btlistdlg.h"
 #include "keypaddlg.h"

@@ -64,11 +64,11 @@ void TestMailDlg::fieldPressOpensKeypad()
     QWidget window;
     window.setGeometry(0, 0, 1024, 600);
     window.show();
-    const QRect frame = window.frameGeometry();
-    // Centred at the bottom of the main window's frame; without one, at the bottom of the screen.
-    const QPoint keypadPos = withParent
-        ? QPoint((frame.left() + frame.right()) / 2 - 512, frame.bottom() - 250)
-        : QPoint(0, 350);
+    // The frame (a 2-pixel border on this platform) is 1028x604.
+    QCOMPARE(window.frameGeometry(), QRect(0, 0, 1028, 604));
+    // The 1024x250 keypad centred at the bottom of the main window's frame; without one, at the
+    // bottom of the screen.
+    const QPoint keypadPos = withParent ? QPoint(2, 354) : QPoint(0, 350);
     MailDlg dialog(withParent ? &window : nullptr);
     QWidget *keypadParent = nullptr;
     QPoint pos;
@@ -102,14 +102,17 @@ void TestMailDlg::otherFieldsOpenNoKeypad()
     other.show();
     QVERIFY(QTest::qWaitForWindowExposed(&other));
     bool keypadSeen = false;
+    bool looked = false;
     QTimer::singleShot(0, [&] {
         if (QWidget *popup = QApplication::activePopupWidget()) {
             keypadSeen = true;
             popup->close();
         }
+        looked = true;
     });
     tap(&other);
-    QTest::qWait(20);
+    // A keypad opens from within the tap; the look runs in its event loop or in the next one.
+    QVERIFY(QTest::qWaitFor([&] { return looked; }, 30000));
     QVERIFY(!keypadSeen);
 }
 

@@ -28,6 +28,8 @@ private Q_SLOTS:
     void touchOutsideDoesNotClose();
     void placement_data();
     void placement();
+    void textsShownAsTyped_data();
+    void textsShownAsTyped();
 };
 
 void TestMsgDialog::layoutAndAnswer_data()
@@ -163,6 +165,33 @@ void TestMsgDialog::placement()
     dialog.setMessage("Title", "Text", "", "OK", "");
     QCOMPARE(dialog.size(), QSize(500, 250));
     QCOMPARE(dialog.pos(), expected);
+}
+
+void TestMsgDialog::textsShownAsTyped_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("labels");
+    const QString ssid = "<b>Cafe</b><img src=\"/etc/x.png\">";
+    QTest::newRow("title and text") << "Connect to " + ssid << "Reply: <i>denied</i> & <a href=x>more</a>"
+                                    << QStringList { "labelTitle", "labelMsg" };
+    QTest::newRow("title alone") << ssid << "" << QStringList { "labelTitleMsg" };
+}
+
+void TestMsgDialog::textsShownAsTyped()
+{
+    QFETCH(QString, title);
+    QFETCH(QString, text);
+    QFETCH(QStringList, labels);
+    MsgDialog dialog;
+    dialog.setMessage(title, text, QString(), "OK", QString());
+    const QStringList shown = text.isEmpty() ? QStringList { title } : QStringList { title, text };
+    for (int i = 0; i < labels.size(); ++i) {
+        auto *label = dialog.findChild<QLabel *>(labels[i]);
+        QVERIFY(label);
+        QCOMPARE(label->text(), shown[i]);
+        QCOMPARE(label->textFormat(), Qt::PlainText);
+    }
 }
 
 QTEST_MAIN(TestMsgDialog)

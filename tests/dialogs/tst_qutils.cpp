@@ -1,5 +1,6 @@
 #include "logcapture.h"
 #include "qutils.h"
+#include "scopedenv.h"
 #include "tempdeviceroot.h"
 
 #include <QFileInfo>
@@ -8,7 +9,10 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <atomic>
 #include <cerrno>
+#include <sys/stat.h>
+#include <thread>
 
 class TestQUtils : public QObject
 {
@@ -36,6 +40,7 @@ private Q_SLOTS:
     void setTimezoneRefusals_data();
     void setTimezoneRefusals();
     void setTimezoneRefusedWithoutDeviceRoot();
+    void setTimezoneNeverLeavesTheLinkMissing();
 };
 
 void TestQUtils::dateString_data()
@@ -180,11 +185,13 @@ void TestQUtils::emailString_data()
     QTest::newRow("dot right after at") << QByteArray("a@.cn") << false;
     QTest::newRow("ends with dot") << QByteArray("a@b.") << false;
     QTest::newRow("digit in top-level label") << QByteArray("a@b.c1") << false;
-    QTest::newRow("two dots after at") << QByteArray("a@b.c.cn") << false;
+    QTest::newRow("two dots after at") << QByteArray("a@b.c.cn") << true;
     QTest::newRow("space") << QByteArray("a b@c.cn") << false;
     QTest::newRow("two at signs") << QByteArray("a@b@c.cn") << false;
     QTest::newRow("dot only before at") << QByteArray("a.b@cn") << false;
-    QTest::newRow("plus in name") << QByteArray("a+b@c.cn") << false;
+    QTest::newRow("plus in name") << QByteArray("a+b@c.cn") << true;
+    QTest::newRow("one-letter top-level label") << QByteArray("a@b.c") << false;
+    QTest::newRow("final line feed") << QByteArray("a@b.cn\n") << false;
     QTest::newRow("underscore in host") << QByteArray("a@b_c.cn") << false;
     QTest::newRow("empty") << QByteArray("") << false;
 }
@@ -279,8 +286,7 @@ void TestQUtils::setTimezoneLinksZone()
 {
     TempDeviceRoot root;
     QVERIFY(root.isValid());
-    const QByteArray oldTz = qgetenv("TZ");
-    const bool hadTz = qEnvironmentVariableIsSet("TZ");
+    const ScopedEnv tz("TZ");
 
     QCOMPARE(QUtils::setTimezone("Asia/Kolkata"), 0);
     const QFileInfo link(root.path("/etc/localtime"));
@@ -298,11 +304,6 @@ void TestQUtils::setTimezoneLinksZone()
     QVERIFY(QFile::remove(root.path("/etc/localtime")));
     QCOMPARE(QUtils::setTimezone("UTC"), 0);
     QVERIFY(QFileInfo(root.path("/etc/localtime")).isSymLink());
-
-    if (hadTz)
-        qputenv("TZ", oldTz);
-    else
-        qunsetenv("TZ");
 }
 
 void TestQUtils::setTimezoneRefusals_data()
@@ -333,15 +334,47 @@ void TestQUtils::setTimezoneRefusals()
 void TestQUtils::setTimezoneRefusedWithoutDeviceRoot()
 {
     // A PC run without a device tree must never touch the machine's own /etc/localtime.
-    const QByteArray root = qgetenv("OCULANE_ROOT");
-    qunsetenv("OCULANE_ROOT");
+    const ScopedEnv noRoot("OCULANE_ROOT");
+    noRoot.unset();
     const QString before = QFileInfo("/etc/localtime").symLinkTarget();
     const QByteArray tz = qgetenv("TZ");
     QCOMPARE(QUtils::setTimezone("Asia/Kolkata"), -ESRCH);
     QCOMPARE(QFileInfo("/etc/localtime").symLinkTarget(), before);
     QCOMPARE(qgetenv("TZ"), tz);
-    if (!root.isEmpty())
-        qputenv("OCULANE_ROOT", root);
+}
+
+void TestQUtils::setTimezoneNeverLeavesTheLinkMissing()
+{
+    TempDeviceRoot root;
+    QVERIFY(root.isValid());
+    const ScopedEnv tz("TZ");
+    const QByteArray link = QFile::encodeName(root.path("/etc/localtime"));
+
+    // Another thread looks at the link all the while: it is replaced in one step, never removed
+    // and made again.
+    std::atomic<bool> stop { false };
+    std::atomic<int> looks { 0 };
+    std::atomic<int> missing { 0 };
+    std::thread reader([&] {
+        struct stat info;
+        while (!stop) {
+            if (::lstat(link.constData(), &info) != 0)
+                ++missing;
+            ++looks;
+        }
+    });
+    int failures = 0;
+    for (int i = 0; i < 400 || looks < 1000; ++i) {
+        if (QUtils::setTimezone(i % 2 ? "Asia/Kolkata" : "Europe/Madrid") != 0)
+            ++failures;
+        if (i > 100000)
+            break;
+    }
+    stop = true;
+    reader.join();
+    QCOMPARE(failures, 0);
+    QCOMPARE(missing.load(), 0);
+    QVERIFY(!QFileInfo::exists(root.path("/etc/localtime.new")));
 }
 
 QTEST_MAIN(TestQUtils)

@@ -119,9 +119,10 @@ void TestWifiPwdDlg::typedOnKeypadAndConnected()
     });
     QVERIFY(keypadParent);
     QCOMPARE(keypadParent, window);
-    // Centred at the bottom of the window's frame.
-    const QRect frame = window->frameGeometry();
-    QCOMPARE(keypadPos, QPoint((frame.left() + frame.right()) / 2 - 512, frame.bottom() - 250));
+    // The 1024x250 keypad centred at the bottom of the window's 1028x604 frame (a 2-pixel border on
+    // this platform).
+    QCOMPARE(window->frameGeometry(), QRect(0, 0, 1028, 604));
+    QCOMPARE(keypadPos, QPoint(2, 354));
     QCOMPARE(result, 1);
     QCOMPARE(dialog.password, password);
     QCOMPARE(edit->text(), password);

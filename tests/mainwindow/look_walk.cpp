@@ -1,15 +1,17 @@
 // Walks through the running main window the way an operator would — by pressing its buttons and
 // fields — and saves a picture of the whole screen at every page, keypad and message box that can
-// be reached without the camera, printing and mail services, first in English, then the main pages
-// again in Chinese and Spanish after switching the language on the region page, the camera page
-// with the sensors of a simulated device moving in and out of position, the Wi-Fi page on the
-// stand-in supplicant, and at last the software update against the update server of the walk.
+// be reached without the camera and mail services, first in English, then the main pages again
+// in Chinese and Spanish after switching the language on the region page, the printer page with
+// the stand-in Bluetooth printer, the camera page with the sensors of a simulated device moving in
+// and out of position, the Wi-Fi page on the stand-in supplicant, and at last the software update
+// against the update server of the walk.
 //
 // Run under a real display (Xvfb, 1024x600) with a device tree, a working directory and an update
-// server of its own; scripts/look-walk prepares them (OCULANE_UPDATE_SITE names the server's files):
+// server of its own; scripts/look walk prepares them (OCULANE_UPDATE_SITE names the server's files):
 //   look_walk OUTPUT_DIR
 #include "acuityrecordstore.h"
 #include "application.h"
+#include "btlistdlg.h"
 #include "cvtrecord.h"
 #include "cvtrecordstore.h"
 #include "digitview.h"
@@ -157,6 +159,20 @@ public:
             reject(dialog);
     }
 
+    // Waits (bounded) for what the thread pool delivers; says so when it never comes.
+    void waitOrSay(const std::function<bool()> &ready, const QString &what)
+    {
+        if (!QTest::qWaitFor(ready, 10000))
+            QTextStream(stderr) << "gave up waiting for " << what << "\n";
+    }
+
+    // Whether the history list shows at least one person.
+    bool historyListed() const
+    {
+        auto *table = window->findChild<QTableView *>(QStringLiteral("tableViewSearchResult"));
+        return table && table->model() && table->model()->rowCount() > 0;
+    }
+
     void waitMs(int ms) { QTest::qWait(ms); }
 
     // Spins the event loop until predicate holds (at most timeoutMs).
@@ -215,6 +231,29 @@ void seedHistory()
         r.judgement = f[11];
         history->saveRecord(r);
     }
+}
+
+// The printer part of the machine-ID page with the stand-in printer "POS-58": search, the device
+// list, the bound printer, a test page and the cloud printer type.
+void walkPrinter(Walk &walk)
+{
+    walk.modal(QStringLiteral("buttonScanPrinter"), QStringLiteral("printer_list"), nullptr, [](QWidget *d) {
+        auto *list = qobject_cast<BtListDlg *>(d);
+        list->selectedRow = 0;
+        list->done(1);
+    });
+    // The list opens when the scan has ended; then the bind and its connection test run.
+    for (int i = 0; i < 40; ++i)
+        QTest::qWait(100);
+    walk.shot(QStringLiteral("printer_bound"));
+    walk.press(QStringLiteral("buttonPrintTestpage"));
+    walk.shot(QStringLiteral("printer_testpage_printing"));
+    for (int i = 0; i < 30; ++i)
+        QTest::qWait(100);
+    walk.shot(QStringLiteral("printer_testpage_done"));
+    walk.press(QStringLiteral("buttonPrintPrompt"));
+    walk.shot(QStringLiteral("printer_cloud_type"));
+    walk.press(QStringLiteral("buttonPrintPrompt"));
 }
 
 // A few colour-vision results, so that the test's history shows rows.
@@ -413,6 +452,7 @@ void walkEnglish(Walk &walk, MainDialog *window)
     walkColorVision(walk, QString());
 
     walk.press(QStringLiteral("buttonHistory"));
+    walk.waitOrSay([&] { return walk.historyListed(); }, QStringLiteral("the history list"));
     walk.shot(QStringLiteral("history"));
     walk.modal(QStringLiteral("editSearch"), QStringLiteral("history_search_keypad"), nullptr, Walk::reject);
     if (auto *table = window->findChild<QTableView *>(QStringLiteral("tableViewSearchResult"))) {
@@ -420,6 +460,8 @@ void walkEnglish(Walk &walk, MainDialog *window)
             const QModelIndex first = table->model()->index(0, 1);
             QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier,
                               table->visualRect(first).center());
+            walk.waitOrSay([&] { return window->currentPage() == PageID::UserDetail; },
+                         QStringLiteral("the user-detail page"));
             walk.shot(QStringLiteral("user_detail"));
             walk.press(QStringLiteral("buttonUserDetailReturn"));
 
@@ -463,6 +505,7 @@ void walkEnglish(Walk &walk, MainDialog *window)
 
     walk.press(QStringLiteral("buttonMachineID"));
     walk.shot(QStringLiteral("machineid"));
+    walkPrinter(walk);
     walk.press(QStringLiteral("buttonMachineIDReturn"));
 
     walk.press(QStringLiteral("buttonParam"));
@@ -483,7 +526,7 @@ void walkEnglish(Walk &walk, MainDialog *window)
     walk.shot(QStringLiteral("country"));
 }
 
-// Steers the device simulator that scripts/look-walk runs beside the window (sim/device-sim).
+// Steers the device simulator that scripts/look walk runs beside the window (sim/device-sim).
 bool steer(const QStringList &values)
 {
     const QString sim = qEnvironmentVariable("OCULANE_DEVICE_SIM");
@@ -546,6 +589,9 @@ void walkCamera(Walk &walk, MainDialog *window, const QString &tag, bool full)
         walk.press(QStringLiteral("buttonFlash"));
         // The photo button records the screening video (the IR rotor simulator strobes beside it).
         // The focused corners blink (200 ms on, 200 ms off); the picture catches either phase.
+        // Without a Wi-Fi link here, the finished recording ends in the upload's box.
+        walk.expect(tag + QStringLiteral("_camera_recorded_upload_box"), nullptr,
+                    [](QWidget *d) { Walk::clickIn(d, QStringLiteral("buttonMiddle1")); });
         walk.press(QStringLiteral("buttonPhoto"));
         walk.shot(tag + QStringLiteral("_camera_recording"));
         auto *photo = window->findChild<QPushButton *>(QStringLiteral("buttonPhoto"));
@@ -555,6 +601,28 @@ void walkCamera(Walk &walk, MainDialog *window, const QString &tag, bool full)
     }
     MainDialogTestAccess::navigator(window)->goBack();
     walk.shot(tag + QStringLiteral("_camera_left"));
+}
+
+// The result page as three screening answers leave it, then the history that holds them.
+void walkResult(Walk &walk, MainDialog *window)
+{
+    auto *ui = MainDialogTestAccess::ui(window);
+    ui->editName->setText(QStringLiteral("Walk Result"));
+    ui->editDate->setText(QStringLiteral("2019-04-02"));
+    const QList<QPair<QString, QString>> answers{
+        { QStringLiteral("result_pass"), QStringLiteral("Pass,0.25,0.50,-0.25,-0.50,62,12,170") },
+        { QStringLiteral("result_refer"), QStringLiteral("Pass,-1.75,0.50,-2.25,-0.50,63,90,180") },
+        { QStringLiteral("result_unmeasured_eye"), QStringLiteral("Pass,,0.50,,-0.50,,,170") },
+    };
+    for (const auto &answer : answers) {
+        MainDialogTestAccess::navigator(window)->navigateTo(PageID::Camera);
+        VisionScreeningUploader::VisionResult result;
+        VisionScreeningUploader::parseResponse(answer.second, result);
+        MainDialogTestAccess::uploadFinished(window, result);
+        walk.shot(QStringLiteral("en_") + answer.first);
+    }
+    walk.press(QStringLiteral("buttonHistory"));
+    walk.shot(QStringLiteral("en_history_after_results"));
 }
 
 void walkLanguage(Walk &walk, const QString &languageButton, const QString &tag)
@@ -576,6 +644,7 @@ void walkLanguage(Walk &walk, const QString &languageButton, const QString &tag)
     walk.modal(QStringLiteral("buttonReboot"), tag + QStringLiteral("_power_off_box"), nullptr,
                [](QWidget *d) { Walk::clickIn(d, QStringLiteral("buttonRight1")); });
     walk.press(QStringLiteral("buttonHistory"));
+    walk.waitOrSay([&] { return walk.historyListed(); }, QStringLiteral("the history list"));
     walk.shot(tag + QStringLiteral("_history"));
     walk.press(QStringLiteral("buttonHistoryReturn"));
     walk.press(QStringLiteral("buttonExtended"));
@@ -853,6 +922,7 @@ int main(int argc, char **argv)
 
     walk.press(QStringLiteral("buttonCountryReturn"));
     walkWifi(walk, window);
+    walkResult(walk, window);
     // Last: a successful update asks the application to end.
     walkUpdate(walk, window);
 

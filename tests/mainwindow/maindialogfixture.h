@@ -2,7 +2,7 @@
 
 // Shared by the tests of MainDialog.
 //
-// MainDialogFixture gives one test its own device tree (OCULANE_ROOT, made by sim/make-root), its
+// MainDialogFixture gives one test its own device tree (OCULANE_ROOT, see TempDeviceRoot), its
 // own working directory holding its own "config.ini" (pre-write settings with setConfig() before
 // create()), and a MainDialog built there. Everything is undone when the fixture goes out of scope:
 // the window is deleted first, then the working directory and OCULANE_ROOT are restored.
@@ -31,13 +31,13 @@
 #include "pagenavigator.h"
 #include "sensormanager.h"
 #include "videorecorder.h"
-#include "viewfinderoverlay.h"
 #include "systemmanager.h"
 #include "tempdeviceroot.h"
 #include "testrecord.h"
 #include "ui_maindialog.h"
-#include "wifipage.h"
 #include "uploaddlg.h"
+#include "viewfinderoverlay.h"
+#include "wifipage.h"
 
 #include <QDir>
 #include <QSettings>
@@ -102,6 +102,8 @@ public:
     static UserDetailTableModel *userDetailModel(MainDialog *w) { return w->userDetailModel; }
     static bool historyAllSelected(MainDialog *w) { return w->historyAllSelected; }
     static void reloadHistoryKeepingChecks(MainDialog *w) { w->reloadHistoryKeepingChecks(); }
+    static void historySearch(MainDialog *w) { w->onHistorySearchClicked(); }
+    static bool historyListLoading(MainDialog *w) { return w->historyListLoadsRunning > 0; }
 
     // Camera page.
     static MPPVirVi2Vo *mppPreview(MainDialog *w) { return w->mppPreview; }
@@ -143,6 +145,28 @@ public:
     {
         w->onUpgradeError(code, message);
     }
+
+    // Printer page and printing.
+    static BluetoothPrinterService *btPrinterService(MainDialog *w) { return w->btPrinterService; }
+    static BtLinkWarmer *btLinkWarmer(MainDialog *w) { return w->btLinkWarmer; }
+    static qint64 &lastBtScanFinishedMs(MainDialog *w) { return w->lastBtScanFinishedMs; }
+    static void updatePrinterPage(MainDialog *w) { w->updatePrinterPage(); }
+
+    // Upload and result page.
+    static void uploadFinished(MainDialog *w, const VisionScreeningUploader::VisionResult &r)
+    {
+        w->onScreeningUploadFinished(r);
+    }
+    static void uploadDlgCancelRequested(MainDialog *w) { w->onUploadDlgCancelRequested(); }
+    static bool lastResultPass(MainDialog *w) { return w->lastResultPass; }
+    static const ScreeningResultTexts &resultForPrinting(MainDialog *w) { return w->lastResult; }
+    static void regionSelected(MainDialog *w, int region) { w->onRegionSelected(region); }
+
+    // ISP tuning controls.
+    static void toggleIspDebugControls(MainDialog *w) { w->toggleIspDebugControls(); }
+    static bool ispControlsVisible(MainDialog *w) { return w->ispControlsVisible; }
+    static bool applyIsp(MainDialog *w, int exp, int gain) { return w->applyIspExposureGain(exp, gain); }
+    static bool readIsp(MainDialog *w, int &exp, int &gain) { return w->readIspExposureGain(exp, gain); }
 };
 
 class MainDialogFixture
@@ -221,6 +245,43 @@ private:
     std::unique_ptr<MainDialog> window;
 };
 
+// One fixture (and window) for all rows of one data-driven test function whose rows bring the
+// window back to where they start. The test class calls dropUnlessCurrent() in init(),
+// dropAfterFailure() in cleanup() and drop() in cleanupTestCase(), so no other test sees it.
+class RowFixture
+{
+public:
+    MainDialogFixture &get()
+    {
+        const QByteArray function = QTest::currentTestFunction();
+        if (!fixture || function != forFunction) {
+            drop();
+            fixture = std::make_unique<MainDialogFixture>();
+            forFunction = function;
+        }
+        return *fixture;
+    }
+    void dropUnlessCurrent()
+    {
+        if (QByteArray(QTest::currentTestFunction()) != forFunction)
+            drop();
+    }
+    void dropAfterFailure()
+    {
+        if (QTest::currentTestFailed())
+            drop();
+    }
+    void drop()
+    {
+        fixture.reset();
+        forFunction.clear();
+    }
+
+private:
+    std::unique_ptr<MainDialogFixture> fixture;
+    QByteArray forFunction;
+};
+
 // main() of a MainDialog test executable.
 #define OCULANE_MAINDIALOG_TEST_MAIN(TestClass)                                                              \
     int main(int argc, char **argv)                                                                          \
@@ -231,6 +292,8 @@ private:
         TempDeviceRoot processRoot;                                                                          \
         if (!processRoot.isValid())                                                                          \
             return 1;                                                                                        \
+        /* The screening uploader's own settings store stays in the run's tree. */                           \
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, processRoot.root() + "/xdg");     \
         HistoryManager::instance();                                                                          \
         TestClass test;                                                                                      \
         QTEST_SET_MAIN_SOURCE_PATH                                                                           \

@@ -4,6 +4,7 @@
 #include "logcapture.h"
 #include "maindialogfixture.h"
 #include "modalanswerer.h"
+#include "printerlinkpolicy.h"
 
 #include <QFileInfo>
 #include <QLabel>
@@ -52,6 +53,10 @@ class TestMainDialog : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void init();
+    void cleanup();
+    void cleanupTestCase();
+
     void constructionOrder();
     void startState();
     void languageComesBeforeTheForm();
@@ -82,6 +87,9 @@ private Q_SLOTS:
     void runtimeTextsSurviveRetranslation();
     void formOutlivesWhatHoldsIt();
     void deletedWindowStopsFiltering();
+
+private:
+    RowFixture rows;
 };
 
 void TestMainDialog::constructionOrder()
@@ -146,6 +154,24 @@ void TestMainDialog::startState()
     QVERIFY(!MainDialogTestAccess::screenOffTimer(w)->isActive());
     QVERIFY(!MainDialogTestAccess::powerOffTimer(w)->isActive());
     QCOMPARE(w->runningJobs(), 0);
+}
+
+void TestMainDialog::init()
+{
+    rows.dropUnlessCurrent();
+}
+
+void TestMainDialog::cleanupTestCase()
+{
+    rows.drop();
+}
+
+void TestMainDialog::cleanup()
+{
+    rows.dropAfterFailure();
+    // A test that failed half-way must not leave the next one in another language.
+    if (LanguageSwitch *s = languageSwitch())
+        s->loadLanguage(QStringLiteral("en_US"));
 }
 
 void TestMainDialog::languageComesBeforeTheForm()
@@ -410,9 +436,13 @@ void TestMainDialog::pageButtonsPrepareAndNavigate()
     QFETCH(QString, via);
     QFETCH(QString, button);
     QFETCH(int, page);
-    MainDialogFixture f;
+    // The rows share one window; each starts again from the info-input page.
+    MainDialogFixture &f = rows.get();
     QVERIFY(f.isValid());
     MainDialog *w = f.create();
+    MainDialogTestAccess::resetInfoInput(w);
+    QCOMPARE(w->currentPage(), PageID::InfoInput);
+    QVERIFY(MainDialogTestAccess::navigator(w)->history().isEmpty());
     QVector<PageID> expectedHistory { PageID::InfoInput };
     if (!via.isEmpty()) {
         QTest::mouseClick(w->findChild<QPushButton *>(via), Qt::LeftButton);

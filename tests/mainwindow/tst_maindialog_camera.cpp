@@ -91,13 +91,15 @@ private slots:
         QVERIFY(w->testAttribute(Qt::WA_TranslucentBackground));
         QVERIFY(ui->stackedWidgetBase->testAttribute(Qt::WA_TranslucentBackground));
         QVERIFY(ui->pageCamera->testAttribute(Qt::WA_TranslucentBackground));
-        QCOMPARE(ui->frameCamera->styleSheet(), QString("QFrame { background-color: transparent; border: none; }"));
+        QCOMPARE(ui->frameCamera->styleSheet(),
+                 QString("QFrame { background-color: transparent; border: none; }"));
         QCOMPARE(ui->labelPhoto->styleSheet(), QString("background-color: transparent;"));
         QCOMPARE(ui->labelBrightnessValue->styleSheet(),
                  QString("color: rgb(50, 227, 233); font: 30px; background-color: rgb(12, 12, 12);"));
         QCOMPARE(ui->labelNameValue->text(), QString("<b>Ann</b>"));
         QCOMPARE(ui->labelNameValue->textFormat(), Qt::PlainText);
-        QVERIFY(ui->buttonPhoto->isEnabled() && ui->buttonFlash->isEnabled() && ui->buttonCameraReturn->isEnabled());
+        QVERIFY(ui->buttonPhoto->isEnabled() && ui->buttonFlash->isEnabled()
+                && ui->buttonCameraReturn->isEnabled());
 
         // Half a second later the preview runs.
         QCOMPARE(MainDialogTestAccess::previewRunning(w), 0);
@@ -223,7 +225,8 @@ private slots:
         QVERIFY(MainDialogTestAccess::preparePage(w, PageID::History));
         MainDialogTestAccess::navigator(w)->navigateTo(PageID::History);
         HistoryTableModel *model = MainDialogTestAccess::historyModel(w);
-        QCOMPARE(model->rowCount(), 1);
+        // The list loads on the thread pool.
+        QTRY_COMPARE_WITH_TIMEOUT(model->rowCount(), 1, 20000);
         model->setData(model->index(0, 0), true, Qt::CheckStateRole);
         LogCapture log;
         QTest::mouseClick(ui->buttonHistoryPhoto, Qt::LeftButton);

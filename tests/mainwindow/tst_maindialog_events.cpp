@@ -57,6 +57,8 @@ private Q_SLOTS:
     void idleTimersFromSettings_data();
     void idleTimersFromSettings();
     void pressReArmsBothTimers();
+    void escapeNeverHidesTheWindow_data();
+    void escapeNeverHidesTheWindow();
     void screenOffAndPressOnDarkScreen();
     void powerOffTimeoutRunsPoweroff();
     void runningJobHoldsPowerOffBack();
@@ -145,8 +147,37 @@ void TestMainDialogEvents::pressReArmsBothTimers()
     QCOMPARE(power->interval(), 7 * 60000);
     QVERIFY(screen->remainingTime() > 2 * 60000 - 5000);
     QVERIFY(power->remainingTime() > 7 * 60000 - 5000);
-    QVERIFY(log.contains(QStringLiteral("Screen Off timer armed for 2 minutes")));
-    QVERIFY(log.contains(QStringLiteral("Power Off timer armed for 7 minutes")));
+    // The press passes the label and each of its parents: the timers are armed once.
+    QCOMPARE(log.count(QStringLiteral("Screen Off timer armed for 2 minutes")), 1);
+    QCOMPARE(log.count(QStringLiteral("Power Off timer armed for 7 minutes")), 1);
+
+    // The next press is activity of its own.
+    QTest::mouseClick(f.ui()->labelTime, Qt::LeftButton);
+    QCOMPARE(log.count(QStringLiteral("Screen Off timer armed for 2 minutes")), 2);
+}
+
+void TestMainDialogEvents::escapeNeverHidesTheWindow_data()
+{
+    QTest::addColumn<bool>("onField");
+    QTest::newRow("window") << false;
+    QTest::newRow("entry field with focus") << true;
+}
+
+void TestMainDialogEvents::escapeNeverHidesTheWindow()
+{
+    QFETCH(bool, onField);
+    MainDialogFixture f;
+    QVERIFY(f.isValid());
+    MainDialog *w = f.create();
+    QWidget *target = w;
+    if (onField) {
+        f.ui()->editSearch->setFocus();
+        target = f.ui()->editSearch;
+    }
+    QSignalSpy rejected(w, &QDialog::rejected);
+    QTest::keyClick(target, Qt::Key_Escape);
+    QVERIFY(w->isVisible());
+    QCOMPARE(rejected.count(), 0);
 }
 
 void TestMainDialogEvents::screenOffAndPressOnDarkScreen()
@@ -275,10 +306,9 @@ void TestMainDialogEvents::nameKeypad()
     QCOMPARE(edit->text(), after);
     QVERIFY(!edit->hasFocus());
 
-    // At the bottom of the window, centred.
-    const QRect frame = w->frameGeometry();
-    QCOMPARE(keypadGeometry.x(), frame.x() + frame.width() / 2 - keypadGeometry.width() / 2);
-    QCOMPARE(keypadGeometry.y() + keypadGeometry.height(), frame.y() + frame.height());
+    // At the bottom of the frameless 1024x600 window, centred: the 1024x250 keypad fills its width.
+    QCOMPARE(w->frameGeometry(), QRect(0, 0, 1024, 600));
+    QCOMPARE(keypadGeometry, QRect(0, 350, 1024, 250));
 }
 
 void TestMainDialogEvents::dateKeypad_data()
@@ -335,10 +365,9 @@ void TestMainDialogEvents::dateKeypad()
         QCOMPARE(message, QStringLiteral("Date is not valid!"));
     }
 
-    // Centred, just below the date frame.
-    const QRect frame = w->frameGeometry();
-    QCOMPARE(keypadGeometry.x(), frame.x() + frame.width() / 2 - keypadGeometry.width() / 2);
-    QCOMPARE(keypadGeometry.y(), f.ui()->frameDate->mapToGlobal(QPoint(0, f.ui()->frameDate->height())).y());
+    // The 525x125 pad centred on the 1024-pixel window, its top on the date frame's bottom edge (441).
+    QCOMPARE(w->frameGeometry(), QRect(0, 0, 1024, 600));
+    QCOMPARE(keypadGeometry, QRect(250, 441, 525, 125));
 }
 
 void TestMainDialogEvents::printerIdKeypad_data()
@@ -356,10 +385,10 @@ void TestMainDialogEvents::printerIdKeypad_data()
                                           << "WiFi Printer ID set to PRN123456";
     QTest::newRow("None becomes Bluetooth") << "None" << mac << mac << QString() << "BT"
                                             << "BT Printer ID set to AA:BB:CC:DD:EE:FF";
+    // Not an address: refused with a box, never stored as the Bluetooth printer.
     QTest::newRow("16 characters, Bluetooth") << "BT"
-                                              << "AA:BB:CC:DD:EE:F"
-                                              << "AA:BB:CC:DD:EE:F" << QString() << "BT"
-                                              << "BT Printer ID set to AA:BB:CC:DD:EE:F";
+                                              << "AA:BB:CC:DD:EE:F" << QString() << QString() << "BT"
+                                              << "BT Printer ID rejected: AA:BB:CC:DD:EE:F";
 }
 
 void TestMainDialogEvents::printerIdKeypad()
@@ -379,14 +408,22 @@ void TestMainDialogEvents::printerIdKeypad()
     ui->editPrinterID->setText(QStringLiteral("Select or enter ID"));
 
     QString onKeypad = QStringLiteral("unset");
+    std::unique_ptr<ModalAnswerer> box;
+    QString boxTitle;
+    QString boxText;
     ModalAnswerer keypad([&](QWidget *dialog) {
         onKeypad = ui->editPrinterID->text();
+        box = std::make_unique<ModalAnswerer>(readBox(&boxTitle, &boxText));
         typeOnKeypad(typed)(dialog);
     });
     LogCapture lines;
     QTest::mouseClick(ui->editPrinterID, Qt::LeftButton);
     QVERIFY(keypad.answered());
     QCOMPARE(onKeypad, QString());
+    const bool rejected = QString(QTest::currentDataTag()).startsWith(QLatin1String("16"));
+    QCOMPARE(box->answered(), rejected);
+    if (rejected)
+        QCOMPARE(boxText, QStringLiteral("Invalid Bluetooth address"));
     QVERIFY2(lines.contains(log), qPrintable(lines.texts().join('\n')));
     QCOMPARE(f.savedConfig(QStringLiteral("printer/bt_id")).toString(), btId);
     QCOMPARE(f.savedConfig(QStringLiteral("printer/wifi_id")).toString(), wifiId);

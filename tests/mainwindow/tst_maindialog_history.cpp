@@ -1,3 +1,4 @@
+#include "historydelete.h"
 #include "historytablemodel.h"
 #include "logcapture.h"
 #include "maindialogfixture.h"
@@ -7,6 +8,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <QTableView>
 #include <QtConcurrent>
@@ -104,6 +106,47 @@ int rowOf(MainDialog *w, const QString &name, const QString &birth)
     return rowNames(w).indexOf(name + "|" + birth);
 }
 
+// Holds the history store's lock from another thread (as a long delete would) until release()
+// or the end of the scope; never longer than 20 s.
+class StoreLockHolder
+{
+public:
+    StoreLockHolder()
+        : thread([this] {
+            std::atomic<bool> first { true };
+            store()->deleteRecordsMatching([&](const TestRecord &) {
+                if (first.exchange(false)) {
+                    holding.release();
+                    hold.tryAcquire(1, 20000);
+                    held = false;
+                }
+                return false;
+            });
+        })
+    {
+        holding.acquire();
+    }
+    ~StoreLockHolder() { release(); }
+    StoreLockHolder(const StoreLockHolder &) = delete;
+    StoreLockHolder &operator=(const StoreLockHolder &) = delete;
+
+    void release()
+    {
+        if (thread.joinable()) {
+            hold.release();
+            thread.join();
+        }
+    }
+    // Still holding: false once released or timed out.
+    bool holds() const { return held; }
+
+private:
+    QSemaphore hold;
+    QSemaphore holding;
+    std::atomic<bool> held { true };
+    std::thread thread;
+};
+
 } // namespace
 
 class TestMainDialogHistory : public QObject
@@ -120,6 +163,8 @@ private Q_SLOTS:
     void searchFillsTheList();
     void checkMarksAndSelectAll();
     void reloadRestoresChecksByPerson();
+    void enteringThePageNeverWaitsForTheStore();
+    void overlappingSearchesRestoreTheCaption();
     void deleteRemovesEveryRecordOfTheCheckedPeople();
     void deleteNeedsACheckAndAConfirmation_data();
     void deleteNeedsACheckAndAConfirmation();
@@ -134,11 +179,12 @@ private Q_SLOTS:
     void userDetailShowsEveryScreeningOfThePerson();
     void userDetailHeadingShowsMarkupAsTyped();
     void userDetailOfAPersonDeletedMeanwhile();
+    void userDetailLoadedAfterLeavingStaysAway();
     void userDetailNotOpenedFromTheCheckColumn();
     void factoryResetEmptiesTheHistoryPage();
 
 private:
-    MainDialog *openHistoryPage();
+    void openHistoryPage();
     void clickCell(int row, int column);
     void search(const QString &keyword);
     void checkRows(const QList<int> &rows);
@@ -153,6 +199,9 @@ private:
 void TestMainDialogHistory::init()
 {
     store()->clearAll();
+    // The delete task on its own needs the store only.
+    if (QByteArray(QTest::currentTestFunction()).startsWith("deleteTask"))
+        return;
     fixture = std::make_unique<MainDialogFixture>();
     QVERIFY(fixture->isValid());
     w = fixture->create();
@@ -166,11 +215,11 @@ void TestMainDialogHistory::cleanup()
     ui = nullptr;
 }
 
-MainDialog *TestMainDialogHistory::openHistoryPage()
+void TestMainDialogHistory::openHistoryPage()
 {
     if (MainDialogTestAccess::preparePage(w, PageID::History))
         MainDialogTestAccess::navigator(w)->navigateTo(PageID::History);
-    return w;
+    QVERIFY(waitUntil([this] { return !MainDialogTestAccess::historyListLoading(w); }));
 }
 
 void TestMainDialogHistory::clickCell(int row, int column)
@@ -337,8 +386,57 @@ void TestMainDialogHistory::reloadRestoresChecksByPerson()
     // All checked before the reload: select-all comes back on.
     QTest::mouseClick(ui->buttonSelectAll, Qt::LeftButton);
     MainDialogTestAccess::reloadHistoryKeepingChecks(w);
+    QVERIFY(waitUntil([this] { return !MainDialogTestAccess::historyListLoading(w); }));
     QCOMPARE(checkedRowsOf(w).size(), 4);
     QVERIFY(MainDialogTestAccess::historyAllSelected(w));
+}
+
+void TestMainDialogHistory::enteringThePageNeverWaitsForTheStore()
+{
+    seed({ makeRecord("Ann", "Female", "2015-03-04", "2024-01-01 10:00"),
+           makeRecord("Bob", "Male", "2014-02-03", "2024-01-02 10:00") });
+    openHistoryPage();
+    checkRows({ rowOf(w, "Bob", "2014-02-03") });
+    QVERIFY(store()->saveRecord(makeRecord("Cleo", "Female", "2013-07-08", "2024-01-03 10:00")));
+
+    StoreLockHolder holder;
+    QVERIFY(MainDialogTestAccess::preparePage(w, PageID::History));
+    MainDialogTestAccess::navigator(w)->navigateTo(PageID::History);
+    // Back on the GUI thread while the store is still locked: the page is shown as it was.
+    QVERIFY(holder.holds());
+    QVERIFY(MainDialogTestAccess::historyListLoading(w));
+    QCOMPARE(rowNames(w).size(), 2);
+    // A tap made while the list loads counts too.
+    clickCell(rowOf(w, "Ann", "2015-03-04"), 0);
+    holder.release();
+
+    QVERIFY(waitUntil([this] { return rowNames(w).size() == 3; }));
+    QCOMPARE(rowNames(w), (QStringList { "Cleo|2013-07-08", "Bob|2014-02-03", "Ann|2015-03-04" }));
+    QCOMPARE(checkedRowsOf(w), (QList<int> { 1, 2 }));
+    QVERIFY(!MainDialogTestAccess::historyAllSelected(w));
+}
+
+void TestMainDialogHistory::overlappingSearchesRestoreTheCaption()
+{
+    seed({ makeRecord("Ann", "Female", "2015-03-04", "2024-01-01 10:00"),
+           makeRecord("Bob", "Male", "2014-02-03", "2024-01-02 10:00") });
+    openHistoryPage();
+    QCOMPARE(ui->buttonSearch->text(), QString("Search"));
+    {
+        StoreLockHolder holder;
+        ui->editSearch->setText("Ann");
+        MainDialogTestAccess::historySearch(w);
+        QCOMPARE(ui->buttonSearch->text(), QString("Searching..."));
+        // A second search (the refresh after a delete) starts while the first still waits.
+        ui->editSearch->setText("Bob");
+        MainDialogTestAccess::historySearch(w);
+        QVERIFY(!ui->buttonSearch->isEnabled());
+    }
+    QVERIFY(waitUntil([this] { return !MainDialogTestAccess::historyListLoading(w); }));
+    QVERIFY(ui->buttonSearch->isEnabled());
+    QCOMPARE(ui->buttonSearch->text(), QString("Search"));
+    // The newest search is the one shown.
+    QCOMPARE(rowNames(w), QStringList { "Bob|2014-02-03" });
 }
 
 void TestMainDialogHistory::deleteRemovesEveryRecordOfTheCheckedPeople()
@@ -404,7 +502,8 @@ void TestMainDialogHistory::deleteNeedsACheckAndAConfirmation()
     QVERIFY(ui->buttonHistoryDelete->isEnabled());
     QCOMPARE(checkedRowsOf(w), check ? QList<int> { 1 } : QList<int> {});
     QCOMPARE(rowNames(w).size(), 2);
-    QTest::qWait(50);
+    // Had a delete task been started, it would be done once the pool is idle.
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(30000));
     QCOMPARE(fileLines(), before);
 }
 
@@ -455,31 +554,34 @@ void TestMainDialogHistory::recordSavedBeforeTheTaskRunsSurvives()
     openHistoryPage();
     checkRows({ rowOf(w, "Bob", "2014-02-03") });
 
-    // Hold the pool so that the confirmed task waits in its queue.
+    // Hold the pool's one thread so that the confirmed task waits in its queue. The holder lets go
+    // and the pool gets its threads back however the test ends.
     QThreadPool *pool = QThreadPool::globalInstance();
     const int threads = pool->maxThreadCount();
     pool->setMaxThreadCount(1);
-    QSemaphore hold;
+    auto hold = std::make_shared<QSemaphore>();
     QSemaphore holding;
-    QtConcurrent::run(pool, [&] {
+    QtConcurrent::run(pool, [hold, &holding] {
         holding.release();
-        hold.acquire();
+        hold->tryAcquire(1, 30000);
     });
     holding.acquire();
+    const auto restore = qScopeGuard([&] {
+        hold->release();
+        pool->setMaxThreadCount(threads);
+    });
 
     QVERIFY(pressDeleteAndConfirm());
-    QTest::qWait(50);
-    QCOMPARE(fileLines().size(), 3); // the task has not run yet
+    QCOMPARE(fileLines().size(), 3); // the task cannot have run: the one thread is held
     // Another thread saves a newer record, which sorts first and moves every position by one.
     std::thread saver(
         [] { store()->saveRecord(makeRecord("Dan", "Male", "2012-01-01", "2024-02-01 10:00")); });
     saver.join();
     QCOMPARE(fileLines().size(), 4);
-    hold.release();
+    hold->release();
 
     BoxReader result;
     QVERIFY(waitUntil([&] { return result.answered(); }));
-    pool->setMaxThreadCount(threads);
     QCOMPARE(result.text, QString("Success / Deleted 1 record(s) successfully"));
     QCOMPARE(recordsOf("Bob", "2014-02-03"), 0);
     QCOMPARE(recordsOf("Dan", "2012-01-01"), 1);
@@ -505,7 +607,13 @@ void TestMainDialogHistory::recordsSavedWhileTheTaskRunsSurvive()
     // first and moves every position of the history by one.
     std::atomic<bool> stop { false };
     std::atomic<int> saved { 0 };
-    std::thread saver([&] {
+    std::thread saver;
+    const auto joinSaver = qScopeGuard([&] {
+        stop = true;
+        if (saver.joinable())
+            saver.join();
+    });
+    saver = std::thread([&] {
         for (int i = 0; !stop && i < 20000; ++i) {
             const QString time = QString("2025-01-01 %1:%2")
                                      .arg(i / 60 % 24, 2, 10, QChar('0'))
@@ -653,12 +761,31 @@ void TestMainDialogHistory::userDetailOfAPersonDeletedMeanwhile()
     QVERIFY(ui->tableViewSearchResult->isEnabled());
 }
 
+void TestMainDialogHistory::userDetailLoadedAfterLeavingStaysAway()
+{
+    seed({ makeRecord("Ann", "Female", "2015-03-04", "2024-01-01 10:00") });
+    openHistoryPage();
+    LogCapture log;
+    {
+        StoreLockHolder holder;
+        clickCell(0, 1);
+        QVERIFY(!ui->tableViewSearchResult->isEnabled());
+        // The operator leaves before the records have been read.
+        MainDialogTestAccess::navigator(w)->navigateTo(PageID::Setup);
+    }
+    QVERIFY(waitUntil([this] { return ui->tableViewSearchResult->isEnabled(); }));
+    QCOMPARE(MainDialogTestAccess::navigator(w)->currentPage(), PageID::Setup);
+    QVERIFY(log.contains("[History] Page changed, not opening user detail for \"Ann\""));
+}
+
 void TestMainDialogHistory::userDetailNotOpenedFromTheCheckColumn()
 {
     seed({ makeRecord("Ann", "Female", "2015-03-04", "2024-01-01 10:00") });
     openHistoryPage();
     clickCell(0, 0);
-    QTest::qWait(50);
+    // Had a load been started, it would be done once the pool is idle and its completion delivered.
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(30000));
+    QCoreApplication::sendPostedEvents();
     QCOMPARE(MainDialogTestAccess::navigator(w)->currentPage(), PageID::History);
     QCOMPARE(checkedRowsOf(w), QList<int> { 0 });
     QVERIFY(ui->tableViewSearchResult->isEnabled());

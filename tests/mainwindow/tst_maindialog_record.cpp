@@ -120,7 +120,15 @@ private slots:
         QCOMPARE(err.lines().value(report + 4), QString("============================="));
         QVERIFY(log.contains("[Sync] Critical section"));
 
+        // Without a Wi-Fi link the finished recording goes no further than a box.
+        QString uploadBox;
+        ModalAnswerer answer([&uploadBox](QWidget *box) {
+            uploadBox = box->findChild<QLabel *>("labelTitle")->text();
+            QTest::mouseClick(box->findChild<QPushButton *>("buttonMiddle1"), Qt::LeftButton);
+        });
         QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(answer.answered(), 30000);
+        QCOMPARE(uploadBox, QString("Upload Failed"));
         const QString path = finished.at(0).at(0).toString();
         QVERIFY(path.startsWith(MainDialog::recordingDirectory() + "/camera_") && path.endsWith(".avi"));
         QVERIFY(aviFrames(path) > 0);
@@ -183,7 +191,9 @@ private slots:
         // A second press while it records is refused.
         QTest::mouseClick(ui->buttonPhoto, Qt::LeftButton);
         QVERIFY(log.contains("[Camera] Recorder busy, ignoring"));
+        ModalAnswerer answer(ModalAnswerer::clickButton("buttonMiddle1"));
         QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(answer.answered(), 30000);
         QVERIFY(aviFrames(finished.at(0).at(0).toString()) > 0);
     }
 

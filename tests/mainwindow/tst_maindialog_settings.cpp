@@ -2,6 +2,7 @@
 #include "logcapture.h"
 #include "maindialogfixture.h"
 #include "modalanswerer.h"
+#include "settingstables.h"
 
 #include <QAbstractButton>
 #include <QFileInfo>
@@ -102,6 +103,10 @@ private:
 
 void TestMainDialogSettings::init()
 {
+    // The lookup tables are plain functions: no window, no device tree.
+    const QByteArray test = QTest::currentTestFunction();
+    if (test == "sleepTimeTexts" || test == "timezoneTable")
+        return;
     fixture = std::make_unique<MainDialogFixture>();
     QVERIFY(fixture->isValid());
 }
@@ -197,18 +202,23 @@ void TestMainDialogSettings::sleepTimeChoice_data()
     QTest::addColumn<QString>("key");
     QTest::addColumn<int>("minutes");
     QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("text");
     QTest::newRow("screen off never") << "buttonClockScreen"
                                       << "buttonNever"
-                                      << "power/auto_timeout_min" << -1 << "labelClockScreenValue";
+                                      << "power/auto_timeout_min" << -1 << "labelClockScreenValue"
+                                      << "Never";
     QTest::newRow("screen off 10 minutes") << "buttonClockScreen"
                                            << "button10M"
-                                           << "power/auto_timeout_min" << 10 << "labelClockScreenValue";
+                                           << "power/auto_timeout_min" << 10 << "labelClockScreenValue"
+                                           << "10 Minutes";
     QTest::newRow("power off 1 hour") << "buttonClockShutdown"
                                       << "button1H"
-                                      << "power/auto_poweroff_min" << 60 << "labelClockShutdownValue";
+                                      << "power/auto_poweroff_min" << 60 << "labelClockShutdownValue"
+                                      << "1 Hour";
     QTest::newRow("power off never") << "buttonClockShutdown"
                                      << "buttonNever"
-                                     << "power/auto_poweroff_min" << -1 << "labelClockShutdownValue";
+                                     << "power/auto_poweroff_min" << -1 << "labelClockShutdownValue"
+                                     << "Never";
 }
 
 void TestMainDialogSettings::sleepTimeChoice()
@@ -218,6 +228,7 @@ void TestMainDialogSettings::sleepTimeChoice()
     QFETCH(QString, key);
     QFETCH(int, minutes);
     QFETCH(QString, label);
+    QFETCH(QString, text);
     fixture->setConfig("power/auto_timeout_min", 5);
     fixture->setConfig("power/auto_poweroff_min", 30);
     create();
@@ -245,14 +256,13 @@ void TestMainDialogSettings::sleepTimeChoice()
     QCOMPARE(placed.y(), pressed->mapToGlobal(QPoint(0, pressed->height())).y());
 
     QCOMPARE(fixture->savedConfig(key).toInt(), minutes);
-    QCOMPARE(w->findChild<QLabel *>(label)->text(), sleepTimeText(minutes));
+    QCOMPARE(w->findChild<QLabel *>(label)->text(), text);
     const bool screen = key.endsWith("timeout_min");
     QTimer *timer = screen ? MainDialogTestAccess::screenOffTimer(w) : MainDialogTestAccess::powerOffTimer(w);
     QCOMPARE(timer->isActive(), minutes > 0);
     if (minutes > 0)
         QCOMPARE(timer->interval(), minutes * 60000);
-    QVERIFY(log.contains(QString(screen ? "Sleep Time set to " : "Poweroff Time set to ")
-                         + sleepTimeText(minutes)));
+    QVERIFY(log.contains(QString(screen ? "Sleep Time set to " : "Poweroff Time set to ") + text));
     // The other timer keeps its own time.
     QTimer *other = screen ? MainDialogTestAccess::powerOffTimer(w) : MainDialogTestAccess::screenOffTimer(w);
     QVERIFY(other->isActive());

@@ -1,5 +1,6 @@
 // The status bar of the main window: the clock that appears once the system year passes 2023, the
 // battery icon with its charging animation and its one low-battery box, and the power-off button.
+#include "batterylevel.h"
 #include "fakeclock.h"
 #include "logcapture.h"
 #include "maindialogfixture.h"
@@ -43,6 +44,10 @@ class TestMainDialogStatus : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void init() { rows.dropUnlessCurrent(); }
+    void cleanup() { rows.dropAfterFailure(); }
+    void cleanupTestCase() { rows.drop(); }
+
     void batteryPicturesDiffer();
     void clockAppearsAfter2023();
     void statusTimerTicks();
@@ -58,6 +63,9 @@ private Q_SLOTS:
 
     void powerOffButton_data();
     void powerOffButton();
+
+private:
+    RowFixture rows;
 };
 
 void TestMainDialogStatus::batteryPicturesDiffer()
@@ -134,10 +142,13 @@ void TestMainDialogStatus::batteryLevels()
     QFETCH(int, level);
     QCOMPARE(batteryLevelForPercent(percent), level);
 
-    MainDialogFixture f;
+    // The rows share one window; each first shows another level, so that its own one is a change.
+    MainDialogFixture &f = rows.get();
     QVERIFY(f.isValid());
     MainDialog *w = f.create(false);
     // "Full" so that no low-battery box comes up at the low levels.
+    MainDialogTestAccess::updateBatteryIndicator(w, battery(level == 5 ? 0 : 100, QStringLiteral("Full")));
+    QCOMPARE(MainDialogTestAccess::displayedBatteryLevel(w), level == 5 ? 0 : 5);
     MainDialogTestAccess::updateBatteryIndicator(w, battery(percent, QStringLiteral("Full")));
     QCOMPARE(shownLevel(f.ui()->labelBattery), level);
     QCOMPARE(MainDialogTestAccess::displayedBatteryLevel(w), level);
@@ -244,11 +255,12 @@ void TestMainDialogStatus::lowBatteryBoxOnce()
     QCOMPARE(shownLevel(f.ui()->labelBattery), 0);
 
     // 19 % and 25 % again: no box. 35 % re-arms, so the next 19 % warns again.
+    // The box is modal and opened from within the call: once the call is back, it was either
+    // answered or never shown.
     const auto noBoxFor = [&](int percent) {
-        ModalAnswerer none(ModalAnswerer::reject(), 100);
+        ModalAnswerer none(ModalAnswerer::reject());
         MainDialogTestAccess::updateBatteryIndicator(w, battery(percent, QStringLiteral("Discharging")));
-        QTest::qWait(150);
-        return !none.answered();
+        return !none.answered() && log.count(QStringLiteral("Low battery warning 1")) == 1;
     };
     QVERIFY(noBoxFor(19));
     QVERIFY(noBoxFor(25));
@@ -289,10 +301,12 @@ void TestMainDialogStatus::lowBatteryNeedsDischarging()
     }
     QVERIFY(!MainDialogTestAccess::lowBatteryWarningArmed(w));
 
-    ModalAnswerer none(ModalAnswerer::reject(), 100);
+    // Opened, the modal box would have been answered before the call came back.
+    LogCapture log;
+    ModalAnswerer none(ModalAnswerer::reject());
     MainDialogTestAccess::updateBatteryIndicator(w, battery(10, status));
-    QTest::qWait(150);
     QVERIFY(!none.answered());
+    QVERIFY(!log.contains(QStringLiteral("Low battery warning 1")));
     QCOMPARE(MainDialogTestAccess::lowBatteryWarningArmed(w), armedAfter);
     if (level >= 0)
         QCOMPARE(shownLevel(f.ui()->labelBattery), level);

@@ -360,20 +360,37 @@ private Q_SLOTS:
     void cataloguesFinished_data();
     void cataloguesFinished();
     void resourcesExist();
+    void cleanupTestCase();
 
 private:
     QWidget *widget(const char *name) const { return dialog->findChild<QWidget *>(QLatin1String(name)); }
     void installLanguage(const QString &locale);
 
     QDialog *dialog = nullptr;
+    QByteArray formFunction; // the test function the form was built for
     Ui::MainDialog ui;
     QTranslator *translator = nullptr;
 };
 
+namespace {
+
+// Functions whose rows only look at the form (or show one page of it): their rows share one form.
+bool rowsShareTheForm(const QByteArray &function)
+{
+    return function == "stackTree" || function == "pagePlacementOnScreen";
+}
+
+} // namespace
+
 void TestMainForm::init()
 {
+    const QByteArray function = QTest::currentTestFunction();
+    if (dialog && rowsShareTheForm(function) && function == formFunction)
+        return;
+    delete dialog;
     dialog = new QDialog;
     ui.setupUi(dialog);
+    formFunction = function;
 }
 
 void TestMainForm::cleanup()
@@ -383,6 +400,15 @@ void TestMainForm::cleanup()
         delete translator;
         translator = nullptr;
     }
+    // A failed row leaves nothing behind for the next one.
+    if (!rowsShareTheForm(formFunction) || QTest::currentTestFailed()) {
+        delete dialog;
+        dialog = nullptr;
+    }
+}
+
+void TestMainForm::cleanupTestCase()
+{
     delete dialog;
     dialog = nullptr;
 }

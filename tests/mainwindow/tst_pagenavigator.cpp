@@ -52,6 +52,9 @@ private:
 
 void TestPageNavigator::init()
 {
+    // Page names come from a plain function: no form needed.
+    if (QByteArray(QTest::currentTestFunction()) == "pageNames")
+        return;
     dialog = std::make_unique<QDialog>();
     ui = std::make_unique<Ui::MainDialog>();
     ui->setupUi(dialog.get());

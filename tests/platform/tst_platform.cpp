@@ -3,16 +3,23 @@
 #include "devicepath.h"
 #include "fakeclock.h"
 #include "programrunner.h"
+#include "scopedenv.h"
 #include "tempdeviceroot.h"
 
+#include <QDirIterator>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <algorithm>
+#include <sys/stat.h>
 
 class TestPlatform : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
     void devicePathFollowsRoot();
+    void devicePathStaysInsideRoot_data();
+    void devicePathStaysInsideRoot();
     void guardedPathRefusedWithoutRoot();
     void interlockedProgramRefusedWithoutRoot();
     void standInRecordsArguments();
@@ -21,23 +28,87 @@ private Q_SLOTS:
     void runIsBoundedByTimeout();
     void deploymentFileNamedByEnvironment();
     void fakeClockReplacesNow();
+    void testTreeIsTheSimulatorsTree_data();
+    void testTreeIsTheSimulatorsTree();
 };
+
+namespace {
+
+// Every entry under root with its kind, permissions and contents (or link target), the root's
+// own path written as "ROOT".
+QStringList treeListing(const QString &root)
+{
+    QStringList lines;
+    QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QFileInfo info(path);
+        QString line = path.mid(root.size()) + QStringLiteral(" %1 ").arg(int(info.permissions()), 0, 16);
+        struct stat st;
+        if (info.isSymLink()) {
+            line += QStringLiteral("link ") + info.symLinkTarget();
+        } else if (::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISFIFO(st.st_mode)) {
+            line += QStringLiteral("fifo"); // opening it would wait for a writer
+        } else if (info.isDir()) {
+            line += QStringLiteral("dir");
+        } else {
+            QFile file(path);
+            if (file.open(QIODevice::ReadOnly))
+                line += QStringLiteral("file ") + QString::fromUtf8(file.readAll());
+        }
+        lines << line.replace(root, QStringLiteral("ROOT"));
+    }
+    lines.sort();
+    return lines;
+}
+
+} // namespace
 
 void TestPlatform::devicePathFollowsRoot()
 {
-    qunsetenv("OCULANE_ROOT");
+    ScopedEnv root("OCULANE_ROOT");
+    root.unset();
     QCOMPARE(platform::devicePath(QStringLiteral("/etc/localtime")), QStringLiteral("/etc/localtime"));
     qputenv("OCULANE_ROOT", "/tmp/x/");
     QCOMPARE(platform::devicePath(QStringLiteral("/etc/localtime")), QStringLiteral("/tmp/x/etc/localtime"));
     QCOMPARE(platform::devicePath(std::string("/sys/a")), std::string("/tmp/x/sys/a"));
     // Relative paths are not device paths.
     QCOMPARE(platform::devicePath(QStringLiteral("config.ini")), QStringLiteral("config.ini"));
-    qunsetenv("OCULANE_ROOT");
+}
+
+void TestPlatform::devicePathStaysInsideRoot_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("mapped");
+    QTest::newRow("climbs out") << "/../../etc/passwd"
+                                << "/tmp/x/etc/passwd";
+    QTest::newRow("climbs out half-way") << "/usr/share/zoneinfo/../../../../etc/shadow"
+                                         << "/tmp/x/etc/shadow";
+    QTest::newRow("climbs inside") << "/usr/share/zoneinfo/Asia/../UTC"
+                                   << "/tmp/x/usr/share/zoneinfo/UTC";
+    QTest::newRow("dots and doubled slashes") << "/sys//class/./net/wlan0/address"
+                                              << "/tmp/x/sys/class/net/wlan0/address";
+    QTest::newRow("final slash kept") << "/mnt/UDISK/"
+                                      << "/tmp/x/mnt/UDISK/";
+    QTest::newRow("only dots") << "/.."
+                               << "/tmp/x/";
+}
+
+void TestPlatform::devicePathStaysInsideRoot()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, mapped);
+    const ScopedEnv root("OCULANE_ROOT", "/tmp/x");
+    QCOMPARE(platform::devicePath(path), mapped);
+    QCOMPARE(platform::guardedDevicePath(path), mapped);
+    QCOMPARE(platform::devicePath(path.toStdString()), mapped.toStdString());
 }
 
 void TestPlatform::guardedPathRefusedWithoutRoot()
 {
-    qunsetenv("OCULANE_ROOT");
+    const ScopedEnv noRoot("OCULANE_ROOT");
+    noRoot.unset();
     QVERIFY(platform::isHostBuild());
     QVERIFY(platform::guardedDevicePath(QStringLiteral("/etc/localtime")).isEmpty());
     TempDeviceRoot root;
@@ -47,7 +118,8 @@ void TestPlatform::guardedPathRefusedWithoutRoot()
 
 void TestPlatform::interlockedProgramRefusedWithoutRoot()
 {
-    qunsetenv("OCULANE_ROOT");
+    const ScopedEnv noRoot("OCULANE_ROOT");
+    noRoot.unset();
     for (const char *program :
          { "poweroff", "reboot", "wpa_cli", "ifconfig", "bluetoothctl", "hwclock", "/sbin/poweroff" }) {
         const platform::ProgramResult r = platform::ProgramRunner::run(QString::fromLatin1(program), {});
@@ -118,12 +190,11 @@ void TestPlatform::deploymentFileNamedByEnvironment()
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write("[screening]\nus_host=127.0.0.1\n");
     f.close();
-    qputenv("OCULANE_DEPLOYMENT", QFile::encodeName(file));
+    const ScopedEnv deployment("OCULANE_DEPLOYMENT", QFile::encodeName(file));
     QCOMPARE(platform::Deployment::filePath(), file);
     QCOMPARE(platform::Deployment::text(QStringLiteral("screening/us_host")), QStringLiteral("127.0.0.1"));
     QCOMPARE(platform::Deployment::text(QStringLiteral("screening/missing"), QStringLiteral("d")),
              QStringLiteral("d"));
-    qunsetenv("OCULANE_DEPLOYMENT");
 }
 
 void TestPlatform::fakeClockReplacesNow()
@@ -136,6 +207,41 @@ void TestPlatform::fakeClockReplacesNow()
         QCOMPARE(platform::Clock::today(), QDate(2020, 3, 1));
     }
     QVERIFY(platform::Clock::today().year() > 2020);
+}
+
+void TestPlatform::testTreeIsTheSimulatorsTree_data()
+{
+    QTest::addColumn<QString>("mac");
+    QTest::newRow("default address") << QString();
+    QTest::newRow("given address") << "AA:BB:CC:DD:EE:01";
+}
+
+void TestPlatform::testTreeIsTheSimulatorsTree()
+{
+    // The PC run's tree (sim/make-root) and the tests' tree (built in the test process) are one.
+    QFETCH(QString, mac);
+    QTemporaryDir simulated;
+    QTemporaryDir built;
+    QVERIFY(simulated.isValid() && built.isValid());
+    QProcess make;
+    QStringList arguments { simulated.path() };
+    if (!mac.isEmpty())
+        arguments << mac;
+    make.start(TempDeviceRoot::sourceDir() + QStringLiteral("/sim/make-root"), arguments);
+    QVERIFY(make.waitForFinished(30000));
+    QCOMPARE(make.exitCode(), 0);
+    QVERIFY(TempDeviceRoot::build(built.path(), mac));
+
+    const QStringList expected = treeListing(simulated.path());
+    // An entry of each kind, so that two empty listings cannot pass.
+    for (const char *entry : { "^/bin/poweroff \\S+ file #!/bin/sh\n", "^/dev/input/event1 \\S+ fifo$",
+                               "^/etc/localtime \\S+ link ", "^/mnt/UDISK/CAMCFG \\S+ dir$" })
+        QVERIFY2(std::any_of(expected.cbegin(), expected.cend(),
+                             [entry](const QString &line) {
+                                 return QRegularExpression(QLatin1String(entry)).match(line).hasMatch();
+                             }),
+                 entry);
+    QCOMPARE(treeListing(built.path()), expected);
 }
 
 QTEST_GUILESS_MAIN(TestPlatform)

@@ -1,6 +1,6 @@
 // Prints a receipt and the test page on a pseudo-terminal in each language, as the Bluetooth
 // printer receives them, and the cloud printer's report text, then saves a picture of the paper.
-// Not a test; see scripts/look-receipts.
+// Not a test; see scripts/look receipts.
 #include "bluetoothprinter.h"
 #include "escposrender.h"
 #include "ptypair.h"

@@ -29,6 +29,7 @@ private slots:
     void partialWriteAfterDeadlineFails();
     void closedPeerFailsTheWrite();
     void closeTwice();
+    void drainThatNeverEndsIsBounded();
 };
 
 void TestSerialTransport::lineSettings_data()
@@ -151,6 +152,28 @@ void TestSerialTransport::stalledPeerTimesOut()
     QVERIFY(!transport.write("receipt\n", 8));
     QVERIFY(log.contains(QtWarningMsg, "[SerialTransport] write select timeout"));
     QVERIFY(transport.isOpen()); // the caller decides what to do with the port
+}
+
+// A line whose output queue never empties (a printer that stopped taking data): flush() gives up
+// at its deadline instead of blocking in tcdrain() for ever; a queue that empties drains at once.
+void TestSerialTransport::drainThatNeverEndsIsBounded()
+{
+    TempDeviceRoot root;
+    PtyPair pty;
+    QVERIFY(root.isValid() && pty.isValid() && pty.linkAs(root, device));
+    auto now = std::make_shared<std::atomic<qint64>>(0);
+    auto queued = std::make_shared<std::atomic<int>>(120);
+    PosixSerialTransport::Options options;
+    options.monotonicMs = [now] { return now->fetch_add(400); };
+    options.outputQueued = [queued](int) { return queued->load(); };
+    PosixSerialTransport transport(device, 9600, options);
+    QVERIFY(transport.open());
+    LogCapture log;
+    QVERIFY(!transport.flush(3000));
+    QVERIFY(log.contains(QtWarningMsg, "[SerialTransport] flush timeout after 3000 ms, 120 bytes still queued"));
+
+    queued->store(0);
+    QVERIFY(transport.flush(3000));
 }
 
 // A fake monotonic clock that jumps past the deadline after the first write has gone out.

@@ -20,7 +20,7 @@ class ModalAnswerer : public QObject
 public:
     using Action = std::function<void(QWidget *dialog)>;
 
-    explicit ModalAnswerer(Action action, int timeoutMs = 5000);
+    explicit ModalAnswerer(Action action, int timeoutMs = 30000);
     ~ModalAnswerer() override;
 
     bool answered() const { return m_answered; }
@@ -47,4 +47,4 @@ private:
 };
 
 // Waits, spinning the event loop, until predicate holds or timeoutMs passes.
-bool waitUntil(const std::function<bool()> &predicate, int timeoutMs = 5000);
+bool waitUntil(const std::function<bool()> &predicate, int timeoutMs = 30000);

@@ -5,8 +5,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
-// A fresh OCULANE_ROOT tree for one test (made by sim/make-root), set in the environment while
-// the object lives; the previous value is restored afterwards.
+// A fresh OCULANE_ROOT tree for one test (the tree sim/make-root makes, built in this process), set
+// in the environment while the object lives; the previous value is restored afterwards.
 class TempDeviceRoot
 {
 public:
@@ -27,6 +27,8 @@ public:
     QStringList calls(const QString &program) const;
 
     static QString sourceDir();
+    // Builds the tree of sim/make-root DIR [MAC] in dir (which exists); false on failure.
+    static bool build(const QString &dir, const QString &mac = QString());
 
 private:
     QTemporaryDir m_dir;

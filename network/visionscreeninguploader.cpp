@@ -1,0 +1,406 @@
+#include "visionscreeninguploader.h"
+
+#include "appconfig.h"
+#include "devicepath.h"
+#include "displaytexts.h"
+#include "networklog.h"
+#include "serverurls.h"
+#include "systemmanager.h"
+#include "uploadtimer.h"
+
+#include <QFileInfo>
+#include <QMutexLocker>
+#include <QSettings>
+#include <QThreadPool>
+#include <QTimer>
+
+namespace {
+
+const QString Group = QStringLiteral("VisionScreening");
+const char *const RegionTexts[4] = { "china", "india", "philip", "us" };
+
+QSettings *openStore()
+{
+    return new QSettings(QStringLiteral("Oculane"), QStringLiteral("Tessaview"));
+}
+
+} // namespace
+
+VisionScreeningUploader *VisionScreeningUploader::instance()
+{
+    static VisionScreeningUploader uploader;
+    return &uploader;
+}
+
+int VisionScreeningUploader::uploadRegionForServerRegion(int serverRegion)
+{
+    switch (serverRegion) {
+    case RegionAmerica:
+        return UploadUs;
+    case RegionIndia:
+        return UploadIndia;
+    default:
+        return UploadChina;
+    }
+}
+
+VisionScreeningUploader::VisionScreeningUploader(QObject *parent)
+    : QObject(parent)
+{
+    qRegisterMetaType<VisionScreeningUploader::VisionResult>();
+    nativeUploader = new NativeHttpUploader(this);
+    retryTimer = new QTimer(this);
+    retryTimer->setSingleShot(true);
+    connect(retryTimer, &QTimer::timeout, this, [this]() {
+        if (uploading)
+            startNativeUpload(currentVideoPath);
+    });
+
+    int mainRegion = 0;
+    {
+        AppConfig appConfig(nullptr, QStringLiteral("config.ini"));
+        mainRegion = appConfig.serverRegion;
+    }
+    config.region = uploadRegionForServerRegion(mainRegion);
+    {
+        QScopedPointer<QSettings> store(openStore());
+        loadConfig(config, *store);
+    }
+    config.region = uploadRegionForServerRegion(mainRegion);
+
+    connect(nativeUploader, &NativeHttpUploader::uploadProgress, this,
+            &VisionScreeningUploader::onUploadProgress);
+    connect(nativeUploader, &NativeHttpUploader::uploadFinished, this,
+            &VisionScreeningUploader::onNativeUploadFinished);
+    connect(nativeUploader, &NativeHttpUploader::uploadFailed, this,
+            &VisionScreeningUploader::onNativeUploadFailed);
+    nativeUploader->setTimeoutSeconds(config.timeoutSeconds);
+
+    qCDebug(lcNetwork) << "[VisionScreeningUploader] Initialized with config:";
+    qCDebug(lcNetwork) << "  MAC:" << config.macAddress;
+    qCDebug(lcNetwork) << "  Video path:" << config.videoPath;
+    qCDebug(lcNetwork) << "  Region:" << config.region << "(synced from AppConfig:" << mainRegion << ")";
+    qCDebug(lcNetwork) << "  Using: Native Socket Uploader (high-speed)";
+}
+
+VisionScreeningUploader::~VisionScreeningUploader()
+{
+    uploading = false;
+}
+
+void VisionScreeningUploader::loadConfig(UploaderConfig &config, QSettings &settings)
+{
+    settings.beginGroup(Group);
+    const QString mac = QString::fromStdString(SystemManager::instance().macAddress("wlan0"));
+    if (!mac.isEmpty()) {
+        qCDebug(lcNetwork) << "[VisionScreeningUploader] Using real wlan0 MAC (ARM):" << mac;
+        config.macAddress = mac;
+    } else {
+        qCWarning(lcNetwork) << "[VisionScreeningUploader] Failed to get wlan0 MAC on ARM, using default";
+        config.macAddress = QStringLiteral("78:22:88:55:1C:3B");
+    }
+    qCDebug(lcNetwork) << "[VisionScreeningUploader] ARM platform - using real MAC:" << config.macAddress;
+
+    config.videoPath
+        = settings.value(QStringLiteral("video_path"), QStringLiteral("/tmp/pupil_video.avi")).toString();
+    const QString region
+        = settings.value(QStringLiteral("region"), QStringLiteral("china")).toString().toLower();
+    config.region = 0;
+    for (int i = 1; i < 4; ++i) {
+        if (region == QLatin1String(RegionTexts[i]))
+            config.region = i;
+    }
+    // A time-out outside 1..600 s would leave the socket unbounded or the operator waiting for ever.
+    bool ok = false;
+    const int timeout = settings.value(QStringLiteral("timeout_seconds"), 92).toInt(&ok);
+    config.timeoutSeconds = ok && timeout > 0 && timeout <= 600 ? timeout : 92;
+    config.maxRetries = settings.value(QStringLiteral("max_retries"), 3).toInt();
+    config.retryDelayMs = settings.value(QStringLiteral("retry_delay_ms"), 2000).toInt();
+    settings.endGroup();
+}
+
+void VisionScreeningUploader::saveConfig(const UploaderConfig &config, QSettings &settings)
+{
+    settings.beginGroup(Group);
+    settings.setValue(QStringLiteral("mac_address"), config.macAddress);
+    settings.setValue(QStringLiteral("video_path"), config.videoPath);
+    const int region = config.region >= 1 && config.region <= 3 ? config.region : 0;
+    settings.setValue(QStringLiteral("region"), QLatin1String(RegionTexts[region]));
+    settings.setValue(QStringLiteral("timeout_seconds"), config.timeoutSeconds);
+    settings.setValue(QStringLiteral("max_retries"), config.maxRetries);
+    settings.setValue(QStringLiteral("retry_delay_ms"), config.retryDelayMs);
+    settings.endGroup();
+}
+
+void VisionScreeningUploader::saveToStore()
+{
+    QScopedPointer<QSettings> store(openStore());
+    saveConfig(config, *store);
+    store->sync();
+}
+
+void VisionScreeningUploader::uploadVideo(const QString &videoPath)
+{
+    QString failure;
+    QString started;
+    {
+        QMutexLocker lock(&mutex);
+        UploadTimer::instance().mark(UploadTimer::UploadStart, QStringLiteral("uploadVideo() called"));
+        UploadTimer::instance().resetProgress();
+        uploadCompleteMarked = false;
+
+        if (uploading) {
+            qCWarning(lcNetwork) << "[VisionScreeningUploader] Upload already in progress";
+            failure = QStringLiteral("Upload already in progress");
+        } else {
+            // Exactly the recording given; an empty argument means the configured file.
+            currentVideoPath = videoPath.isEmpty() ? platform::devicePath(config.videoPath) : videoPath;
+            const QFileInfo info(currentVideoPath);
+            if (!info.isFile()) {
+                qCWarning(lcNetwork) << "[VisionScreeningUploader] Video file not found:" << currentVideoPath;
+                failure = QStringLiteral("Video file not found");
+            } else if (info.size() == 0) {
+                qCWarning(lcNetwork) << "[VisionScreeningUploader] Video file is empty:" << currentVideoPath;
+                failure = QStringLiteral("Video file is empty");
+            } else if (info.size() > MaxVideoBytes) {
+                qCWarning(lcNetwork) << "[VisionScreeningUploader] Video file too large:" << info.size()
+                                     << "bytes (max:" << MaxVideoBytes << "bytes)";
+                failure = QStringLiteral("Video file too large (%1 MB, limit 50 MB)")
+                              .arg(double(info.size()) / 1048576.0, 0, 'f', 2);
+            } else {
+                qCDebug(lcNetwork) << "[VisionScreeningUploader] Starting upload:" << currentVideoPath;
+                qCDebug(lcNetwork) << "  File size:" << info.size() << "bytes";
+                uploading = true;
+                retryCount = 0;
+                started = currentVideoPath;
+            }
+        }
+    }
+    // Emitted without the lock: a slot may ask isUploading() or cancel at once.
+    if (!failure.isEmpty()) {
+        emit uploadFailed(failure);
+        return;
+    }
+    emit uploadStarted(started);
+    QThreadPool::globalInstance()->start([this, started]() { startNativeUpload(started); });
+}
+
+void VisionScreeningUploader::startNativeUpload(const QString &videoPath)
+{
+    UploadTimer::instance().mark(UploadTimer::FileReadStart, QStringLiteral("Preparing native upload"));
+    const QFileInfo info(videoPath);
+    if (!info.isFile()) {
+        qCWarning(lcNetwork) << "[VisionScreeningUploader] File not found:" << videoPath;
+        uploading = false;
+        emit uploadFailed(QStringLiteral("Video file not found"));
+        return;
+    }
+    UploadTimer::instance().mark(
+        UploadTimer::FileReadEnd,
+        QStringLiteral("File ready, size: %1 KB").arg(double(info.size()) / 1024.0, 0, 'f', 2));
+    UploadTimer::instance().setVideoInfo(videoPath, info.size());
+    const QString url = uploadUrl();
+    qCDebug(lcNetwork) << "[VisionScreeningUploader] Using Native Socket Uploader";
+    qCDebug(lcNetwork) << "[VisionScreeningUploader] URL:" << url;
+    qCDebug(lcNetwork) << "[VisionScreeningUploader] File:" << videoPath << "Size:" << info.size();
+    QMap<QString, QString> fields;
+    fields.insert(QStringLiteral("student_info"), QStringLiteral("0__0__0__0"));
+    nativeUploader->uploadFileAsync(url, videoPath, QStringLiteral("pupil_video"), fields);
+}
+
+QString VisionScreeningUploader::uploadUrl() const
+{
+    QMutexLocker lock(&mutex);
+    return serverEndpointUrl(config.region, config.macAddress);
+}
+
+bool VisionScreeningUploader::isUploading() const
+{
+    QMutexLocker lock(&mutex);
+    return uploading;
+}
+
+void VisionScreeningUploader::cancelUpload()
+{
+    QMutexLocker lock(&mutex);
+    qCDebug(lcNetwork) << "[VisionScreeningUploader] Canceling upload";
+    uploading = false;
+    retryTimer->stop(); // a pending retry does not start
+    nativeUploader->cancel();
+}
+
+void VisionScreeningUploader::setRegion(int region)
+{
+    QMutexLocker lock(&mutex);
+    if (region == config.region)
+        return;
+    config.region = region;
+    saveToStore();
+    qCDebug(lcNetwork) << "[VisionScreeningUploader] Region changed to:" << region;
+}
+
+void VisionScreeningUploader::updateConfig(const UploaderConfig &newConfig)
+{
+    QMutexLocker lock(&mutex);
+    config = newConfig;
+    saveToStore();
+    qCDebug(lcNetwork) << "[VisionScreeningUploader] Config updated";
+}
+
+bool VisionScreeningUploader::isRetryPending() const
+{
+    return retryTimer->isActive();
+}
+
+UploaderConfig VisionScreeningUploader::currentConfig() const
+{
+    QMutexLocker lock(&mutex);
+    return config;
+}
+
+void VisionScreeningUploader::onUploadProgress(qint64 bytesSent, qint64 bytesTotal)
+{
+    if (bytesTotal <= 0)
+        return;
+    UploadTimer::instance().logProgress(bytesSent, bytesTotal);
+    if (bytesSent == bytesTotal && !uploadCompleteMarked.exchange(true)) {
+        UploadTimer::instance().mark(
+            UploadTimer::UploadComplete,
+            QStringLiteral("All %1 KB sent, waiting for server").arg(double(bytesTotal) / 1024.0, 0, 'f', 2));
+    }
+    emit uploadProgress(bytesSent, bytesTotal);
+}
+
+void VisionScreeningUploader::onNativeUploadFinished(const NativeHttpUploader::UploadResult &result)
+{
+    if (!uploading) {
+        qCDebug(lcNetwork) << "[VisionScreeningUploader] Upload was cancelled, ignoring result";
+        return;
+    }
+    qCDebug(lcNetwork) << "[VisionScreeningUploader] Native upload finished";
+    qCDebug(lcNetwork) << "  HTTP Status:" << result.httpStatus;
+    qCDebug(lcNetwork) << "  Upload Time:" << result.uploadTimeMs << "ms";
+    qCDebug(lcNetwork) << "  Upload Speed:" << result.speedKBps << "KB/s";
+    qCDebug(lcNetwork) << "  Response:" << result.response;
+
+    VisionResult vision;
+    vision.rawResponse = result.response;
+    if (parseResponse(result.response, vision)) {
+        qCDebug(lcNetwork) << "[VisionScreeningUploader] Upload successful (Native)";
+        uploading = false;
+        emit uploadFinished(vision);
+    } else {
+        qCWarning(lcNetwork) << "[VisionScreeningUploader] Server returned error:" << result.response;
+        uploading = false;
+        emit uploadFailed(result.response);
+    }
+}
+
+void VisionScreeningUploader::onNativeUploadFailed(const QString &errorMsg)
+{
+    if (!uploading) {
+        qCDebug(lcNetwork) << "[VisionScreeningUploader] Upload was cancelled, ignoring failure";
+        return;
+    }
+    qCWarning(lcNetwork) << "[VisionScreeningUploader] Native upload failed:" << errorMsg;
+    const int maxRetries = currentConfig().maxRetries;
+    if (retryCount >= maxRetries) {
+        uploading = false;
+        emit uploadFailed(errorMsg);
+        return;
+    }
+    const int attempt = ++retryCount;
+    qCDebug(lcNetwork) << "[VisionScreeningUploader] Retrying" << attempt << "/" << maxRetries;
+    emit retrying(attempt, maxRetries);
+    retryTimer->start(qMax(0, currentConfig().retryDelayMs));
+}
+
+bool VisionScreeningUploader::parseResponse(const QString &response, VisionResult &result)
+{
+    if (response.isEmpty()) {
+        qCWarning(lcNetwork) << "[VisionScreeningUploader] Parse error: Empty server response";
+        return false;
+    }
+    const QStringList parts = response.split(QLatin1Char(','));
+    if (parts.size() < 7) {
+        qCWarning(lcNetwork) << "[VisionScreeningUploader] Parse error: Invalid field count" << parts.size()
+                             << "(expected ≥7)";
+        qCWarning(lcNetwork) << "[VisionScreeningUploader] Response:" << response;
+        return false;
+    }
+    result.judgement = parts.at(0).trimmed();
+    if (result.judgement != QLatin1String("success") && result.judgement != QLatin1String("Pass")
+        && result.judgement != QLatin1String("Refer")) {
+        result.success = false;
+        qCWarning(lcNetwork) << "[VisionScreeningUploader] Parse error: Invalid judgement field"
+                             << result.judgement << "(expected: success/Pass/Refer)";
+        return false;
+    }
+    result.success = true;
+    result.leftSphere = parts.at(1).trimmed();
+    result.rightSphere = parts.at(2).trimmed();
+    result.leftCylinder = parts.at(3).trimmed();
+    result.rightCylinder = parts.at(4).trimmed();
+    if (parts.size() == 7) {
+        result.ipd = QStringLiteral("0");
+        result.leftAxis = parts.at(5).trimmed();
+        result.rightAxis = parts.at(6).trimmed();
+        qCDebug(lcNetwork) << "[VisionScreeningUploader] Parsed 7-field format (no IPD)";
+    } else {
+        result.ipd = parts.at(5).trimmed();
+        result.leftAxis = parts.at(6).trimmed();
+        result.rightAxis = parts.at(7).trimmed();
+        qCDebug(lcNetwork) << "[VisionScreeningUploader] Parsed 8-field format (with IPD)";
+    }
+    bool ok = false;
+    parts.at(1).toDouble(&ok);
+    if (!ok)
+        qCWarning(lcNetwork) << "[VisionScreeningUploader] Validation warning: Invalid left sphere value"
+                             << parts.at(1);
+    parts.at(2).toDouble(&ok);
+    if (!ok)
+        qCWarning(lcNetwork) << "[VisionScreeningUploader] Validation warning: Invalid right sphere value"
+                             << parts.at(2);
+
+    qCDebug(lcNetwork) << "[VisionScreeningUploader] Successfully parsed response:";
+    qCDebug(lcNetwork) << "  Judgement:" << result.judgement;
+    qCDebug(lcNetwork) << "  LS=" << result.leftSphere << "RS=" << result.rightSphere;
+    qCDebug(lcNetwork) << "  LC=" << result.leftCylinder << "RC=" << result.rightCylinder;
+    qCDebug(lcNetwork) << "  AxisL=" << result.leftAxis << "AxisR=" << result.rightAxis;
+    qCDebug(lcNetwork) << "  IPD=" << result.ipd;
+    formatDisplayValues(result);
+    UploadTimer::instance().mark(UploadTimer::ParseComplete,
+                                 QStringLiteral("Judgement: %1").arg(result.judgement));
+    return true;
+}
+
+void VisionScreeningUploader::formatDisplayValues(VisionResult &result)
+{
+    result.displayLeftSphere = formatDiopter(result.leftSphere);
+    result.displayRightSphere = formatDiopter(result.rightSphere);
+    result.displayLeftCylinder = formatDiopter(result.leftCylinder);
+    result.displayRightCylinder = formatDiopter(result.rightCylinder);
+    result.displayLeftAxis = displayAxis(result.leftCylinder, result.leftAxis);
+    result.displayRightAxis = displayAxis(result.rightCylinder, result.rightAxis);
+}
+
+QString VisionScreeningUploader::buildResultText(const VisionResult &result)
+{
+    if (!result.success)
+        return QStringLiteral("Vision screening failed");
+    QString text
+        = QStringLiteral("[Detection Status]\n")
+        + QStringLiteral(
+              "✓ Vision screening completed - Successfully detected binocular refraction parameters\n\n")
+        + QStringLiteral("[Detailed Parameters]\n") + QStringLiteral("Left Eye Data:\n")
+        + QStringLiteral("  Sphere:   %1 Diopter\n").arg(result.displayLeftSphere)
+        + QStringLiteral("  Cylinder: %1 Diopter\n").arg(result.displayLeftCylinder)
+        + QStringLiteral("  Axis:     %1 degrees\n").arg(result.displayLeftAxis)
+        + QStringLiteral("\nRight Eye Data:\n")
+        + QStringLiteral("  Sphere:   %1 Diopter\n").arg(result.displayRightSphere)
+        + QStringLiteral("  Cylinder: %1 Diopter\n").arg(result.displayRightCylinder)
+        + QStringLiteral("  Axis:     %1 degrees\n").arg(result.displayRightAxis);
+    if (!result.ipd.isEmpty() && result.ipd != QLatin1String("0"))
+        text += QStringLiteral("\nIPD: %1 mm\n").arg(result.ipd);
+    return text;
+}

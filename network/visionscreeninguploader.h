@@ -1,0 +1,96 @@
+#pragma once
+
+#include "nativehttpuploader.h"
+#include "uploaderconfig.h"
+
+#include <QMutex>
+#include <QObject>
+#include <QString>
+#include <atomic>
+
+class QSettings;
+class QTimer;
+
+// Sends a finished screening recording to the regional screening server and turns its answer
+// into a VisionResult. The transfer is done by the owned NativeHttpUploader; around it this class
+// checks the file, builds the address, retries failed attempts and drops the outcome of a
+// cancelled upload. Lives on the GUI thread.
+class VisionScreeningUploader : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct VisionResult
+    {
+        bool success = false;
+        QString judgement;
+        QString displayLeftSphere;
+        QString displayRightSphere;
+        QString displayLeftCylinder;
+        QString displayRightCylinder;
+        QString displayLeftAxis;
+        QString displayRightAxis;
+        QString ipd;
+        QString leftSphere;
+        QString rightSphere;
+        QString leftCylinder;
+        QString rightCylinder;
+        QString leftAxis;
+        QString rightAxis;
+        QString rawResponse;
+    };
+
+    static constexpr qint64 MaxVideoBytes = 52428800;
+
+    static VisionScreeningUploader *instance();
+
+    // The process uses instance(); tests build their own.
+    explicit VisionScreeningUploader(QObject *parent = nullptr);
+    ~VisionScreeningUploader() override;
+
+    void uploadVideo(const QString &videoPath);
+    bool isUploading() const;
+    void cancelUpload();
+    void setRegion(int region);
+    void updateConfig(const UploaderConfig &config);
+    UploaderConfig currentConfig() const;
+    bool isRetryPending() const;
+
+    static bool parseResponse(const QString &response, VisionResult &result);
+    static void formatDisplayValues(VisionResult &result);
+    static QString buildResultText(const VisionResult &result);
+
+    static void loadConfig(UploaderConfig &config, QSettings &settings);
+    static void saveConfig(const UploaderConfig &config, QSettings &settings);
+    // The main settings' ServerRegion (0 America, 1 India, 2 China) as an UploadRegion.
+    static int uploadRegionForServerRegion(int serverRegion);
+
+signals:
+    void uploadStarted(const QString &videoPath);
+    void uploadProgress(qint64 bytesSent, qint64 bytesTotal);
+    void uploadFinished(const VisionScreeningUploader::VisionResult &result);
+    void uploadFailed(const QString &errorMsg);
+    void retrying(int attempt, int maxRetries);
+
+private slots:
+    void onUploadProgress(qint64 bytesSent, qint64 bytesTotal);
+    void onNativeUploadFinished(const NativeHttpUploader::UploadResult &result);
+    void onNativeUploadFailed(const QString &errorMsg);
+
+private:
+    void startNativeUpload(const QString &videoPath);
+    QString uploadUrl() const;
+    void saveToStore();
+
+    UploaderConfig config;
+    NativeHttpUploader *nativeUploader = nullptr;
+    mutable QMutex mutex;
+    std::atomic<bool> uploading { false };
+    std::atomic<int> retryCount { 0 };
+    // The delay before the next attempt; cancelling stops it.
+    QTimer *retryTimer = nullptr;
+    QString currentVideoPath;
+    std::atomic<bool> uploadCompleteMarked { false };
+};
+
+Q_DECLARE_METATYPE(VisionScreeningUploader::VisionResult)

@@ -1,0 +1,320 @@
+// The screening road in the main window: a finished recording is uploaded to the loopback
+// screening server, the result page shows the values and the one Pass/Refer judgement, and the
+// record goes into the history.
+
+#include "logcapture.h"
+#include "maindialogfixture.h"
+#include "modalanswerer.h"
+#include "msgdialog.h"
+#include "screeningserver.h"
+#include "uploaddlg.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+using Result = VisionScreeningUploader::VisionResult;
+
+namespace {
+
+Result parsed(const QString &line)
+{
+    Result r;
+    VisionScreeningUploader::parseResponse(line, r);
+    return r;
+}
+
+TestRecord recordOf(const QString &name)
+{
+    for (const TestRecord &r : HistoryManager::instance()->allRecords()) {
+        if (r.userName == name)
+            return r;
+    }
+    return TestRecord();
+}
+
+} // namespace
+
+class TestMainDialogResult : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void passRefer_data();
+    void passRefer();
+    void wrapperLogLine();
+    void resultPageAndRecord_data();
+    void resultPageAndRecord();
+    void recordingFinishedUploads();
+    void recordingFinishedOffCameraPage();
+    void failureShowsServerTextPlain();
+    void confirmedCancelIgnoresLateResult();
+    void regionChangeReachesUploader();
+    void returnButtonDuringUpload();
+};
+
+void TestMainDialogResult::passRefer_data()
+{
+    QTest::addColumn<int>("profile");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<bool>("pass");
+    QTest::newRow("Arnold, small values") << 0 << "Refer,0.25,0.50,-0.25,-0.25,90,90" << true;
+    QTest::newRow("Arnold, cylinder -3") << 0 << "Pass,0.25,0.50,-3.00,-0.25,90,90" << false;
+    QTest::newRow("Arthur2, small values") << 2 << "Refer,0.25,0.50,-0.25,-0.25,90,90" << true;
+    QTest::newRow("Matta, sphere +5") << 1 << "Pass,5,0.50,0,0,90,90" << false;
+    QTest::newRow("unknown profile: Arnold") << 9 << "Refer,0,0,0,0,90,90" << true;
+    QTest::newRow("unmeasured left eye") << 0 << "Pass,,0.50,,-0.25,,90" << false;
+    QTest::newRow("sphere no number") << 0 << "Pass,abc,0.50,0,-0.25,90,90" << false;
+}
+
+void TestMainDialogResult::passRefer()
+{
+    QFETCH(int, profile);
+    QFETCH(QString, line);
+    QFETCH(bool, pass);
+    MainDialogFixture f;
+    QVERIFY(f.isValid());
+    MainDialog *w = f.create(false);
+    MainDialogTestAccess::config(w).profile = profile;
+    f.ui()->editDate->setText(QStringLiteral("2019-05-01"));
+    const Result r = parsed(line);
+    QVERIFY(r.success);
+    QCOMPARE(w->calculatePassRefer(r), pass);
+}
+
+void TestMainDialogResult::wrapperLogLine()
+{
+    MainDialogFixture f;
+    MainDialog *w = f.create(false);
+    const QDate birth = QDate::currentDate().addMonths(-30);
+    f.ui()->editDate->setText(birth.toString(QStringLiteral("yyyy-MM-dd")));
+    LogCapture log;
+    w->arnoldPassRefer(parsed(QStringLiteral("Pass,1.25,-0.5,0,-0.75,90,90")));
+    QVERIFY2(log.contains(QStringLiteral("[Arnold] Age: 30 months LS: 1.25 RS: -0.5 LC: 0 RC: -0.75")),
+             qPrintable(log.texts().join('\n')));
+    QCOMPARE(w->ageInMonths(QDate::currentDate().addYears(-1)), 12);
+}
+
+void TestMainDialogResult::resultPageAndRecord_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QStringList>("page"); // SPHR CYLR AxisR SPHL CYLL AxisL IPD
+    QTest::addColumn<bool>("pass");
+
+    QTest::newRow("Pass") << "Ann Pass"
+                          << "Refer,0.25,0.50,-0.25,-0.25,64,90,180"
+                          << QStringList { "+0.50", "-0.25", "5", "+0.25", "-0.25", "5", "64" } << true;
+    QTest::newRow("Refer") << "Bo Refer"
+                           << "Pass,-1.25,-0.50,-2.75,0.00,90,180"
+                           << QStringList { "-0.50", "-0.00", "5", "-1.25", "-2.75", "95", "--" } << false;
+    QTest::newRow("unmeasured eye") << "Cy Unmeasured"
+                                    << "Pass,,0.25,,-0.25,,,90"
+                                    << QStringList { "+0.25", "-0.25", "5", "-0.00", "-0.00", "--", "--" }
+                                    << false;
+}
+
+void TestMainDialogResult::resultPageAndRecord()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, line);
+    QFETCH(QStringList, page);
+    QFETCH(bool, pass);
+    MainDialogFixture f;
+    QVERIFY(f.isValid());
+    MainDialog *w = f.create();
+    f.ui()->editName->setText(QStringLiteral("  ") + name);
+    f.ui()->editDate->setText(QStringLiteral("2018-02-03"));
+    MainDialogTestAccess::navigator(w)->navigateTo(PageID::Camera);
+
+    const Result r = parsed(line);
+    QVERIFY(r.success);
+    MainDialogTestAccess::uploadFinished(w, r);
+
+    QCOMPARE(w->currentPage(), PageID::Result);
+    Ui::MainDialog *ui = f.ui();
+    QCOMPARE(ui->labelUserName->text(), QStringLiteral("  ") + name);
+    QCOMPARE(QStringList({ ui->labelSPHR->text(), ui->labelCYLR->text(), ui->labelAxisR->text(),
+                           ui->labelSPHL->text(), ui->labelCYLL->text(), ui->labelAxisL->text(),
+                           ui->labelIPD->text() }),
+             page);
+    QCOMPARE(ui->labelResultPass->isVisibleTo(ui->pageResult), pass);
+    QCOMPARE(ui->labelResultRefer->isVisibleTo(ui->pageResult), !pass);
+    QCOMPARE(MainDialogTestAccess::lastResultPass(w), pass);
+    // The receipt prints the same judgement and texts.
+    QVERIFY(MainDialogTestAccess::resultForPrinting(w).present);
+    QCOMPARE(MainDialogTestAccess::resultForPrinting(w).pass, pass);
+    QCOMPARE(MainDialogTestAccess::resultForPrinting(w).rightSphere, page.at(0));
+
+    const TestRecord saved = recordOf(name);
+    QCOMPARE(saved.userName, name);
+    QCOMPARE(saved.gender, QStringLiteral("Male"));
+    QCOMPARE(saved.birthDate, QStringLiteral("2018-02-03"));
+    QCOMPARE(saved.judgement, pass ? QStringLiteral("Pass") : QStringLiteral("Refer"));
+    QCOMPARE(QStringList({ saved.rightSphere, saved.rightCylinder, saved.rightAxis, saved.leftSphere,
+                           saved.leftCylinder, saved.leftAxis }),
+             QStringList({ page.at(0), page.at(1), page.at(2), page.at(3), page.at(4), r.displayLeftAxis }));
+    QCOMPARE(saved.ipd, r.ipd);
+    QVERIFY(QDateTime::fromString(saved.testTime, QStringLiteral("yyyy-MM-dd hh:mm")).isValid());
+}
+
+void TestMainDialogResult::recordingFinishedUploads()
+{
+    MainDialogFixture f;
+    QVERIFY(f.isValid());
+    ScreeningServer server({ QStringLiteral("200 normal Pass,0.25,0.50,-0.25,-0.25,62,90,180") });
+    QVERIFY(server.isValid());
+    writeScreeningDeployment(f.workDir(), server);
+    connectWifiStandIn(f.deviceRoot());
+    MainDialog *w = f.create();
+    f.ui()->editName->setText(QStringLiteral("Dee Upload"));
+    f.ui()->editDate->setText(QStringLiteral("2017-06-07"));
+    MainDialogTestAccess::navigator(w)->navigateTo(PageID::Camera);
+    QTemporaryDir dir;
+    const QString video = makeFile(dir, QStringLiteral("recording.avi"), 300 * 1024);
+    // A stale file at the old fixed path is not what goes up.
+    f.deviceRoot().write(QStringLiteral("/tmp/pupil_video.avi"), "stale");
+
+    w->onRecordingFinished(video);
+    QVERIFY(MainDialogTestAccess::uploadDlg(w));
+    QVERIFY(MainDialogTestAccess::uploadDlg(w)->isVisible());
+    QCOMPARE(w->runningJobs(), 1); // the idle power-off waits
+    QTRY_COMPARE_WITH_TIMEOUT(w->currentPage(), PageID::Result, 30000);
+    QVERIFY(!MainDialogTestAccess::uploadDlg(w)->isVisible());
+    QCOMPARE(w->runningJobs(), 0);
+    QVERIFY(f.ui()->labelResultPass->isVisibleTo(f.ui()->pageResult));
+    const TestRecord saved = recordOf(QStringLiteral("Dee Upload"));
+    QCOMPARE(saved.videoPath, video);
+    QCOMPARE(saved.judgement, QStringLiteral("Pass"));
+    QCOMPARE(saved.ipd, QStringLiteral("62"));
+    QFile file(video);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(server.savedRequest(0).contains(file.readAll()));
+}
+
+void TestMainDialogResult::recordingFinishedOffCameraPage()
+{
+    MainDialogFixture f;
+    MainDialog *w = f.create(false);
+    LogCapture log;
+    QTemporaryDir dir;
+    w->onRecordingFinished(makeFile(dir, QStringLiteral("r.avi"), 1000));
+    QVERIFY(log.contains(QStringLiteral(
+        "[VisionScreening] Recording finished but no longer on Camera page, skipping upload")));
+    QVERIFY(!MainDialogTestAccess::uploadDlg(w));
+    QVERIFY(!VisionScreeningUploader::instance()->isUploading());
+}
+
+void TestMainDialogResult::failureShowsServerTextPlain()
+{
+    MainDialogFixture f;
+    ScreeningServer server({ QStringLiteral("200 normal <b>Bad</b>,1") });
+    QVERIFY(server.isValid());
+    writeScreeningDeployment(f.workDir(), server);
+    connectWifiStandIn(f.deviceRoot());
+    MainDialog *w = f.create();
+    MainDialogTestAccess::navigator(w)->navigateTo(PageID::Camera);
+    QTemporaryDir dir;
+    w->onRecordingFinished(makeFile(dir, QStringLiteral("r.avi"), 2000));
+    QVERIFY(MainDialogTestAccess::uploadDlg(w)->isVisible());
+    // Armed while the progress dialog is up: it answers the error box that follows.
+    QString shown;
+    Qt::TextFormat format = Qt::AutoText;
+    ModalAnswerer answer(
+        [&](QWidget *dlg) {
+            for (QLabel *label : dlg->findChildren<QLabel *>()) {
+                if (label->text() == QLatin1String("<b>Bad</b>,1")) {
+                    shown = label->text();
+                    format = label->textFormat();
+                }
+            }
+            QMetaObject::invokeMethod(dlg, "reject", Qt::QueuedConnection);
+        },
+        30000);
+    QTRY_VERIFY_WITH_TIMEOUT(answer.answered(), 30000);
+    QCOMPARE(shown, QStringLiteral("<b>Bad</b>,1"));
+    QCOMPARE(format, Qt::PlainText);
+    QCOMPARE(w->currentPage(), PageID::Camera);
+    QTRY_COMPARE_WITH_TIMEOUT(w->runningJobs(), 0, 10000);
+}
+
+void TestMainDialogResult::confirmedCancelIgnoresLateResult()
+{
+    MainDialogFixture f;
+    ScreeningServer server({ QStringLiteral("200 slow Pass,0,0,0,0,0,0") }, false);
+    QVERIFY(server.isValid());
+    writeScreeningDeployment(f.workDir(), server);
+    connectWifiStandIn(f.deviceRoot());
+    MainDialog *w = f.create();
+    MainDialogTestAccess::navigator(w)->navigateTo(PageID::Camera);
+    QTemporaryDir dir;
+    LogCapture log;
+    w->onRecordingFinished(makeFile(dir, QStringLiteral("big.avi"), 20 * 1024 * 1024));
+    QVERIFY(VisionScreeningUploader::instance()->isUploading());
+    ModalAnswerer answer(ModalAnswerer::clickButton(QStringLiteral("buttonLeft")), 30000);
+    MainDialogTestAccess::uploadDlgCancelRequested(w);
+    QVERIFY(answer.answered());
+    QVERIFY(!VisionScreeningUploader::instance()->isUploading());
+    QVERIFY(!MainDialogTestAccess::uploadDlg(w)->isVisible());
+    QCOMPARE(w->runningJobs(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        log.contains(QStringLiteral("[VisionScreeningUploader] Upload was cancelled, ignoring failure")),
+        30000);
+    QCOMPARE(w->currentPage(), PageID::Camera);
+
+    // A result that still arrives for the cancelled upload is ignored by the window too.
+    MainDialogTestAccess::uploadFinished(w, parsed(QStringLiteral("Pass,0,0,0,0,0,0")));
+    QVERIFY(log.contains(QStringLiteral("[VisionScreening] Upload was cancelled by user, ignoring result")));
+    QCOMPARE(w->currentPage(), PageID::Camera);
+}
+
+void TestMainDialogResult::regionChangeReachesUploader()
+{
+    MainDialogFixture f;
+    MainDialog *w = f.create(false);
+    LogCapture log;
+    MainDialogTestAccess::regionSelected(w, 1); // India
+    QCOMPARE(VisionScreeningUploader::instance()->currentConfig().region, 1);
+    MainDialogTestAccess::regionSelected(w, 2); // China
+    QCOMPARE(VisionScreeningUploader::instance()->currentConfig().region, 0);
+    MainDialogTestAccess::regionSelected(w, 0); // America
+    QCOMPARE(VisionScreeningUploader::instance()->currentConfig().region, 3);
+    QCOMPARE(log.count(QStringLiteral(
+                 "[Config Sync] Server region updated in both AppConfig and VisionScreeningUploader")),
+             3);
+    QCOMPARE(f.savedConfig(QStringLiteral("global/server_region")).toString(), QStringLiteral("America"));
+}
+
+void TestMainDialogResult::returnButtonDuringUpload()
+{
+    MainDialogFixture f;
+    ScreeningServer server({ QStringLiteral("200 slow Pass,0,0,0,0,0,0") }, false);
+    QVERIFY(server.isValid());
+    writeScreeningDeployment(f.workDir(), server);
+    connectWifiStandIn(f.deviceRoot());
+    MainDialog *w = f.create();
+    MainDialogTestAccess::navigator(w)->navigateTo(PageID::InfoInput);
+    MainDialogTestAccess::openCameraPage(w);
+    QTemporaryDir dir;
+    w->onRecordingFinished(makeFile(dir, QStringLiteral("big.avi"), 20 * 1024 * 1024));
+    QVERIFY(VisionScreeningUploader::instance()->isUploading());
+
+    // "Continue" leaves the page and the upload as they were.
+    {
+        ModalAnswerer answer(ModalAnswerer::clickButton(QStringLiteral("buttonRight")), 20000);
+        QTest::mouseClick(f.ui()->buttonCameraReturn, Qt::LeftButton);
+        QVERIFY(answer.answered());
+    }
+    QCOMPARE(w->currentPage(), PageID::Camera);
+    QVERIFY(VisionScreeningUploader::instance()->isUploading());
+
+    ModalAnswerer answer(ModalAnswerer::clickButton(QStringLiteral("buttonLeft")), 20000);
+    QTest::mouseClick(f.ui()->buttonCameraReturn, Qt::LeftButton);
+    QVERIFY(answer.answered());
+    QVERIFY(!VisionScreeningUploader::instance()->isUploading());
+    QVERIFY(!MainDialogTestAccess::uploadDlg(w)->isVisible());
+    QCOMPARE(w->currentPage(), PageID::InfoInput);
+    QCOMPARE(w->runningJobs(), 0);
+}
+
+OCULANE_MAINDIALOG_TEST_MAIN(TestMainDialogResult)
+#include "tst_maindialog_result.moc"

@@ -1,0 +1,464 @@
+// The screening uploader: file checks, address, retries, cancel, settings and the reply parser,
+// against the loopback screening server.
+
+#include "logcapture.h"
+#include "screeningserver.h"
+#include "tempdeviceroot.h"
+#include "visionscreeninguploader.h"
+
+#include <QDir>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QtTest>
+#include <memory>
+
+using Result = VisionScreeningUploader::VisionResult;
+
+class TestVisionScreeningUploader : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir work;
+    std::unique_ptr<TempDeviceRoot> root;
+    QString video;
+    QString previousDir;
+
+    // Points every region's server at this port of loopback.
+    void useServer(const ScreeningServer &server)
+    {
+        const QString path = work.filePath(QStringLiteral("deployment.ini"));
+        QSettings d(path, QSettings::IniFormat);
+        for (const char *key : { "china_host", "india_host", "philippines_host", "us_host" })
+            d.setValue(QStringLiteral("screening/") + QLatin1String(key), QStringLiteral("127.0.0.1"));
+        d.setValue(QStringLiteral("screening/port"), server.port);
+        d.sync();
+        qputenv("OCULANE_DEPLOYMENT", QFile::encodeName(path));
+    }
+    std::unique_ptr<VisionScreeningUploader> makeUploader(int maxRetries = 3, int retryDelayMs = 10)
+    {
+        auto uploader = std::make_unique<VisionScreeningUploader>();
+        UploaderConfig c = uploader->currentConfig();
+        c.maxRetries = maxRetries;
+        c.retryDelayMs = retryDelayMs;
+        uploader->updateConfig(c);
+        return uploader;
+    }
+    QSettings store() const { return QSettings(QStringLiteral("Oculane"), QStringLiteral("Tessaview")); }
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void uploadsTheGivenRecording();
+    void emptyArgumentUsesConfiguredFile();
+    void retries_data();
+    void retries();
+    void unparsableSuccessIsNotRetried();
+    void refusals_data();
+    void refusals();
+    void busyLeavesRunningUploadAlone();
+    void cancelStopsPendingRetry();
+    void lateOutcomeAfterCancelIsDropped();
+    void loadConfig_data();
+    void loadConfig();
+    void regionFollowsMainSettings();
+    void setRegionWritesOnlyOnChange();
+    void parse_data();
+    void parse();
+    void parseFailureLeavesRecord();
+    void resultText();
+};
+
+void TestVisionScreeningUploader::initTestCase()
+{
+    QVERIFY(work.isValid());
+    // The uploader's own store and "config.ini" live in this test's directory.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, work.filePath(QStringLiteral("xdg")));
+    previousDir = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(work.path()));
+    root = std::make_unique<TempDeviceRoot>(QStringLiteral("02:11:22:33:44:55"));
+    QVERIFY(root->isValid());
+    video = makeFile(work, QStringLiteral("recording-1.avi"), 200 * 1024 + 3);
+}
+
+void TestVisionScreeningUploader::cleanupTestCase()
+{
+    root.reset();
+    QDir::setCurrent(previousDir);
+}
+
+void TestVisionScreeningUploader::init()
+{
+    store().clear();
+    QFile::remove(work.filePath(QStringLiteral("config.ini")));
+}
+
+void TestVisionScreeningUploader::uploadsTheGivenRecording()
+{
+    ScreeningServer server({ QStringLiteral("200 normal Refer,-1.25,-0.50,-0.75,0.00,62,90,180") });
+    QVERIFY(server.isValid());
+    useServer(server);
+    // A file at the old fixed path must not replace the recording given.
+    QVERIFY(root->write(QStringLiteral("/tmp/pupil_video.avi"), QByteArray("stale")));
+    auto uploader = makeUploader();
+    QSignalSpy started(uploader.get(), &VisionScreeningUploader::uploadStarted);
+    QSignalSpy finished(uploader.get(), &VisionScreeningUploader::uploadFinished);
+    QSignalSpy progress(uploader.get(), &VisionScreeningUploader::uploadProgress);
+    uploader->uploadVideo(video);
+    QCOMPARE(started.count(), 1);
+    QCOMPARE(started.at(0).at(0).toString(), video);
+    QVERIFY(uploader->isUploading());
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 30000);
+    QVERIFY(!uploader->isUploading());
+    QCOMPARE(progress.last().at(0).toLongLong(), 200 * 1024 + 3);
+
+    const Result r = finished.at(0).at(0).value<Result>();
+    QVERIFY(r.success);
+    QCOMPARE(r.judgement, QStringLiteral("Refer"));
+    QCOMPARE(r.ipd, QStringLiteral("62"));
+    QCOMPARE(r.displayLeftSphere, QStringLiteral("-1.25"));
+    QCOMPARE(r.displayRightCylinder, QStringLiteral("-0.00"));
+    QCOMPARE(r.rawResponse, QStringLiteral("Refer,-1.25,-0.50,-0.75,0.00,62,90,180"));
+
+    // config.ini's default region is America: the US server, the MAC of wlan0 at the end.
+    const QByteArray request = server.savedRequest(0);
+    QVERIFY2(request.startsWith("POST /production/02:11:22:33:44:55 HTTP/1.1\r\n"),
+             request.left(80).constData());
+    QVERIFY(request.contains("Content-Length: " + QByteArray::number(200 * 1024 + 3 + 284) + "\r\n"));
+    QFile f(video);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QVERIFY(request.contains(f.readAll()));
+}
+
+void TestVisionScreeningUploader::emptyArgumentUsesConfiguredFile()
+{
+    ScreeningServer server;
+    QVERIFY(server.isValid());
+    useServer(server);
+    QVERIFY(root->write(QStringLiteral("/tmp/pupil_video.avi"), QByteArray("configured file")));
+    auto uploader = makeUploader();
+    QSignalSpy started(uploader.get(), &VisionScreeningUploader::uploadStarted);
+    QSignalSpy finished(uploader.get(), &VisionScreeningUploader::uploadFinished);
+    uploader->uploadVideo(QString());
+    QCOMPARE(started.count(), 1);
+    QCOMPARE(started.at(0).at(0).toString(), root->path(QStringLiteral("/tmp/pupil_video.avi")));
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 30000);
+    QVERIFY(
+        server.savedRequest(0).contains("\r\n\r\nconfigured file\r\n------NativeUploaderBoundary12345--"));
+}
+
+void TestVisionScreeningUploader::retries_data()
+{
+    QTest::addColumn<QStringList>("script");
+    QTest::addColumn<int>("maxRetries");
+    QTest::addColumn<int>("retryings");
+    QTest::addColumn<QString>("failure"); // empty: finished
+    QTest::addColumn<int>("requests"); // uploads the server read to the end
+
+    QTest::newRow("fail twice then succeed")
+        << QStringList { "500 normal boom", "200 close", "200 normal Pass,0,0,0,0,0,0" } << 3 << 2
+        << QString() << 2;
+    QTest::newRow("always 500") << QStringList { "500 normal boom" } << 3 << 3 << "boom" << 4;
+    QTest::newRow("4xx, last text") << QStringList { "404 normal nope", "403 normal" } << 1 << 1 << "HTTP 403"
+                                    << 2;
+    QTest::newRow("no retries") << QStringList { "500 normal boom" } << 0 << 0 << "boom" << 1;
+}
+
+void TestVisionScreeningUploader::retries()
+{
+    QFETCH(QStringList, script);
+    QFETCH(int, maxRetries);
+    QFETCH(int, retryings);
+    QFETCH(QString, failure);
+    QFETCH(int, requests);
+    ScreeningServer server(script);
+    QVERIFY(server.isValid());
+    useServer(server);
+    auto uploader = makeUploader(maxRetries);
+    QSignalSpy retrying(uploader.get(), &VisionScreeningUploader::retrying);
+    QSignalSpy finished(uploader.get(), &VisionScreeningUploader::uploadFinished);
+    QSignalSpy failed(uploader.get(), &VisionScreeningUploader::uploadFailed);
+    uploader->uploadVideo(video);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count() + failed.count(), 1, 60000);
+    QCOMPARE(retrying.count(), retryings);
+    for (int i = 0; i < retrying.count(); ++i) {
+        QCOMPARE(retrying.at(i).at(0).toInt(), i + 1);
+        QCOMPARE(retrying.at(i).at(1).toInt(), maxRetries);
+    }
+    if (failure.isEmpty()) {
+        QCOMPARE(finished.count(), 1);
+    } else {
+        QCOMPARE(failed.count(), 1);
+        QCOMPARE(failed.at(0).at(0).toString(), failure);
+    }
+    QCOMPARE(server.savedCount(), requests);
+    QVERIFY(!uploader->isUploading());
+}
+
+void TestVisionScreeningUploader::unparsableSuccessIsNotRetried()
+{
+    ScreeningServer server(
+        { QStringLiteral("200 normal Pass,1,2,3,4,5"), QStringLiteral("200 normal Pass,1,2,3,4,5,6") });
+    QVERIFY(server.isValid());
+    useServer(server);
+    auto uploader = makeUploader();
+    QSignalSpy retrying(uploader.get(), &VisionScreeningUploader::retrying);
+    QSignalSpy failed(uploader.get(), &VisionScreeningUploader::uploadFailed);
+    uploader->uploadVideo(video);
+    QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, 30000);
+    QCOMPARE(failed.at(0).at(0).toString(), QStringLiteral("Pass,1,2,3,4,5"));
+    QCOMPARE(retrying.count(), 0);
+    QCOMPARE(server.savedCount(), 1);
+}
+
+void TestVisionScreeningUploader::refusals_data()
+{
+    QTest::addColumn<qint64>("size"); // -1: no file
+    QTest::addColumn<QString>("error");
+    QTest::newRow("missing") << qint64(-1) << "Video file not found";
+    QTest::newRow("empty") << qint64(0) << "Video file is empty";
+    QTest::newRow("one byte over 50 MB")
+        << qint64(52428801) << "Video file too large (50.00 MB, limit 50 MB)";
+    QTest::newRow("60 MB") << qint64(62914560) << "Video file too large (60.00 MB, limit 50 MB)";
+}
+
+void TestVisionScreeningUploader::refusals()
+{
+    QFETCH(qint64, size);
+    QFETCH(QString, error);
+    const QString path = work.filePath(QStringLiteral("refused.avi"));
+    QFile::remove(path);
+    if (size >= 0) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QVERIFY(f.resize(size)); // sparse
+    }
+    auto uploader = makeUploader();
+    QSignalSpy failed(uploader.get(), &VisionScreeningUploader::uploadFailed);
+    QSignalSpy started(uploader.get(), &VisionScreeningUploader::uploadStarted);
+    uploader->uploadVideo(path);
+    QCOMPARE(failed.count(), 1); // at once, on the caller's thread
+    QCOMPARE(failed.at(0).at(0).toString(), error);
+    QCOMPARE(started.count(), 0);
+    QVERIFY(!uploader->isUploading());
+}
+
+void TestVisionScreeningUploader::busyLeavesRunningUploadAlone()
+{
+    ScreeningServer server({ QStringLiteral("200 slow Pass,1,2,3,4,5,6") });
+    QVERIFY(server.isValid());
+    useServer(server);
+    auto uploader = makeUploader();
+    QSignalSpy failed(uploader.get(), &VisionScreeningUploader::uploadFailed);
+    QSignalSpy finished(uploader.get(), &VisionScreeningUploader::uploadFinished);
+    // A slot that asks the uploader while it emits must not lock up.
+    connect(uploader.get(), &VisionScreeningUploader::uploadFailed, this,
+            [&]() { QVERIFY(uploader->isUploading()); });
+    uploader->uploadVideo(video);
+    uploader->uploadVideo(video);
+    QCOMPARE(failed.count(), 1);
+    QCOMPARE(failed.at(0).at(0).toString(), QStringLiteral("Upload already in progress"));
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 60000);
+    QCOMPARE(failed.count(), 1);
+}
+
+void TestVisionScreeningUploader::cancelStopsPendingRetry()
+{
+    ScreeningServer server(
+        { QStringLiteral("500 normal boom"), QStringLiteral("200 normal Pass,1,2,3,4,5,6") });
+    QVERIFY(server.isValid());
+    useServer(server);
+    auto uploader = makeUploader(3, 600000);
+    QSignalSpy retrying(uploader.get(), &VisionScreeningUploader::retrying);
+    uploader->uploadVideo(video);
+    QTRY_COMPARE_WITH_TIMEOUT(retrying.count(), 1, 30000);
+    QVERIFY(uploader->isRetryPending());
+    uploader->cancelUpload();
+    QVERIFY(!uploader->isRetryPending());
+    QVERIFY(!uploader->isUploading());
+
+    // A new upload is accepted and is the only one that goes on.
+    QSignalSpy finished(uploader.get(), &VisionScreeningUploader::uploadFinished);
+    uploader->uploadVideo(video);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 30000);
+    QCOMPARE(server.savedCount(), 2);
+}
+
+void TestVisionScreeningUploader::lateOutcomeAfterCancelIsDropped()
+{
+    ScreeningServer server({ QStringLiteral("200 slow Pass,1,2,3,4,5,6") }, false);
+    QVERIFY(server.isValid());
+    useServer(server);
+    const QString big = makeFile(work, QStringLiteral("big.avi"), 30 * 1024 * 1024);
+    auto uploader = makeUploader();
+    LogCapture log;
+    QSignalSpy failed(uploader.get(), &VisionScreeningUploader::uploadFailed);
+    QSignalSpy finished(uploader.get(), &VisionScreeningUploader::uploadFinished);
+    QSignalSpy progress(uploader.get(), &VisionScreeningUploader::uploadProgress);
+    uploader->uploadVideo(big);
+    QTRY_VERIFY_WITH_TIMEOUT(progress.count() > 0, 30000);
+    uploader->cancelUpload();
+    QTRY_VERIFY_WITH_TIMEOUT(
+        log.contains(QStringLiteral("[VisionScreeningUploader] Upload was cancelled, ignoring failure")),
+        30000);
+    QCOMPARE(failed.count(), 0);
+    QCOMPARE(finished.count(), 0);
+    QVERIFY(!uploader->isUploading());
+}
+
+void TestVisionScreeningUploader::loadConfig_data()
+{
+    QTest::addColumn<QString>("region");
+    QTest::addColumn<QVariant>("timeout");
+    QTest::addColumn<int>("wantRegion");
+    QTest::addColumn<int>("wantTimeout");
+    QTest::newRow("US upper case") << "US" << QVariant(30) << 3 << 30;
+    QTest::newRow("india") << "india" << QVariant(600) << 1 << 600;
+    QTest::newRow("philip") << "Philip" << QVariant(1) << 2 << 1;
+    QTest::newRow("country name") << "Germany" << QVariant(92) << 0 << 92;
+    QTest::newRow("timeout no number") << "china" << QVariant("abc") << 0 << 92;
+    QTest::newRow("timeout 0") << "china" << QVariant(0) << 0 << 92;
+    QTest::newRow("timeout negative") << "china" << QVariant(-5) << 0 << 92;
+    QTest::newRow("timeout 601") << "china" << QVariant(601) << 0 << 92;
+}
+
+void TestVisionScreeningUploader::loadConfig()
+{
+    QFETCH(QString, region);
+    QFETCH(QVariant, timeout);
+    QFETCH(int, wantRegion);
+    QFETCH(int, wantTimeout);
+    QSettings s(work.filePath(QStringLiteral("store.ini")), QSettings::IniFormat);
+    s.clear();
+    s.setValue(QStringLiteral("VisionScreening/region"), region);
+    s.setValue(QStringLiteral("VisionScreening/timeout_seconds"), timeout);
+    s.setValue(QStringLiteral("VisionScreening/max_retries"), 0);
+    UploaderConfig c;
+    VisionScreeningUploader::loadConfig(c, s);
+    QCOMPARE(c.region, wantRegion);
+    QCOMPARE(c.timeoutSeconds, wantTimeout);
+    QCOMPARE(c.maxRetries, 0);
+    QCOMPARE(c.retryDelayMs, 2000);
+    QCOMPARE(c.videoPath, QStringLiteral("/tmp/pupil_video.avi"));
+    QCOMPARE(c.macAddress, QStringLiteral("02:11:22:33:44:55"));
+}
+
+void TestVisionScreeningUploader::regionFollowsMainSettings()
+{
+    {
+        QSettings s = store();
+        s.setValue(QStringLiteral("VisionScreening/region"), QStringLiteral("india"));
+        s.sync();
+        QSettings main(QStringLiteral("config.ini"), QSettings::IniFormat);
+        main.setValue(QStringLiteral("global/server_region"), QStringLiteral("China"));
+    }
+    VisionScreeningUploader uploader;
+    QCOMPARE(uploader.currentConfig().region, 0);
+    QCOMPARE(VisionScreeningUploader::uploadRegionForServerRegion(0), 3);
+    QCOMPARE(VisionScreeningUploader::uploadRegionForServerRegion(1), 1);
+    QCOMPARE(VisionScreeningUploader::uploadRegionForServerRegion(2), 0);
+    QCOMPARE(VisionScreeningUploader::uploadRegionForServerRegion(7), 0);
+}
+
+void TestVisionScreeningUploader::setRegionWritesOnlyOnChange()
+{
+    VisionScreeningUploader uploader; // America in config.ini: region 3
+    LogCapture log;
+    uploader.setRegion(3);
+    QVERIFY(store().allKeys().isEmpty());
+    QVERIFY(!log.contains(QStringLiteral("Region changed")));
+    uploader.setRegion(1);
+    QSettings s = store();
+    s.sync();
+    QCOMPARE(s.value(QStringLiteral("VisionScreening/region")).toString(), QStringLiteral("india"));
+    QCOMPARE(s.value(QStringLiteral("VisionScreening/mac_address")).toString(),
+             QStringLiteral("02:11:22:33:44:55"));
+    QCOMPARE(s.value(QStringLiteral("VisionScreening/timeout_seconds")).toInt(), 92);
+    QCOMPARE(s.value(QStringLiteral("VisionScreening/max_retries")).toInt(), 3);
+    QCOMPARE(s.value(QStringLiteral("VisionScreening/retry_delay_ms")).toInt(), 2000);
+    QCOMPARE(s.value(QStringLiteral("VisionScreening/video_path")).toString(),
+             QStringLiteral("/tmp/pupil_video.avi"));
+    QVERIFY(log.contains(QStringLiteral("[VisionScreeningUploader] Region changed to: 1")));
+}
+
+void TestVisionScreeningUploader::parse_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<QStringList>("raw"); // judgement, LS, RS, LC, RC, ipd, axisL, axisR
+    QTest::addColumn<QStringList>("shown"); // LS, RS, LC, RC, axisL, axisR
+
+    QTest::newRow("seven fields") << "Refer,-1.25,-0.50,-0.75,0.00,90,180" << true
+                                  << QStringList { "Refer", "-1.25", "-0.50", "-0.75",
+                                                   "0.00",  "0",     "90",    "180" }
+                                  << QStringList { "-1.25", "-0.50", "-0.75", "-0.00", "95", "5" };
+    QTest::newRow("eight fields") << "Pass,0.5,1,-1.5,-0.25,63,12,170" << true
+                                  << QStringList { "Pass", "0.5", "1", "-1.5", "-0.25", "63", "12", "170" }
+                                  << QStringList { "+0.50", "+1.00", "-1.50", "-0.25", "17", "5" };
+    QTest::newRow("ninth field ignored") << "success,0,0,0,0,60,1,2,extra" << true
+                                         << QStringList { "success", "0", "0", "0", "0", "60", "1", "2" }
+                                         << QStringList { "-0.00", "-0.00", "-0.00", "-0.00", "5", "5" };
+    QTest::newRow("blanks") << " Pass , 1 ,2, 3,4 , 5 ,6 " << true
+                            << QStringList { "Pass", "1", "2", "3", "4", "0", "5", "6" }
+                            << QStringList { "+1.00", "+2.00", "+3.00", "+4.00", "10", "11" };
+    QTest::newRow("letters in a sphere")
+        << "Pass,abc,1,0,0,0,0" << true << QStringList { "Pass", "abc", "1", "0", "0", "0", "0", "0" }
+        << QStringList { "ERR", "+1.00", "-0.00", "-0.00", "5", "5" };
+    QTest::newRow("unmeasured eye") << "Pass,,,,,64,," << true
+                                    << QStringList { "Pass", "", "", "", "", "64", "", "" }
+                                    << QStringList { "-0.00", "-0.00", "-0.00", "-0.00", "", "" };
+    QTest::newRow("lower-case judgement")
+        << "pass,1,2,3,4,5,6" << false << QStringList { "pass" } << QStringList();
+    QTest::newRow("seven empty fields") << ",,,,,," << false << QStringList { "" } << QStringList();
+    QTest::newRow("markup judgement")
+        << "<b>Pass</b>,1,2,3,4,5,6" << false << QStringList { "<b>Pass</b>" } << QStringList();
+}
+
+void TestVisionScreeningUploader::parse()
+{
+    QFETCH(QString, line);
+    QFETCH(bool, ok);
+    QFETCH(QStringList, raw);
+    QFETCH(QStringList, shown);
+    Result r;
+    QCOMPARE(VisionScreeningUploader::parseResponse(line, r), ok);
+    QCOMPARE(r.success, ok);
+    QCOMPARE(r.judgement, raw.at(0));
+    if (!ok)
+        return;
+    QCOMPARE(QStringList({ r.judgement, r.leftSphere, r.rightSphere, r.leftCylinder, r.rightCylinder, r.ipd,
+                           r.leftAxis, r.rightAxis }),
+             raw);
+    QCOMPARE(QStringList({ r.displayLeftSphere, r.displayRightSphere, r.displayLeftCylinder,
+                           r.displayRightCylinder, r.displayLeftAxis, r.displayRightAxis }),
+             shown);
+}
+
+void TestVisionScreeningUploader::parseFailureLeavesRecord()
+{
+    for (const QString &line : { QString(), QStringLiteral("Pass,1,2,3,4,5") }) {
+        Result r;
+        r.judgement = QStringLiteral("before");
+        r.ipd = QStringLiteral("61");
+        QVERIFY(!VisionScreeningUploader::parseResponse(line, r));
+        QCOMPARE(r.judgement, QStringLiteral("before"));
+        QCOMPARE(r.ipd, QStringLiteral("61"));
+        QVERIFY(!r.success);
+    }
+}
+
+void TestVisionScreeningUploader::resultText()
+{
+    Result r;
+    QCOMPARE(VisionScreeningUploader::buildResultText(r), QStringLiteral("Vision screening failed"));
+    QVERIFY(VisionScreeningUploader::parseResponse(QStringLiteral("Pass,1,2,3,4,63,5,6"), r));
+    const QString text = VisionScreeningUploader::buildResultText(r);
+    QVERIFY(text.startsWith(QStringLiteral("[Detection Status]\n")));
+    QVERIFY(text.contains(
+        QStringLiteral("Left Eye Data:\n  Sphere:   +1.00 Diopter\n  Cylinder: +3.00 Diopter\n")));
+    QVERIFY(text.endsWith(QStringLiteral("\nIPD: 63 mm\n")));
+}
+
+QTEST_GUILESS_MAIN(TestVisionScreeningUploader)
+#include "tst_visionscreeninguploader.moc"

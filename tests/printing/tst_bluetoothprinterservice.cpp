@@ -1,0 +1,287 @@
+// BluetoothPrinterService with the bluetoothctl and rfcomm stand-ins: a bind stores the address and
+// is checked with keep-alive prints on the stand-in printer's pseudo-terminal; a failed check, a
+// failed bind and its cool-down, a refused second bind, print jobs one after the other.
+// BtLinkWarmer on a pseudo-terminal: holding, pause and resume, back-off, a dropped link.
+#include "appconfig.h"
+#include "bluetoothprinterservice.h"
+#include "btlinkwarmer.h"
+#include "btprintermanager.h"
+#include "logcapture.h"
+#include "ptypair.h"
+#include "tempdeviceroot.h"
+
+#include <QFile>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <atomic>
+
+namespace {
+
+const QString pos58 = QStringLiteral("66:22:5A:10:0E:58");
+const QByteArray keepAlive("\x1B\x40\x1B\x74\x00\x1B\x61\x00\x1B\x45\x00\x0A\x1B\x64\x01", 15);
+
+BluetoothPrinter quickPrinter()
+{
+    BluetoothPrinter::Timing t;
+    t.writeTimeoutMs = 500;
+    t.retryPauseMs = 0;
+    t.settleMs = 0;
+    return BluetoothPrinter(QStringLiteral("/dev/rfcomm0"), 9600, t);
+}
+
+struct Fixture
+{
+    Fixture()
+        : config(nullptr, dir.path() + QStringLiteral("/config.ini"))
+    {
+        BluetoothPrinterService::Timing t;
+        t.connectionTestWaitsMs = { 50, 0, 0 };
+        t.monotonicMs = [this] { return now.load(); };
+        service.reset(new BluetoothPrinterService(&config, quickPrinter(), t));
+        BtPrinterManager::Timing m;
+        m.commandDelayMs = 20;
+        m.scanExitKillMs = 300;
+        service->manager()->setTiming(m);
+    }
+    QByteArray printed() const { return root.read(QStringLiteral("/calls/rfcomm0.out")); }
+    QString savedBtId() const
+    {
+        return QSettings(dir.path() + QStringLiteral("/config.ini"), QSettings::IniFormat)
+            .value(QStringLiteral("printer/bt_id"))
+            .toString();
+    }
+
+    TempDeviceRoot root;
+    QTemporaryDir dir;
+    AppConfig config;
+    std::atomic<qint64> now { 100000 };
+    std::unique_ptr<BluetoothPrinterService> service;
+};
+
+} // namespace
+
+class TestBluetoothPrinterService : public QObject
+{
+    Q_OBJECT
+private slots:
+    void bindStoresTheAddressAndTestsTheLink();
+    void failedConnectionTest();
+    void failedBindAndCooldown();
+    void refusedSecondBindLeavesTheFirstAlone();
+    void printJobsOneAfterAnother();
+    void printWithoutBinding();
+    void scanForwardsTheFilteredList();
+    void warmerHoldsPausesAndResumes();
+    void warmerBacksOff();
+    void warmerReopensADroppedLink();
+};
+
+void TestBluetoothPrinterService::bindStoresTheAddressAndTestsTheLink()
+{
+    Fixture f;
+    QVERIFY(f.root.isValid());
+    QSignalSpy bound(f.service.get(), &BluetoothPrinterService::bindFinished);
+    QSignalSpy errors(f.service.get(), &BluetoothPrinterService::errorOccurred);
+    QString savedAtSignal;
+    connect(f.service.get(), &BluetoothPrinterService::bindFinished, this,
+            [&] { savedAtSignal = f.savedBtId(); });
+    f.service->bindDevice(QStringLiteral("66:22:5a:10:0e:58"), 1);
+    QVERIFY(f.service->isBindInProgress());
+    QCOMPARE(f.service->lastBindMac(), QStringLiteral("66:22:5a:10:0e:58"));
+    QTRY_COMPARE_WITH_TIMEOUT(bound.count(), 1, 20000);
+    QCOMPARE(bound.at(0), QList<QVariant>({ true, pos58, 1, QString() }));
+    QCOMPARE(savedAtSignal, pos58);
+    QCOMPARE(f.config.btId, pos58);
+    // The connection test prints one keep-alive line; the bind counts as running until it has.
+    QVERIFY(f.service->isBindInProgress());
+    QTRY_VERIFY_WITH_TIMEOUT(!f.service->isBindInProgress(), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(f.printed(), keepAlive, 10000);
+    QCOMPARE(errors.count(), 0);
+    QVERIFY(f.service->isBindBusy());
+    f.now += 2000;
+    QVERIFY(!f.service->isBindBusy());
+}
+
+void TestBluetoothPrinterService::failedConnectionTest()
+{
+    Fixture f;
+    QVERIFY(f.root.isValid());
+    LogCapture log;
+    QSignalSpy bound(f.service.get(), &BluetoothPrinterService::bindFinished);
+    QSignalSpy errors(f.service.get(), &BluetoothPrinterService::errorOccurred);
+    // The printer goes away right after the binding: every keep-alive attempt fails.
+    connect(f.service.get(), &BluetoothPrinterService::bindFinished, this,
+            [&] { QFile::remove(f.root.path(QStringLiteral("/dev/rfcomm0"))); });
+    f.service->bindDevice(pos58, 1);
+    QTRY_COMPARE_WITH_TIMEOUT(errors.count(), 1, 30000);
+    QCOMPARE(bound.count(), 1);
+    QCOMPARE(bound.at(0).at(0).toBool(), true);
+    QCOMPARE(errors.at(0).at(0).toString(), QStringLiteral("Connection test failed"));
+    QCOMPARE(log.count(QStringLiteral("[Bluetooth] Connection test failed on attempt")), 3);
+    QVERIFY(!f.service->isBindInProgress());
+    QCOMPARE(f.savedBtId(), pos58);
+}
+
+void TestBluetoothPrinterService::failedBindAndCooldown()
+{
+    Fixture f;
+    QVERIFY(f.root.isValid());
+    QVERIFY(f.root.write(QStringLiteral("/bt/pair"), "fail\n"));
+    f.config.btId = QStringLiteral("11:22:33:44:55:66");
+    f.config.savePrinter();
+    QSignalSpy bound(f.service.get(), &BluetoothPrinterService::bindFinished);
+    QCOMPARE(f.service->msSinceBindEnded(), qint64(-1));
+    QVERIFY(!f.service->isBindBusy());
+    f.service->bindDevice(pos58, 1);
+    QTRY_COMPARE_WITH_TIMEOUT(bound.count(), 1, 20000);
+    QCOMPARE(bound.at(0), QList<QVariant>({ false, pos58, 1, QStringLiteral("Pairing failed") }));
+    QVERIFY(!f.service->isBindInProgress());
+    QCOMPARE(f.savedBtId(), QStringLiteral("11:22:33:44:55:66"));
+    f.now += 1000;
+    QVERIFY(f.service->isBindBusy());
+    f.now += 1500;
+    QVERIFY(!f.service->isBindBusy());
+}
+
+void TestBluetoothPrinterService::refusedSecondBindLeavesTheFirstAlone()
+{
+    Fixture f;
+    QVERIFY(f.root.isValid());
+    QSignalSpy bound(f.service.get(), &BluetoothPrinterService::bindFinished);
+    f.service->bindDevice(pos58, 1);
+    f.service->bindDevice(QStringLiteral("AA:BB:CC:DD:EE:FF"), 1);
+    QCOMPARE(bound.count(), 1);
+    QCOMPARE(bound.at(0),
+             QList<QVariant>({ false, "AA:BB:CC:DD:EE:FF", 1, QStringLiteral("Please wait...") }));
+    QVERIFY(f.service->isBindInProgress());
+    QCOMPARE(f.service->lastBindMac(), pos58);
+    QTRY_COMPARE_WITH_TIMEOUT(bound.count(), 2, 20000);
+    QCOMPARE(bound.at(1).at(0).toBool(), true);
+    QTRY_VERIFY_WITH_TIMEOUT(!f.service->isBindInProgress(), 20000);
+}
+
+void TestBluetoothPrinterService::printJobsOneAfterAnother()
+{
+    Fixture f;
+    PtyPair pty;
+    QVERIFY(f.root.isValid() && pty.isValid() && pty.linkAs(f.root, QStringLiteral("/dev/rfcomm0")));
+    pty.startReading();
+    QSignalSpy printed(f.service.get(), &BluetoothPrinterService::printFinished);
+    f.service->printTestPage();
+    f.service->printTestPage();
+    QTRY_COMPARE_WITH_TIMEOUT(printed.count(), 2, 30000);
+    for (const QList<QVariant> &args : printed)
+        QCOMPARE(args, QList<QVariant>({ true, QStringLiteral("Print completed") }));
+    // The second job's opening discards what the pseudo-terminal still held of the first (a real
+    // link drains first); the last page arrives whole.
+    const QByteArray bytes = pty.read(94, 20000);
+    QVERIFY(bytes.size() >= 94);
+    QVERIFY(bytes.endsWith(QByteArray("\x1B\x64\x04\x1D\x56\x00", 6)));
+    QVERIFY(bytes.right(94).startsWith(QByteArray("\x1B\x40\x1B\x74\x00", 5)));
+}
+
+void TestBluetoothPrinterService::printWithoutBinding()
+{
+    Fixture f;
+    QVERIFY(f.root.isValid());
+    QSignalSpy printed(f.service.get(), &BluetoothPrinterService::printFinished);
+    BluetoothPrinter::ScreeningPayload payload;
+    payload.personName = QStringLiteral("Ana");
+    f.service->printScreeningResult(payload);
+    QTRY_COMPARE_WITH_TIMEOUT(printed.count(), 1, 20000);
+    QCOMPARE(printed.at(0), QList<QVariant>({ false, QStringLiteral("Printer not connected") }));
+}
+
+void TestBluetoothPrinterService::scanForwardsTheFilteredList()
+{
+    Fixture f;
+    QVERIFY(f.root.isValid());
+    QSignalSpy found(f.service.get(), &BluetoothPrinterService::scanFinished);
+    QSignalSpy stopped(f.service.get(), &BluetoothPrinterService::scanStopped);
+    f.service->startScan(300);
+    QVERIFY(f.service->isScanning());
+    QTRY_COMPARE_WITH_TIMEOUT(found.count(), 1, 20000);
+    QCOMPARE(f.service->lastDevices().size(), 1);
+    QCOMPARE(f.service->lastDevices().at(0).name, QStringLiteral("POS-58"));
+    QTRY_COMPARE_WITH_TIMEOUT(stopped.count(), 1, 20000);
+}
+
+void TestBluetoothPrinterService::warmerHoldsPausesAndResumes()
+{
+    TempDeviceRoot root;
+    PtyPair pty;
+    QVERIFY(root.isValid() && pty.isValid() && pty.linkAs(root, QStringLiteral("/dev/rfcomm0")));
+    LogCapture log;
+    BtLinkWarmer::Timing t;
+    t.pollMs = 20;
+    BtLinkWarmer warmer(nullptr, QStringLiteral("/dev/rfcomm0"), t);
+    QVERIFY(!warmer.isHolding());
+    warmer.enable();
+    warmer.enable();
+    QTRY_VERIFY_WITH_TIMEOUT(warmer.isHolding(), 10000);
+    QCOMPARE(log.count(QStringLiteral("[BtLinkWarmer] holding fd, warming link")), 1);
+
+    warmer.pause();
+    QTRY_VERIFY_WITH_TIMEOUT(!warmer.isHolding(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("[BtLinkWarmer] released fd")), 10000);
+    warmer.resume();
+    QTRY_VERIFY_WITH_TIMEOUT(warmer.isHolding(), 10000);
+
+    // Disabled while paused: a later enable waits for resume.
+    warmer.pause();
+    warmer.disable();
+    QTRY_VERIFY_WITH_TIMEOUT(!warmer.isHolding(), 10000);
+    QVERIFY(warmer.isPaused());
+    warmer.enable();
+    const int holds = log.count(QStringLiteral("holding fd"));
+    warmer.resume();
+    QTRY_COMPARE_WITH_TIMEOUT(log.count(QStringLiteral("holding fd")), holds + 1, 10000);
+    // The warmer never writes to the printer.
+    QCOMPARE(pty.readAll(100, 300), QByteArray());
+}
+
+void TestBluetoothPrinterService::warmerBacksOff()
+{
+    TempDeviceRoot root;
+    QVERIFY(root.isValid());
+    LogCapture log;
+    BtLinkWarmer::Timing t;
+    t.firstBackoffMs = 5;
+    t.maxBackoffMs = 40;
+    BtLinkWarmer warmer(nullptr, QStringLiteral("/dev/rfcomm0"), t);
+    warmer.enable();
+    QTRY_VERIFY_WITH_TIMEOUT(log.count(QStringLiteral("[BtLinkWarmer] open failed")) >= 6, 10000);
+    QStringList waits;
+    for (const QString &line : log.texts())
+        if (line.contains(QLatin1String("[BtLinkWarmer] open failed")))
+            waits << line.section(QStringLiteral("backoff "), 1);
+    QCOMPARE(waits.mid(0, 6), QStringList({ "5 ms", "10 ms", "20 ms", "40 ms", "40 ms", "40 ms" }));
+}
+
+void TestBluetoothPrinterService::warmerReopensADroppedLink()
+{
+    TempDeviceRoot root;
+    auto pty = std::make_unique<PtyPair>();
+    QVERIFY(root.isValid() && pty->isValid() && pty->linkAs(root, QStringLiteral("/dev/rfcomm0")));
+    LogCapture log;
+    BtLinkWarmer::Timing t;
+    t.pollMs = 20;
+    t.firstBackoffMs = 20;
+    BtLinkWarmer warmer(nullptr, QStringLiteral("/dev/rfcomm0"), t);
+    warmer.enable();
+    QTRY_VERIFY_WITH_TIMEOUT(warmer.isHolding(), 10000);
+    pty->closeMaster();
+    QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("[BtLinkWarmer] link dropped (revents=")), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!warmer.isHolding(), 10000);
+
+    // A new binding: the link is held again.
+    PtyPair second;
+    QFile::remove(root.path(QStringLiteral("/dev/rfcomm0")));
+    QVERIFY(second.isValid() && second.linkAs(root, QStringLiteral("/dev/rfcomm0")));
+    QTRY_VERIFY_WITH_TIMEOUT(warmer.isHolding(), 10000);
+}
+
+QTEST_GUILESS_MAIN(TestBluetoothPrinterService)
+#include "tst_bluetoothprinterservice.moc"
