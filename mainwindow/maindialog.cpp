@@ -97,6 +97,7 @@ MainDialog::MainDialog(QWidget *parent)
     setupIspHotCorner();
 
     setupBluetoothPrinter();
+    connectRecordControls();
 
     // End-to-end runs start with entries that pass the input checks.
     if (qEnvironmentVariableIsSet("OCULANE_UITEST")) {
@@ -111,7 +112,9 @@ MainDialog::~MainDialog()
     if (QCoreApplication *app = QCoreApplication::instance())
         app->removeEventFilter(this);
 
+    releaseRecorder();
     releaseCameraPipeline();
+    switchIrOffAtExit();
     teardownBluetoothPrinter();
 
     // The updater cancels what it runs when the base class deletes it; nothing of that may reach

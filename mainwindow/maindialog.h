@@ -37,6 +37,7 @@ class QPushButton;
 class QTimer;
 class UploadDlg;
 class UserDetailTableModel;
+class VideoRecorder;
 class WifiPage;
 namespace Ui {
 class MainDialog;
@@ -114,6 +115,10 @@ public:
     // The capture sequence as the automatic capture sees it: whether a recording, a pending test
     // or an upload keeps it busy, and how a capture is started (the photo button's sequence).
     void setCaptureHooks(std::function<bool()> busy, std::function<void()> start);
+    // Free bytes of the recording directory ("/tmp"); replaced in tests.
+    void setTmpSpaceProbe(std::function<qint64(const QString &)> probe);
+    // "/tmp" (under OCULANE_ROOT on a PC): the recordings and the screenshots.
+    static QString recordingDirectory();
 
     // Pass/Refer of a screening result by the referral standard in config.ini; Refer when a
     // sphere or cylinder is missing or no number.
@@ -214,6 +219,22 @@ private:
     void onCameraReturnClicked();
     // Destructor step: stops and deletes the pipeline.
     void releaseCameraPipeline();
+
+    // ---- capture sequence, recorder and IR lamp (maindialog_record.cpp) ----
+    void connectRecordControls();
+    void setupRecorder();
+    void releaseRecorder();
+    void switchIrOffAtExit();
+    QString captureScreenshot();
+    qint64 tmpAvailableBytes();
+    bool ensureTmpSpace();
+    void onRecordTestClicked();
+    void restoreCaptureControls();
+    void turnOffIrAfterRecording();
+    void onRecordingStarted(const QString &filePath);
+    void onRecordingFailed(const QString &reason);
+    void updateFlashIcon();
+    void onIrToggleClicked();
 
     // ---- printer page and printing (maindialog_printer.cpp) ----
     void setupBluetoothPrinter();
@@ -386,6 +407,14 @@ private:
     std::function<int()> cameraBrightnessSource;
     std::function<bool()> captureBusy;
     std::function<void()> startCapture;
+
+    // Recording.
+    VideoRecorder *recorder = nullptr;
+    // A capture asked for while the preview was stopped: the next preview start records.
+    std::atomic<int> pendingTest { 0 };
+    QMutex irStateMutex;
+    QString screenshotPath;
+    std::function<qint64(const QString &)> tmpSpaceProbe;
 
     // Progress dialog shared by uploads, printing and the update.
     UploadDlg *uploadDlg = nullptr;

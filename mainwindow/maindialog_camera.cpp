@@ -2,11 +2,13 @@
 // video layer, the preview's start 500 ms after the page opens and its stop, the return button.
 #include "maindialog.h"
 
+#include "irledcontroller.h"
 #include "mainwindowlog.h"
 #include "mppvirvi2vo.h"
 #include "msgdialog.h"
 #include "pagenavigator.h"
 #include "ui_maindialog.h"
+#include "videorecorder.h"
 
 #ifndef OCULANE_DEVICE_BUILD
 #include "videolayerview.h"
@@ -15,6 +17,7 @@
 #include <QDebug>
 #include <QFrame>
 #include <QLabel>
+#include <QMutexLocker>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTimer>
@@ -55,6 +58,7 @@ bool MainDialog::prepareCameraPage()
         }
         qCDebug(lcMainWindow) << "[Camera] MPP initialized successfully";
     }
+    setupRecorder();
 
 #ifndef OCULANE_DEVICE_BUILD
     // A PC has no video layer under the window: this widget plays its part.
@@ -101,6 +105,7 @@ bool MainDialog::prepareCameraPage()
     ui->buttonPhoto->setEnabled(true);
     ui->buttonCameraReturn->setEnabled(true);
     prepareCameraSensors();
+    updateFlashIcon();
 
     QTimer::singleShot(previewStartDelayMs, this, &MainDialog::startCameraPreview);
     qCDebug(lcMainWindow) << "[Camera] Page loaded, preview will start in 0.5 second";
@@ -126,8 +131,19 @@ void MainDialog::startCameraPreview()
         return;
     }
     previewRunning.store(1);
-    qCDebug(lcMainWindow) << "[Preview] Started successfully";
+    bool lampOn;
+    {
+        QMutexLocker lock(&irStateMutex);
+        lampOn = irLampOn;
+    }
+    qCDebug(lcMainWindow) << "[Preview] Started successfully, IR state:" << (lampOn ? "ON" : "OFF");
     applySavedIspValues();
+    if (pendingTest.load() == 1 && recorder) {
+        qCDebug(lcMainWindow) << "[Preview] Starting pending test";
+        if (!recorder->startRecording(QStringLiteral("avi"), recordingDirectory()))
+            qCWarning(lcMainWindow) << "[Preview] Failed to start pending test";
+        pendingTest.store(0);
+    }
 }
 
 void MainDialog::stopCameraPreview()
@@ -136,6 +152,14 @@ void MainDialog::stopCameraPreview()
     if (previewRunning.load() == 0) {
         qCDebug(lcMainWindow) << "[Preview] Already stopped, ignoring";
         return;
+    }
+    if (recorder && recorder->isRecording()) {
+        qCDebug(lcMainWindow) << "[Preview] Cancelling active recording before stop";
+        recorder->cancelRecording();
+        pendingTest.store(0);
+        ui->buttonPhoto->setEnabled(true);
+        ui->buttonFlash->setEnabled(true);
+        turnOffIrAfterRecording();
     }
     if (!mppPreview) {
         qCDebug(lcMainWindow) << "[ERROR] MPP preview object is null";
@@ -148,7 +172,14 @@ void MainDialog::stopCameraPreview()
         return;
     }
     previewRunning.store(0);
-    qCDebug(lcMainWindow) << "[Preview] Stopped successfully";
+    if (!IRLedController::instance().disable())
+        qCWarning(lcMainWindow) << "[IR] Failed to ensure IR off after preview stop";
+    {
+        QMutexLocker lock(&irStateMutex);
+        irLampOn = false;
+    }
+    updateFlashIcon();
+    qCDebug(lcMainWindow) << "[Preview] Stopped successfully, IR LED turned off";
 }
 
 void MainDialog::onCameraReturnClicked()

@@ -3,6 +3,8 @@
 
 #include "maindialog.h"
 
+#include "irledcontroller.h"
+
 #include "criteria.h"
 #include "displaytexts.h"
 #include "historymanager.h"
@@ -147,10 +149,15 @@ void MainDialog::onRecordingFinished(const QString &filePath)
     UploadTimer::instance().mark(UploadTimer::RecordingEnd,
                                  QStringLiteral("File size: %1 KB").arg(double(size) / 1024.0, 0, 'f', 2));
     qCDebug(lcMainWindow) << "[Recorder] Recording finished:" << filePath;
+    IRLedController &leds = IRLedController::instance();
+    if (!leds.isDone())
+        qCWarning(lcMainWindow) << "[IR] LED sync not reported done when recording finished";
+    leds.disable();
     if (overlay)
         overlay->setState(ViewfinderOverlay::RecordingFinished);
     ui->buttonPhoto->setEnabled(true);
     ui->buttonFlash->setEnabled(true);
+    turnOffIrAfterRecording();
 
     if (currentPage() != PageID::Camera) {
         qCDebug(lcMainWindow)

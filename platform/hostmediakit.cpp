@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -413,8 +414,67 @@ void stopRender(Kit &k, std::unique_lock<std::mutex> &lock)
 
 // ---- Encoder and muxer ---------------------------------------------------------------------------
 
+// A recorded H.264 stream (Annex B) named by OCULANE_HOST_H264, split into pictures: the PC run
+// encodes it in place of the fixed slice, so its recordings play. Read once.
+struct HostStream
+{
+    std::vector<std::vector<hostkit::H264Nal>> pictures;
+    std::vector<uint8_t> parameterSets;
+};
+
+const HostStream &hostStream()
+{
+    static const HostStream stream = [] {
+        HostStream h;
+        const char *path = std::getenv("OCULANE_HOST_H264");
+        if (!path || !*path)
+            return h;
+        FILE *f = std::fopen(path, "rbe");
+        if (!f)
+            return h;
+        std::vector<uint8_t> s;
+        uint8_t buffer[65536];
+        size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+            s.insert(s.end(), buffer, buffer + n);
+        std::fclose(f);
+        auto startAt = [&](size_t i) { return i + 3 <= s.size() && s[i] == 0 && s[i + 1] == 0 && s[i + 2] == 1; };
+        size_t i = 0;
+        while (i < s.size() && !startAt(i))
+            ++i;
+        std::vector<hostkit::H264Nal> current;
+        while (i < s.size()) {
+            const size_t begin = i + 3;
+            size_t end = begin;
+            while (end < s.size() && !startAt(end))
+                ++end;
+            size_t stop = end;
+            while (end < s.size() && stop > begin && s[stop - 1] == 0)
+                --stop;
+            i = end;
+            if (stop <= begin)
+                continue;
+            hostkit::H264Nal nal { s[begin] & 0x1f, std::vector<uint8_t>(s.begin() + long(begin), s.begin() + long(stop)) };
+            if ((nal.type == 7 || nal.type == 8) && h.pictures.empty()) {
+                h.parameterSets.insert(h.parameterSets.end(), { 0, 0, 0, 1 });
+                h.parameterSets.insert(h.parameterSets.end(), nal.bytes.begin(), nal.bytes.end());
+            }
+            const bool picture = nal.type == 1 || nal.type == 5;
+            current.push_back(std::move(nal));
+            if (picture) {
+                h.pictures.push_back(std::move(current));
+                current.clear();
+            }
+        }
+        return h;
+    }();
+    return stream;
+}
+
 const std::vector<uint8_t> &defaultParameterSets()
 {
+    if (!hostStream().parameterSets.empty())
+        return hostStream().parameterSets;
     static const std::vector<uint8_t> bytes { 0,    0,    0,    1,    0x67, 0x42, 0xc0, 0x28, 0xda,
                                               0x01, 0xe0, 0x08, 0x9f, 0x96, 0x10, 0x00, 0x00, 0x03,
                                               0x00, 0x10, 0x00, 0x00, 0x03, 0x03, 0xc8, 0xf1, 0x83,
@@ -424,6 +484,9 @@ const std::vector<uint8_t> &defaultParameterSets()
 
 std::vector<hostkit::H264Nal> defaultPackets(uint64_t frameNumber)
 {
+    const HostStream &stream = hostStream();
+    if (!stream.pictures.empty())
+        return stream.pictures[frameNumber % stream.pictures.size()];
     std::vector<hostkit::H264Nal> out;
     if (frameNumber == 0) {
         out.push_back(

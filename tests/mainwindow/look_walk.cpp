@@ -605,9 +605,20 @@ void walkCamera(Walk &walk, MainDialog *window, const QString &tag, bool full)
 
         steer({ QStringLiteral("pitch=0"), QStringLiteral("lux=150") });
         waitFor([&] { return overlay->state() == ViewfinderOverlay::Focused; });
-        overlay->setState(ViewfinderOverlay::Recording);
+        walk.press(QStringLiteral("buttonFlash"));
+        walk.waitMs(200);
+        walk.shot(tag + QStringLiteral("_camera_lamp_on"));
+        walk.press(QStringLiteral("buttonFlash"));
+        // The photo button records the screening video (the IR rotor simulator strobes beside it).
         // The focused corners blink (200 ms on, 200 ms off); the picture catches either phase.
+        // Without a Wi-Fi link here, the finished recording ends in the upload's box.
+        walk.expect(tag + QStringLiteral("_camera_recorded_upload_box"), nullptr,
+                    [](QWidget *d) { Walk::clickIn(d, QStringLiteral("buttonMiddle1")); });
+        walk.press(QStringLiteral("buttonPhoto"));
         walk.shot(tag + QStringLiteral("_camera_recording"));
+        auto *photo = window->findChild<QPushButton *>(QStringLiteral("buttonPhoto"));
+        waitFor([&] { return photo->isEnabled(); });
+        walk.shot(tag + QStringLiteral("_camera_recording_finished"));
         overlay->reset();
     }
     MainDialogTestAccess::navigator(window)->goBack();

@@ -30,6 +30,7 @@
 #include "msgdialog.h"
 #include "pagenavigator.h"
 #include "sensormanager.h"
+#include "videorecorder.h"
 #include "systemmanager.h"
 #include "tempdeviceroot.h"
 #include "testrecord.h"
@@ -110,6 +111,10 @@ public:
     static QWidget *videoLayer(MainDialog *w) { return w->videoLayer; }
     static void startCameraPreview(MainDialog *w) { w->startCameraPreview(); }
     static void stopCameraPreview(MainDialog *w) { w->stopCameraPreview(); }
+    static VideoRecorder *recorder(MainDialog *w) { return w->recorder; }
+    static int pendingTest(MainDialog *w) { return w->pendingTest.load(); }
+    static QString screenshotPath(MainDialog *w) { return w->screenshotPath; }
+    static bool irLampOn(MainDialog *w) { return w->irLampOn; }
 
     // Wi-Fi page.
     static WiFiManager &wifiManager(MainDialog *w) { return w->wifiManager; }

@@ -1,0 +1,100 @@
+// Writes 90 key frames of a 1080p recording (518,400 bytes each, the recorder's frame buffer)
+// through the AVI writer and closes the file, then writes the same bytes with dd into the same
+// directory, and prints both throughputs and their ratio (aim: at least 0.8 of dd's). Each file
+// is flushed to the disk (fsync / conv=fsync) inside its timing.
+//
+//   avi_bench [DIRECTORY] [ROUNDS]
+#include "avifile.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int frames = 90;
+constexpr int frameBytes = 1920 * 1080 / 4;
+
+double seconds(std::chrono::steady_clock::time_point since)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+double writeAvi(const QString &path, const QByteArray &frame)
+{
+    QFile::remove(path);
+    const auto t0 = std::chrono::steady_clock::now();
+    AviFile *avi = AVI_open_output_file(path.toLocal8Bit().constData());
+    if (!avi)
+        return -1;
+    AVI_set_video(avi, 1920, 1080, 60.0, "H264");
+    for (int i = 0; i < frames; ++i)
+        if (AVI_write_frame(avi, frame.constData(), frame.size(), 1) != 0)
+            return -1;
+    if (AVI_close(avi) != 0)
+        return -1;
+    const int fd = ::open(path.toLocal8Bit().constData(), O_RDONLY);
+    ::fsync(fd);
+    ::close(fd);
+    return seconds(t0);
+}
+
+double writeDd(const QString &source, const QString &path)
+{
+    QFile::remove(path);
+    const auto t0 = std::chrono::steady_clock::now();
+    QProcess dd;
+    dd.start(QStringLiteral("/usr/bin/dd"),
+             { "if=" + source, "of=" + path, QStringLiteral("bs=%1").arg(frameBytes), "conv=fsync", "status=none" });
+    if (!dd.waitForFinished(120000) || dd.exitCode() != 0)
+        return -1;
+    return seconds(t0);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QTemporaryDir temp;
+    const QString dir = argc > 1 && *argv[1] ? QString::fromLocal8Bit(argv[1]) : temp.path();
+    const int rounds = argc > 2 ? std::max(1, atoi(argv[2])) : 5;
+    QByteArray frame(frameBytes, '\0');
+    for (int i = 0; i < frame.size(); ++i)
+        frame[i] = char((i * 131) ^ (i >> 7));
+    // dd reads the same bytes from a file written beforehand (kept in the page cache).
+    const QString source = QDir(dir).filePath("avi_bench_source.bin");
+    {
+        QFile f(source);
+        if (!f.open(QIODevice::WriteOnly))
+            return 1;
+        for (int i = 0; i < frames; ++i)
+            f.write(frame);
+    }
+    const double mb = double(frames) * frameBytes / 1e6;
+    double bestAvi = 1e9, bestDd = 1e9;
+    for (int r = 0; r < rounds; ++r) {
+        const double a = writeAvi(QDir(dir).filePath("avi_bench.avi"), frame);
+        const double d = writeDd(source, QDir(dir).filePath("avi_bench.dd"));
+        if (a < 0 || d < 0) {
+            std::fprintf(stderr, "write failed\n");
+            return 1;
+        }
+        bestAvi = std::min(bestAvi, a);
+        bestDd = std::min(bestDd, d);
+    }
+    std::printf("AVI writer: %d frames of %d bytes, %.1f MB in %.3f s = %.1f MB/s (best of %d)\n", frames,
+                frameBytes, mb, bestAvi, mb / bestAvi, rounds);
+    std::printf("dd        : same bytes in %.3f s = %.1f MB/s\n", bestDd, mb / bestDd);
+    std::printf("ratio AVI/dd throughput: %.2f (aim >= 0.8)\n", bestDd / bestAvi);
+    QFile::remove(source);
+    QFile::remove(QDir(dir).filePath("avi_bench.avi"));
+    QFile::remove(QDir(dir).filePath("avi_bench.dd"));
+    return 0;
+}
