@@ -3,6 +3,7 @@
 
 #include "clock.h"
 #include "cvtrecordstore.h"
+#include "eyetesthistory.h"
 #include "keypaddlg.h"
 #include "msgdialog.h"
 #include "visionrecordqueries.h"
@@ -10,7 +11,6 @@
 
 #include <QCoreApplication>
 #include <QHeaderView>
-#include <QImage>
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QScrollBar>
@@ -37,32 +37,6 @@ const char *const normalText = "Normal Color Vision";
 QString translated(const QString &source)
 {
     return QCoreApplication::translate("ColorVisionDlg", source.toUtf8().constData());
-}
-
-// The check images have a dark background that would show as a square on the page: every pixel
-// whose brightest channel is 47 or less becomes fully transparent.
-QPixmap loadCheckPixmap(const QString &path)
-{
-    QImage image(path);
-    if (image.isNull())
-        return QPixmap();
-    image = image.convertToFormat(QImage::Format_ARGB32);
-    for (int y = 0; y < image.height(); ++y) {
-        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
-            const QRgb pixel = line[x];
-            if (qMax(qRed(pixel), qMax(qGreen(pixel), qBlue(pixel))) <= 47)
-                line[x] = 0;
-        }
-    }
-    return QPixmap::fromImage(image);
-}
-
-QIcon checkIcon(bool checked)
-{
-    static const QIcon on(loadCheckPixmap(QStringLiteral(":/pic/checkon.jpg")));
-    static const QIcon off(loadCheckPixmap(QStringLiteral(":/pic/checkoff.jpg")));
-    return checked ? on : off;
 }
 
 int roundedX(const QMouseEvent *event)

@@ -42,9 +42,10 @@ QPixmap loadCheckPixmap(const QString &path)
 
 QIcon checkIcon(bool on)
 {
-    static const QPixmap onPixmap = loadCheckPixmap(QStringLiteral(":/pic/checkon.jpg"));
-    static const QPixmap offPixmap = loadCheckPixmap(QStringLiteral(":/pic/checkoff.jpg"));
-    return QIcon(on ? onPixmap : offPixmap);
+    // One icon object each, so that equal states share a cache key.
+    static const QIcon onIcon(loadCheckPixmap(QStringLiteral(":/pic/checkon.jpg")));
+    static const QIcon offIcon(loadCheckPixmap(QStringLiteral(":/pic/checkoff.jpg")));
+    return on ? onIcon : offIcon;
 }
 
 void centrePopupOn(const QWidget *dialog, QWidget *w)
