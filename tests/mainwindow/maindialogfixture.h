@@ -108,6 +108,7 @@ public:
     static bool historyListLoading(MainDialog *w) { return historyListLoading(w->historyPage); }
     // The page on its own (driven without a window).
     static HistoryTableModel *historyModel(HistoryPage *page) { return page->historyModel; }
+    static UserDetailTableModel *userDetailModel(HistoryPage *page) { return page->userDetailModel; }
     static bool historyListLoading(HistoryPage *page) { return page->listLoadsRunning > 0; }
 
     // Camera page.
