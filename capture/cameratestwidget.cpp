@@ -127,8 +127,9 @@ void CameraTestWidget::setupUi()
     setStyleSheet(QStringLiteral("background: transparent;"));
 
 #ifndef OCULANE_DEVICE_BUILD
-    // A PC has no video layer beneath the window: this view shows the preview's picture.
-    new VideoLayerView(this);
+    // A PC has no video layer beneath the window: this view shows the preview's picture. The
+    // page stands upright on the panel, as the layer does.
+    new VideoLayerView(this, true);
 #endif
 
     auto *layout = new QVBoxLayout(this);

@@ -40,6 +40,13 @@ void save(QWidget *page, const QString &name)
     page->render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
     painter.end();
     const QString file = QDir(outputDir).filePath(name + QStringLiteral(".png"));
+    // The buttons' style sheets look the same enabled or not: say which ones are enabled.
+    QStringList enabled;
+    for (QPushButton *button : page->findChildren<QPushButton *>())
+        if (button->isEnabled())
+            enabled << button->text();
+    std::printf("%s: enabled buttons: %s\n", qPrintable(name),
+                enabled.isEmpty() ? "none" : qPrintable(enabled.join(QStringLiteral(", "))));
     if (image.save(file))
         ++written;
     else
@@ -71,6 +78,9 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "no temporary device tree\n");
         return 1;
     }
+    // The page's own panel: 720 x 1280, upright.
+    root.write(QStringLiteral("/sys/class/disp/disp/attr/xres"), "720\n");
+    root.write(QStringLiteral("/sys/class/disp/disp/attr/yres"), "1280\n");
     qputenv("IR_ROTOR_SYSFS", QFile::encodeName(rotor.path()));
     // A driver that stands still just after a strobe edge.
     for (const char *name : { "enable", "index", "rot_hz", "arm", "armed", "done", "reset" })
