@@ -2,6 +2,7 @@
 // and the camera test page coming up on the host media kit.
 #include "tempdeviceroot.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -62,6 +63,10 @@ private slots:
         QVERIFY(root.isValid());
         QTemporaryDir rotor;
         QVERIFY(rotor.isValid());
+        QFile enable(rotor.filePath("enable"));
+        QVERIFY(enable.open(QIODevice::WriteOnly));
+        enable.write("1\n");
+        enable.close();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("IR_ROTOR_SYSFS", rotor.path());
         QProcess p;
@@ -76,8 +81,15 @@ private slots:
             },
             30000));
         QVERIFY2(p.state() == QProcess::Running, err.constData());
+        // SIGTERM ends it in order: the page goes, and with it the camera and the LEDs.
         p.terminate();
         QVERIFY(p.waitForFinished(30000));
+        err += p.readAllStandardError();
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), 0);
+        QVERIFY2(err.contains("[Signal] Received signal 15 - initiating graceful shutdown"), err.constData());
+        QVERIFY(enable.open(QIODevice::ReadOnly));
+        QCOMPARE(enable.readAll(), QByteArray("0\n"));
     }
 };
 

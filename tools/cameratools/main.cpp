@@ -2,6 +2,7 @@
 //
 //   tessaview-cameratools [--page NAME]
 #include "cameratestwidget.h"
+#include "shutdownsignals.h"
 
 #include <QApplication>
 #include <QCommandLineOption>
@@ -84,6 +85,9 @@ int main(int argc, char **argv)
         return 2;
     }
 
+    // SIGTERM and SIGINT end the event loop, so that the page releases the camera and switches
+    // the LEDs off on its way out.
+    installShutdownSignalHandlers();
     QWidget *widget = page->make(parser);
     widget->show();
     const int code = app.exec();
