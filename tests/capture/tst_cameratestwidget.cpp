@@ -3,6 +3,7 @@
 // toggle and its LED failures, plain and strobe-synchronised recordings (on a still attribute
 // tree and against the IR rotor simulator) with the timing analysis, every failure of the
 // synchronised set-up, and destroying the page during a recording.
+#include "avifile.h"
 #include "cameratestwidget.h"
 #include "fakeclock.h"
 #include "hostmediakit.h"
@@ -38,6 +39,16 @@ QString enabledButtons(QWidget *page)
         if (button(page, name)->isEnabled())
             out << QLatin1String(name);
     return out.join(QLatin1Char(' '));
+}
+
+int aviFrames(const QString &path)
+{
+    AviFile *avi = AVI_open_input_file(path.toLocal8Bit().constData());
+    if (!avi)
+        return -1;
+    const int n = int(AVI_video_frames(avi));
+    AVI_close(avi);
+    return n;
 }
 
 void click(QWidget *page, const char *name)
@@ -192,7 +203,7 @@ private slots:
         QCOMPARE(enabledButtons(&page), QStringLiteral("stopButton recordButton irButton"));
         QCOMPARE(recordings().size(), 1);
         const QFileInfo file(QDir(m_root->path("/mnt/UDISK")).filePath(recordings().first()));
-        QVERIFY(file.size() > 270 * 8);
+        QCOMPARE(aviFrames(file.filePath()), 270);
         const QString finished = log.texts().at(log.indexOf("[CameraTest] Recording finished:"));
         QCOMPARE(finished, QStringLiteral("[CameraTest] Recording finished: \"%1\" size: %2 KB")
                                .arg(file.fileName())
@@ -347,6 +358,7 @@ private slots:
         QCOMPARE(attr("enable"), QByteArray("0\n"));
         QCOMPARE(enabledButtons(&page), QStringLiteral("stopButton recordButton irButton"));
         QCOMPARE(recordings().size(), 1);
+        QCOMPARE(aviFrames(QDir(m_root->path("/mnt/UDISK")).filePath(recordings().first())), 270);
         // IR stays selected: the next recording is synchronised again.
         QCOMPARE(button(&page, "irButton")->text(), QStringLiteral("IR ON"));
     }
