@@ -10,6 +10,7 @@
 #include "logcapture.h"
 #include "stderrcapture.h"
 #include "tempdeviceroot.h"
+#include "videolayerview.h"
 #include "videorecorder.h"
 
 #include <QDir>
@@ -182,6 +183,12 @@ private slots:
         click(&page, "startButton");
         QVERIFY(log.contains(QtDebugMsg, "[CameraTest] Preview started successfully (90fps)"));
         QCOMPARE(enabledButtons(&page), QStringLiteral("stopButton recordButton irButton"));
+        // The PC's picture of the video layer: where the layer lies on the portrait panel, which
+        // the page stands on upright.
+        VideoLayerView *layer = page.findChild<VideoLayerView *>();
+        QVERIFY(layer);
+        QTRY_COMPARE_WITH_TIMEOUT(layer->layerRect(), QRect(60, 184, 416, 1088), 20000);
+        QCOMPARE(layer->picture().size(), QSize(416, 1088));
 
         // LEDs someone left on go off for a plain recording.
         put("enable", "1\n");
