@@ -226,7 +226,8 @@ private slots:
     {
         hostkit::injectFailure("AW_MPI_VI_CreateVipp", -1, 0, -1);
         LogCapture log;
-        CameraTestWidget page;
+        auto owner = std::make_unique<CameraTestWidget>();
+        CameraTestWidget &page = *owner;
         QVERIFY(log.contains(QtCriticalMsg, "MPP Preview init failed: -1"));
         QVERIFY(!log.contains("ready to start"));
         QVERIFY(!page.findChild<VideoRecorder *>());
@@ -239,6 +240,11 @@ private slots:
         // The LEDs still answer.
         click(&page, "irButton");
         QCOMPARE(button(&page, "irButton")->text(), QStringLiteral("IR ON"));
+        // What the failed set-up got is released with the page.
+        owner.reset();
+        QCOMPARE(hostkit::openChannelCount(), 0);
+        QCOMPARE(hostkit::allocatedBlockCount(), 0);
+        QCOMPARE(attr("enable"), QByteArray("0\n"));
     }
 
     void irToggle()
