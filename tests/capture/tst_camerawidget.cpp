@@ -7,6 +7,7 @@
 #include "hostmediakit.h"
 #include "screeningserver.h"
 #include "stderrcapture.h"
+#include "stderrlog.h"
 #include "tempdeviceroot.h"
 #include "videorecorder.h"
 #include "visionresultdialog.h"
@@ -342,6 +343,30 @@ private slots:
         w->onStopPreview();
         QVERIFY(err.contains(QStringLiteral("[UI] ⚠️  Preview is already STOPPED, ignoring Stop request")));
         QVERIFY(!err.contains(QStringLiteral("[UI] Calling mppPreview->stop()...")));
+    }
+
+    // The exact text, line breaks included, of a refused stop (no capture thread writes beside it).
+    void refusedStopExactText()
+    {
+        auto w = makeWidget();
+        QString text;
+        platform::setStderrLogObserver([&](const std::string &t) { text += QString::fromStdString(t); });
+        w->onStopPreview();
+        platform::setStderrLogObserver(nullptr);
+        const QRegularExpression expected(QStringLiteral(
+            "^\\n========================================\\n"
+            "\\[UI EVENT\\] STOP BUTTON TOUCHED\\n"
+            "========================================\\n"
+            "\\[UI\\] Timestamp: \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3}\\n"
+            "\\[UI\\] Button: Stop Preview \\(Red\\)\\n"
+            "\\[UI\\] Button Position: Top-right control area\\n"
+            "\\[UI\\] Current Preview State: STOPPED\\n"
+            "\\[UI\\] MPP Object Initialized: YES\\n"
+            "\\[UI\\] Auto-Test Mode: DISABLED\\n"
+            "----------------------------------------\\n"
+            "\\[UI\\] \u26A0\uFE0F  Preview is already STOPPED, ignoring Stop request\\n"
+            "========================================\\n\\n$"));
+        QVERIFY2(expected.match(text).hasMatch(), qPrintable(text));
     }
 
     void irToggle_data()
