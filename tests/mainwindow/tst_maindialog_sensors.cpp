@@ -40,9 +40,11 @@ bool samePixmap(const QLabel *label, const QString &resource)
 class DeviceSim
 {
 public:
-    DeviceSim(const QString &root, const QStringList &runArguments)
+    // initialState is set before the simulator starts, so it never sees the defaults first.
+    DeviceSim(const QString &root, const QStringList &runArguments, const QStringList &initialState = {})
         : m_root(root)
     {
+        m_initialSet = initialState.isEmpty() || set(initialState);
         m_process.setProcessChannelMode(QProcess::ForwardedChannels);
         m_process.start(QStringLiteral("/usr/bin/python3"),
                         QStringList { script(), QStringLiteral("--root"), root, QStringLiteral("run") }
@@ -55,7 +57,7 @@ public:
             m_process.kill();
         m_process.waitForFinished(20000);
     }
-    bool started() { return m_process.waitForStarted(20000); }
+    bool started() { return m_initialSet && m_process.waitForStarted(20000); }
 
     bool set(const QStringList &values) const
     {
@@ -68,6 +70,7 @@ public:
 private:
     static QString script() { return TempDeviceRoot::sourceDir() + QStringLiteral("/sim/device-sim"); }
     QString m_root;
+    bool m_initialSet = false;
     QProcess m_process;
 };
 
@@ -498,16 +501,18 @@ void TestMainDialogSensors::focusFollowsTheSimulator()
 
 void TestMainDialogSensors::batteryFollowsTheSimulatedDischarge()
 {
-    DeviceSim sim(fixture->deviceRoot().root(),
-                  { QStringLiteral("--discharge-seconds"), QStringLiteral("0.1"),
-                    QStringLiteral("--discharge-to"), QStringLiteral("25"), QStringLiteral("--rate"),
-                    QStringLiteral("50") });
-    QVERIFY(sim.set({ QStringLiteral("battery=65") }));
+    // The window first shows 65 % from the file; the simulator starts discharging from there.
     QVERIFY(fixture->deviceRoot().write(QStringLiteral("/sys/class/power_supply/battery/capacity"), "65\n"));
-    QVERIFY(sim.started());
     fixture->setLiveSensors(true);
     MainDialog *w = fixture->create();
     Ui::MainDialog *ui = fixture->ui();
+    QTRY_COMPARE_WITH_TIMEOUT(MainDialogTestAccess::displayedBatteryLevel(w), 3, 30000);
+    DeviceSim sim(fixture->deviceRoot().root(),
+                  { QStringLiteral("--discharge-seconds"), QStringLiteral("0.15"),
+                    QStringLiteral("--discharge-to"), QStringLiteral("25"), QStringLiteral("--rate"),
+                    QStringLiteral("50") },
+                  { QStringLiteral("battery=65") });
+    QVERIFY(sim.started());
 
     QList<int> levels;
     QTRY_VERIFY_WITH_TIMEOUT(
@@ -523,8 +528,8 @@ void TestMainDialogSensors::batteryFollowsTheSimulatedDischarge()
     // Down through every level, never up.
     for (int i = 1; i < levels.size(); ++i)
         QVERIFY2(levels.at(i) < levels.at(i - 1), qPrintable(QString::number(levels.at(i))));
-    // From 65 % (level 3) down to 1; a loaded machine may first see the window after 60 %.
-    QVERIFY2(levels.first() <= 3 && levels.contains(2), qPrintable(QString::number(levels.first())));
+    // From 65 % (level 3) through 2 down to 1.
+    QVERIFY2(levels.first() == 3 && levels.contains(2), qPrintable(QString::number(levels.first())));
     QVERIFY(samePixmap(ui->labelBattery, QStringLiteral(":/png/history/battery2@2x.png")));
     QVERIFY(MainDialogTestAccess::latestReadings(w).batteryValid);
     QCOMPARE(MainDialogTestAccess::latestReadings(w).batteryStatus, QStringLiteral("Discharging"));
