@@ -10,7 +10,7 @@ namespace {
 constexpr int pollMs = 16;
 }
 
-VideoLayerView::VideoLayerView(QWidget *window)
+VideoLayerView::VideoLayerView(QWidget *window, bool windowIsPanel)
     : QWidget(window)
 {
     setObjectName(QStringLiteral("videoLayerView"));
@@ -20,7 +20,7 @@ VideoLayerView::VideoLayerView(QWidget *window)
         = MPPVirVi2Vo::readSysfsInt(platform::devicePath(std::string("/sys/class/disp/disp/attr/xres")));
     const int yres
         = MPPVirVi2Vo::readSysfsInt(platform::devicePath(std::string("/sys/class/disp/disp/attr/yres")));
-    m_portraitPanel = xres > 0 && yres > 0 && xres < yres;
+    m_portraitPanel = !windowIsPanel && xres > 0 && yres > 0 && xres < yres;
     m_panelWidth = xres;
     if (window)
         setGeometry(window->rect());

@@ -8,12 +8,13 @@
 // A PC's stand-in for the device's video layer: shows the frame that the host media kit's
 // display layer shows, at the layer's rectangle, beneath the window's other widgets (the camera
 // page is translucent there, as on the device). A portrait panel's layer is turned back into the
-// window's landscape view. Paints nothing while the layer is closed.
+// window's landscape view, unless the window stands on the panel as it is (windowIsPanel). Paints
+// nothing while the layer is closed.
 class VideoLayerView : public QWidget
 {
     Q_OBJECT
 public:
-    explicit VideoLayerView(QWidget *window);
+    explicit VideoLayerView(QWidget *window, bool windowIsPanel = false);
 
     // The layer's rectangle in the window's coordinates (empty while closed).
     QRect layerRect() const { return m_target; }

@@ -1,0 +1,96 @@
+// tessaview-cameratools: the engineering camera pages, each shown on its own.
+//
+//   tessaview-cameratools [--page NAME]
+#include "cameratestwidget.h"
+#include "shutdownsignals.h"
+
+#include <QApplication>
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QStringList>
+#include <QWidget>
+
+#include <cstdio>
+
+namespace {
+
+struct Page
+{
+    const char *name;
+    const char *description;
+    QWidget *(*make)(const QCommandLineParser &parser);
+};
+
+QWidget *makeCameraTestPage(const QCommandLineParser &)
+{
+    return new CameraTestWidget;
+}
+
+// Adding a page: a make function and a row here (and its own options in main()).
+const Page pages[] = {
+    { "camera-test", "preview, IR LEDs and strobe-synchronised test recordings with their timing analysis",
+      makeCameraTestPage },
+};
+
+const Page *findPage(const QString &name)
+{
+    for (const Page &page : pages)
+        if (name == QLatin1String(page.name))
+            return &page;
+    return nullptr;
+}
+
+QString pageList()
+{
+    QStringList lines;
+    for (const Page &page : pages)
+        lines << QStringLiteral("  %1  %2").arg(QLatin1String(page.name), QLatin1String(page.description));
+    return lines.join(QLatin1Char('\n'));
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // Log lines read as the application's do (QT_MESSAGE_PATTERN still overrides this).
+    qSetMessagePattern(QStringLiteral("%{message}"));
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("tessaview-cameratools"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Engineering camera pages of the screener.\n\nPages:\n") + pageList());
+    const QCommandLineOption helpOption = parser.addHelpOption();
+    const QCommandLineOption pageOption(QStringLiteral("page"), QStringLiteral("The page to show (default: %1).")
+                                                                    .arg(QLatin1String(pages[0].name)),
+                                        QStringLiteral("name"), QLatin1String(pages[0].name));
+    parser.addOption(pageOption);
+
+    if (!parser.parse(QApplication::arguments())) {
+        std::fprintf(stderr, "tessaview-cameratools: %s\n", qPrintable(parser.errorText()));
+        return 2;
+    }
+    if (parser.isSet(helpOption))
+        parser.showHelp(0);
+    if (!parser.positionalArguments().isEmpty()) {
+        std::fprintf(stderr, "tessaview-cameratools: unexpected argument \"%s\"\n",
+                     qPrintable(parser.positionalArguments().constFirst()));
+        return 2;
+    }
+    const QString name = parser.value(pageOption);
+    const Page *page = findPage(name);
+    if (!page) {
+        std::fprintf(stderr, "tessaview-cameratools: unknown page \"%s\"; pages:\n%s\n", qPrintable(name),
+                     qPrintable(pageList()));
+        return 2;
+    }
+
+    // SIGTERM and SIGINT end the event loop, so that the page releases the camera and switches
+    // the LEDs off on its way out.
+    installShutdownSignalHandlers();
+    QWidget *widget = page->make(parser);
+    widget->show();
+    const int code = app.exec();
+    delete widget;
+    return code;
+}
