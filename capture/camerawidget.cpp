@@ -6,6 +6,9 @@
 #include "stderrlog.h"
 #include "videorecorder.h"
 #include "visionresultdialog.h"
+#ifndef OCULANE_DEVICE_BUILD
+#include "videolayerview.h"
+#endif
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -46,6 +49,11 @@ CameraWidget::CameraWidget(QWidget *parent)
     setFixedSize(720, 1280);
     setAttribute(Qt::WA_TranslucentBackground);
     setStyleSheet(QStringLiteral("QWidget#CameraWidget { background-color: transparent; }"));
+#ifndef OCULANE_DEVICE_BUILD
+    // A PC has no video layer beneath the window: this view, below every other child, shows the
+    // preview's picture where the layer lies on the upright page.
+    new VideoLayerView(this, true);
+#endif
 
     startPreviewButton = new QPushButton(QStringLiteral("Start Preview"), this);
     startPreviewButton->setStyleSheet(

@@ -7,6 +7,7 @@
 #include "camerawidget.h"
 #include "hostmediakit.h"
 #include "tempdeviceroot.h"
+#include "videolayerview.h"
 #include "visionresultdialog.h"
 
 #include <QApplication>
@@ -15,7 +16,6 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QTemporaryDir>
-#include <QThread>
 #include <cstdio>
 
 namespace {
@@ -32,19 +32,26 @@ void saveImage(const QImage &image, const QString &name)
         std::fprintf(stderr, "could not write %s\n", qPrintable(file));
 }
 
-// The page over what the video layer shows now.
-void savePage(CameraWidget &page, const QString &name)
+// The page on a black panel; on a PC its picture of the video layer lies beneath the buttons.
+void savePage(CameraWidget &page, const QString &name, bool withPicture)
 {
-    QApplication::processEvents();
+    // The preview begins with a few black frames: wait for the camera's picture on the layer.
+    auto *layer = page.findChild<VideoLayerView *>();
+    const int64_t shownBefore = hostkit::framesShown();
+    QElapsedTimer waited;
+    waited.start();
+    do
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    while (withPicture && waited.elapsed() < 20000
+           && (!layer || layer->picture().isNull() || hostkit::framesShown() < shownBefore + 10));
+    for (QElapsedTimer settle; !settle.isValid() || settle.elapsed() < 100;) {
+        if (!settle.isValid())
+            settle.start();
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
     QImage image(page.size(), QImage::Format_RGB32);
     image.fill(Qt::black);
     QPainter painter(&image);
-    const hostkit::DisplaySnapshot shot = hostkit::displaySnapshot();
-    if (shot.layerOpen && !shot.luma.empty()) {
-        QImage frame(shot.luma.data(), shot.frameWidth, shot.frameHeight, shot.frameWidth,
-                     QImage::Format_Grayscale8);
-        painter.drawImage(QRect(shot.x, shot.y, shot.width, shot.height), frame);
-    }
     page.render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
     painter.end();
     saveImage(image, name);
@@ -107,15 +114,11 @@ int main(int argc, char **argv)
     {
         CameraWidget page;
         page.show();
-        savePage(page, QStringLiteral("camerawidget_idle"));
+        savePage(page, QStringLiteral("camerawidget_idle"), false);
 
         page.onStartPreview();
-        QElapsedTimer waited;
-        waited.start();
-        while (hostkit::framesShown() < 5 && waited.elapsed() < 20000)
-            QThread::msleep(10);
         page.onIrToggleClicked();
-        savePage(page, QStringLiteral("camerawidget_preview_ir_on"));
+        savePage(page, QStringLiteral("camerawidget_preview_ir_on"), true);
         page.onStopPreview();
     }
 
