@@ -392,10 +392,16 @@ void CameraWidget::onRecordingFinished(const QString &path)
 
     stderrLog("[VisionScreening] Starting automatic upload for: %s\n", qUtf8Printable(path));
     // The application may only end once this upload is over; a refusal ends it at once.
-    quitAfterUpload = quitAfterTest;
+    const bool quit = quitAfterTest;
     quitAfterTest = false;
+    quitAfterUpload = false;
+    uploadHandedOver = false;
     VisionScreeningUploader::instance()->uploadVideo(path);
-    quitIfUploadEnded();
+    if (quit) {
+        quitAfterUpload = true;
+        if (!uploadHandedOver) // refused: nothing of ours to wait for
+            quitSoon();
+    }
 }
 
 void CameraWidget::onRecordingFailed(const QString &reason)
@@ -412,8 +418,14 @@ void CameraWidget::onRecordingFailed(const QString &reason)
 
 void CameraWidget::quitIfUploadEnded()
 {
+    // Another caller's upload refused while ours runs says nothing about ours.
     if (!quitAfterUpload || VisionScreeningUploader::instance()->isUploading())
         return;
+    quitSoon();
+}
+
+void CameraWidget::quitSoon()
+{
     quitAfterUpload = false;
     QTimer::singleShot(quitDelayMs, this, [this] { quitApplication(); });
 }
@@ -421,6 +433,7 @@ void CameraWidget::quitIfUploadEnded()
 void CameraWidget::onScreeningUploadStarted(const QString &videoPath)
 {
     stderrLog("[VisionScreening] Upload started: %s\n", qUtf8Printable(videoPath));
+    uploadHandedOver = true;
     resultDialog->showUploading(videoPath);
 }
 

@@ -56,6 +56,7 @@ private:
     void setupFailed(const char *message);
     // Quits once the upload handed over after a test with quitWhenDone has ended.
     void quitIfUploadEnded();
+    void quitSoon();
 
     QPushButton *startPreviewButton = nullptr;
     QPushButton *stopPreviewButton = nullptr;
@@ -83,6 +84,8 @@ private:
 
     // The test's upload, still to end before the application quits.
     bool quitAfterUpload = false;
+    // The uploader took the recording handed to it (it announced the upload's start).
+    bool uploadHandedOver = false;
     // How the page ends the application, and after how long (tests shorten and observe them).
     std::function<void()> quitApplication;
     int quitDelayMs = 500;

@@ -745,6 +745,33 @@ private slots:
         QCOMPARE(quitCalls, 1);
     }
 
+    // The uploader is busy with another caller's upload: the recording is refused, and the
+    // program quits without waiting for the other upload.
+    void quitWhenDoneAfterBusyRefusal()
+    {
+        ScreeningServer server({ QStringLiteral("200 stall"), QStringLiteral("200 normal Pass,0,0,0,0,64,90,90") });
+        QVERIFY(server.isValid());
+        useScreeningServer(server);
+        VisionScreeningUploader *uploader = VisionScreeningUploader::instance();
+        uploader->uploadVideo(makeFile(work, QStringLiteral("other.avi"), 1000));
+        QVERIFY(uploader->isUploading());
+        auto w = makeWidget();
+        bool uploadingAtQuit = false;
+        w->quitApplication = [&] {
+            ++quitCalls;
+            uploadingAtQuit = uploader->isUploading();
+        };
+        w->quitAfterTest = true;
+        w->quitDelayMs = 0;
+        StderrCapture err;
+        w->onRecordingFinished(makeFile(work, QStringLiteral("mine.avi"), 1000));
+        QVERIFY(err.contains(QStringLiteral("[VisionScreening] Upload failed: Upload already in progress")));
+        QTRY_COMPARE_WITH_TIMEOUT(quitCalls, 1, 10000);
+        QVERIFY(uploadingAtQuit); // the other upload's stalled first attempt lasts a second
+        QVERIFY(uploaderIdle());
+        QCOMPARE(quitCalls, 1);
+    }
+
     void autoTest_data()
     {
         QTest::addColumn<int>("cycles");
