@@ -1,6 +1,7 @@
 #include "maindialog.h"
 
 #include "clock.h"
+#include "historypage.h"
 #include "languageswitch.h"
 #include "mainwindowlog.h"
 #include "pagenavigator.h"
@@ -48,7 +49,6 @@ MainDialog::MainDialog(QWidget *parent)
 
     initWifiTable();
     initHistoryPage();
-    initUserDetailPage();
 
     // The light check reads the camera's brightness once the pipeline exists (-1 before).
     setCameraBrightnessSource([this] { return latestCameraBrightness(); });
@@ -128,6 +128,8 @@ MainDialog::~MainDialog()
     sensorManager = nullptr;
     delete overlay;
     overlay = nullptr;
+    delete historyPage;
+    historyPage = nullptr;
     delete navigator;
     navigator = nullptr;
     delete ui;

@@ -24,7 +24,7 @@
 
 class BluetoothPrinterService;
 class BtLinkWarmer;
-class HistoryTableModel;
+class HistoryPage;
 class MPPVirVi2Vo;
 class MsgDialog;
 class QDate;
@@ -36,7 +36,6 @@ class QModelIndex;
 class QPushButton;
 class QTimer;
 class UploadDlg;
-class UserDetailTableModel;
 class VideoRecorder;
 class WifiPage;
 namespace Ui {
@@ -62,7 +61,7 @@ struct ScreeningResultTexts
 //   maindialog.cpp            construction, wiring, destruction
 //   maindialog_pages.cpp      page preparation, info-input page, page buttons
 //   maindialog_events.cpp     event filter, keypads on entry fields, idle timers, dialog scrim
-//   maindialog_history.cpp    history and user-detail pages
+//   maindialog_history.cpp    history and user-detail pages (the logic lives in HistoryPage)
 //   maindialog_settings.cpp   settings pages and factory reset
 //   maindialog_status.cpp     clock, battery indicator, power-off button
 //   maindialog_camera.cpp     camera page: pipeline, preview start and stop, return button
@@ -175,21 +174,19 @@ private:
     bool hotCornerPressed();
     void showMessage(const QString &title, const QString &text);
 
-    // ---- history and user-detail pages (maindialog_history.cpp) ----
+    // ---- history and user-detail pages (maindialog_history.cpp; the logic lives in HistoryPage) ----
     void initHistoryPage();
     void reloadHistoryKeepingChecks();
-    void showHistoryKeepingChecks(const QList<TestRecord> &users);
-    void setHistoryAllSelected(bool selected);
     void onHistorySearchClicked();
     void onHistorySelectAllClicked();
     void onHistoryRecordClicked(const QModelIndex &index);
     void onHistoryDeleteClicked();
     void onHistoryPhotoClicked();
+    // The quick test of a history entry: its person on the info-input page, then the camera page.
+    void startQuickTest(const TestRecord &person, bool male);
     void onHistoryBatchEmailClicked();
     void onHistoryReturnClicked();
     void resetHistoryPage();
-    void initUserDetailPage();
-    void openUserDetail(int row);
     void onUserDetailReturnClicked();
 
     // ---- settings pages (maindialog_settings.cpp) ----
@@ -374,14 +371,8 @@ private:
     // The dialogs behind which the scrim stands now; dialogScrimDepth is their number.
     QSet<QObject *> scrimDialogs;
 
-    // History and user-detail pages.
-    HistoryTableModel *historyModel = nullptr;
-    bool historyAllSelected = false;
-    // The list is loaded (on entry) and searched on the pool; only the newest request is shown.
-    quint64 historyListGeneration = 0;
-    int historyListLoadsRunning = 0;
-    int historySearchesRunning = 0;
-    UserDetailTableModel *userDetailModel = nullptr;
+    // History and user-detail pages: their state and logic.
+    HistoryPage *historyPage = nullptr;
 
     // Camera page.
     MPPVirVi2Vo *mppPreview = nullptr;

@@ -5,7 +5,7 @@
 
 #include "emailsender.h"
 #include "historymanager.h"
-#include "historytablemodel.h"
+#include "historypage.h"
 #include "inputchecks.h"
 #include "maildlg.h"
 #include "msgdialog.h"
@@ -179,21 +179,16 @@ void MainDialog::onHistoryBatchEmailClicked()
     QList<TestRecord> records;
     QSet<QString> seen;
     QStringList missing;
-    if (historyModel) {
-        for (int row : historyModel->checkedRows()) {
-            const TestRecord person = historyModel->recordAt(row);
-            if (!person.isValid())
-                continue;
-            const QString key = person.userName + QLatin1Char('|') + person.birthDate;
-            if (seen.contains(key))
-                continue;
-            seen.insert(key);
-            const QList<TestRecord> list = HistoryManager::instance()->recordsForUser(person.userName, person.birthDate);
-            if (list.isEmpty())
-                missing.append(QStringLiteral("%1 (%2)").arg(person.userName, person.birthDate));
-            else
-                records.append(list);
-        }
+    for (const TestRecord &person : historyPage->checkedPeople()) {
+        const QString key = person.userName + QLatin1Char('|') + person.birthDate;
+        if (seen.contains(key))
+            continue;
+        seen.insert(key);
+        const QList<TestRecord> list = HistoryManager::instance()->recordsForUser(person.userName, person.birthDate);
+        if (list.isEmpty())
+            missing.append(QStringLiteral("%1 (%2)").arg(person.userName, person.birthDate));
+        else
+            records.append(list);
     }
     if (records.isEmpty()) {
         mailBox(tr("Info"), missing.isEmpty()

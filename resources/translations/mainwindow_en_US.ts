@@ -2,6 +2,96 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en_US">
 <context>
+    <name>HistoryPage</name>
+    <message>
+        <location filename="../../mainwindow/historypage.cpp" line="+159"/>
+        <source>Searching...</source>
+        <translation>Searching...</translation>
+    </message>
+    <message>
+        <location line="+15"/>
+        <source>Search</source>
+        <translation>Search</translation>
+    </message>
+    <message>
+        <location line="+78"/>
+        <location line="+68"/>
+        <source>No Record Selected</source>
+        <translation>No Record Selected</translation>
+    </message>
+    <message>
+        <location line="-68"/>
+        <location line="+68"/>
+        <location line="+4"/>
+        <location line="+7"/>
+        <location line="+6"/>
+        <location line="+5"/>
+        <location line="+5"/>
+        <location line="+65"/>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <location line="-151"/>
+        <source>Delete Records</source>
+        <translation>Delete Records</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Delete %1 user(s) and all records?</source>
+        <translation>Delete %1 user(s) and all records?</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Yes</source>
+        <translation>Yes</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>No</source>
+        <translation>No</translation>
+    </message>
+    <message>
+        <location line="+62"/>
+        <source>Please select ONE record</source>
+        <translation>Please select ONE record</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <location line="+6"/>
+        <location line="+5"/>
+        <location line="+5"/>
+        <location line="+65"/>
+        <source>Error</source>
+        <translation>Error</translation>
+    </message>
+    <message>
+        <location line="-81"/>
+        <source>Invalid record selection</source>
+        <translation>Invalid record selection</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>Selected record is invalid</source>
+        <translation>Selected record is invalid</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>User name is empty</source>
+        <translation>User name is empty</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Birth date is empty</source>
+        <translation>Birth date is empty</translation>
+    </message>
+    <message>
+        <location line="+65"/>
+        <source>Cannot open invalid record</source>
+        <translation>Cannot open invalid record</translation>
+    </message>
+</context>
+<context>
     <name>MainDialog</name>
     <message>
         <location filename="../../mainwindow/maindialog.ui" line="+14"/>
@@ -15,10 +105,10 @@
     </message>
     <message>
         <location line="+285"/>
-        <location filename="../../mainwindow/maindialog_events.cpp" line="+163"/>
+        <location filename="../../mainwindow/maindialog_events.cpp" line="+172"/>
         <location filename="../../mainwindow/maindialog_pages.cpp" line="+18"/>
         <location line="+69"/>
-        <location filename="../../mainwindow/maindialog_settings.cpp" line="+90"/>
+        <location filename="../../mainwindow/maindialog_settings.cpp" line="+91"/>
         <location filename="../../mainwindow/maindialog_visiontests.cpp" line="+27"/>
         <source>Please enter your name</source>
         <translation>Please enter your name</translation>
@@ -196,7 +286,6 @@
     </message>
     <message>
         <location line="+53"/>
-        <location filename="../../mainwindow/maindialog_history.cpp" line="+179"/>
         <source>Search</source>
         <translation>Search</translation>
     </message>
@@ -536,7 +625,7 @@ results</translation>
         <translation>Pitch</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.cpp" line="+271"/>
+        <location filename="../../mainwindow/maindialog.cpp" line="+281"/>
         <source>Product Model: %1</source>
         <translation>Product Model: %1</translation>
     </message>
@@ -565,11 +654,6 @@ results</translation>
     <message>
         <location line="+0"/>
         <location line="+32"/>
-        <location filename="../../mainwindow/maindialog_history.cpp" line="+157"/>
-        <location line="+6"/>
-        <location line="+5"/>
-        <location line="+5"/>
-        <location line="+70"/>
         <location filename="../../mainwindow/maindialog_pages.cpp" line="+5"/>
         <location filename="../../mainwindow/maindialog_printer.cpp" line="+100"/>
         <location line="+46"/>
@@ -586,22 +670,19 @@ results</translation>
         <location line="+24"/>
         <location line="+4"/>
         <location line="+4"/>
-        <location line="+79"/>
+        <location line="+60"/>
         <location line="+21"/>
+        <location filename="../../mainwindow/maindialog_result.cpp" line="+320"/>
         <source>Error</source>
         <translation>Error</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog_camera.cpp" line="+32"/>
+        <location filename="../../mainwindow/maindialog_camera.cpp" line="+35"/>
         <location filename="../../mainwindow/maindialog_events.cpp" line="-66"/>
-        <location filename="../../mainwindow/maindialog_history.cpp" line="-165"/>
-        <location line="+68"/>
-        <location line="+4"/>
-        <location line="+7"/>
-        <location line="+6"/>
-        <location line="+5"/>
-        <location line="+5"/>
-        <location line="+70"/>
+        <location filename="../../mainwindow/maindialog_record.cpp" line="+45"/>
+        <location filename="../../mainwindow/maindialog_result.cpp" line="-151"/>
+        <location line="+127"/>
+        <location line="+24"/>
         <location filename="../../mainwindow/maindialog_status.cpp" line="+95"/>
         <source>OK</source>
         <translation>OK</translation>
@@ -633,7 +714,6 @@ results</translation>
         <translation>Power Off</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog_history.cpp" line="-155"/>
         <location filename="../../mainwindow/maindialog_settings.cpp" line="+33"/>
         <location filename="../../mainwindow/maindialog_status.cpp" line="+0"/>
         <source>Yes</source>
@@ -641,64 +721,12 @@ results</translation>
     </message>
     <message>
         <location line="+0"/>
-        <location filename="../../mainwindow/maindialog_settings.cpp" line="+0"/>
         <location filename="../../mainwindow/maindialog_status.cpp" line="+0"/>
         <source>No</source>
         <translation>No</translation>
     </message>
     <message>
-        <location line="-103"/>
-        <source>Searching...</source>
-        <translation>Searching...</translation>
-    </message>
-    <message>
-        <location line="+93"/>
-        <location line="+68"/>
-        <source>No Record Selected</source>
-        <translation>No Record Selected</translation>
-    </message>
-    <message>
-        <location line="-59"/>
-        <source>Delete Records</source>
-        <translation>Delete Records</translation>
-    </message>
-    <message>
-        <location line="+0"/>
-        <source>Delete %1 user(s) and all records?</source>
-        <translation>Delete %1 user(s) and all records?</translation>
-    </message>
-    <message>
-        <location line="+63"/>
-        <source>Please select ONE record</source>
-        <translation>Please select ONE record</translation>
-    </message>
-    <message>
-        <location line="+7"/>
-        <source>Invalid record selection</source>
-        <translation>Invalid record selection</translation>
-    </message>
-    <message>
-        <location line="+6"/>
-        <source>Selected record is invalid</source>
-        <translation>Selected record is invalid</translation>
-    </message>
-    <message>
-        <location line="+5"/>
-        <source>User name is empty</source>
-        <translation>User name is empty</translation>
-    </message>
-    <message>
-        <location line="+5"/>
-        <source>Birth date is empty</source>
-        <translation>Birth date is empty</translation>
-    </message>
-    <message>
-        <location line="+70"/>
-        <source>Cannot open invalid record</source>
-        <translation>Cannot open invalid record</translation>
-    </message>
-    <message>
-        <location filename="../../mainwindow/maindialog_settings.cpp" line="-52"/>
+        <location line="-52"/>
         <source>Matta</source>
         <translation>Matta</translation>
     </message>
@@ -708,11 +736,13 @@ results</translation>
         <translation>Restore</translation>
     </message>
     <message>
+        <location filename="../../mainwindow/maindialog_result.cpp" line="-137"/>
+        <location line="+71"/>
         <source>Cancel Upload?</source>
         <translation>Cancel Upload?</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog_printer.cpp" line="-404"/>
+        <location filename="../../mainwindow/maindialog_printer.cpp" line="-385"/>
         <source>WiFi Printer</source>
         <translation>WiFi Printer</translation>
     </message>
@@ -799,33 +829,45 @@ results</translation>
         <translation>No screening result available for printing</translation>
     </message>
     <message>
-        <location line="+57"/>
+        <location filename="../../mainwindow/maindialog_result.cpp" line="-85"/>
+        <location line="+127"/>
+        <source>WiFi disconnected</source>
+        <translation>WiFi disconnected</translation>
+    </message>
+    <message>
+        <location line="-113"/>
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <location line="+71"/>
         <source>Cancel Printing?</source>
         <translation>Cancel Printing?</translation>
     </message>
     <message>
-        <location line="+0"/>
+        <location line="+1"/>
         <source>Confirm</source>
         <translation>Confirm</translation>
     </message>
     <message>
-        <location line="+0"/>
+        <location line="-72"/>
+        <location line="+72"/>
         <source>Continue</source>
         <translation>Continue</translation>
     </message>
     <message>
+        <location line="-86"/>
+        <location line="+127"/>
         <source>Upload Failed</source>
         <translation>Upload Failed</translation>
     </message>
     <message>
-        <source>WiFi disconnected</source>
-        <translation>WiFi disconnected</translation>
-        <location line="+43"/>
+        <location filename="../../mainwindow/maindialog_printer.cpp" line="+81"/>
         <source>Success</source>
         <translation>Success</translation>
     </message>
     <message numerus="yes">
-        <location line="-338"/>
+        <location line="-319"/>
         <source>Found %n printer(s)</source>
         <translation>
             <numerusform>Found %n printer</numerusform>
@@ -843,7 +885,7 @@ results</translation>
         <translation>Failed to initialize camera system</translation>
     </message>
     <message>
-        <location line="+73"/>
+        <location line="+75"/>
         <source>Preview Error</source>
         <translation>Preview Error</translation>
     </message>
@@ -853,14 +895,20 @@ results</translation>
         <translation>Failed to start camera preview</translation>
     </message>
     <message>
+        <location filename="../../mainwindow/maindialog_result.cpp" line="-113"/>
         <source>Upload in progress</source>
         <translation>Upload in progress</translation>
+    </message>
+    <message>
+        <location filename="../../mainwindow/maindialog_record.cpp" line="+298"/>
+        <source>Recording Error</source>
+        <translation>Recording Error</translation>
     </message>
 </context>
 <context>
     <name>QObject</name>
     <message>
-        <location filename="../../mainwindow/maindialog_history.cpp" line="-221"/>
+        <location filename="../../mainwindow/historypage.cpp" line="-216"/>
         <source>Search Error</source>
         <translation>Search Error</translation>
     </message>
@@ -878,13 +926,13 @@ results</translation>
         <location line="+1"/>
         <location line="+97"/>
         <location line="+11"/>
-        <location line="+143"/>
+        <location line="+138"/>
         <location line="+11"/>
         <source>OK</source>
         <translation>OK</translation>
     </message>
     <message>
-        <location line="-166"/>
+        <location line="-161"/>
         <source>Success</source>
         <translation>Success</translation>
     </message>
@@ -895,18 +943,18 @@ results</translation>
     </message>
     <message>
         <location line="+12"/>
-        <location line="+142"/>
+        <location line="+137"/>
         <location line="+8"/>
         <source>Error</source>
         <translation>Error</translation>
     </message>
     <message>
-        <location line="-150"/>
+        <location line="-145"/>
         <source>Failed to delete records</source>
         <translation>Failed to delete records</translation>
     </message>
     <message>
-        <location line="+142"/>
+        <location line="+137"/>
         <source>No test records found for this user</source>
         <translation>No test records found for this user</translation>
     </message>

@@ -2,6 +2,96 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="zh_CN">
 <context>
+    <name>HistoryPage</name>
+    <message>
+        <location filename="../../mainwindow/historypage.cpp" line="+159"/>
+        <source>Searching...</source>
+        <translation>搜索中...</translation>
+    </message>
+    <message>
+        <location line="+15"/>
+        <source>Search</source>
+        <translation>搜索</translation>
+    </message>
+    <message>
+        <location line="+78"/>
+        <location line="+68"/>
+        <source>No Record Selected</source>
+        <translation>未选择记录</translation>
+    </message>
+    <message>
+        <location line="-68"/>
+        <location line="+68"/>
+        <location line="+4"/>
+        <location line="+7"/>
+        <location line="+6"/>
+        <location line="+5"/>
+        <location line="+5"/>
+        <location line="+65"/>
+        <source>OK</source>
+        <translation>确定</translation>
+    </message>
+    <message>
+        <location line="-151"/>
+        <source>Delete Records</source>
+        <translation>删除记录</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Delete %1 user(s) and all records?</source>
+        <translation>删除 %1 位用户及其全部记录？</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Yes</source>
+        <translation>是</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>No</source>
+        <translation>否</translation>
+    </message>
+    <message>
+        <location line="+62"/>
+        <source>Please select ONE record</source>
+        <translation>请只选择一条记录</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <location line="+6"/>
+        <location line="+5"/>
+        <location line="+5"/>
+        <location line="+65"/>
+        <source>Error</source>
+        <translation>错误</translation>
+    </message>
+    <message>
+        <location line="-81"/>
+        <source>Invalid record selection</source>
+        <translation>记录选择无效</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>Selected record is invalid</source>
+        <translation>所选记录无效</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>User name is empty</source>
+        <translation>用户名为空</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Birth date is empty</source>
+        <translation>出生日期为空</translation>
+    </message>
+    <message>
+        <location line="+65"/>
+        <source>Cannot open invalid record</source>
+        <translation>无法打开无效记录</translation>
+    </message>
+</context>
+<context>
     <name>MainDialog</name>
     <message>
         <location filename="../../mainwindow/maindialog.ui" line="+14"/>
@@ -15,10 +105,10 @@
     </message>
     <message>
         <location line="+285"/>
-        <location filename="../../mainwindow/maindialog_events.cpp" line="+163"/>
+        <location filename="../../mainwindow/maindialog_events.cpp" line="+172"/>
         <location filename="../../mainwindow/maindialog_pages.cpp" line="+18"/>
         <location line="+69"/>
-        <location filename="../../mainwindow/maindialog_settings.cpp" line="+90"/>
+        <location filename="../../mainwindow/maindialog_settings.cpp" line="+91"/>
         <location filename="../../mainwindow/maindialog_visiontests.cpp" line="+27"/>
         <source>Please enter your name</source>
         <translation>请输入你的名字</translation>
@@ -196,7 +286,6 @@
     </message>
     <message>
         <location line="+53"/>
-        <location filename="../../mainwindow/maindialog_history.cpp" line="+179"/>
         <source>Search</source>
         <translation>搜索</translation>
     </message>
@@ -535,7 +624,7 @@ results</source>
         <translation>倾角</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.cpp" line="+271"/>
+        <location filename="../../mainwindow/maindialog.cpp" line="+281"/>
         <source>Product Model: %1</source>
         <translation>产品型号： %1</translation>
     </message>
@@ -564,11 +653,6 @@ results</source>
     <message>
         <location line="+0"/>
         <location line="+32"/>
-        <location filename="../../mainwindow/maindialog_history.cpp" line="+157"/>
-        <location line="+6"/>
-        <location line="+5"/>
-        <location line="+5"/>
-        <location line="+70"/>
         <location filename="../../mainwindow/maindialog_pages.cpp" line="+5"/>
         <location filename="../../mainwindow/maindialog_printer.cpp" line="+100"/>
         <location line="+46"/>
@@ -585,22 +669,19 @@ results</source>
         <location line="+24"/>
         <location line="+4"/>
         <location line="+4"/>
-        <location line="+79"/>
+        <location line="+60"/>
         <location line="+21"/>
+        <location filename="../../mainwindow/maindialog_result.cpp" line="+320"/>
         <source>Error</source>
         <translation>错误</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog_camera.cpp" line="+32"/>
+        <location filename="../../mainwindow/maindialog_camera.cpp" line="+35"/>
         <location filename="../../mainwindow/maindialog_events.cpp" line="-66"/>
-        <location filename="../../mainwindow/maindialog_history.cpp" line="-165"/>
-        <location line="+68"/>
-        <location line="+4"/>
-        <location line="+7"/>
-        <location line="+6"/>
-        <location line="+5"/>
-        <location line="+5"/>
-        <location line="+70"/>
+        <location filename="../../mainwindow/maindialog_record.cpp" line="+45"/>
+        <location filename="../../mainwindow/maindialog_result.cpp" line="-151"/>
+        <location line="+127"/>
+        <location line="+24"/>
         <location filename="../../mainwindow/maindialog_status.cpp" line="+95"/>
         <source>OK</source>
         <translation>确定</translation>
@@ -632,7 +713,6 @@ results</source>
         <translation>关机</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog_history.cpp" line="-155"/>
         <location filename="../../mainwindow/maindialog_settings.cpp" line="+33"/>
         <location filename="../../mainwindow/maindialog_status.cpp" line="+0"/>
         <source>Yes</source>
@@ -640,64 +720,12 @@ results</source>
     </message>
     <message>
         <location line="+0"/>
-        <location filename="../../mainwindow/maindialog_settings.cpp" line="+0"/>
         <location filename="../../mainwindow/maindialog_status.cpp" line="+0"/>
         <source>No</source>
         <translation>否</translation>
     </message>
     <message>
-        <location line="-103"/>
-        <source>Searching...</source>
-        <translation>搜索中...</translation>
-    </message>
-    <message>
-        <location line="+93"/>
-        <location line="+68"/>
-        <source>No Record Selected</source>
-        <translation>未选择记录</translation>
-    </message>
-    <message>
-        <location line="-59"/>
-        <source>Delete Records</source>
-        <translation>删除记录</translation>
-    </message>
-    <message>
-        <location line="+0"/>
-        <source>Delete %1 user(s) and all records?</source>
-        <translation>删除 %1 位用户及其全部记录？</translation>
-    </message>
-    <message>
-        <location line="+63"/>
-        <source>Please select ONE record</source>
-        <translation>请只选择一条记录</translation>
-    </message>
-    <message>
-        <location line="+7"/>
-        <source>Invalid record selection</source>
-        <translation>记录选择无效</translation>
-    </message>
-    <message>
-        <location line="+6"/>
-        <source>Selected record is invalid</source>
-        <translation>所选记录无效</translation>
-    </message>
-    <message>
-        <location line="+5"/>
-        <source>User name is empty</source>
-        <translation>用户名为空</translation>
-    </message>
-    <message>
-        <location line="+5"/>
-        <source>Birth date is empty</source>
-        <translation>出生日期为空</translation>
-    </message>
-    <message>
-        <location line="+70"/>
-        <source>Cannot open invalid record</source>
-        <translation>无法打开无效记录</translation>
-    </message>
-    <message>
-        <location filename="../../mainwindow/maindialog_settings.cpp" line="-52"/>
+        <location line="-52"/>
         <source>Matta</source>
         <translation>Matta</translation>
     </message>
@@ -707,11 +735,13 @@ results</source>
         <translation>恢复出厂设置</translation>
     </message>
     <message>
+        <location filename="../../mainwindow/maindialog_result.cpp" line="-137"/>
+        <location line="+71"/>
         <source>Cancel Upload?</source>
         <translation>取消上传？</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog_printer.cpp" line="-404"/>
+        <location filename="../../mainwindow/maindialog_printer.cpp" line="-385"/>
         <source>WiFi Printer</source>
         <translation>WiFi打印机</translation>
     </message>
@@ -798,33 +828,45 @@ results</source>
         <translation>没有可打印的筛查结果</translation>
     </message>
     <message>
-        <location line="+57"/>
+        <location filename="../../mainwindow/maindialog_result.cpp" line="-85"/>
+        <location line="+127"/>
+        <source>WiFi disconnected</source>
+        <translation>WiFi已断开</translation>
+    </message>
+    <message>
+        <location line="-113"/>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <location line="+71"/>
         <source>Cancel Printing?</source>
         <translation>取消打印？</translation>
     </message>
     <message>
-        <location line="+0"/>
+        <location line="+1"/>
         <source>Confirm</source>
         <translation>确认</translation>
     </message>
     <message>
-        <location line="+0"/>
+        <location line="-72"/>
+        <location line="+72"/>
         <source>Continue</source>
         <translation>继续</translation>
     </message>
     <message>
+        <location line="-86"/>
+        <location line="+127"/>
         <source>Upload Failed</source>
         <translation>上传失败</translation>
     </message>
     <message>
-        <source>WiFi disconnected</source>
-        <translation>WiFi已断开</translation>
-        <location line="+43"/>
+        <location filename="../../mainwindow/maindialog_printer.cpp" line="+81"/>
         <source>Success</source>
         <translation>成功</translation>
     </message>
     <message numerus="yes">
-        <location line="-338"/>
+        <location line="-319"/>
         <source>Found %n printer(s)</source>
         <translation>
             <numerusform>找到 %n 台打印机</numerusform>
@@ -841,7 +883,7 @@ results</source>
         <translation>摄像头系统初始化失败</translation>
     </message>
     <message>
-        <location line="+73"/>
+        <location line="+75"/>
         <source>Preview Error</source>
         <translation>预览错误</translation>
     </message>
@@ -851,14 +893,20 @@ results</source>
         <translation>启动摄像头预览失败</translation>
     </message>
     <message>
+        <location filename="../../mainwindow/maindialog_result.cpp" line="-113"/>
         <source>Upload in progress</source>
         <translation>正在上传</translation>
+    </message>
+    <message>
+        <location filename="../../mainwindow/maindialog_record.cpp" line="+298"/>
+        <source>Recording Error</source>
+        <translation>录制错误</translation>
     </message>
 </context>
 <context>
     <name>QObject</name>
     <message>
-        <location filename="../../mainwindow/maindialog_history.cpp" line="-221"/>
+        <location filename="../../mainwindow/historypage.cpp" line="-216"/>
         <source>Search Error</source>
         <translation>搜索错误</translation>
     </message>
@@ -876,13 +924,13 @@ results</source>
         <location line="+1"/>
         <location line="+97"/>
         <location line="+11"/>
-        <location line="+143"/>
+        <location line="+138"/>
         <location line="+11"/>
         <source>OK</source>
         <translation>确定</translation>
     </message>
     <message>
-        <location line="-166"/>
+        <location line="-161"/>
         <source>Success</source>
         <translation>成功</translation>
     </message>
@@ -893,18 +941,18 @@ results</source>
     </message>
     <message>
         <location line="+12"/>
-        <location line="+142"/>
+        <location line="+137"/>
         <location line="+8"/>
         <source>Error</source>
         <translation>错误</translation>
     </message>
     <message>
-        <location line="-150"/>
+        <location line="-145"/>
         <source>Failed to delete records</source>
         <translation>删除记录失败</translation>
     </message>
     <message>
-        <location line="+142"/>
+        <location line="+137"/>
         <source>No test records found for this user</source>
         <translation>未找到该用户的检测记录</translation>
     </message>

@@ -98,8 +98,10 @@ private:
         m_sim.setProcessChannelMode(QProcess::ForwardedChannels);
         m_sim.start();
         QVERIFY(m_sim.waitForStarted(10000));
-        // The simulator's counter runs from 0; the still tree's reads 41.
-        QTRY_VERIFY_WITH_TIMEOUT(attr("strobe_count") != "41\n", 20000);
+        // The simulator's counter runs from 0; the still tree's reads 41. Past its first edge the
+        // counter is above 0, so every edge the page waits for is one the simulator made.
+        QTRY_VERIFY_WITH_TIMEOUT(attr("strobe_count") != "41\n" && attr("strobe_count").trimmed().toLongLong() > 0,
+                                 20000);
     }
     void stopSimulator()
     {

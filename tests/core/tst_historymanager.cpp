@@ -4,13 +4,17 @@
 #include "recordqueries.h"
 #include "tempdeviceroot.h"
 
+#include <QDeadlineTimer>
 #include <QScopeGuard>
 #include <QtTest>
 
+#include <atomic>
 #include <csignal>
 #include <memory>
 #include <random>
 #include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 #include <utime.h>
 
 namespace {
@@ -119,6 +123,24 @@ struct Fixture
     QString file() const { return root.path(dataPath); }
     QByteArray content() const { return root.read(dataPath); }
 };
+
+pid_t currentThreadId()
+{
+    return pid_t(::syscall(SYS_gettid));
+}
+
+// The number of the system call in which a thread of this process sleeps now (SYS_futex for a
+// mutex or semaphore), -2 while it runs or sleeps outside a system call, -1 when that cannot be read.
+long threadSyscall(pid_t id)
+{
+    QFile file(QStringLiteral("/proc/self/task/%1/syscall").arg(id));
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray first = file.readLine().split(' ').value(0).trimmed();
+    bool number = false;
+    const long call = first.toLong(&number);
+    return number && call >= 0 ? call : -2;
+}
 
 } // namespace
 
@@ -825,14 +847,20 @@ void TestHistoryManager::deleteMatchingNothing()
 
 void TestHistoryManager::deleteMatchingHoldsTheLockAgainstSaves()
 {
+    if (threadSyscall(currentThreadId()) == -1)
+        QSKIP("/proc/self/task/<tid>/syscall cannot be read here: a blocked thread cannot be seen");
     Fixture f(sampleHistory());
     HistoryManager &store = f.hm();
     // The saved record is the newest: saved between finding and deleting, it would shift every position.
     const TestRecord newest
         = makeRecord(QStringLiteral("Dan"), QStringLiteral("2011-01-01"), QStringLiteral("2025-01-01 10:00"));
     QSemaphore go, saved;
+    std::atomic<pid_t> saverId { 0 };
+    std::atomic<bool> saving { false };
     std::unique_ptr<QThread> saver(QThread::create([&] {
+        saverId = currentThreadId();
         go.acquire();
+        saving = true;
         store.saveRecord(newest);
         saved.release();
     }));
@@ -845,16 +873,26 @@ void TestHistoryManager::deleteMatchingHoldsTheLockAgainstSaves()
 
     bool first = true;
     bool savedMeanwhile = false;
+    bool saverBlocked = false;
     const HistoryManager::MatchDeletion result = store.deleteRecordsMatching([&](const TestRecord &r) {
         if (first) {
             first = false;
             go.release();
-            // Give the saver ample time to get in between; it has to wait for the lock.
-            savedMeanwhile = saved.tryAcquire(1, 300);
+            // Hold on until the saver sits inside saveRecord asleep on a futex (the store's lock),
+            // seen on a few polls in a row; had the lock not been held, it would have saved.
+            QDeadlineTimer deadline(30000);
+            int asleep = 0;
+            while (asleep < 3 && saved.available() == 0 && !deadline.hasExpired()) {
+                asleep = saving && threadSyscall(saverId) == SYS_futex ? asleep + 1 : 0;
+                QThread::msleep(2);
+            }
+            saverBlocked = asleep == 3;
+            savedMeanwhile = saved.available() > 0;
         }
         return r.userName == QLatin1String("Bob");
     });
     QVERIFY(!savedMeanwhile);
+    QVERIFY(saverBlocked);
     QVERIFY(saved.tryAcquire(1, 30000));
     QVERIFY(saver->wait(10000));
     QVERIFY(result.ok);

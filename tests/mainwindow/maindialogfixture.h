@@ -26,6 +26,7 @@
 
 #include "application.h"
 #include "historymanager.h"
+#include "historypage.h"
 #include "maindialog.h"
 #include "msgdialog.h"
 #include "pagenavigator.h"
@@ -98,12 +99,17 @@ public:
     }
 
     // History and user-detail pages.
-    static HistoryTableModel *historyModel(MainDialog *w) { return w->historyModel; }
-    static UserDetailTableModel *userDetailModel(MainDialog *w) { return w->userDetailModel; }
-    static bool historyAllSelected(MainDialog *w) { return w->historyAllSelected; }
+    static HistoryPage *historyPage(MainDialog *w) { return w->historyPage; }
+    static HistoryTableModel *historyModel(MainDialog *w) { return w->historyPage->historyModel; }
+    static UserDetailTableModel *userDetailModel(MainDialog *w) { return w->historyPage->userDetailModel; }
+    static bool historyAllSelected(MainDialog *w) { return w->historyPage->allSelected; }
     static void reloadHistoryKeepingChecks(MainDialog *w) { w->reloadHistoryKeepingChecks(); }
     static void historySearch(MainDialog *w) { w->onHistorySearchClicked(); }
-    static bool historyListLoading(MainDialog *w) { return w->historyListLoadsRunning > 0; }
+    static bool historyListLoading(MainDialog *w) { return historyListLoading(w->historyPage); }
+    // The page on its own (driven without a window).
+    static HistoryTableModel *historyModel(HistoryPage *page) { return page->historyModel; }
+    static UserDetailTableModel *userDetailModel(HistoryPage *page) { return page->userDetailModel; }
+    static bool historyListLoading(HistoryPage *page) { return page->listLoadsRunning > 0; }
 
     // Camera page.
     static MPPVirVi2Vo *mppPreview(MainDialog *w) { return w->mppPreview; }

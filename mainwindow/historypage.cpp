@@ -1,0 +1,464 @@
+#include "historypage.h"
+
+#include "futureresult.h"
+#include "historydelete.h"
+#include "historymanager.h"
+#include "historytablemodel.h"
+#include "mainwindowlog.h"
+#include "msgdialog.h"
+#include "pagenavigator.h"
+#include "ui_maindialog.h"
+#include "userdetailtablemodel.h"
+
+#include <QDebug>
+#include <QFutureWatcher>
+#include <QHeaderView>
+#include <QIcon>
+#include <QPointer>
+#include <QScroller>
+#include <QScrollerProperties>
+#include <QSet>
+#include <QThread>
+#include <QThreadPool>
+#include <QtConcurrent>
+#include <iterator>
+
+namespace {
+
+const QString checkOnIcon = QStringLiteral(":/pic/checkon.jpg");
+const QString checkOffIcon = QStringLiteral(":/pic/checkoff.jpg");
+
+// A parentless box (it centres itself on the screen); returns the code of the button pressed.
+int showBox(const QString &title, const QString &text, const QString &left, const QString &middle,
+            const QString &right)
+{
+    MsgDialog box;
+    box.setMessage(title, text, left, middle, right);
+    box.exec();
+    return box.clickedButton;
+}
+
+void showOkBox(const QString &title, const QString &text, const QString &ok)
+{
+    showBox(title, text, QString(), ok, QString());
+}
+
+// Touch scrolling without rubber-band overshoot at the ends.
+void enableKineticScrolling(QAbstractItemView *view)
+{
+    QScroller::grabGesture(view->viewport(), QScroller::LeftMouseButtonGesture);
+    QScroller *scroller = QScroller::scroller(view->viewport());
+    QScrollerProperties properties = scroller->scrollerProperties();
+    const QVariant off = QVariant::fromValue(QScrollerProperties::OvershootAlwaysOff);
+    properties.setScrollMetric(QScrollerProperties::VerticalOvershootPolicy, off);
+    properties.setScrollMetric(QScrollerProperties::HorizontalOvershootPolicy, off);
+    scroller->setScrollerProperties(properties);
+}
+
+} // namespace
+
+HistoryPage::HistoryPage(Ui::MainDialog *ui, PageNavigator *navigator, QObject *parent)
+    : QObject(parent)
+    , ui(ui)
+    , navigator(navigator)
+{
+}
+
+void HistoryPage::initHistoryTable()
+{
+    qCDebug(lcMainWindow) << "Initializing history page...";
+
+    historyModel = new HistoryTableModel(this);
+    historyModel->setRecords({});
+    QTableView *table = ui->tableViewSearchResult;
+    table->setModel(historyModel);
+
+    table->horizontalHeader()->hide();
+    table->verticalHeader()->hide();
+    table->verticalHeader()->setDefaultSectionSize(50);
+    table->setColumnWidth(0, 60);
+    table->setColumnWidth(1, 250);
+    table->setColumnWidth(2, 125);
+    table->setColumnWidth(3, 180);
+    table->setIconSize(QSize(33, 26));
+    table->setShowGrid(false);
+    table->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    table->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    enableKineticScrolling(table);
+
+    qCDebug(lcMainWindow) << "History page initialized";
+}
+
+void HistoryPage::setAllSelected(bool selected)
+{
+    allSelected = selected;
+    if (ui->buttonSelectAll)
+        ui->buttonSelectAll->setIcon(QIcon(selected ? checkOnIcon : checkOffIcon));
+}
+
+void HistoryPage::reloadKeepingChecks()
+{
+    // Off the GUI thread: a delete of a large history holds the store's lock for a rewrite.
+    const quint64 load = ++listGeneration;
+    ++listLoadsRunning;
+    auto *watcher = new QFutureWatcher<QList<TestRecord>>(this);
+    const QPointer<HistoryPage> self(this);
+    connect(watcher, &QFutureWatcherBase::finished, watcher, [self, watcher, load] {
+        const FutureResult<QList<TestRecord>> result = takeFutureResult(watcher->future());
+        watcher->deleteLater();
+        if (!self)
+            return;
+        --self->listLoadsRunning;
+        if (load != self->listGeneration)
+            return; // a newer load or search replaces this one
+        if (result.ok)
+            self->showKeepingChecks(result.value);
+        else
+            qCCritical(lcMainWindow) << "[History] Failed to load users"
+                                     << (result.error.isEmpty() ? QStringLiteral("with unknown exception")
+                                                                : result.error);
+    });
+    watcher->setFuture(QtConcurrent::run(QThreadPool::globalInstance(),
+                                         [] { return HistoryManager::instance()->uniqueUsers(); }));
+}
+
+void HistoryPage::showKeepingChecks(const QList<TestRecord> &users)
+{
+    // The checks as they are now, taps made while the list loaded included.
+    QSet<QString> checkedPeople;
+    for (int row : historyModel->checkedRows()) {
+        const TestRecord record = historyModel->recordAt(row);
+        if (record.isValid())
+            checkedPeople.insert(record.userKey());
+    }
+
+    historyModel->setRecords(users);
+
+    int restored = 0;
+    for (int row = 0; row < historyModel->rowCount(); ++row) {
+        if (checkedPeople.contains(historyModel->recordAt(row).userKey())) {
+            historyModel->setData(historyModel->index(row, 0), true, Qt::CheckStateRole);
+            ++restored;
+        }
+    }
+    setAllSelected(historyModel->rowCount() > 0 && restored == historyModel->rowCount());
+
+    qCDebug(lcMainWindow) << "[History] Loaded" << historyModel->rowCount() << "unique users"
+                          << "(restored" << checkedPeople.size() << "selections)";
+}
+
+void HistoryPage::search()
+{
+    const QString keyword = ui->editSearch->text().trimmed();
+    qCDebug(lcMainWindow) << "[History] Search initiated:" << keyword;
+
+    const quint64 load = ++listGeneration;
+    ++listLoadsRunning;
+    ++searchesRunning;
+    ui->buttonSearch->setEnabled(false);
+    ui->buttonSearch->setText(tr("Searching..."));
+
+    auto *watcher = new QFutureWatcher<QList<TestRecord>>(this);
+    const QPointer<HistoryPage> self(this);
+    const QPointer<HistoryTableModel> model(historyModel);
+    connect(watcher, &QFutureWatcherBase::finished, watcher, [self, model, watcher, keyword, load] {
+        if (!self || !model) {
+            qCWarning(lcMainWindow) << "[History] Object destroyed before search completed";
+            watcher->deleteLater();
+            return;
+        }
+        --self->listLoadsRunning;
+        // The caption comes back when the last of overlapping searches ends.
+        if (--self->searchesRunning == 0) {
+            self->ui->buttonSearch->setEnabled(true);
+            self->ui->buttonSearch->setText(tr("Search"));
+        }
+
+        const FutureResult<QList<TestRecord>> result = takeFutureResult(watcher->future());
+        watcher->deleteLater();
+        if (load != self->listGeneration)
+            return; // a newer load or search replaces this one
+
+        if (result.ok) {
+            model->setRecords(result.value);
+            self->setAllSelected(false);
+            qCDebug(lcMainWindow) << "[History] Search found" << result.value.size() << "unique users";
+            if (result.value.isEmpty() && !keyword.isEmpty())
+                qCInfo(lcMainWindow) << "[History] Search returned no results for:" << keyword;
+            return;
+        }
+
+        if (result.error.isEmpty())
+            qCCritical(lcMainWindow) << "[History] Search failed"
+                                     << "with unknown exception";
+        else
+            qCCritical(lcMainWindow) << "[History] Search failed" << result.error;
+        showOkBox(QObject::tr("Search Error"),
+                  result.error.isEmpty() ? QObject::tr("Failed to search records. Please try again.")
+                                         : QObject::tr("Failed to search records: %1").arg(result.error),
+                  QObject::tr("OK"));
+    });
+    watcher->setFuture(QtConcurrent::run(QThreadPool::globalInstance(), [keyword] {
+        return HistoryManager::instance()->searchUniqueUsers(keyword);
+    }));
+}
+
+void HistoryPage::toggleSelectAll()
+{
+    setAllSelected(!allSelected);
+    historyModel->setAllChecked(allSelected);
+    qCDebug(lcMainWindow) << "Select all toggled:" << allSelected;
+}
+
+void HistoryPage::recordClicked(const QModelIndex &index)
+{
+    if (!index.isValid() || index.row() < 0 || index.column() < 0 || !historyModel)
+        return;
+    if (index.row() >= historyModel->rowCount()) {
+        qCWarning(lcMainWindow) << "[History] Row index out of range:" << index.row();
+        return;
+    }
+    if (index.column() >= historyModel->columnCount()) {
+        qCWarning(lcMainWindow) << "[History] Column index out of range:" << index.column();
+        return;
+    }
+
+    if (index.column() != 0) {
+        openUserDetail(index.row());
+        return;
+    }
+
+    const bool checked = !historyModel->checkedRows().contains(index.row());
+    if (!historyModel->setData(historyModel->index(index.row(), 0), checked, Qt::EditRole)) {
+        qCWarning(lcMainWindow) << "[History] Failed to toggle checkbox at row:" << index.row();
+        return;
+    }
+    const int rows = historyModel->rowCount();
+    if (rows >= 1 && historyModel->checkedRows().size() == rows) {
+        setAllSelected(true);
+        qCDebug(lcMainWindow) << "[History] All items selected, updated select-all button";
+    } else {
+        setAllSelected(false);
+        qCDebug(lcMainWindow) << "[History] Not all items selected, updated select-all button";
+    }
+}
+
+void HistoryPage::deleteChecked()
+{
+    ui->buttonHistoryDelete->setEnabled(false);
+    const QList<int> rows = historyModel->checkedRows();
+    if (rows.isEmpty()) {
+        ui->buttonHistoryDelete->setEnabled(true);
+        showOkBox(tr("No Record Selected"), QString(), tr("OK"));
+        return;
+    }
+
+    QList<TestRecord> selected;
+    for (int row : rows)
+        selected.append(historyModel->recordAt(row));
+
+    const int answer
+        = showBox(tr("Delete Records"), tr("Delete %1 user(s) and all records?").arg(selected.size()),
+                  tr("Yes"), QString(), tr("No"));
+    if (answer != 0) {
+        ui->buttonHistoryDelete->setEnabled(true);
+        return;
+    }
+
+    qCDebug(lcMainWindow) << "[History] Starting background delete operation for" << selected.size()
+                          << "users";
+
+    auto *watcher = new QFutureWatcher<QPair<bool, int>>(this);
+    const QPointer<HistoryPage> self(this);
+    connect(watcher, &QFutureWatcherBase::finished, watcher, [self, watcher] {
+        qCDebug(lcMainWindow) << "[History] Delete finished callback (main thread TID:"
+                              << QThread::currentThreadId() << ")";
+        if (!self) {
+            qCWarning(lcMainWindow) << "[History] Object destroyed before delete completed";
+            watcher->deleteLater();
+            return;
+        }
+
+        const FutureResult<QPair<bool, int>> result = takeFutureResult(watcher->future());
+        watcher->deleteLater();
+        self->ui->buttonHistoryDelete->setEnabled(true);
+
+        if (!result.ok) {
+            qCCritical(lcMainWindow) << "[History] Delete task ended without a result"
+                                     << (result.error.isEmpty() ? QStringLiteral("with unknown exception")
+                                                                : result.error);
+        }
+        const bool ok = result.ok && result.value.first;
+        const int matched = result.ok ? result.value.second : 0;
+
+        if (ok) {
+            showOkBox(QObject::tr("Success"), QObject::tr("Deleted %1 record(s) successfully").arg(matched),
+                      QObject::tr("OK"));
+            // The box ran its own event loop: the window may have gone meanwhile.
+            if (!self)
+                return;
+            QWidget *current = self->ui->stackedWidgetNoMenu->currentWidget();
+            if (!current || current->objectName() != QLatin1String("pageHistory"))
+                qCDebug(lcMainWindow) << "[History] Page changed, skipping list refresh";
+            else
+                self->search();
+            self->setAllSelected(false);
+        } else {
+            showOkBox(QObject::tr("Error"), QObject::tr("Failed to delete records"), QObject::tr("OK"));
+        }
+        qCDebug(lcMainWindow) << "[History] Delete operation completed:" << ok << ", deleted" << matched
+                              << "records";
+    });
+    watcher->setFuture(QtConcurrent::run(QThreadPool::globalInstance(), deleteSelectedUsers, selected));
+    qCDebug(lcMainWindow) << "[History] FutureWatcher set, waiting for completion...";
+}
+
+void HistoryPage::quickTest()
+{
+    const QList<int> rows = historyModel->checkedRows();
+    if (rows.isEmpty()) {
+        showOkBox(tr("No Record Selected"), QString(), tr("OK"));
+        return;
+    }
+    if (rows.size() > 1) {
+        showOkBox(tr("Please select ONE record"), QString(), tr("OK"));
+        return;
+    }
+
+    const int row = rows.first();
+    if (row < 0 || row >= historyModel->rowCount()) {
+        qCWarning(lcMainWindow) << "[History] Invalid row index:" << row;
+        showOkBox(tr("Error"), tr("Invalid record selection"), tr("OK"));
+        return;
+    }
+    const TestRecord record = historyModel->recordAt(row);
+    if (!record.isValid()) {
+        qCWarning(lcMainWindow) << "[History] Invalid record at row:" << row;
+        showOkBox(tr("Error"), tr("Selected record is invalid"), tr("OK"));
+        return;
+    }
+    if (record.userName.trimmed().isEmpty()) {
+        qCWarning(lcMainWindow) << "[History] User name is empty";
+        showOkBox(tr("Error"), tr("User name is empty"), tr("OK"));
+        return;
+    }
+    if (record.birthDate.isEmpty()) {
+        qCWarning(lcMainWindow) << "[History] Birth date is empty";
+        showOkBox(tr("Error"), tr("Birth date is empty"), tr("OK"));
+        return;
+    }
+
+    bool male = true;
+    if (record.gender == QLatin1String("Female"))
+        male = false;
+    else if (record.gender != QLatin1String("Male"))
+        qCWarning(lcMainWindow) << "[History] Invalid gender value:" << record.gender
+                                << ", defaulting to Male";
+    emit quickTestRequested(record, male);
+}
+
+void HistoryPage::reset()
+{
+    ui->editSearch->clear();
+    ++listGeneration; // a list still loading is not shown
+    if (historyModel)
+        historyModel->setRecords({});
+    setAllSelected(false);
+}
+
+QList<TestRecord> HistoryPage::checkedPeople() const
+{
+    QList<TestRecord> people;
+    if (!historyModel)
+        return people;
+    for (int row : historyModel->checkedRows()) {
+        const TestRecord person = historyModel->recordAt(row);
+        if (person.isValid())
+            people.append(person);
+    }
+    return people;
+}
+
+void HistoryPage::initUserDetailTable()
+{
+    qCDebug(lcMainWindow) << "Initializing user detail page...";
+
+    userDetailModel = new UserDetailTableModel(this);
+    userDetailModel->setRecords({});
+    QTableView *table = ui->tableViewUserDetail;
+    table->setModel(userDetailModel);
+
+    table->horizontalHeader()->hide();
+    table->verticalHeader()->hide();
+    table->verticalHeader()->setDefaultSectionSize(50);
+    const int widths[] = { 220, 90, 90, 90, 90, 90, 90, 60, 100 };
+    for (int column = 0; column < int(std::size(widths)); ++column)
+        table->setColumnWidth(column, widths[column]);
+    table->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    table->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    enableKineticScrolling(table);
+
+    // The heading carries a person's name, which is outside text: never read it as markup.
+    ui->labelUserDetailName->setTextFormat(Qt::PlainText);
+
+    qCDebug(lcMainWindow) << "User detail page initialized";
+}
+
+void HistoryPage::openUserDetail(int row)
+{
+    const TestRecord record = historyModel->recordAt(row);
+    if (!record.isValid()) {
+        qCWarning(lcMainWindow) << "[History] Invalid record at row:" << row;
+        showOkBox(tr("Error"), tr("Cannot open invalid record"), tr("OK"));
+        return;
+    }
+
+    // One load at a time: taps on the list wait for this one.
+    ui->tableViewSearchResult->setEnabled(false);
+
+    auto *watcher = new QFutureWatcher<QList<TestRecord>>(this);
+    const QPointer<HistoryPage> self(this);
+    connect(watcher, &QFutureWatcherBase::finished, watcher, [self, watcher, record] {
+        if (!self) {
+            qCWarning(lcMainWindow) << "[History] MainDialog destroyed before user detail loaded";
+            watcher->deleteLater();
+            return;
+        }
+        self->ui->tableViewSearchResult->setEnabled(true);
+
+        const FutureResult<QList<TestRecord>> result = takeFutureResult(watcher->future());
+        watcher->deleteLater();
+
+        if (self->navigator->currentPage() != PageID::History) {
+            // The operator has moved on meanwhile: do not pull them back.
+            qCDebug(lcMainWindow) << "[History] Page changed, not opening user detail for" << record.userName;
+        } else if (result.ok && !result.value.isEmpty()) {
+            self->userDetailModel->setRecords(result.value);
+            self->ui->labelUserDetailName->setText(
+                QStringLiteral("%1 (%2, %3)").arg(record.userName, record.gender, record.birthDate));
+            self->navigator->navigateTo(PageID::UserDetail);
+            qCDebug(lcMainWindow) << "[History] Navigated to user detail for" << record.userName << "with"
+                                  << result.value.size() << "records";
+        } else if (result.ok) {
+            qCWarning(lcMainWindow) << "[History] No records found for user:" << record.userName;
+            showOkBox(QObject::tr("Error"), QObject::tr("No test records found for this user"),
+                      QObject::tr("OK"));
+        } else {
+            if (result.error.isEmpty())
+                qCCritical(lcMainWindow) << "[History] Failed to load user records"
+                                         << "with unknown exception";
+            else
+                qCCritical(lcMainWindow) << "[History] Failed to load user records" << result.error;
+            showOkBox(QObject::tr("Error"),
+                      result.error.isEmpty()
+                          ? QObject::tr("Failed to load user records. Please try again.")
+                          : QObject::tr("Failed to load user records: %1").arg(result.error),
+                      QObject::tr("OK"));
+        }
+    });
+    const QString name = record.userName;
+    const QString birthDate = record.birthDate;
+    watcher->setFuture(QtConcurrent::run(QThreadPool::globalInstance(), [name, birthDate] {
+        return HistoryManager::instance()->recordsForUser(name, birthDate);
+    }));
+}

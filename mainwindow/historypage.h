@@ -1,0 +1,70 @@
+#pragma once
+
+#include "testrecord.h"
+
+#include <QList>
+#include <QObject>
+
+class HistoryTableModel;
+class PageNavigator;
+class QModelIndex;
+class UserDetailTableModel;
+namespace Ui {
+class MainDialog;
+}
+
+// The history page (the people of the history store: search, check marks, delete, quick test)
+// and the user-detail page (one person's screenings). The list, the searches, a person's records
+// and the delete run on the thread pool, never on the GUI thread; only the newest list request is
+// shown. MainDialog forwards the pages' buttons here. The window's part of a quick test (the
+// info-input entries and the camera page) is asked for through quickTestRequested(); the batch
+// mail takes the people from checkedPeople().
+class HistoryPage : public QObject
+{
+    Q_OBJECT
+    friend class MainDialogTestAccess;
+
+public:
+    // The form and the navigator are not owned; both outlive the page.
+    HistoryPage(Ui::MainDialog *ui, PageNavigator *navigator, QObject *parent = nullptr);
+
+    // Set up the two tables and their models; once, with the form built.
+    void initHistoryTable();
+    void initUserDetailTable();
+
+    // Entering the page: the list again, loaded on the pool, with the check marks kept by person.
+    void reloadKeepingChecks();
+    // The search button: the people matching the search field, unchecked.
+    void search();
+    void toggleSelectAll();
+    // A tap on the list: the check column toggles the mark, any other column opens the person.
+    void recordClicked(const QModelIndex &index);
+    // Deletes every record of the checked people, after a confirmation.
+    void deleteChecked();
+    // The quick-test button: with exactly one person checked, asks for the camera page for them.
+    void quickTest();
+    // Factory reset: an empty list and search field.
+    void reset();
+
+    // The people checked now.
+    QList<TestRecord> checkedPeople() const;
+
+signals:
+    // The quick test of a person; male is the gender to preselect.
+    void quickTestRequested(const TestRecord &person, bool male);
+
+private:
+    void showKeepingChecks(const QList<TestRecord> &users);
+    void setAllSelected(bool selected);
+    void openUserDetail(int row);
+
+    Ui::MainDialog *ui;
+    PageNavigator *navigator;
+    HistoryTableModel *historyModel = nullptr;
+    bool allSelected = false;
+    // The list is loaded (on entry) and searched on the pool; only the newest request is shown.
+    quint64 listGeneration = 0;
+    int listLoadsRunning = 0;
+    int searchesRunning = 0;
+    UserDetailTableModel *userDetailModel = nullptr;
+};
