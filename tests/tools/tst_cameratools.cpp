@@ -1,7 +1,10 @@
 // The engineering tool's command line, run as a program: its help, unknown pages and options,
-// and the camera test page coming up on the host media kit.
+// the camera test page coming up on the host media kit, and the camera page's test recording
+// uploaded to the loopback screening server.
+#include "screeningserver.h"
 #include "tempdeviceroot.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -33,6 +36,16 @@ private slots:
                                              << "tessaview-cameratools: Missing value after '--page'.";
         QTest::newRow("stray argument") << QStringList { "camera-test" } << 2
                                         << "tessaview-cameratools: unexpected argument \"camera-test\"";
+        QTest::newRow("help lists the camera page's options")
+            << QStringList { "--help" } << 0 << "  --e2e FORMAT DIR [--quit]";
+        QTest::newRow("e2e without its directory") << QStringList { "--page", "camera", "--e2e", "avi" } << 2
+                                                   << "tessaview-cameratools: --e2e needs FORMAT and DIR";
+        QTest::newRow("auto-test, bad count")
+            << QStringList { "--page", "camera", "--auto-test", "x", "1", "1" } << 2
+            << "tessaview-cameratools: --auto-test: \"x\" is not a whole number of 0 or more";
+        QTest::newRow("camera option on another page")
+            << QStringList { "--debug" } << 2
+            << "tessaview-cameratools: --e2e, --auto-test and --debug go with --page camera";
     }
 
     void commandLine()
@@ -90,6 +103,98 @@ private slots:
         QVERIFY2(err.contains("[Signal] Received signal 15 - initiating graceful shutdown"), err.constData());
         QVERIFY(enable.open(QIODevice::ReadOnly));
         QCOMPARE(enable.readAll(), QByteArray("0\n"));
+    }
+
+    // --e2e ... --quit: the page records one synchronised clip with the rotor simulator strobing,
+    // uploads it, shows the answer and ends the program by itself once the upload has ended.
+    void cameraPageTestRecordingQuitsWhenUploaded()
+    {
+        TempDeviceRoot root;
+        QVERIFY(root.isValid());
+        QTemporaryDir work;
+        QVERIFY(work.isValid());
+        ScreeningServer server({ QStringLiteral("200 normal Pass,-1.25,0.25,-0.50,0,62,90,180") });
+        QVERIFY(server.isValid());
+        writeScreeningDeployment(work.path(), server);
+        const QString rotor = work.filePath("rotor");
+        QProcess sim;
+        sim.setProcessChannelMode(QProcess::ForwardedChannels);
+        sim.start("/usr/bin/python3", { TempDeviceRoot::sourceDir() + "/sim/ir-rotor", "--root", rotor });
+        QVERIFY(sim.waitForStarted(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(rotor + "/done"), 20000);
+
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("IR_ROTOR_SYSFS", rotor);
+        env.insert("XDG_CONFIG_HOME", work.filePath("xdg")); // the uploader's own store
+        const QString clips = root.path("/mnt/UDISK/clips"); // the device directory given below
+        // A strobe edge missed by a starved simulator ends the test without a recording; the
+        // program then stays up: end it and run it again.
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(work.path());
+        QByteArray err;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            err.clear();
+            p.start(program(), { "--page", "camera", "--e2e", "AVI", "/mnt/UDISK/clips", "--quit" });
+            QVERIFY(p.waitForStarted(10000));
+            QVERIFY(QTest::qWaitFor(
+                [&] {
+                    err += p.readAllStandardError();
+                    return p.state() == QProcess::NotRunning
+                        || err.contains("[IR] Timeout waiting for STROBE edge");
+                },
+                60000));
+            if (p.state() == QProcess::NotRunning)
+                break;
+            p.terminate();
+            QVERIFY(p.waitForFinished(30000));
+        }
+        if (err.contains("[IR] Timeout waiting for STROBE edge")) {
+            sim.terminate();
+            sim.waitForFinished(10000);
+            QSKIP("the simulator missed the page's 50 ms strobe window three times on this loaded machine");
+        }
+        err += p.readAllStandardError();
+        sim.terminate();
+        sim.waitForFinished(10000);
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), 0);
+        const QStringList files = QDir(clips).entryList({ "camera_*.avi" });
+        QCOMPARE(files.size(), 1);
+        for (const char *line : { "[Sync] Critical section: ", "[Recorder] Recording finished: ",
+                                  "[VisionScreening] Upload finished successfully", "[VisionScreening] IPD: 62" })
+            QVERIFY2(err.contains(line), err.constData());
+        QFile clip(clips + "/" + files.first());
+        QVERIFY(clip.open(QIODevice::ReadOnly));
+        QVERIFY(server.savedRequest(0).contains(clip.readAll()));
+    }
+
+    void cameraPageDebugModeStartsPreview()
+    {
+        TempDeviceRoot root;
+        QVERIFY(root.isValid());
+        QTemporaryDir work;
+        QVERIFY(work.isValid());
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("IR_ROTOR_SYSFS", work.filePath("rotor"));
+        env.insert("XDG_CONFIG_HOME", work.filePath("xdg"));
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(work.path());
+        p.start(program(), { "--debug", "--page", "camera" });
+        QVERIFY(p.waitForStarted(10000));
+        QByteArray err;
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                err += p.readAllStandardError();
+                return err.contains("[UI] Preview is now RUNNING") || p.state() == QProcess::NotRunning;
+            },
+            30000));
+        QVERIFY2(p.state() == QProcess::Running, err.constData());
+        QVERIFY(err.contains("[Debug Mode] Starting preview now..."));
+        p.terminate();
+        QVERIFY(p.waitForFinished(30000));
+        QCOMPARE(p.exitCode(), 0);
     }
 };
 

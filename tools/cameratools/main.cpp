@@ -1,13 +1,17 @@
 // tessaview-cameratools: the engineering camera pages, each shown on its own.
 //
-//   tessaview-cameratools [--page NAME]
+//   tessaview-cameratools [--page NAME] [camera page options]
 #include "cameratestwidget.h"
+#include "camerawidget.h"
+#include "camerawidgetmode.h"
+#include "devicepath.h"
 #include "shutdownsignals.h"
 
 #include <QApplication>
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QStringList>
+#include <QTimer>
 #include <QWidget>
 
 #include <cstdio>
@@ -26,10 +30,40 @@ QWidget *makeCameraTestPage(const QCommandLineParser &)
     return new CameraTestWidget;
 }
 
+// The camera page's own options, taken from the command line before the common ones.
+CameraWidgetMode cameraMode;
+
+QWidget *makeCameraPage(const QCommandLineParser &)
+{
+    auto *page = new CameraWidget;
+    // Once the page is up and the event loop runs.
+    QTimer::singleShot(0, page, [page] {
+        switch (cameraMode.kind) {
+        case CameraWidgetMode::E2E:
+            // A device directory such as /mnt/UDISK (inside OCULANE_ROOT on a PC).
+            page->runE2ETest(cameraMode.format,
+                             cameraMode.outputDir.isEmpty() ? QString() : platform::devicePath(cameraMode.outputDir),
+                             cameraMode.quitWhenDone);
+            break;
+        case CameraWidgetMode::AutoTest:
+            page->startAutoTest(cameraMode.cycles, cameraMode.startDelayMs, cameraMode.stopDelayMs);
+            break;
+        case CameraWidgetMode::Debug:
+            page->startDebugMode();
+            break;
+        case CameraWidgetMode::Show:
+            break;
+        }
+    });
+    return page;
+}
+
 // Adding a page: a make function and a row here (and its own options in main()).
 const Page pages[] = {
     { "camera-test", "preview, IR LEDs and strobe-synchronised test recordings with their timing analysis",
       makeCameraTestPage },
+    { "camera", "preview, IR lamp and a strobe-synchronised test recording uploaded to the screening server",
+      makeCameraPage },
 };
 
 const Page *findPage(const QString &name)
@@ -58,15 +92,21 @@ int main(int argc, char **argv)
     QApplication::setApplicationName(QStringLiteral("tessaview-cameratools"));
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("Engineering camera pages of the screener.\n\nPages:\n") + pageList());
+    parser.setApplicationDescription(QStringLiteral("Engineering camera pages of the screener.\n\nPages:\n")
+                                     + pageList() + QStringLiteral("\n\n") + cameraWidgetModeHelp());
     const QCommandLineOption helpOption = parser.addHelpOption();
     const QCommandLineOption pageOption(QStringLiteral("page"), QStringLiteral("The page to show (default: %1).")
                                                                     .arg(QLatin1String(pages[0].name)),
                                         QStringLiteral("name"), QLatin1String(pages[0].name));
     parser.addOption(pageOption);
 
-    if (!parser.parse(QApplication::arguments())) {
+    QStringList arguments = QApplication::arguments();
+    QString modeError;
+    if (!takeCameraWidgetMode(arguments, cameraMode, modeError)) {
+        std::fprintf(stderr, "tessaview-cameratools: %s\n", qPrintable(modeError));
+        return 2;
+    }
+    if (!parser.parse(arguments)) {
         std::fprintf(stderr, "tessaview-cameratools: %s\n", qPrintable(parser.errorText()));
         return 2;
     }
@@ -82,6 +122,10 @@ int main(int argc, char **argv)
     if (!page) {
         std::fprintf(stderr, "tessaview-cameratools: unknown page \"%s\"; pages:\n%s\n", qPrintable(name),
                      qPrintable(pageList()));
+        return 2;
+    }
+    if (cameraMode.kind != CameraWidgetMode::Show && page->make != makeCameraPage) {
+        std::fprintf(stderr, "tessaview-cameratools: --e2e, --auto-test and --debug go with --page camera\n");
         return 2;
     }
 
