@@ -11,6 +11,7 @@
 #include "tempdeviceroot.h"
 #include "videorecorder.h"
 #include "visionresultdialog.h"
+#include "writewatch.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -29,51 +30,11 @@
 
 #include <fcntl.h>
 #include <memory>
-#include <sys/inotify.h>
 #include <unistd.h>
 
 using Result = VisionScreeningUploader::VisionResult;
 
 namespace {
-
-// The rotor attribute files closed after writing by anyone but the simulator (whose own files are
-// replaced through dot-named temporary files), in order; a name written twice in a row counts once.
-class WriteWatch
-{
-public:
-    explicit WriteWatch(const QString &dir)
-    {
-        m_fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-        if (m_fd >= 0)
-            inotify_add_watch(m_fd, QFile::encodeName(dir).constData(), IN_CLOSE_WRITE);
-    }
-    ~WriteWatch()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    QStringList names()
-    {
-        alignas(inotify_event) char buffer[8192];
-        for (;;) {
-            const ssize_t n = ::read(m_fd, buffer, sizeof buffer);
-            if (n <= 0)
-                break;
-            for (ssize_t at = 0; at < n;) {
-                const auto *e = reinterpret_cast<const inotify_event *>(buffer + at);
-                const QString name = QString::fromLocal8Bit(e->name);
-                if (e->len && !name.startsWith(QLatin1Char('.')) && (m_names.isEmpty() || m_names.last() != name))
-                    m_names << name;
-                at += ssize_t(sizeof(inotify_event) + e->len);
-            }
-        }
-        return m_names;
-    }
-
-private:
-    int m_fd = -1;
-    QStringList m_names;
-};
 
 int aviFrames(const QString &path)
 {

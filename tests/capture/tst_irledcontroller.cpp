@@ -3,6 +3,7 @@
 // attributes, and a capture sequence against the IR rotor simulator (sim/ir-rotor).
 #include "irledcontroller.h"
 #include "stderrcapture.h"
+#include "writewatch.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -12,51 +13,7 @@
 #include <QtTest>
 
 #include <fcntl.h>
-#include <sys/inotify.h>
 #include <unistd.h>
-
-namespace {
-
-// The attribute files closed after writing, in order. The kernel merges two identical events in
-// a row, so a name written twice in a row counts once.
-class WriteWatch
-{
-public:
-    explicit WriteWatch(const QString &dir)
-    {
-        m_fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-        if (m_fd >= 0)
-            inotify_add_watch(m_fd, QFile::encodeName(dir).constData(), IN_CLOSE_WRITE);
-    }
-    ~WriteWatch()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    QStringList names() const
-    {
-        QStringList out;
-        alignas(inotify_event) char buffer[8192];
-        for (;;) {
-            const ssize_t n = ::read(m_fd, buffer, sizeof buffer);
-            if (n <= 0)
-                break;
-            for (ssize_t at = 0; at < n;) {
-                const auto *e = reinterpret_cast<const inotify_event *>(buffer + at);
-                const QString name = QString::fromLocal8Bit(e->name);
-                if (e->len && (out.isEmpty() || out.last() != name))
-                    out << name;
-                at += ssize_t(sizeof(inotify_event) + e->len);
-            }
-        }
-        return out;
-    }
-
-private:
-    int m_fd = -1;
-};
-
-} // namespace
 
 class TestIRLedController : public QObject
 {
