@@ -3,6 +3,7 @@
 #include "logcapture.h"
 #include "maindialogfixture.h"
 #include "modalanswerer.h"
+#include "samplerecord.h"
 #include "userdetailtablemodel.h"
 
 #include <QFile>
@@ -17,24 +18,6 @@
 #include <thread>
 
 namespace {
-
-TestRecord makeRecord(const QString &name, const QString &gender, const QString &birth, const QString &time)
-{
-    TestRecord r;
-    r.userName = name;
-    r.gender = gender;
-    r.birthDate = birth;
-    r.testTime = time;
-    r.rightSphere = "+0.50";
-    r.rightCylinder = "-0.25";
-    r.rightAxis = "90";
-    r.leftSphere = "+0.75";
-    r.leftCylinder = "-0.50";
-    r.leftAxis = "180";
-    r.ipd = "58";
-    r.judgement = "Pass";
-    return r;
-}
 
 HistoryManager *store()
 {
