@@ -4,6 +4,7 @@
 // tree and against the IR rotor simulator) with the timing analysis, every failure of the
 // synchronised set-up, and destroying the page during a recording.
 #include "avifile.h"
+#include "aviframes.h"
 #include "cameratestwidget.h"
 #include "fakeclock.h"
 #include "hostmediakit.h"
@@ -40,16 +41,6 @@ QString enabledButtons(QWidget *page)
         if (button(page, name)->isEnabled())
             out << QLatin1String(name);
     return out.join(QLatin1Char(' '));
-}
-
-int aviFrames(const QString &path)
-{
-    AviFile *avi = AVI_open_input_file(path.toLocal8Bit().constData());
-    if (!avi)
-        return -1;
-    const int n = int(AVI_video_frames(avi));
-    AVI_close(avi);
-    return n;
 }
 
 void click(QWidget *page, const char *name)

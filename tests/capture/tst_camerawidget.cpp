@@ -3,6 +3,7 @@
 // lamp, the strobe-synchronised test recording through to its upload and the result dialog, the
 // set-up failures, auto test, debug mode and quitting when done.
 #include "avifile.h"
+#include "aviframes.h"
 #include "camerawidget.h"
 #include "hostmediakit.h"
 #include "screeningserver.h"
@@ -35,16 +36,6 @@
 using Result = VisionScreeningUploader::VisionResult;
 
 namespace {
-
-int aviFrames(const QString &path)
-{
-    AviFile *avi = AVI_open_input_file(path.toLocal8Bit().constData());
-    if (!avi)
-        return -1;
-    const int n = int(AVI_video_frames(avi));
-    AVI_close(avi);
-    return n;
-}
 
 } // namespace
 

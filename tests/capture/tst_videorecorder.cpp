@@ -2,6 +2,7 @@
 // ffmpeg: two-phase and one-phase AVI recordings checked with ffprobe, the muxer recording, the
 // time-outs, cancel, late activation and every failure signal.
 #include "avifile.h"
+#include "aviframes.h"
 #include "h264fixture.h"
 #include "hostmediakit.h"
 #include "stderrcapture.h"
@@ -52,16 +53,6 @@ private:
         QCOMPARE(AW_MPI_VI_SetVippAttr(0, &attr), 0);
         if (enablePipe)
             QCOMPARE(AW_MPI_VI_EnableVipp(0), 0);
-    }
-
-    static int aviFrames(const QString &path)
-    {
-        AviFile *avi = AVI_open_input_file(path.toLocal8Bit().constData());
-        if (!avi)
-            return -1;
-        const int n = int(AVI_video_frames(avi));
-        AVI_close(avi);
-        return n;
     }
 
 private slots:

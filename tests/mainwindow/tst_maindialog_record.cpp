@@ -3,6 +3,7 @@
 // space clean-up of /tmp, the capture asked for before the preview runs, the IR lamp button and
 // the destructor's steps.
 #include "avifile.h"
+#include "aviframes.h"
 #include "hostmediakit.h"
 #include "logcapture.h"
 #include "maindialogfixture.h"
@@ -41,15 +42,6 @@ private:
         MainDialogTestAccess::openCameraPage(w);
         QVERIFY(MainDialogTestAccess::recorder(w));
         QTRY_COMPARE_WITH_TIMEOUT(MainDialogTestAccess::previewRunning(w), 1, 20000);
-    }
-    static int aviFrames(const QString &path)
-    {
-        AviFile *avi = AVI_open_input_file(path.toLocal8Bit().constData());
-        if (!avi)
-            return -1;
-        const int n = int(AVI_video_frames(avi));
-        AVI_close(avi);
-        return n;
     }
     QStringList tmpFiles() const
     {
