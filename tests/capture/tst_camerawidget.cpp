@@ -35,10 +35,6 @@
 
 using Result = VisionScreeningUploader::VisionResult;
 
-namespace {
-
-} // namespace
-
 class TestCameraWidget : public QObject
 {
     Q_OBJECT
