@@ -13,6 +13,14 @@ double number(const QString &field)
     return ok ? value : 0.0;
 }
 
+// Fixed-point text of a value; one that rounds to zero is written "0", never "-0", so that a
+// line read back is written the same again.
+QString fixed(double value, int decimals)
+{
+    const QString text = QString::number(value, 'f', decimals);
+    return text.startsWith(QLatin1Char('-')) && text.toDouble() == 0.0 ? QString::number(0.0, 'f', decimals) : text;
+}
+
 QString flag(bool value)
 {
     return value ? QStringLiteral("1") : QStringLiteral("0");
@@ -27,12 +35,12 @@ QString EyeTestRecord::lineWith(int secondaryDecimals) const
         escapeRecordField(name),
         escapeRecordField(gender),
         escapeRecordField(birthDate),
-        QString::number(distance, 'f', 0),
-        QString::number(right.primary, 'f', 2),
-        QString::number(right.secondary, 'f', secondaryDecimals),
+        fixed(distance, 0),
+        fixed(right.primary, 2),
+        fixed(right.secondary, secondaryDecimals),
         flag(right.below),
-        QString::number(left.primary, 'f', 2),
-        QString::number(left.secondary, 'f', secondaryDecimals),
+        fixed(left.primary, 2),
+        fixed(left.secondary, secondaryDecimals),
         flag(left.below),
     };
     return fields.join(QLatin1Char(','));

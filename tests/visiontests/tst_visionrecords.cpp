@@ -260,6 +260,14 @@ void TestVisionRecords::eyeTestLines()
     QCOMPARE(mars.toLine(), QStringLiteral("2024-05-01 09:30,Bo,,,1000,1.65,0.0500,0,0.30,0.5000,0"));
     MarsRecord fresh;
     QCOMPARE(fresh.toLine(), QStringLiteral(",,,,2000,0.00,0.0000,0,0.00,0.0000,0"));
+
+    // Values that round to zero are written without a sign, so a line read back writes the same.
+    AcuityRecord tiny;
+    QVERIFY(AcuityRecord::fromLine(QStringLiteral("t,A,F,b,-.0009,-0.001,-0.01,0,-0.004,-0.04,0"), &tiny));
+    QCOMPARE(tiny.toLine(), QStringLiteral("t,A,F,b,0,0.00,0.0,0,0.00,0.0,0"));
+    MarsRecord tinyMars;
+    QVERIFY(MarsRecord::fromLine(QStringLiteral("t,A,F,b,-0.4,-0.001,-0.00001,0,-0.25,-0.5,0"), &tinyMars));
+    QCOMPARE(tinyMars.toLine(), QStringLiteral("t,A,F,b,0,0.00,0.0000,0,-0.25,-0.5000,0"));
 }
 
 void TestVisionRecords::eyeTestLineParsing_data()
