@@ -5,6 +5,7 @@
 #include "bluetoothprinterservice.h"
 #include "btlinkwarmer.h"
 #include "btlistdlg.h"
+#include "btprintermanager.h"
 #include "cloudprinterpeer.h"
 #include "fakeclock.h"
 #include "logcapture.h"
@@ -183,6 +184,10 @@ void TestMainDialogPrinter::userScanListsAndBinds()
     Ui::MainDialog *ui = f.ui();
     BluetoothPrinterService *service = MainDialogTestAccess::btPrinterService(w);
     QTRY_VERIFY_WITH_TIMEOUT(!service->isScanning(), 20000);
+    // The stand-in rfcomm ends by itself; a busy machine must not see it killed.
+    BtPrinterManager::Timing timing;
+    timing.rfcommKillMs = 30000;
+    service->manager()->setTiming(timing);
     MainDialogTestAccess::navigator(w)->navigateTo(PageID::MachineID);
 
     QPoint listAt;

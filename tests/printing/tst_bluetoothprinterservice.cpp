@@ -43,6 +43,9 @@ struct Fixture
         BtPrinterManager::Timing m;
         m.commandDelayMs = 20;
         m.scanExitKillMs = 300;
+        // The stand-in programs end by themselves; a busy machine must not see them killed.
+        m.pairKillMs = 30000;
+        m.rfcommKillMs = 30000;
         service->manager()->setTiming(m);
     }
     QByteArray printed() const { return root.read(QStringLiteral("/calls/rfcomm0.out")); }

@@ -13,13 +13,15 @@ namespace {
 
 const QString pos58 = QStringLiteral("66:22:5A:10:0E:58");
 
-BtPrinterManager::Timing quick()
+// Short delays; the pairing and rfcomm programs get far more time than they need even on a busy
+// machine, except where a test makes one hang (hangingProgram), which is then killed after 1.5 s.
+BtPrinterManager::Timing quick(bool hangingProgram = false)
 {
     BtPrinterManager::Timing t;
     t.commandDelayMs = 20;
     t.scanExitKillMs = 300;
-    t.pairKillMs = 1500;
-    t.rfcommKillMs = 1500;
+    t.pairKillMs = hangingProgram ? 1500 : 30000;
+    t.rfcommKillMs = hangingProgram ? 1500 : 30000;
     return t;
 }
 
@@ -224,7 +226,7 @@ void TestBtPrinterManager::pairingAnswers()
     QVERIFY(root.isValid());
     QVERIFY(root.write(QStringLiteral("/bt/pair"), mode + '\n'));
     BtPrinterManager manager;
-    manager.setTiming(quick());
+    manager.setTiming(quick(mode == "hang"));
     QSignalSpy finished(&manager, &BtPrinterManager::bindFinished);
     manager.bindDevice(address, 1);
     QVERIFY(manager.isBinding());
@@ -332,7 +334,7 @@ void TestBtPrinterManager::rfcommFailures()
     QVERIFY(root.isValid());
     QVERIFY(root.write(QStringLiteral("/bt/bind"), mode + '\n'));
     BtPrinterManager manager;
-    manager.setTiming(quick());
+    manager.setTiming(quick(mode == "hang"));
     QSignalSpy finished(&manager, &BtPrinterManager::bindFinished);
     manager.bindDevice(pos58, 1);
     QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 20000);
