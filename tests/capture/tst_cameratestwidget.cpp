@@ -9,6 +9,7 @@
 #include "fakeclock.h"
 #include "hostmediakit.h"
 #include "logcapture.h"
+#include "rotorsimulator.h"
 #include "stderrcapture.h"
 #include "tempdeviceroot.h"
 #include "videolayerview.h"
@@ -58,7 +59,7 @@ class TestCameraTestWidget : public QObject
 private:
     std::unique_ptr<TempDeviceRoot> m_root;
     QString m_irRoot;
-    QProcess m_sim;
+    RotorSimulator m_sim;
 
     QString attrPath(const char *name) const { return m_irRoot + QLatin1Char('/') + QLatin1String(name); }
     void put(const char *name, const QByteArray &value)
@@ -84,25 +85,13 @@ private:
     }
     void startSimulator()
     {
-        m_sim.setProgram(QStringLiteral("/usr/bin/python3"));
-        m_sim.setArguments({ TempDeviceRoot::sourceDir() + "/sim/ir-rotor", "--root", m_irRoot });
-        m_sim.setProcessChannelMode(QProcess::ForwardedChannels);
-        m_sim.start();
-        QVERIFY(m_sim.waitForStarted(10000));
+        QVERIFY(m_sim.start(m_irRoot));
         // The simulator's counter runs from 0; the still tree's reads 41. Past its first edge the
         // counter is above 0, so every edge the page waits for is one the simulator made.
         QTRY_VERIFY_WITH_TIMEOUT(attr("strobe_count") != "41\n" && attr("strobe_count").trimmed().toLongLong() > 0,
                                  20000);
     }
-    void stopSimulator()
-    {
-        if (m_sim.state() != QProcess::NotRunning) {
-            m_sim.terminate();
-            if (!m_sim.waitForFinished(10000))
-                m_sim.kill();
-            m_sim.waitForFinished(10000);
-        }
-    }
+    void stopSimulator() { m_sim.stop(); }
     // Waits (without running the event loop) until the attribute holds value.
     bool waitForAttribute(const char *name, const QByteArray &value)
     {

@@ -6,6 +6,7 @@
 #include "aviframes.h"
 #include "camerawidget.h"
 #include "hostmediakit.h"
+#include "rotorsimulator.h"
 #include "screeningserver.h"
 #include "stderrcapture.h"
 #include "stderrlog.h"
@@ -44,7 +45,7 @@ private:
     QTemporaryDir rotor;
     std::unique_ptr<TempDeviceRoot> root;
     QString previousDir;
-    QProcess sim;
+    RotorSimulator sim;
     int quitCalls = 0;
 
     QString attr(const char *name) const { return rotor.filePath(QString::fromLatin1(name)); }
@@ -67,23 +68,9 @@ private:
     }
     void startSimulator(const QStringList &extra = QStringList())
     {
-        sim.setProgram(QStringLiteral("/usr/bin/python3"));
-        sim.setArguments(QStringList { TempDeviceRoot::sourceDir() + "/sim/ir-rotor", "--root", rotor.path() }
-                         + extra);
-        sim.setProcessChannelMode(QProcess::ForwardedChannels);
-        sim.start();
-        QVERIFY(sim.waitForStarted(10000));
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(attr("done")), 20000);
+        QVERIFY(sim.start(rotor.path(), extra));
     }
-    void stopSimulator()
-    {
-        if (sim.state() != QProcess::NotRunning) {
-            sim.terminate();
-            if (!sim.waitForFinished(10000))
-                sim.kill();
-            sim.waitForFinished(10000);
-        }
-    }
+    void stopSimulator() { sim.stop(); }
     // A page whose quitting is counted instead of ending the test.
     std::unique_ptr<CameraWidget> makeWidget()
     {

@@ -2,6 +2,7 @@
 // each operation in order (seen through inotify), range checks, reads, the waits, failing
 // attributes, and a capture sequence against the IR rotor simulator (sim/ir-rotor).
 #include "irledcontroller.h"
+#include "rotorsimulator.h"
 #include "stderrcapture.h"
 #include "writewatch.h"
 
@@ -21,7 +22,7 @@ class TestIRLedController : public QObject
 
 private:
     QTemporaryDir m_root;
-    QProcess m_sim;
+    RotorSimulator m_sim;
 
     QString attr(const char *name) const { return m_root.filePath(QString::fromLatin1(name)); }
     void put(const char *name, const QByteArray &value)
@@ -37,24 +38,9 @@ private:
     }
     void startSimulator(const QStringList &extra)
     {
-        m_sim.setProgram(QStringLiteral("/usr/bin/python3"));
-        m_sim.setArguments(QStringList { QString::fromLocal8Bit(qgetenv("OCULANE_SOURCE_DIR")) + "/sim/ir-rotor",
-                                         "--root", m_root.path() }
-                           + extra);
-        m_sim.setProcessChannelMode(QProcess::ForwardedChannels);
-        m_sim.start();
-        QVERIFY(m_sim.waitForStarted(10000));
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(attr("done")), 20000);
+        QVERIFY(m_sim.start(m_root.path(), extra));
     }
-    void stopSimulator()
-    {
-        if (m_sim.state() != QProcess::NotRunning) {
-            m_sim.terminate();
-            if (!m_sim.waitForFinished(10000))
-                m_sim.kill();
-            m_sim.waitForFinished(10000);
-        }
-    }
+    void stopSimulator() { m_sim.stop(); }
 
 private slots:
     void initTestCase()

@@ -1,6 +1,7 @@
 // The engineering tool's command line, run as a program: its help, unknown pages and options,
 // the camera test page coming up on the host media kit, and the camera page's test recording
 // uploaded to the loopback screening server.
+#include "rotorsimulator.h"
 #include "screeningserver.h"
 #include "tempdeviceroot.h"
 
@@ -117,11 +118,8 @@ private slots:
         QVERIFY(server.isValid());
         writeScreeningDeployment(work.path(), server);
         const QString rotor = work.filePath("rotor");
-        QProcess sim;
-        sim.setProcessChannelMode(QProcess::ForwardedChannels);
-        sim.start("/usr/bin/python3", { TempDeviceRoot::sourceDir() + "/sim/ir-rotor", "--root", rotor });
-        QVERIFY(sim.waitForStarted(10000));
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(rotor + "/done"), 20000);
+        RotorSimulator sim;
+        QVERIFY(sim.start(rotor));
 
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("IR_ROTOR_SYSFS", rotor);
@@ -150,13 +148,11 @@ private slots:
             QVERIFY(p.waitForFinished(30000));
         }
         if (err.contains("[IR] Timeout waiting for STROBE edge")) {
-            sim.terminate();
-            sim.waitForFinished(10000);
+            sim.stop();
             QSKIP("the simulator missed the page's 50 ms strobe window three times on this loaded machine");
         }
         err += p.readAllStandardError();
-        sim.terminate();
-        sim.waitForFinished(10000);
+        sim.stop();
         QCOMPARE(p.exitStatus(), QProcess::NormalExit);
         QCOMPARE(p.exitCode(), 0);
         const QStringList files = QDir(clips).entryList({ "camera_*.avi" });
