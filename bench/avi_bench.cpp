@@ -52,7 +52,8 @@ double writeDd(const QString &source, const QString &path)
     const auto t0 = std::chrono::steady_clock::now();
     QProcess dd;
     dd.start(QStringLiteral("/usr/bin/dd"),
-             { "if=" + source, "of=" + path, QStringLiteral("bs=%1").arg(frameBytes), "conv=fsync", "status=none" });
+             { "if=" + source, "of=" + path, QStringLiteral("bs=%1").arg(frameBytes), "conv=fsync",
+               "status=none" });
     if (!dd.waitForFinished(120000) || dd.exitCode() != 0)
         return -1;
     return seconds(t0);

@@ -89,7 +89,11 @@ int64_t readAt(int fd, void *buffer, size_t length, int64_t offset)
 class HeaderBuilder
 {
 public:
-    explicit HeaderBuilder(unsigned char *out) : m_out(out) { std::memset(out, 0, HEADERBYTES); }
+    explicit HeaderBuilder(unsigned char *out)
+        : m_out(out)
+    {
+        std::memset(out, 0, HEADERBYTES);
+    }
     void tag(const char *t)
     {
         std::memcpy(m_out + m_n, t, 4);
@@ -162,10 +166,10 @@ void buildHeader(const AviFile *avi, unsigned char *out, bool final, bool indexO
     h.word(uint32_t(avi->fps * 1000000.0 + 0.5));
     h.word(0); // start
     h.word(frames);
-    h.word(0);          // suggested buffer size
+    h.word(0); // suggested buffer size
     h.word(0xFFFFFFFF); // quality
-    h.word(0);          // sample size
-    h.skip(8);          // frame rectangle
+    h.word(0); // sample size
+    h.skip(8); // frame rectangle
 
     h.tag("strf");
     h.word(40);

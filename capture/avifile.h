@@ -6,11 +6,11 @@
 #include <cstdint>
 
 enum AviError : int {
-    AVI_ERR_SIZELIM = 1,  // file size limit reached
-    AVI_ERR_OPEN = 2,     // opening the file failed
-    AVI_ERR_WRITE = 4,    // write error
+    AVI_ERR_SIZELIM = 1, // file size limit reached
+    AVI_ERR_OPEN = 2, // opening the file failed
+    AVI_ERR_WRITE = 4, // write error
     AVI_ERR_WRITE_INDEX = 5, // writing the index failed (the file may still be usable)
-    AVI_ERR_CLOSE = 6,    // rewriting the header or truncating the file failed
+    AVI_ERR_CLOSE = 6, // rewriting the header or truncating the file failed
     AVI_ERR_NOT_PERM = 7, // operation not permitted on this handle
     AVI_ERR_NO_MEM = 8,
     AVI_ERR_NO_AVI = 9,

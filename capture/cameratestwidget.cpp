@@ -28,21 +28,21 @@ constexpr int syncFrameCount = 270;
 constexpr int strobeEdgeTimeoutMs = 50;
 constexpr long armDelayNs = 5000000;
 
-const QString startStyle = QStringLiteral(
-    "QPushButton { font-size: 28px; padding: 15px; background-color: #00AA00; color: white; "
-    "border: 2px solid #00FF00; border-radius: 8px; }");
-const QString stopStyle = QStringLiteral(
-    "QPushButton { font-size: 28px; padding: 15px; background-color: #AA0000; color: white; "
-    "border: 2px solid #FF0000; border-radius: 8px; }");
-const QString recordStyle = QStringLiteral(
-    "QPushButton { font-size: 28px; padding: 15px; background-color: #0044AA; color: white; "
-    "border: 2px solid #0088FF; border-radius: 8px; }");
-const QString irOffStyle = QStringLiteral(
-    "QPushButton { font-size: 24px; padding: 15px; background-color: #555555; color: white; "
-    "border: 2px solid #888888; border-radius: 8px; }");
-const QString irOnStyle = QStringLiteral(
-    "QPushButton { font-size: 24px; padding: 15px; background-color: #FF6600; color: white; "
-    "border: 2px solid #FF8800; border-radius: 8px; }");
+const QString startStyle
+    = QStringLiteral("QPushButton { font-size: 28px; padding: 15px; background-color: #00AA00; color: white; "
+                     "border: 2px solid #00FF00; border-radius: 8px; }");
+const QString stopStyle
+    = QStringLiteral("QPushButton { font-size: 28px; padding: 15px; background-color: #AA0000; color: white; "
+                     "border: 2px solid #FF0000; border-radius: 8px; }");
+const QString recordStyle
+    = QStringLiteral("QPushButton { font-size: 28px; padding: 15px; background-color: #0044AA; color: white; "
+                     "border: 2px solid #0088FF; border-radius: 8px; }");
+const QString irOffStyle
+    = QStringLiteral("QPushButton { font-size: 24px; padding: 15px; background-color: #555555; color: white; "
+                     "border: 2px solid #888888; border-radius: 8px; }");
+const QString irOnStyle
+    = QStringLiteral("QPushButton { font-size: 24px; padding: 15px; background-color: #FF6600; color: white; "
+                     "border: 2px solid #FF8800; border-radius: 8px; }");
 
 QString outputDir()
 {
@@ -60,8 +60,7 @@ int64_t monotonicNs()
 void sleepNs(long ns)
 {
     timespec remaining { 0, ns };
-    while (nanosleep(&remaining, &remaining) != 0 && errno == EINTR) {
-    }
+    while (nanosleep(&remaining, &remaining) != 0 && errno == EINTR) { }
 }
 
 } // namespace

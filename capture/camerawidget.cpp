@@ -56,21 +56,21 @@ CameraWidget::CameraWidget(QWidget *parent)
 #endif
 
     startPreviewButton = new QPushButton(QStringLiteral("Start Preview"), this);
-    startPreviewButton->setStyleSheet(
-        QStringLiteral("QPushButton { font-size: 28px; padding: 15px; background-color: #00AA00; color: white; "
-                       "border: 2px solid #00FF00; border-radius: 8px; }"));
+    startPreviewButton->setStyleSheet(QStringLiteral(
+        "QPushButton { font-size: 28px; padding: 15px; background-color: #00AA00; color: white; "
+        "border: 2px solid #00FF00; border-radius: 8px; }"));
     stopPreviewButton = new QPushButton(QStringLiteral("Stop Preview"), this);
-    stopPreviewButton->setStyleSheet(
-        QStringLiteral("QPushButton { font-size: 28px; padding: 15px; background-color: #AA0000; color: white; "
-                       "border: 2px solid #FF0000; border-radius: 8px; }"));
+    stopPreviewButton->setStyleSheet(QStringLiteral(
+        "QPushButton { font-size: 28px; padding: 15px; background-color: #AA0000; color: white; "
+        "border: 2px solid #FF0000; border-radius: 8px; }"));
     testButton = new QPushButton(QStringLiteral("Test"), this);
-    testButton->setStyleSheet(
-        QStringLiteral("QPushButton { font-size: 28px; padding: 15px; background-color: #0044AA; color: white; "
-                       "border: 2px solid #0088FF; border-radius: 8px; }"));
+    testButton->setStyleSheet(QStringLiteral(
+        "QPushButton { font-size: 28px; padding: 15px; background-color: #0044AA; color: white; "
+        "border: 2px solid #0088FF; border-radius: 8px; }"));
     irButton = new QPushButton(QStringLiteral("IR OFF"), this);
-    irButton->setStyleSheet(
-        QStringLiteral("QPushButton { font-size: 24px; padding: 15px; background-color: #555555; color: white; "
-                       "border: 2px solid #888888; border-radius: 8px; }"));
+    irButton->setStyleSheet(QStringLiteral(
+        "QPushButton { font-size: 24px; padding: 15px; background-color: #555555; color: white; "
+        "border: 2px solid #888888; border-radius: 8px; }"));
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -113,8 +113,10 @@ CameraWidget::CameraWidget(QWidget *parent)
     resultDialog = new VisionResultDialog(this);
     VisionScreeningUploader *uploader = VisionScreeningUploader::instance();
     connect(uploader, &VisionScreeningUploader::uploadStarted, this, &CameraWidget::onScreeningUploadStarted);
-    connect(uploader, &VisionScreeningUploader::uploadProgress, this, &CameraWidget::onScreeningUploadProgress);
-    connect(uploader, &VisionScreeningUploader::uploadFinished, this, &CameraWidget::onScreeningUploadFinished);
+    connect(uploader, &VisionScreeningUploader::uploadProgress, this,
+            &CameraWidget::onScreeningUploadProgress);
+    connect(uploader, &VisionScreeningUploader::uploadFinished, this,
+            &CameraWidget::onScreeningUploadFinished);
     connect(uploader, &VisionScreeningUploader::uploadFailed, this, &CameraWidget::onScreeningUploadFailed);
     connect(uploader, &VisionScreeningUploader::retrying, this, &CameraWidget::onScreeningRetrying);
 
@@ -151,8 +153,9 @@ void CameraWidget::writeBanner(bool start)
     stderrLog("%s", Rule);
     stderrLog(start ? "[UI EVENT] START BUTTON TOUCHED\n" : "[UI EVENT] STOP BUTTON TOUCHED\n");
     stderrLog("%s", Rule);
-    stderrLog("[UI] Timestamp: %s\n",
-              qUtf8Printable(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"))));
+    stderrLog(
+        "[UI] Timestamp: %s\n",
+        qUtf8Printable(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"))));
     stderrLog(start ? "[UI] Button: Start Preview (Green)\n" : "[UI] Button: Stop Preview (Red)\n");
     stderrLog(start ? "[UI] Button Position: Top-left control area\n"
                     : "[UI] Button Position: Top-right control area\n");
@@ -337,7 +340,8 @@ void CameraWidget::runE2ETest(const QString &format, const QString &outputDir, b
         return;
     }
     const long long criticalUs = static_cast<long long>(
-        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - t0).count() / 1000);
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - t0).count()
+        / 1000);
     stderrLog("[Sync] Critical section: %lld us (record->arm)\n", criticalUs);
 
     testButton->setEnabled(false);

@@ -20,8 +20,13 @@ constexpr int kIndexMax = 17;
 // Sleeps for the whole period, resuming after a signal.
 void sleepUs(long us)
 {
-    struct timespec request { us / 1000000, (us % 1000000) * 1000 };
-    struct timespec remaining {};
+    struct timespec request
+    {
+        us / 1000000, (us % 1000000) * 1000
+    };
+    struct timespec remaining
+    {
+    };
     while (nanosleep(&request, &remaining) != 0 && errno == EINTR)
         request = remaining;
 }
@@ -33,7 +38,8 @@ bool pollUntil(int timeoutMs, long periodUs, const std::function<bool()> &condit
         if (condition())
             return true;
         const auto elapsedMs
-            = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+            = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+                  .count();
         if (elapsedMs > timeoutMs)
             return false;
         sleepUs(periodUs);
@@ -146,7 +152,8 @@ bool IRLedController::setRotHz(int hz)
 bool IRLedController::setIndex(int index)
 {
     if (index < kIndexMin || index > kIndexMax) {
-        stderrLog("[IRLedController] index out of range (expected %d..%d, got %d)\n", kIndexMin, kIndexMax, index);
+        stderrLog("[IRLedController] index out of range (expected %d..%d, got %d)\n", kIndexMin, kIndexMax,
+                  index);
         return false;
     }
     return writeAttribute("index", std::to_string(index));

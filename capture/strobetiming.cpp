@@ -4,8 +4,9 @@
 
 using platform::stderrLog;
 
-StrobeTiming StrobeTiming::analyse(int64_t t0Ns, int64_t waitNs, int64_t recordNs, int64_t armNs, uint64_t count0,
-                                   uint64_t countWait, uint64_t countRecord, uint64_t countArm)
+StrobeTiming StrobeTiming::analyse(int64_t t0Ns, int64_t waitNs, int64_t recordNs, int64_t armNs,
+                                   uint64_t count0, uint64_t countWait, uint64_t countRecord,
+                                   uint64_t countArm)
 {
     StrobeTiming t;
     t.waitEdgeUs = (waitNs - t0Ns) / 1000;
@@ -35,20 +36,22 @@ StrobeTiming StrobeTiming::analyse(int64_t t0Ns, int64_t waitNs, int64_t recordN
 void StrobeTiming::log() const
 {
     stderrLog("\n=== [TIMING ANALYSIS] ===\n");
-    stderrLog("Time from t0: waitEdge=%lldus, recordEnd=%lldus, armEnd=%lldus\n", static_cast<long long>(waitEdgeUs),
-              static_cast<long long>(recordEndUs), static_cast<long long>(armEndUs));
+    stderrLog("Time from t0: waitEdge=%lldus, recordEnd=%lldus, armEnd=%lldus\n",
+              static_cast<long long>(waitEdgeUs), static_cast<long long>(recordEndUs),
+              static_cast<long long>(armEndUs));
     stderrLog("Offsets from waitEdge: viEnable~=%lldus, arm=%lldus (criticalSection)\n",
               static_cast<long long>(viEnableUs), static_cast<long long>(armOffsetUs));
-    stderrLog("STROBE periods (16667us): viEnable~=%lld.%02lld, arm=%lld.%02lld\n", static_cast<long long>(viPeriods),
-              static_cast<long long>(viHundredths), static_cast<long long>(armPeriods),
-              static_cast<long long>(armHundredths));
+    stderrLog("STROBE periods (16667us): viEnable~=%lld.%02lld, arm=%lld.%02lld\n",
+              static_cast<long long>(viPeriods), static_cast<long long>(viHundredths),
+              static_cast<long long>(armPeriods), static_cast<long long>(armHundredths));
     stderrLog("strobe_count: wait=%llu, record=%llu, arm=%llu\n", static_cast<unsigned long long>(countWait),
               static_cast<unsigned long long>(countRecord), static_cast<unsigned long long>(countArm));
-    stderrLog("strobe_count deltas: duringWait=%lld, duringRecord=%lld, duringArm=%lld, total(wait->arm)=%lld\n",
-              static_cast<long long>(duringWait), static_cast<long long>(duringRecord),
-              static_cast<long long>(duringArm), static_cast<long long>(total));
-    stderrLog("Predicted skip frames: %lld (totalStrobes=%lld + 1)\n", static_cast<long long>(predictedSkipFrames),
-              static_cast<long long>(total));
+    stderrLog(
+        "strobe_count deltas: duringWait=%lld, duringRecord=%lld, duringArm=%lld, total(wait->arm)=%lld\n",
+        static_cast<long long>(duringWait), static_cast<long long>(duringRecord),
+        static_cast<long long>(duringArm), static_cast<long long>(total));
+    stderrLog("Predicted skip frames: %lld (totalStrobes=%lld + 1)\n",
+              static_cast<long long>(predictedSkipFrames), static_cast<long long>(total));
     stderrLog("Phase at arm: %lldus (%lld%% into frame period)\n", static_cast<long long>(phaseUs),
               static_cast<long long>(phasePercent));
     stderrLog("=========================\n\n");

@@ -13,7 +13,7 @@ struct StrobeTiming
     int64_t waitEdgeUs = 0;
     int64_t recordEndUs = 0;
     int64_t armEndUs = 0;
-    int64_t viEnableUs = 0;  // recording start, from the edge
+    int64_t viEnableUs = 0; // recording start, from the edge
     int64_t armOffsetUs = 0; // arming, from the edge
     int64_t viPeriods = 0;
     int64_t viHundredths = 0;
@@ -30,8 +30,8 @@ struct StrobeTiming
     int64_t phaseUs = 0;
     int64_t phasePercent = 0;
 
-    static StrobeTiming analyse(int64_t t0Ns, int64_t waitNs, int64_t recordNs, int64_t armNs, uint64_t count0,
-                                uint64_t countWait, uint64_t countRecord, uint64_t countArm);
+    static StrobeTiming analyse(int64_t t0Ns, int64_t waitNs, int64_t recordNs, int64_t armNs,
+                                uint64_t count0, uint64_t countWait, uint64_t countRecord, uint64_t countArm);
 
     // Writes the analysis block to standard error.
     void log() const;

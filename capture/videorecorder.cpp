@@ -21,12 +21,14 @@ constexpr int kViNoPacket = MPP_ERR_VENC_NO_PACKET;
 
 qint64 msSince(std::chrono::steady_clock::time_point t)
 {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t).count();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t)
+        .count();
 }
 
 qint64 usSince(std::chrono::steady_clock::time_point t)
 {
-    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t).count();
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t)
+        .count();
 }
 
 // Appends one NAL unit in Annex B form (the host encoder hands them out without a start code).
@@ -187,7 +189,7 @@ unsigned VideoRecorder::effectiveTargetFrames() const
 
 bool VideoRecorder::outputPath(const QString &outputDir, const QString &extension, QString &path)
 {
-    QString dir = !outputDir.isEmpty() ? outputDir
+    QString dir = !outputDir.isEmpty()    ? outputDir
         : !m_settings.outputDir.isEmpty() ? m_settings.outputDir
                                           : QDir::currentPath();
     if (!QDir(dir).exists() && !QDir().mkpath(dir)) {
@@ -216,7 +218,8 @@ bool VideoRecorder::startRecording(const QString &format, const QString &outputD
                 m_framesWritten = 0;
                 m_headerBytes.clear();
                 m_streamState = Idle;
-                const int rc = d.pipelineKind == 2 ? startAviPipeline(path) : startMuxPipeline(path, d.container);
+                const int rc
+                    = d.pipelineKind == 2 ? startAviPipeline(path) : startMuxPipeline(path, d.container);
                 if (rc != 0) {
                     resetRecordingState();
                     queue(Pending::Failed, QStringLiteral("Failed to start recording pipeline"));
@@ -259,7 +262,8 @@ bool VideoRecorder::prepareRecording(const QString &format, const QString &outpu
                     m_currentFile = path;
                     m_currentFormat = text;
                     m_prepared = true;
-                    stderrLog("[Recorder] Recording prepared (phase 1 complete): %s\n", path.toLocal8Bit().constData());
+                    stderrLog("[Recorder] Recording prepared (phase 1 complete): %s\n",
+                              path.toLocal8Bit().constData());
                     ok = true;
                 } else {
                     resetRecordingState();
@@ -424,7 +428,7 @@ int VideoRecorder::startMuxPipeline(const QString &path, int container)
     }
     m_muxCreated = true;
     m_aviOpen = false;
-    if (createEncoder(gop < 2, gop > 1) != 0 || createCameraChannel() != 0)
+    if (createEncoder(gop<2, gop> 1) != 0 || createCameraChannel() != 0)
         return -1;
     VencH264SpsPpsInfo info {};
     rc = AW_MPI_VENC_GetH264SpsPpsInfo(m_settings.vencChn, &info);
@@ -603,7 +607,8 @@ void VideoRecorder::aviStreamLoop()
     auto timedOut = [&]() { return m_streamState == Running && msSince(m_startTime) > timeoutMs; };
     auto logRate = [&](unsigned n) {
         const qint64 elapsed = qMax<qint64>(1, msSince(m_startTime));
-        stderrLog("[Recorder] Effective FPS: %.1f (nominal %d)\n", double(n) * 1000.0 / double(elapsed), s.fps);
+        stderrLog("[Recorder] Effective FPS: %.1f (nominal %d)\n", double(n) * 1000.0 / double(elapsed),
+                  s.fps);
     };
 
     for (;;) {
@@ -636,8 +641,8 @@ void VideoRecorder::aviStreamLoop()
         if (!firstPacketSeen) {
             firstPacketSeen = true;
             stderrLog("[Recorder] DEBUG: FirstFrame thread_wait=%lldus, since_start=%lldus, pts=%lld\n",
-                      static_cast<long long>(usSince(threadStart)), static_cast<long long>(usSince(m_startTime)),
-                      static_cast<long long>(packet.pts));
+                      static_cast<long long>(usSince(threadStart)),
+                      static_cast<long long>(usSince(m_startTime)), static_cast<long long>(packet.pts));
         }
         auto release = [&] {
             const int r = AW_MPI_VENC_ReleaseStream(s.vencChn, &stream);
@@ -690,8 +695,8 @@ void VideoRecorder::aviStreamLoop()
             const qint64 elapsed = msSince(m_startTime);
             stderrLog("[Recorder] Target reached: %u frames in %lldms\n", n, static_cast<long long>(elapsed));
             logRate(n);
-            stderrLog("[Recorder] Frame accuracy: %.1f%% (%u/%u)\n", target ? double(n) * 100.0 / double(target) : 100.0,
-                      n, target);
+            stderrLog("[Recorder] Frame accuracy: %.1f%% (%u/%u)\n",
+                      target ? double(n) * 100.0 / double(target) : 100.0, n, target);
             m_streamState = TargetReached;
             release();
             break;

@@ -43,7 +43,7 @@ public:
     struct FormatDecision
     {
         int pipelineKind = 1; // 1 muxer, 2 AVI
-        int container = 0;    // 0 MP4, 1 TS
+        int container = 0; // 0 MP4, 1 TS
         QString fileExtension;
     };
 

@@ -60,17 +60,19 @@ bool EmailSender::shutdown(int waitMs)
 void EmailSender::sendMailWithPdfAndVideo(const TestRecord &record, const QByteArray &pdfData,
                                           const QString &videoPath, const QString &recipientEmail)
 {
-    QMetaObject::invokeMethod(worker, "sendMailWithPdfAndVideo", Qt::QueuedConnection, Q_ARG(TestRecord, record),
-                              Q_ARG(QByteArray, pdfData), Q_ARG(QString, videoPath), Q_ARG(QString, recipientEmail));
+    QMetaObject::invokeMethod(worker, "sendMailWithPdfAndVideo", Qt::QueuedConnection,
+                              Q_ARG(TestRecord, record), Q_ARG(QByteArray, pdfData),
+                              Q_ARG(QString, videoPath), Q_ARG(QString, recipientEmail));
 }
 
 void EmailSender::sendBatchMails(const QList<TestRecord> &records, const QString &recipientEmail)
 {
-    QMetaObject::invokeMethod(worker, "sendBatchMails", Qt::QueuedConnection, Q_ARG(QList<TestRecord>, records),
-                              Q_ARG(QString, recipientEmail));
+    QMetaObject::invokeMethod(worker, "sendBatchMails", Qt::QueuedConnection,
+                              Q_ARG(QList<TestRecord>, records), Q_ARG(QString, recipientEmail));
 }
 
-void EmailSender::sendSingleMail(const TestRecord &record, const QString &videoPath, const QString &recipientEmail)
+void EmailSender::sendSingleMail(const TestRecord &record, const QString &videoPath,
+                                 const QString &recipientEmail)
 {
     QMetaObject::invokeMethod(worker, "sendSingleMail", Qt::QueuedConnection, Q_ARG(TestRecord, record),
                               Q_ARG(QString, videoPath), Q_ARG(QString, recipientEmail));

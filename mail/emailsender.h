@@ -23,8 +23,8 @@ public:
     explicit EmailSender(QObject *parent = nullptr);
     ~EmailSender() override;
 
-    void sendMailWithPdfAndVideo(const TestRecord &record, const QByteArray &pdfData, const QString &videoPath,
-                                 const QString &recipientEmail);
+    void sendMailWithPdfAndVideo(const TestRecord &record, const QByteArray &pdfData,
+                                 const QString &videoPath, const QString &recipientEmail);
     void sendBatchMails(const QList<TestRecord> &records, const QString &recipientEmail);
     void sendSingleMail(const TestRecord &record, const QString &videoPath, const QString &recipientEmail);
     void cancelOperation();

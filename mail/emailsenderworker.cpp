@@ -26,7 +26,8 @@ QString translated(const QString &text)
 
 QString judgementClass(const QString &judgement)
 {
-    return judgement == QLatin1String("Pass") ? QStringLiteral("judgement-pass") : QStringLiteral("judgement-refer");
+    return judgement == QLatin1String("Pass") ? QStringLiteral("judgement-pass")
+                                              : QStringLiteral("judgement-refer");
 }
 
 // The name as the subject carries it: without the characters that no mail header may hold, so
@@ -194,8 +195,10 @@ QString EmailSenderWorker::buildBatchReportHtml(const QList<TestRecord> &records
     int number = 0;
     for (const TestRecord &record : records) {
         ++number;
-        rows += QStringLiteral("<tr><td>%1</td><td>%2</td><td>%3</td><td>%4</td><td>%5</td><td>%6</td><td>%7</td>"
-                               "<td>%8</td><td>%9</td><td>%10</td><td>%11</td><td>%12</td><td class=\"%13\">%14</td></tr>")
+        rows += QStringLiteral(
+                    "<tr><td>%1</td><td>%2</td><td>%3</td><td>%4</td><td>%5</td><td>%6</td><td>%7</td>"
+                    "<td>%8</td><td>%9</td><td>%10</td><td>%11</td><td>%12</td><td "
+                    "class=\"%13\">%14</td></tr>")
                     .arg(number)
                     .arg(record.userName.toHtmlEscaped())
                     .arg(translated(record.gender).toHtmlEscaped())
@@ -321,8 +324,8 @@ void EmailSenderWorker::runReport(const Job &job)
         return;
     }
     if (job.pdfData.size() > maxPdfBytes) {
-        qCWarning(lcMail) << "[EmailSender] PDF too large:" << formatFileSize(job.pdfData.size()) << "(max:"
-                          << formatFileSize(maxPdfBytes) << ")";
+        qCWarning(lcMail) << "[EmailSender] PDF too large:" << formatFileSize(job.pdfData.size())
+                          << "(max:" << formatFileSize(maxPdfBytes) << ")";
         emit sendFinished(false, tr("Failed to read PDF report file"));
         return;
     }
@@ -342,8 +345,8 @@ void EmailSenderWorker::runReport(const Job &job)
                 ? QStringLiteral("video/mp4")
                 : QStringLiteral("video/x-msvideo");
             attachments.append({ video, videoName, type });
-            qCDebug(lcMail) << "[EmailSender] Video attachment:" << videoName << "(" << formatFileSize(video.size())
-                            << ")";
+            qCDebug(lcMail) << "[EmailSender] Video attachment:" << videoName << "("
+                            << formatFileSize(video.size()) << ")";
         } else {
             qCWarning(lcMail) << "[EmailSender] Failed to read video file:" << job.videoPath;
             qCDebug(lcMail) << "[EmailSender] Will send only PDF attachment";
@@ -352,7 +355,8 @@ void EmailSenderWorker::runReport(const Job &job)
     const QString html = buildSingleReportHtml(record);
     const QString subject = tr("Oculane Vision Screening Report - %1").arg(subjectName(record.userName));
     if (sendWithRetry(job.recipient, subject, html, attachments)) {
-        qCDebug(lcMail) << "[EmailSender] Report sent successfully with" << attachments.size() << "attachment(s)";
+        qCDebug(lcMail) << "[EmailSender] Report sent successfully with" << attachments.size()
+                        << "attachment(s)";
         emit sendFinished(true, QString());
     } else {
         qCDebug(lcMail) << "[EmailSender] Report sending failed after retries";
@@ -426,11 +430,14 @@ bool EmailSenderWorker::sendWithRetry(const QString &recipient, const QString &s
                                       const QList<MailAttachment> &attachments)
 {
     return sendWithRetry(
-        [&](const SmtpConfig &config) { smtpClient->sendMail(config, recipient, subject, html, attachments); },
+        [&](const SmtpConfig &config) {
+            smtpClient->sendMail(config, recipient, subject, html, attachments);
+        },
         true);
 }
 
-bool EmailSenderWorker::sendWithRetry(const std::function<void(const SmtpConfig &)> &send, bool withAttachments)
+bool EmailSenderWorker::sendWithRetry(const std::function<void(const SmtpConfig &)> &send,
+                                      bool withAttachments)
 {
     int pauseMs = 2000;
     QString previousError;
@@ -440,8 +447,10 @@ bool EmailSenderWorker::sendWithRetry(const std::function<void(const SmtpConfig 
             return false;
         }
         if (attempt > 1) {
-            qCDebug(lcMail).noquote()
-                << QStringLiteral("[EmailSender] Retry %1/%2 (previous error: %3)").arg(attempt).arg(maxAttempts).arg(previousError);
+            qCDebug(lcMail).noquote() << QStringLiteral("[EmailSender] Retry %1/%2 (previous error: %3)")
+                                             .arg(attempt)
+                                             .arg(maxAttempts)
+                                             .arg(previousError);
             pause(pauseMs);
             pauseMs *= 2;
             if (isCancelled()) {
@@ -472,7 +481,9 @@ bool EmailSenderWorker::sendWithRetry(const std::function<void(const SmtpConfig 
         previousError = errorText;
         if (attempt == maxAttempts) {
             qCDebug(lcMail).noquote()
-                << QStringLiteral("[EmailSender] Failed after %1 attempts (last error: %2)").arg(maxAttempts).arg(previousError);
+                << QStringLiteral("[EmailSender] Failed after %1 attempts (last error: %2)")
+                       .arg(maxAttempts)
+                       .arg(previousError);
         }
     }
     return false;

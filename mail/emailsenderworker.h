@@ -43,8 +43,8 @@ public:
 public Q_SLOTS:
     void sendSingleMail(const TestRecord &record, const QString &videoPath, const QString &recipientEmail);
     void sendBatchMails(const QList<TestRecord> &records, const QString &recipientEmail);
-    void sendMailWithPdfAndVideo(const TestRecord &record, const QByteArray &pdfData, const QString &videoPath,
-                                 const QString &recipientEmail);
+    void sendMailWithPdfAndVideo(const TestRecord &record, const QByteArray &pdfData,
+                                 const QString &videoPath, const QString &recipientEmail);
     void cancelOperation();
 
 Q_SIGNALS:

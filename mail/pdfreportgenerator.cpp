@@ -103,7 +103,8 @@ QString screenshotElement(const QString &path)
     scaled.save(&buffer, "JPEG", 85);
     buffer.close();
     qCDebug(lcMail) << "[PdfReportGenerator] Embedded screenshot:" << path << "->" << scaled.size();
-    return QStringLiteral("<img class=\"screenshot-img\" src=\"data:image/jpeg;base64,%1\" alt=\"Screenshot\" />")
+    return QStringLiteral(
+               "<img class=\"screenshot-img\" src=\"data:image/jpeg;base64,%1\" alt=\"Screenshot\" />")
         .arg(QString::fromLatin1(jpeg.toBase64()));
 }
 
@@ -116,7 +117,8 @@ QString fillMarkers(const QString &text, const QStringList &values)
         if (text.at(i) == QLatin1Char('%') && i + 1 < text.size() && text.at(i + 1).isDigit()) {
             int number = text.at(i + 1).digitValue();
             int end = i + 2;
-            if (end < text.size() && text.at(end).isDigit() && number * 10 + text.at(end).digitValue() <= values.size()) {
+            if (end < text.size() && text.at(end).isDigit()
+                && number * 10 + text.at(end).digitValue() <= values.size()) {
                 number = number * 10 + text.at(end).digitValue();
                 ++end;
             }
@@ -173,7 +175,8 @@ QByteArray PdfReportGenerator::generatePdfData(const TestRecord &record)
             if (families.isEmpty())
                 continue;
             cachedFontFamily = families.first();
-            qCDebug(lcMail) << "[PdfReportGenerator] Loaded font family:" << cachedFontFamily << "from:" << path;
+            qCDebug(lcMail) << "[PdfReportGenerator] Loaded font family:" << cachedFontFamily
+                            << "from:" << path;
             break;
         }
         if (cachedFontFamily.isEmpty())
@@ -185,13 +188,13 @@ QByteArray PdfReportGenerator::generatePdfData(const TestRecord &record)
 
     // Record values are outside text and go in escaped.
     auto esc = [](const QString &text) { return text.toHtmlEscaped(); };
-    const QString html = fillMarkers(QString::fromUtf8(reportTemplate),
-                                     { fonts, generated, esc(record.userName), esc(record.gender),
-                                       esc(record.birthDate), esc(record.testTime),
-                                       screenshotElement(record.screenshotPath), esc(record.rightSphere),
-                                       esc(record.rightCylinder), esc(record.rightAxis), esc(record.leftSphere),
-                                       esc(record.leftCylinder), esc(record.leftAxis), esc(record.ipd),
-                                       esc(judgementText(record.judgement)), esc(record.remarks.trimmed()) });
+    const QString html = fillMarkers(
+        QString::fromUtf8(reportTemplate),
+        { fonts, generated, esc(record.userName), esc(record.gender), esc(record.birthDate),
+          esc(record.testTime), screenshotElement(record.screenshotPath), esc(record.rightSphere),
+          esc(record.rightCylinder), esc(record.rightAxis), esc(record.leftSphere), esc(record.leftCylinder),
+          esc(record.leftAxis), esc(record.ipd), esc(judgementText(record.judgement)),
+          esc(record.remarks.trimmed()) });
     if (html.isEmpty()) {
         qCWarning(lcMail) << "[PdfReportGenerator] Failed to generate HTML content";
         return QByteArray();
@@ -270,8 +273,8 @@ QString PdfReportGenerator::writePdfFile(const TestRecord &record, const QString
         qCDebug(lcMail) << "[PdfReportGenerator] PDF written:" << outputPath << "(" << pdf.size() << "bytes)";
         return outputPath;
     }
-    qCWarning(lcMail) << "[PdfReportGenerator] Failed to write PDF completely:" << written << "/" << pdf.size()
-                      << "bytes";
+    qCWarning(lcMail) << "[PdfReportGenerator] Failed to write PDF completely:" << written << "/"
+                      << pdf.size() << "bytes";
     file.remove();
     return QString();
 }

@@ -239,7 +239,8 @@ void MainDialog::connectPageButtons()
     connect(ui->buttonFemale, &QPushButton::clicked, this, &MainDialog::onButtonFemaleClicked);
 
     connect(ui->buttonExtColorVision, &QPushButton::clicked, this, &MainDialog::onButtonColorVisionClicked);
-    connect(ui->buttonExtColorVisionIcon, &QPushButton::clicked, this, &MainDialog::onButtonColorVisionClicked);
+    connect(ui->buttonExtColorVisionIcon, &QPushButton::clicked, this,
+            &MainDialog::onButtonColorVisionClicked);
     connect(ui->buttonExtAcuity, &QPushButton::clicked, this, &MainDialog::onButtonAcuityClicked);
     connect(ui->buttonExtAcuityIcon, &QPushButton::clicked, this, &MainDialog::onButtonAcuityClicked);
     connect(ui->buttonExtContrast, &QPushButton::clicked, this, &MainDialog::onButtonContrastClicked);

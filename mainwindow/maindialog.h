@@ -303,7 +303,8 @@ private:
     TestRecord resultRecordFromScreen() const;
     void onResultPageEmailClicked();
     void sendCurrentResultEmail(bool isAuto, const TestRecord &record);
-    void onAutoSendFinished(bool success, const QString &errorMsg, const QPointer<UploadDlg> &progress, bool isAuto);
+    void onAutoSendFinished(bool success, const QString &errorMsg, const QPointer<UploadDlg> &progress,
+                            bool isAuto);
     void onBatchEmailFinished(int successCount, int failCount, const QStringList &failedNames,
                               const QPointer<UploadDlg> &progress);
 

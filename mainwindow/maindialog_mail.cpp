@@ -154,8 +154,8 @@ void MainDialog::sendCurrentResultEmail(bool isAuto, const TestRecord &givenReco
     qDebug() << "[Email] PDF + Video email send request submitted to EmailSender";
 }
 
-void MainDialog::onAutoSendFinished(bool success, const QString &errorMsg, const QPointer<UploadDlg> &progress,
-                                    bool isAuto)
+void MainDialog::onAutoSendFinished(bool success, const QString &errorMsg,
+                                    const QPointer<UploadDlg> &progress, bool isAuto)
 {
     emailSending.storeRelease(0);
     endJob();
@@ -184,19 +184,22 @@ void MainDialog::onHistoryBatchEmailClicked()
         if (seen.contains(key))
             continue;
         seen.insert(key);
-        const QList<TestRecord> list = HistoryManager::instance()->recordsForUser(person.userName, person.birthDate);
+        const QList<TestRecord> list
+            = HistoryManager::instance()->recordsForUser(person.userName, person.birthDate);
         if (list.isEmpty())
             missing.append(QStringLiteral("%1 (%2)").arg(person.userName, person.birthDate));
         else
             records.append(list);
     }
     if (records.isEmpty()) {
-        mailBox(tr("Info"), missing.isEmpty()
-                    ? tr("Please select records to send")
-                    : tr("No test records found for the following users:\n%1").arg(missing.join(QLatin1Char('\n'))));
+        mailBox(tr("Info"),
+                missing.isEmpty() ? tr("Please select records to send")
+                                  : tr("No test records found for the following users:\n%1")
+                                        .arg(missing.join(QLatin1Char('\n'))));
         return;
     }
-    qDebug() << "[Email] Aggregated" << records.size() << "records from" << seen.size() << "users for batch email";
+    qDebug() << "[Email] Aggregated" << records.size() << "records from" << seen.size()
+             << "users for batch email";
     if (!missing.isEmpty())
         qDebug() << "[Email] Missing records for users:" << missing;
 
@@ -241,10 +244,11 @@ void MainDialog::onBatchEmailFinished(int successCount, int failCount, const QSt
     endJob();
     closeMailProgress(progress);
     if (failCount != 0)
-        mailBox(tr("Partial failure"), tr("Sent %1 records successfully, %2 failed\nFailed records: %3")
-                                           .arg(successCount)
-                                           .arg(failCount)
-                                           .arg(failedNames.join(QStringLiteral(", "))));
+        mailBox(tr("Partial failure"),
+                tr("Sent %1 records successfully, %2 failed\nFailed records: %3")
+                    .arg(successCount)
+                    .arg(failCount)
+                    .arg(failedNames.join(QStringLiteral(", "))));
     else
         mailBox(tr("Success"), tr("Successfully sent %1 records").arg(successCount));
 }

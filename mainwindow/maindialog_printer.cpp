@@ -9,9 +9,9 @@
 #include "clock.h"
 #include "inputchecks.h"
 #include "mainwindowlog.h"
-#include "printerlinkpolicy.h"
 #include "msgdialog.h"
 #include "pagenavigator.h"
+#include "printerlinkpolicy.h"
 #include "qutils.h"
 #include "systemmanager.h"
 #include "testrecord.h"
@@ -63,7 +63,8 @@ void MainDialog::setupBluetoothPrinter()
     if (config.printerType != PrinterBT)
         return;
     if (BtPrinterManager::isValidMac(config.btId)) {
-        qCDebug(lcMainWindow).noquote() << "[Bluetooth] Scheduling auto bind after initial scan:" << config.btId;
+        qCDebug(lcMainWindow).noquote()
+            << "[Bluetooth] Scheduling auto bind after initial scan:" << config.btId;
         autoBindMac = config.btId;
         autoBindPending = true;
     } else {
@@ -145,7 +146,8 @@ void MainDialog::onPrinterTypeClicked()
 {
     config.printerType = config.printerType == PrinterWiFi ? PrinterBT : PrinterWiFi;
     config.savePrinter();
-    qCDebug(lcMainWindow).nospace() << "Printer type set to " << (config.printerType == PrinterBT ? "Bluetooth" : "WiFi");
+    qCDebug(lcMainWindow).nospace() << "Printer type set to "
+                                    << (config.printerType == PrinterBT ? "Bluetooth" : "WiFi");
     updatePrinterPage();
     updateBtWarmerForPage(currentPage());
 }
@@ -478,7 +480,8 @@ void MainDialog::onBluetoothPrintFinished(bool success, const QString &message)
         uploadDlg->accept();
     if (printCancelledByUser) {
         printCancelledByUser = false;
-        qCDebug(lcMainWindow).noquote() << "[Bluetooth] Print finished after user cancel, result suppressed:" << message;
+        qCDebug(lcMainWindow).noquote()
+            << "[Bluetooth] Print finished after user cancel, result suppressed:" << message;
         return;
     }
     if (!success)
@@ -500,9 +503,11 @@ void MainDialog::onWiFiPrintFinished(bool success, const QString &message)
                &MainDialog::onWiFiPrintFinished);
     if (printCancelledByUser) {
         printCancelledByUser = false;
-        qCDebug(lcMainWindow).noquote() << "[WiFi] Print finished after user cancel, result suppressed:" << message;
+        qCDebug(lcMainWindow).noquote()
+            << "[WiFi] Print finished after user cancel, result suppressed:" << message;
         return;
     }
     showMessage(success ? tr("Success") : tr("Error"), message);
-    qCDebug(lcMainWindow).noquote() << "[WiFi] Print finished:" << (success ? "SUCCESS" : "FAILED") << message;
+    qCDebug(lcMainWindow).noquote() << "[WiFi] Print finished:" << (success ? "SUCCESS" : "FAILED")
+                                    << message;
 }

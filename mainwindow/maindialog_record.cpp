@@ -48,8 +48,13 @@ void showRecordBox(const QString &title, const QString &text)
 
 void sleepMicroseconds(qint64 us)
 {
-    struct timespec request { time_t(us / 1000000), long(us % 1000000) * 1000 };
-    struct timespec remaining {};
+    struct timespec request
+    {
+        time_t(us / 1000000), long(us % 1000000) * 1000
+    };
+    struct timespec remaining
+    {
+    };
     while (nanosleep(&request, &remaining) != 0 && errno == EINTR)
         request = remaining;
 }
@@ -103,11 +108,12 @@ void MainDialog::connectRecordControls()
 {
     connect(ui->buttonPhoto, &QPushButton::clicked, this, &MainDialog::onRecordTestClicked);
     connect(ui->buttonFlash, &QPushButton::clicked, this, &MainDialog::onIrToggleClicked);
-    setCaptureHooks([this] {
-        return (recorder && recorder->isRecording()) || pendingTest.load() != 0
-            || VisionScreeningUploader::instance()->isUploading();
-    },
-                    [this] { onRecordTestClicked(); });
+    setCaptureHooks(
+        [this] {
+            return (recorder && recorder->isRecording()) || pendingTest.load() != 0
+                || VisionScreeningUploader::instance()->isUploading();
+        },
+        [this] { onRecordTestClicked(); });
 }
 
 void MainDialog::releaseRecorder()
@@ -138,9 +144,10 @@ QString MainDialog::captureScreenshot()
         qCWarning(lcMainWindow) << "[Screenshot] Failed to get frame from VI, ret:" << rc;
         return QString();
     }
-    const QString path = QDir(recordingDirectory())
-                             .filePath(QStringLiteral("screenshot_%1.jpg")
-                                           .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_hhmmss"))));
+    const QString path
+        = QDir(recordingDirectory())
+              .filePath(QStringLiteral("screenshot_%1.jpg")
+                            .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_hhmmss"))));
     bool saved = false;
     if (frame.virAddr[0] && frame.width > 0 && frame.height > 0) {
         QImage image(int(frame.width), int(frame.height), QImage::Format_Grayscale8);
@@ -165,7 +172,7 @@ bool MainDialog::ensureTmpSpace()
     if (available >= minTmpSpaceBytes)
         return true;
     qCDebug(lcMainWindow) << "[Camera] Low disk space on /tmp:" << available / 1048576 << "MB available,"
-             << "cleaning old videos...";
+                          << "cleaning old videos...";
     QDir dir(recordingDirectory());
     const QStringList patterns { "camera_*.avi", "camera_*.mp4", "screenshot_*.jpg", "screenshot_*.png" };
     const QString keep = QFileInfo(screenshotPath).fileName();
@@ -181,7 +188,8 @@ bool MainDialog::ensureTmpSpace()
         qCDebug(lcMainWindow) << "[Camera] Removed" << removed << "old file(s)";
     available = tmpAvailableBytes();
     if (available < minTmpSpaceBytes) {
-        qCWarning(lcMainWindow) << "[Camera] Still insufficient space after cleanup:" << available / 1048576 << "MB";
+        qCWarning(lcMainWindow) << "[Camera] Still insufficient space after cleanup:" << available / 1048576
+                                << "MB";
         return false;
     }
     return true;
@@ -298,7 +306,8 @@ void MainDialog::onRecordTestClicked()
     // part of it.
     const qint64 critical = (t4 - t3) + (t6 - t5);
     if (critical <= criticalSectionUs)
-        qCDebug(lcMainWindow) << "[Sync] Critical section:" << critical << "us - LED0/Frame0 should be aligned";
+        qCDebug(lcMainWindow) << "[Sync] Critical section:" << critical
+                              << "us - LED0/Frame0 should be aligned";
     else
         qCWarning(lcMainWindow) << "[Sync] Critical section took" << critical << "us (>5ms), sync may be off";
 }
@@ -352,7 +361,8 @@ void MainDialog::updateFlashIcon()
         QMutexLocker lock(&irStateMutex);
         on = irLampOn;
     }
-    ui->buttonFlash->setIcon(QIcon(on ? QStringLiteral(":/png/flashon@2x.png") : QStringLiteral(":/png/flashon_off@2x.png")));
+    ui->buttonFlash->setIcon(
+        QIcon(on ? QStringLiteral(":/png/flashon@2x.png") : QStringLiteral(":/png/flashon_off@2x.png")));
     ui->buttonFlash->setIconSize(QSize(100, 100));
 }
 

@@ -75,8 +75,10 @@ void MainDialog::onRegionSelected(int region)
     config.serverRegion = region;
     config.saveGlobal();
     updateCountryPage();
-    VisionScreeningUploader::instance()->setRegion(VisionScreeningUploader::uploadRegionForServerRegion(region));
-    qCDebug(lcMainWindow) << "[Config Sync] Server region updated in both AppConfig and VisionScreeningUploader";
+    VisionScreeningUploader::instance()->setRegion(
+        VisionScreeningUploader::uploadRegionForServerRegion(region));
+    qCDebug(lcMainWindow)
+        << "[Config Sync] Server region updated in both AppConfig and VisionScreeningUploader";
 }
 
 void MainDialog::onLanguageSelected(int language)

@@ -53,9 +53,10 @@ void VisionResultDialog::buildUi()
     buttonClose = new QPushButton(QStringLiteral("\u00D7"), this);
     buttonClose->setFixedSize(32, 32);
     applyFont(buttonClose, 18, true);
-    buttonClose->setStyleSheet(QStringLiteral("QPushButton {  background-color: #f0f0f0;  border: 1px solid #ccc;  "
-                                              "border-radius: 16px;}QPushButton:hover {  background-color: #ff4444;  "
-                                              "color: white;}QPushButton:pressed {  background-color: #cc0000;}"));
+    buttonClose->setStyleSheet(
+        QStringLiteral("QPushButton {  background-color: #f0f0f0;  border: 1px solid #ccc;  "
+                       "border-radius: 16px;}QPushButton:hover {  background-color: #ff4444;  "
+                       "color: white;}QPushButton:pressed {  background-color: #cc0000;}"));
     connect(buttonClose, &QPushButton::clicked, this, &VisionResultDialog::onCloseClicked);
     header->addWidget(buttonClose);
     layout->addLayout(header);
@@ -177,7 +178,8 @@ void VisionResultDialog::updateProgress(qint64 bytesSent, qint64 bytesTotal)
 
 void VisionResultDialog::showRetrying(int attempt, int maxRetries)
 {
-    labelStatus->setText(QStringLiteral("Upload failed, retrying %1/%2...\nPlease wait").arg(attempt).arg(maxRetries));
+    labelStatus->setText(
+        QStringLiteral("Upload failed, retrying %1/%2...\nPlease wait").arg(attempt).arg(maxRetries));
     labelStatus->setStyleSheet(QLatin1String(OrangeBold));
     progressBar->setValue(0);
 }

@@ -438,7 +438,8 @@ const HostStream &hostStream()
         while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
             s.insert(s.end(), buffer, buffer + n);
         std::fclose(f);
-        auto startAt = [&](size_t i) { return i + 3 <= s.size() && s[i] == 0 && s[i + 1] == 0 && s[i + 2] == 1; };
+        auto startAt
+            = [&](size_t i) { return i + 3 <= s.size() && s[i] == 0 && s[i + 1] == 0 && s[i + 2] == 1; };
         size_t i = 0;
         while (i < s.size() && !startAt(i))
             ++i;
@@ -454,7 +455,8 @@ const HostStream &hostStream()
             i = end;
             if (stop <= begin)
                 continue;
-            hostkit::H264Nal nal { s[begin] & 0x1f, std::vector<uint8_t>(s.begin() + long(begin), s.begin() + long(stop)) };
+            hostkit::H264Nal nal { s[begin] & 0x1f,
+                                   std::vector<uint8_t>(s.begin() + long(begin), s.begin() + long(stop)) };
             if ((nal.type == 7 || nal.type == 8) && h.pictures.empty()) {
                 h.parameterSets.insert(h.parameterSets.end(), { 0, 0, 0, 1 });
                 h.parameterSets.insert(h.parameterSets.end(), nal.bytes.begin(), nal.bytes.end());

@@ -18,7 +18,8 @@ double number(const QString &field)
 QString fixed(double value, int decimals)
 {
     const QString text = QString::number(value, 'f', decimals);
-    return text.startsWith(QLatin1Char('-')) && text.toDouble() == 0.0 ? QString::number(0.0, 'f', decimals) : text;
+    return text.startsWith(QLatin1Char('-')) && text.toDouble() == 0.0 ? QString::number(0.0, 'f', decimals)
+                                                                       : text;
 }
 
 QString flag(bool value)

@@ -38,7 +38,8 @@ void TestApplication::catalogueForEveryLanguage()
     LogCapture log;
     QVERIFY(app()->loadLanguage(locale));
     QCOMPARE(QLocale().name(), locale);
-    QVERIFY(log.contains(QStringLiteral("Loading translation file: \":/translations/app_%1.qm\"").arg(locale)));
+    QVERIFY(
+        log.contains(QStringLiteral("Loading translation file: \":/translations/app_%1.qm\"").arg(locale)));
     QVERIFY(log.contains(QStringLiteral("Switched language to locale: \"%1\"").arg(locale)));
     QCOMPARE(translators().size(), 1);
 }

@@ -20,7 +20,7 @@ struct H264Fixture
     int width = 64;
     int height = 48;
     std::vector<std::vector<Nal>> pictures; // NAL units of each picture, parameter sets first
-    std::vector<QByteArray> accessUnits;    // the same, Annex B
+    std::vector<QByteArray> accessUnits; // the same, Annex B
     QString error;
 
     bool ok() const { return error.isEmpty() && !pictures.empty(); }
@@ -31,10 +31,17 @@ struct H264Fixture
         const QString out = QDir(dir).filePath(QStringLiteral("fixture.h264"));
         QProcess p;
         p.start(QStringLiteral("/usr/bin/ffmpeg"),
-                { "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
-                  QStringLiteral("testsrc=size=%1x%2:rate=60").arg(f.width).arg(f.height), "-frames:v",
-                  QString::number(frames), "-c:v", "libx264", "-g", "1", "-bf", "0", "-pix_fmt", "yuv420p",
-                  "-f", "h264", out });
+                { "-nostdin",  "-v",
+                  "error",     "-y",
+                  "-f",        "lavfi",
+                  "-i",        QStringLiteral("testsrc=size=%1x%2:rate=60").arg(f.width).arg(f.height),
+                  "-frames:v", QString::number(frames),
+                  "-c:v",      "libx264",
+                  "-g",        "1",
+                  "-bf",       "0",
+                  "-pix_fmt",  "yuv420p",
+                  "-f",        "h264",
+                  out });
         if (!p.waitForFinished(60000) || p.exitCode() != 0) {
             f.error = QStringLiteral("ffmpeg failed: ") + QString::fromLocal8Bit(p.readAllStandardError());
             return f;
@@ -47,9 +54,8 @@ struct H264Fixture
         const QByteArray s = file.readAll();
         std::vector<Nal> current;
         int i = 0;
-        auto startCodeAt = [&](int at) {
-            return at + 3 <= s.size() && s[at] == 0 && s[at + 1] == 0 && s[at + 2] == 1;
-        };
+        auto startCodeAt
+            = [&](int at) { return at + 3 <= s.size() && s[at] == 0 && s[at + 1] == 0 && s[at + 2] == 1; };
         while (i < s.size() && !startCodeAt(i))
             ++i;
         while (i < s.size()) {
@@ -99,7 +105,8 @@ struct H264Fixture
     static bool decodesCleanly(const QString &path)
     {
         QProcess p;
-        p.start(QStringLiteral("/usr/bin/ffmpeg"), { "-nostdin", "-v", "error", "-i", path, "-f", "null", "-" });
+        p.start(QStringLiteral("/usr/bin/ffmpeg"),
+                { "-nostdin", "-v", "error", "-i", path, "-f", "null", "-" });
         return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0
             && p.readAllStandardError().trimmed().isEmpty();
     }

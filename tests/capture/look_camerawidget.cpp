@@ -102,7 +102,8 @@ int main(int argc, char **argv)
     if (!root.isValid() || !rotor.isValid() || !work.isValid())
         return 1;
     qputenv("IR_ROTOR_SYSFS", QFile::encodeName(rotor.path()));
-    for (const char *name : { "enable", "mode", "index", "rot_hz", "direction", "reset", "arm", "frame_count" }) {
+    for (const char *name :
+         { "enable", "mode", "index", "rot_hz", "direction", "reset", "arm", "frame_count" }) {
         QFile f(rotor.filePath(QString::fromLatin1(name)));
         if (f.open(QIODevice::WriteOnly))
             f.write("0\n");
@@ -128,7 +129,8 @@ int main(int argc, char **argv)
     saveDialog(dialog, QStringLiteral("dialog_uploading"));
     dialog.showRetrying(2, 3);
     saveDialog(dialog, QStringLiteral("dialog_retrying"));
-    dialog.showResult(result(true, QStringLiteral("62"), QStringLiteral("Pass,-1.25,0.25,-0.50,-0.75,62,90,175")));
+    dialog.showResult(
+        result(true, QStringLiteral("62"), QStringLiteral("Pass,-1.25,0.25,-0.50,-0.75,62,90,175")));
     saveDialog(dialog, QStringLiteral("dialog_success"));
     dialog.showUploading(QStringLiteral("/mnt/UDISK/camera_20261212_231600.avi"));
     dialog.showResult(result(false, QString(), QStringLiteral("Error,student_info missing")));

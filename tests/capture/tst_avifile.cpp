@@ -15,8 +15,8 @@ namespace {
 
 uint32_t le32(const QByteArray &b, int at)
 {
-    return uint32_t(uint8_t(b[at])) | (uint32_t(uint8_t(b[at + 1])) << 8) | (uint32_t(uint8_t(b[at + 2])) << 16)
-        | (uint32_t(uint8_t(b[at + 3])) << 24);
+    return uint32_t(uint8_t(b[at])) | (uint32_t(uint8_t(b[at + 1])) << 8)
+        | (uint32_t(uint8_t(b[at + 2])) << 16) | (uint32_t(uint8_t(b[at + 3])) << 24);
 }
 
 QByteArray readAll(const QString &path)
@@ -50,23 +50,23 @@ private slots:
         QCOMPARE(b.mid(12, 4), QByteArray("LIST"));
         QCOMPARE(le32(b, 16), 192u);
         QCOMPARE(b.mid(24, 4), QByteArray("avih"));
-        QCOMPARE(le32(b, 32), 16667u);      // microseconds per frame
-        QCOMPARE(le32(b, 44), 0x110u);      // flags
-        QCOMPARE(le32(b, 48), 0u);          // total frames
-        QCOMPARE(le32(b, 56), 1u);          // streams
+        QCOMPARE(le32(b, 32), 16667u); // microseconds per frame
+        QCOMPARE(le32(b, 44), 0x110u); // flags
+        QCOMPARE(le32(b, 48), 0u); // total frames
+        QCOMPARE(le32(b, 56), 1u); // streams
         QCOMPARE(le32(b, 64), 1920u);
         QCOMPARE(le32(b, 68), 1080u);
         QCOMPARE(b.mid(88, 4), QByteArray("LIST"));
         QCOMPARE(le32(b, 92), 116u);
         QCOMPARE(b.mid(100, 4), QByteArray("strh"));
         QCOMPARE(b.mid(108, 8), QByteArray("vidsH264"));
-        QCOMPARE(le32(b, 128), 1000000u);   // scale
-        QCOMPARE(le32(b, 132), 60000000u);  // rate
+        QCOMPARE(le32(b, 128), 1000000u); // scale
+        QCOMPARE(le32(b, 132), 60000000u); // rate
         QCOMPARE(le32(b, 148), 0xFFFFFFFFu); // quality
         QCOMPARE(b.mid(164, 4), QByteArray("strf"));
         QCOMPARE(le32(b, 172), 40u);
         QCOMPARE(b.mid(188, 4), QByteArray("H264"));
-        QCOMPARE(le32(b, 192), 6220800u);   // image size
+        QCOMPARE(le32(b, 192), 6220800u); // image size
         QCOMPARE(b.mid(212, 4), QByteArray("LIST"));
         QCOMPARE(le32(b, 216), 76u);
         QCOMPARE(b.mid(220, 8), QByteArray("INFOISFT"));
@@ -163,7 +163,9 @@ private slots:
     {
         const QByteArray small(100, 's');
         const QByteArray big(1000, 'B');
-        struct rlimit old {};
+        struct rlimit old
+        {
+        };
         QCOMPARE(getrlimit(RLIMIT_FSIZE, &old), 0);
         auto *previous = std::signal(SIGXFSZ, SIG_IGN);
         struct rlimit limited = old;
@@ -241,7 +243,9 @@ private slots:
         QTest::newRow("no header list") << QByteArray("RIFF\x10\0\0\0AVI LIST\4\0\0\0movi", 24) << 10;
         QByteArray noMovi("RIFF\0\0\0\0AVI LIST\x04\0\0\0hdrl", 24);
         QTest::newRow("no movi") << noMovi << 11;
-        QByteArray huge("RIFF\xff\xff\xff\xff" "AVI LIST\xff\xff\xff\xffhdrl", 24);
+        QByteArray huge("RIFF\xff\xff\xff\xff"
+                        "AVI LIST\xff\xff\xff\xffhdrl",
+                        24);
         QTest::newRow("sizes past the end") << huge << 11;
     }
 

@@ -88,8 +88,8 @@ private:
         QVERIFY(m_sim.start(m_irRoot));
         // The simulator's counter runs from 0; the still tree's reads 41. Past its first edge the
         // counter is above 0, so every edge the page waits for is one the simulator made.
-        QTRY_VERIFY_WITH_TIMEOUT(attr("strobe_count") != "41\n" && attr("strobe_count").trimmed().toLongLong() > 0,
-                                 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            attr("strobe_count") != "41\n" && attr("strobe_count").trimmed().toLongLong() > 0, 20000);
     }
     void stopSimulator() { m_sim.stop(); }
     // Waits (without running the event loop) until the attribute holds value.
@@ -131,10 +131,18 @@ private slots:
             QDir(dir.filePath(name)).removeRecursively();
         // A still driver: the last strobe edge 100 us ago, the counter at 41.
         const QList<QPair<const char *, QByteArray>> still {
-            { "enable", "0\n" },   { "mode", "spin3\n" },       { "index", "0\n" },
-            { "rot_hz", "0\n" },   { "direction", "cw\n" },     { "frame_count", "90\n" },
-            { "arm", "0\n" },      { "armed", "0\n" },          { "done", "0\n" },
-            { "reset", "0\n" },    { "strobe_elapsed_us", "100\n" }, { "strobe_count", "41\n" },
+            { "enable", "0\n" },
+            { "mode", "spin3\n" },
+            { "index", "0\n" },
+            { "rot_hz", "0\n" },
+            { "direction", "cw\n" },
+            { "frame_count", "90\n" },
+            { "arm", "0\n" },
+            { "armed", "0\n" },
+            { "done", "0\n" },
+            { "reset", "0\n" },
+            { "strobe_elapsed_us", "100\n" },
+            { "strobe_count", "41\n" },
         };
         for (const auto &a : still)
             put(a.first, a.second);
@@ -194,9 +202,10 @@ private slots:
         const QFileInfo file(QDir(m_root->path("/mnt/UDISK")).filePath(recordings().first()));
         QCOMPARE(aviFrames(file.filePath()), 270);
         const QString finished = log.texts().at(log.indexOf("[CameraTest] Recording finished:"));
-        QCOMPARE(finished, QStringLiteral("[CameraTest] Recording finished: \"%1\" size: %2 KB")
-                               .arg(file.fileName())
-                               .arg(file.size() / 1024));
+        QCOMPARE(finished,
+                 QStringLiteral("[CameraTest] Recording finished: \"%1\" size: %2 KB")
+                     .arg(file.fileName())
+                     .arg(file.size() / 1024));
         QVERIFY(!err.contains("TIMING ANALYSIS"));
 
         click(&page, "stopButton");
@@ -236,7 +245,8 @@ private slots:
         click(&page, "irButton");
         QCOMPARE(button(&page, "irButton")->text(), QStringLiteral("IR ON"));
         QVERIFY(button(&page, "irButton")->styleSheet().contains("#FF6600"));
-        QCOMPARE(attr("enable") + attr("mode") + attr("rot_hz") + attr("index"), QByteArray("1\nspin3\n0\n0\n"));
+        QCOMPARE(attr("enable") + attr("mode") + attr("rot_hz") + attr("index"),
+                 QByteArray("1\nspin3\n0\n0\n"));
         QVERIFY(log.contains(QtDebugMsg, "[CameraTest] IR LED toggled: ON"));
         click(&page, "irButton");
         QCOMPARE(button(&page, "irButton")->text(), QStringLiteral("IR OFF"));
@@ -251,8 +261,9 @@ private slots:
         QTest::addColumn<QByteArray>("brokenAttribute");
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("buttonText");
-        QTest::newRow("switching on") << false << QByteArray("index")
-                                      << "[IR] Failed to start three-lamp fixed mode" << "IR OFF";
+        QTest::newRow("switching on")
+            << false << QByteArray("index") << "[IR] Failed to start three-lamp fixed mode"
+            << "IR OFF";
         QTest::newRow("switching off") << true << QByteArray("enable") << "[IR] Failed to stop IR fixed mode"
                                        << "IR ON";
     }
@@ -332,24 +343,30 @@ private slots:
         const qint64 armEnd = times.captured(3).toLongLong();
         QVERIFY(waitEdge <= recordEnd);
         QVERIFY(armEnd - recordEnd >= 5000); // the 5 ms before the arming
-        QCOMPARE(lines[2], QStringLiteral("Offsets from waitEdge: viEnable~=%1us, arm=%2us (criticalSection)")
-                               .arg(recordEnd - waitEdge)
-                               .arg(armEnd - waitEdge));
-        QVERIFY2(QRegularExpression("^STROBE periods \\(16667us\\): viEnable~=\\d+\\.\\d\\d, arm=\\d+\\.\\d\\d$")
-                     .match(lines[3])
-                     .hasMatch(),
-                 qPrintable(lines[3]));
+        QCOMPARE(lines[2],
+                 QStringLiteral("Offsets from waitEdge: viEnable~=%1us, arm=%2us (criticalSection)")
+                     .arg(recordEnd - waitEdge)
+                     .arg(armEnd - waitEdge));
+        QVERIFY2(
+            QRegularExpression("^STROBE periods \\(16667us\\): viEnable~=\\d+\\.\\d\\d, arm=\\d+\\.\\d\\d$")
+                .match(lines[3])
+                .hasMatch(),
+            qPrintable(lines[3]));
         QCOMPARE(lines.mid(4, 3),
-                 (QStringList { "strobe_count: wait=41, record=41, arm=41",
-                                "strobe_count deltas: duringWait=0, duringRecord=0, duringArm=0, total(wait->arm)=0",
-                                "Predicted skip frames: 1 (totalStrobes=0 + 1)" }));
-        QVERIFY2(QRegularExpression("^Phase at arm: \\d+us \\(\\d+% into frame period\\)$").match(lines[7]).hasMatch(),
+                 (QStringList {
+                     "strobe_count: wait=41, record=41, arm=41",
+                     "strobe_count deltas: duringWait=0, duringRecord=0, duringArm=0, total(wait->arm)=0",
+                     "Predicted skip frames: 1 (totalStrobes=0 + 1)" }));
+        QVERIFY2(QRegularExpression("^Phase at arm: \\d+us \\(\\d+% into frame period\\)$")
+                     .match(lines[7])
+                     .hasMatch(),
                  qPrintable(lines[7]));
         QCOMPARE(lines[8], QStringLiteral("========================="));
 
         put("done", done);
         QVERIFY(waitForFinished(log));
-        QCOMPARE(log.contains(QtWarningMsg, "[IR] LED sync not reported done when recording finished"), warning);
+        QCOMPARE(log.contains(QtWarningMsg, "[IR] LED sync not reported done when recording finished"),
+                 warning);
         QCOMPARE(attr("enable"), QByteArray("0\n"));
         QCOMPARE(enabledButtons(&page), QStringLiteral("stopButton recordButton irButton"));
         QCOMPARE(recordings().size(), 1);
@@ -382,18 +399,23 @@ private slots:
         const int first = err.indexOf("=== [TIMING ANALYSIS] ===");
         QVERIFY(first >= 0);
         const QRegularExpressionMatch counts
-            = QRegularExpression("^strobe_count: wait=(\\d+), record=(\\d+), arm=(\\d+)$").match(err.lines().value(first + 4));
+            = QRegularExpression("^strobe_count: wait=(\\d+), record=(\\d+), arm=(\\d+)$")
+                  .match(err.lines().value(first + 4));
         QVERIFY2(counts.hasMatch(), qPrintable(err.lines().value(first + 4)));
         const qint64 wait = counts.captured(1).toLongLong();
         const qint64 arm = counts.captured(3).toLongLong();
         QVERIFY(wait > 0 && arm >= wait);
         QCOMPARE(err.lines().value(first + 6),
-                 QStringLiteral("Predicted skip frames: %1 (totalStrobes=%2 + 1)").arg(arm - wait + 1).arg(arm - wait));
+                 QStringLiteral("Predicted skip frames: %1 (totalStrobes=%2 + 1)")
+                     .arg(arm - wait + 1)
+                     .arg(arm - wait));
 
         QVERIFY(waitForFinished(log));
-        QVERIFY(QRegularExpression("^\\[CameraTest\\] Recording finished: \"camera_\\d{8}_\\d{6}\\.avi\" size: [1-9]\\d* KB$")
-                    .match(log.texts().at(log.indexOf("[CameraTest] Recording finished:")))
-                    .hasMatch());
+        QVERIFY(
+            QRegularExpression(
+                "^\\[CameraTest\\] Recording finished: \"camera_\\d{8}_\\d{6}\\.avi\" size: [1-9]\\d* KB$")
+                .match(log.texts().at(log.indexOf("[CameraTest] Recording finished:")))
+                .hasMatch());
         QCOMPARE(attr("enable"), QByteArray("0\n"));
         QCOMPARE(recordings().size(), 1);
     }
@@ -402,7 +424,8 @@ private slots:
     {
         QTest::addColumn<QByteArray>("fault"); // a broken attribute, a still strobe, or a kit call failing
         QTest::addColumn<QStringList>("messages");
-        QTest::newRow("frame count") << QByteArray("frame_count") << QStringList { "[IR] Failed to set frame_count" };
+        QTest::newRow("frame count") << QByteArray("frame_count")
+                                     << QStringList { "[IR] Failed to set frame_count" };
         QTest::newRow("sync mode") << QByteArray("mode") << QStringList { "[IR] Failed to enable sync mode" };
         QTest::newRow("no strobe edge within 50 ms")
             << QByteArray("still") << QStringList { "[IR] Timeout waiting for STROBE edge" };

@@ -66,10 +66,7 @@ private:
         QFile::remove(attr(name));
         QVERIFY(QDir(rotor.path()).mkdir(QString::fromLatin1(name)));
     }
-    void startSimulator(const QStringList &extra = QStringList())
-    {
-        QVERIFY(sim.start(rotor.path(), extra));
-    }
+    void startSimulator(const QStringList &extra = QStringList()) { QVERIFY(sim.start(rotor.path(), extra)); }
     void stopSimulator() { sim.stop(); }
     // A page whose quitting is counted instead of ending the test.
     std::unique_ptr<CameraWidget> makeWidget()
@@ -119,7 +116,8 @@ private slots:
         QVERIFY(work.isValid());
         QVERIFY(rotor.isValid());
         qputenv("IR_ROTOR_SYSFS", QFile::encodeName(rotor.path()));
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, work.filePath(QStringLiteral("xdg")));
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                           work.filePath(QStringLiteral("xdg")));
         previousDir = QDir::currentPath();
         QVERIFY(QDir::setCurrent(work.path()));
         root = std::make_unique<TempDeviceRoot>(QStringLiteral("02:11:22:33:44:55"));
@@ -157,7 +155,8 @@ private slots:
             dir.remove(name);
         for (const QString &name : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
             QDir(dir.filePath(name)).removeRecursively();
-        for (const char *name : { "enable", "mode", "index", "rot_hz", "direction", "reset", "arm", "frame_count" })
+        for (const char *name :
+             { "enable", "mode", "index", "rot_hz", "direction", "reset", "arm", "frame_count" })
             put(name, "0\n");
         QDir(udisk()).removeRecursively();
     }
@@ -176,8 +175,8 @@ private slots:
         QVERIFY(w->windowFlags() & Qt::FramelessWindowHint);
         QVERIFY(w->testAttribute(Qt::WA_TranslucentBackground));
         QCOMPARE(w->objectName(), QStringLiteral("CameraWidget"));
-        QCOMPARE(QStringList({ w->startPreviewButton->text(), w->stopPreviewButton->text(), w->testButton->text(),
-                               w->irButton->text() }),
+        QCOMPARE(QStringList({ w->startPreviewButton->text(), w->stopPreviewButton->text(),
+                               w->testButton->text(), w->irButton->text() }),
                  QStringList({ "Start Preview", "Stop Preview", "Test", "IR OFF" }));
         // Left to right in the 200-pixel bar below the 720x1088 video area.
         QWidget *bar = w->startPreviewButton->parentWidget();
@@ -250,16 +249,19 @@ private slots:
             QVERIFY2(at < seen.size(), qPrintable(QStringLiteral("missing: ") + line));
             ++at;
         }
-        QVERIFY(QRegularExpression(QStringLiteral("^\\[UI\\] Timestamp: \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3}$"))
-                    .match(seen[seen.indexOf(QRegularExpression(QStringLiteral("^\\[UI\\] Timestamp.*")))])
-                    .hasMatch());
+        QVERIFY(
+            QRegularExpression(
+                QStringLiteral("^\\[UI\\] Timestamp: \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3}$"))
+                .match(seen[seen.indexOf(QRegularExpression(QStringLiteral("^\\[UI\\] Timestamp.*")))])
+                .hasMatch());
         QVERIFY(w->previewRunning);
         QVERIFY(QTest::qWaitFor([] { return hostkit::framesShown() >= 3; }, 20000));
 
         err.clear();
         w->onStartPreview();
         QVERIFY(err.contains(QStringLiteral("[UI] Current Preview State: RUNNING")));
-        QVERIFY(err.contains(QStringLiteral("[UI] ⚠️  Preview is already RUNNING, ignoring Start request")));
+        QVERIFY(
+            err.contains(QStringLiteral("[UI] ⚠️  Preview is already RUNNING, ignoring Start request")));
         QVERIFY(!err.contains(QStringLiteral("[UI] Calling mppPreview->start()...")));
         QCOMPARE(err.lines().last(), QStringLiteral("========================================"));
 
@@ -276,7 +278,8 @@ private slots:
 
         err.clear();
         w->onStopPreview();
-        QVERIFY(err.contains(QStringLiteral("[UI] ⚠️  Preview is already STOPPED, ignoring Stop request")));
+        QVERIFY(
+            err.contains(QStringLiteral("[UI] ⚠️  Preview is already STOPPED, ignoring Stop request")));
         QVERIFY(!err.contains(QStringLiteral("[UI] Calling mppPreview->stop()...")));
     }
 
@@ -288,36 +291,44 @@ private slots:
         platform::setStderrLogObserver([&](const std::string &t) { text += QString::fromStdString(t); });
         w->onStopPreview();
         platform::setStderrLogObserver(nullptr);
-        const QRegularExpression expected(QStringLiteral(
-            "^\\n========================================\\n"
-            "\\[UI EVENT\\] STOP BUTTON TOUCHED\\n"
-            "========================================\\n"
-            "\\[UI\\] Timestamp: \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3}\\n"
-            "\\[UI\\] Button: Stop Preview \\(Red\\)\\n"
-            "\\[UI\\] Button Position: Top-right control area\\n"
-            "\\[UI\\] Current Preview State: STOPPED\\n"
-            "\\[UI\\] MPP Object Initialized: YES\\n"
-            "\\[UI\\] Auto-Test Mode: DISABLED\\n"
-            "----------------------------------------\\n"
-            "\\[UI\\] \u26A0\uFE0F  Preview is already STOPPED, ignoring Stop request\\n"
-            "========================================\\n\\n$"));
+        const QRegularExpression expected(
+            QStringLiteral("^\\n========================================\\n"
+                           "\\[UI EVENT\\] STOP BUTTON TOUCHED\\n"
+                           "========================================\\n"
+                           "\\[UI\\] Timestamp: \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3}\\n"
+                           "\\[UI\\] Button: Stop Preview \\(Red\\)\\n"
+                           "\\[UI\\] Button Position: Top-right control area\\n"
+                           "\\[UI\\] Current Preview State: STOPPED\\n"
+                           "\\[UI\\] MPP Object Initialized: YES\\n"
+                           "\\[UI\\] Auto-Test Mode: DISABLED\\n"
+                           "----------------------------------------\\n"
+                           "\\[UI\\] \u26A0\uFE0F  Preview is already STOPPED, ignoring Stop request\\n"
+                           "========================================\\n\\n$"));
         QVERIFY2(expected.match(text).hasMatch(), qPrintable(text));
     }
 
     void irToggle_data()
     {
         QTest::addColumn<QString>("broken"); // attribute that fails
-        QTest::addColumn<QString>("onLine");  // written when switching on
+        QTest::addColumn<QString>("onLine"); // written when switching on
         QTest::addColumn<QString>("textAfterOn");
         QTest::addColumn<QString>("offLine"); // written when switching off
         QTest::addColumn<QString>("textAfterOff");
-        QTest::newRow("works") << "" << "" << "IR ON" << "" << "IR OFF";
+        QTest::newRow("works") << ""
+                               << ""
+                               << "IR ON"
+                               << ""
+                               << "IR OFF";
         QTest::newRow("index fails") << "index"
                                      << "[IR] Failed to start three-lamp fixed mode"
-                                     << "IR OFF" << "" << "IR OFF";
+                                     << "IR OFF"
+                                     << ""
+                                     << "IR OFF";
         QTest::newRow("enable fails") << "enable"
                                       << "[IR] Failed to start three-lamp fixed mode"
-                                      << "IR OFF" << "" << "IR OFF";
+                                      << "IR OFF"
+                                      << ""
+                                      << "IR OFF";
     }
     void irToggle()
     {
@@ -400,8 +411,10 @@ private slots:
         w->onStartPreview();
         retryMissedStrobe(*w, err, QString(), QString(), false, 0);
         QVERIFY(err.contains(QStringLiteral("[Recorder] Preview ready, starting pending test (avi)")));
-        QVERIFY(err.contains(QStringLiteral("[IR] Saved IR state before test: OFF"))); // the start forced it off
-        const int startedAt = err.indexOf(QStringLiteral("[Recorder] Recording started: ") + udisk() + "/camera_");
+        QVERIFY(
+            err.contains(QStringLiteral("[IR] Saved IR state before test: OFF"))); // the start forced it off
+        const int startedAt
+            = err.indexOf(QStringLiteral("[Recorder] Recording started: ") + udisk() + "/camera_");
         const int syncAt = err.indexOf(QStringLiteral("[Sync] Critical section: "));
         QVERIFY2(startedAt >= 0 && syncAt > startedAt, qPrintable(err.lines().join(QString())));
         // The critical section holds the 5 ms sleep, logged as a whole number of microseconds.
@@ -420,7 +433,8 @@ private slots:
         QCOMPARE(get("frame_count"), QByteArray("90"));
         QCOMPARE(get("mode"), QByteArray("sync_single"));
         const QStringList writes = watch.names();
-        QCOMPARE(writes.mid(writes.size() - 5), (QStringList { "enable", "frame_count", "mode", "enable", "arm" }));
+        QCOMPARE(writes.mid(writes.size() - 5),
+                 (QStringList { "enable", "frame_count", "mode", "enable", "arm" }));
 
         // Busy: Test and the lamp are refused while recording.
         // (The recording ends through the event loop, which has not run yet.)
@@ -443,7 +457,8 @@ private slots:
         QVERIFY(w->irButton->isEnabled());
         QCOMPARE(get("enable"), QByteArray("0"));
 
-        QTRY_VERIFY_WITH_TIMEOUT(err.contains(QStringLiteral("[VisionScreening] Upload finished successfully")), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            err.contains(QStringLiteral("[VisionScreening] Upload finished successfully")), 30000);
         QVERIFY(err.contains(QStringLiteral("[VisionScreening] Upload started: ") + path));
         QVERIFY(err.contains(QStringLiteral("[VisionScreening] Left eye: -1.25 -0.50 10")));
         QVERIFY(err.contains(QStringLiteral("[VisionScreening] Right eye: +0.25 -0.00 5")));
@@ -494,11 +509,16 @@ private slots:
     {
         QTest::addColumn<QString>("failure");
         QTest::addColumn<QString>("line");
-        QTest::newRow("no strobe edge") << "nostrobe" << "[IR] Timeout waiting for STROBE edge";
-        QTest::newRow("frame_count") << "frame_count" << "[IR] Failed to set frame_count";
-        QTest::newRow("sync_single") << "mode" << "[IR] Failed to enable sync_single mode";
-        QTest::newRow("arm") << "arm" << "[IR] Failed to arm sync_single";
-        QTest::newRow("recorder") << "recorder" << "[Recorder] Failed to start recording";
+        QTest::newRow("no strobe edge") << "nostrobe"
+                                        << "[IR] Timeout waiting for STROBE edge";
+        QTest::newRow("frame_count") << "frame_count"
+                                     << "[IR] Failed to set frame_count";
+        QTest::newRow("sync_single") << "mode"
+                                     << "[IR] Failed to enable sync_single mode";
+        QTest::newRow("arm") << "arm"
+                             << "[IR] Failed to arm sync_single";
+        QTest::newRow("recorder") << "recorder"
+                                  << "[Recorder] Failed to start recording";
     }
     void setupFailures()
     {
@@ -584,8 +604,8 @@ private slots:
             << "✗ Timeout" << 0
             << QStringList { "[VisionScreening] Retrying: 1/1", "[VisionScreening] Upload failed: boom" };
         QTest::newRow("unparsable reply fails at once")
-            << QStringList { "200 normal Busy" } << "Vision Screening - Failed" << "✗ Timeout" << 0
-            << QStringList { "[VisionScreening] Upload failed: Busy" };
+            << QStringList { "200 normal Busy" } << "Vision Screening - Failed"
+            << "✗ Timeout" << 0 << QStringList { "[VisionScreening] Upload failed: Busy" };
     }
     void uploadOutcomes()
     {
@@ -632,7 +652,8 @@ private slots:
     // until the one-second time-out, then the retry succeeds.
     void quitWhenDoneWaitsForUpload()
     {
-        ScreeningServer server({ QStringLiteral("200 stall"), QStringLiteral("200 normal Pass,0,0,0,0,64,90,90") });
+        ScreeningServer server(
+            { QStringLiteral("200 stall"), QStringLiteral("200 normal Pass,0,0,0,0,64,90,90") });
         QVERIFY(server.isValid());
         useScreeningServer(server);
         startSimulator();
@@ -684,7 +705,8 @@ private slots:
     // program quits without waiting for the other upload.
     void quitWhenDoneAfterBusyRefusal()
     {
-        ScreeningServer server({ QStringLiteral("200 stall"), QStringLiteral("200 normal Pass,0,0,0,0,64,90,90") });
+        ScreeningServer server(
+            { QStringLiteral("200 stall"), QStringLiteral("200 normal Pass,0,0,0,0,64,90,90") });
         QVERIFY(server.isValid());
         useScreeningServer(server);
         VisionScreeningUploader *uploader = VisionScreeningUploader::instance();
@@ -730,12 +752,14 @@ private slots:
         // The ticks, without waiting for them.
         for (int i = 0; i < cycles; ++i) {
             w->onAutoTestTimeout();
-            QVERIFY(err.contains(QStringLiteral("========== [AutoTest] Cycle %1: START ==========").arg(i + 1)));
+            QVERIFY(
+                err.contains(QStringLiteral("========== [AutoTest] Cycle %1: START ==========").arg(i + 1)));
             QVERIFY(err.contains(QStringLiteral("[UI] Auto-Test Cycle: %1/%2").arg(i).arg(cycles)));
             QVERIFY(w->previewRunning);
             QCOMPARE(w->autoTestTimer->interval(), 20);
             w->onAutoTestTimeout();
-            QVERIFY(err.contains(QStringLiteral("========== [AutoTest] Cycle %1: STOP ==========").arg(i + 1)));
+            QVERIFY(
+                err.contains(QStringLiteral("========== [AutoTest] Cycle %1: STOP ==========").arg(i + 1)));
             QVERIFY(!w->previewRunning);
             QCOMPARE(w->autoTestCycle, i + 1);
             QCOMPARE(w->autoTestTimer->interval(), 10);

@@ -36,10 +36,7 @@ private:
         QFile f(attr(name));
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
     }
-    void startSimulator(const QStringList &extra)
-    {
-        QVERIFY(m_sim.start(m_root.path(), extra));
-    }
+    void startSimulator(const QStringList &extra) { QVERIFY(m_sim.start(m_root.path(), extra)); }
     void stopSimulator() { m_sim.stop(); }
 
 private slots:
@@ -56,7 +53,8 @@ private slots:
             dir.remove(name);
         for (const QString &name : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
             QDir(dir.filePath(name)).removeRecursively();
-        for (const char *name : { "enable", "mode", "index", "rot_hz", "direction", "reset", "arm", "frame_count" })
+        for (const char *name :
+             { "enable", "mode", "index", "rot_hz", "direction", "reset", "arm", "frame_count" })
             put(name, "x\n");
     }
 
@@ -75,10 +73,12 @@ private slots:
         QTest::addColumn<QString>("operation");
         QTest::addColumn<QStringList>("writes");
         QTest::addColumn<QStringList>("finalValues"); // name=value
-        QTest::newRow("capture preparation") << "capture" << QStringList { "enable", "frame_count", "mode", "enable" }
-                                             << QStringList { "enable=1", "mode=sync_single", "frame_count=90" };
-        QTest::newRow("holdIndex(3)") << "hold" << QStringList { "enable", "mode", "rot_hz", "enable", "index" }
-                                      << QStringList { "enable=1", "mode=spin3", "rot_hz=0", "index=3" };
+        QTest::newRow("capture preparation")
+            << "capture" << QStringList { "enable", "frame_count", "mode", "enable" }
+            << QStringList { "enable=1", "mode=sync_single", "frame_count=90" };
+        QTest::newRow("holdIndex(3)")
+            << "hold" << QStringList { "enable", "mode", "rot_hz", "enable", "index" }
+            << QStringList { "enable=1", "mode=spin3", "rot_hz=0", "index=3" };
         QTest::newRow("syncSingleAt(5)") << "syncAt" << QStringList { "enable", "mode", "enable", "index" }
                                          << QStringList { "enable=1", "mode=sync_single", "index=5" };
         QTest::newRow("syncSingleResetAt(2)")
@@ -88,8 +88,8 @@ private slots:
             << "rotate" << QStringList { "enable", "mode", "direction", "rot_hz", "enable" }
             << QStringList { "enable=1", "mode=spin3", "direction=ccw", "rot_hz=4" };
         QTest::newRow("arm") << "arm" << QStringList { "arm" } << QStringList { "arm=1" };
-        QTest::newRow("frame count 1 and 1000") << "frameBounds" << QStringList { "frame_count" }
-                                                << QStringList { "frame_count=1000" };
+        QTest::newRow("frame count 1 and 1000")
+            << "frameBounds" << QStringList { "frame_count" } << QStringList { "frame_count=1000" };
     }
 
     void writesInOrder()
@@ -126,13 +126,18 @@ private slots:
     {
         QTest::addColumn<QString>("operation");
         QTest::addColumn<QString>("message");
-        QTest::newRow("frame count 0") << "frame0" << "[IRLedController] frame_count out of range: 0";
-        QTest::newRow("frame count 1001") << "frame1001" << "[IRLedController] frame_count out of range: 1001";
-        QTest::newRow("index 18") << "index18" << "[IRLedController] index out of range (expected 0..17, got 18)";
-        QTest::newRow("index -1") << "index-1" << "[IRLedController] index out of range (expected 0..17, got -1)";
-        QTest::newRow("rotation 0")
-            << "rotate0" << "[IRLedController] rotation frequency must be positive (got 0)";
-        QTest::newRow("rot_hz -1") << "hz-1" << "[IRLedController] rot_hz must be >= 0 (got -1)";
+        QTest::newRow("frame count 0") << "frame0"
+                                       << "[IRLedController] frame_count out of range: 0";
+        QTest::newRow("frame count 1001") << "frame1001"
+                                          << "[IRLedController] frame_count out of range: 1001";
+        QTest::newRow("index 18") << "index18"
+                                  << "[IRLedController] index out of range (expected 0..17, got 18)";
+        QTest::newRow("index -1") << "index-1"
+                                  << "[IRLedController] index out of range (expected 0..17, got -1)";
+        QTest::newRow("rotation 0") << "rotate0"
+                                    << "[IRLedController] rotation frequency must be positive (got 0)";
+        QTest::newRow("rot_hz -1") << "hz-1"
+                                   << "[IRLedController] rot_hz must be >= 0 (got -1)";
     }
 
     void rangeErrorsWriteNothing()
@@ -169,14 +174,16 @@ private slots:
         put("armed", "1\n");
         QVERIFY(c.isArmed());
         QVERIFY(!c.isDone()); // missing
-        QVERIFY(err.contains(QStringLiteral("[IRLedController] failed to open %1 for read").arg(attr("done"))));
+        QVERIFY(
+            err.contains(QStringLiteral("[IRLedController] failed to open %1 for read").arg(attr("done"))));
         put("done", "1\n");
         QVERIFY(c.isDone());
         put("strobe_count", "1099511627776\n");
         QCOMPARE(c.strobeCount(), uint64_t(1099511627776ull));
         put("strobe_elapsed_us", "garbage\n");
         QCOMPARE(c.strobeElapsedUs(), -1);
-        QVERIFY(err.contains(QStringLiteral("[IRLedController] read error on %1").arg(attr("strobe_elapsed_us"))));
+        QVERIFY(err.contains(
+            QStringLiteral("[IRLedController] read error on %1").arg(attr("strobe_elapsed_us"))));
         put("strobe_elapsed_us", "1234\n");
         QCOMPARE(c.strobeElapsedUs(), 1234);
     }
@@ -187,10 +194,11 @@ private slots:
         QTest::addColumn<bool>("edge");
         QTest::addColumn<QString>("message");
         QTest::newRow("1999 is an edge") << QByteArray("1999\n") << true << QString();
-        QTest::newRow("2000 is not") << QByteArray("2000\n") << false
-                                     << "[IRLedController] waitForStrobeEdge: TIMEOUT, last strobe_elapsed=2000us";
-        QTest::newRow("unreadable") << QByteArray() << false
-                                    << "[IRLedController] waitForStrobeEdge: TIMEOUT, last strobe_elapsed=-1us";
+        QTest::newRow("2000 is not") << QByteArray(
+            "2000\n") << false << "[IRLedController] waitForStrobeEdge: TIMEOUT, last strobe_elapsed=2000us";
+        QTest::newRow("unreadable")
+            << QByteArray() << false
+            << "[IRLedController] waitForStrobeEdge: TIMEOUT, last strobe_elapsed=-1us";
     }
 
     void strobeWait()

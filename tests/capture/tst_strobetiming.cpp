@@ -19,15 +19,17 @@ private slots:
 
         QTest::newRow("arming 20000 us after the edge")
             << QList<qint64> { 0, 1000000, 6000000, 21000000 } << QList<quint64> { 100, 101, 101, 102 }
-            << QStringList { "=== [TIMING ANALYSIS] ===",
-                             "Time from t0: waitEdge=1000us, recordEnd=6000us, armEnd=21000us",
-                             "Offsets from waitEdge: viEnable~=5000us, arm=20000us (criticalSection)",
-                             "STROBE periods (16667us): viEnable~=0.29, arm=1.19",
-                             "strobe_count: wait=101, record=101, arm=102",
-                             "strobe_count deltas: duringWait=1, duringRecord=0, duringArm=1, total(wait->arm)=1",
-                             "Predicted skip frames: 2 (totalStrobes=1 + 1)",
-                             "Phase at arm: 3333us (19% into frame period)",
-                             "=========================" };
+            << QStringList {
+                   "=== [TIMING ANALYSIS] ===",
+                   "Time from t0: waitEdge=1000us, recordEnd=6000us, armEnd=21000us",
+                   "Offsets from waitEdge: viEnable~=5000us, arm=20000us (criticalSection)",
+                   "STROBE periods (16667us): viEnable~=0.29, arm=1.19",
+                   "strobe_count: wait=101, record=101, arm=102",
+                   "strobe_count deltas: duringWait=1, duringRecord=0, duringArm=1, total(wait->arm)=1",
+                   "Predicted skip frames: 2 (totalStrobes=1 + 1)",
+                   "Phase at arm: 3333us (19% into frame period)",
+                   "========================="
+               };
 
         // 999 ns is 0 us; 16666 us is 0.99 of a period; two whole periods have no phase. The
         // counter stands past 2^63, where a signed format would print it negative.
@@ -35,30 +37,35 @@ private slots:
             << QList<qint64> { 0, 999, 16666999, 33334999 }
             << QList<quint64> { 9223372036854775807ull, 9223372036854775808ull, 9223372036854775808ull,
                                 9223372036854775810ull }
-            << QStringList { "=== [TIMING ANALYSIS] ===",
-                             "Time from t0: waitEdge=0us, recordEnd=16666us, armEnd=33334us",
-                             "Offsets from waitEdge: viEnable~=16666us, arm=33334us (criticalSection)",
-                             "STROBE periods (16667us): viEnable~=0.99, arm=2.00",
-                             "strobe_count: wait=9223372036854775808, record=9223372036854775808, "
-                             "arm=9223372036854775810",
-                             "strobe_count deltas: duringWait=1, duringRecord=0, duringArm=2, total(wait->arm)=2",
-                             "Predicted skip frames: 3 (totalStrobes=2 + 1)",
-                             "Phase at arm: 0us (0% into frame period)",
-                             "=========================" };
+            << QStringList {
+                   "=== [TIMING ANALYSIS] ===",
+                   "Time from t0: waitEdge=0us, recordEnd=16666us, armEnd=33334us",
+                   "Offsets from waitEdge: viEnable~=16666us, arm=33334us (criticalSection)",
+                   "STROBE periods (16667us): viEnable~=0.99, arm=2.00",
+                   "strobe_count: wait=9223372036854775808, record=9223372036854775808, "
+                   "arm=9223372036854775810",
+                   "strobe_count deltas: duringWait=1, duringRecord=0, duringArm=2, total(wait->arm)=2",
+                   "Predicted skip frames: 3 (totalStrobes=2 + 1)",
+                   "Phase at arm: 0us (0% into frame period)",
+                   "========================="
+               };
 
         // A clock and a counter that went backwards: every division truncates toward zero
         // (-1500 ns is -1 us, -20000 us is -1 period and -19 hundredths).
         QTest::newRow("negative values")
-            << QList<qint64> { 1000000000, 999998500, 1000000000, 979999000 } << QList<quint64> { 10, 8, 8, 7 }
-            << QStringList { "=== [TIMING ANALYSIS] ===",
-                             "Time from t0: waitEdge=-1us, recordEnd=0us, armEnd=-20001us",
-                             "Offsets from waitEdge: viEnable~=1us, arm=-20000us (criticalSection)",
-                             "STROBE periods (16667us): viEnable~=0.00, arm=-1.-19",
-                             "strobe_count: wait=8, record=8, arm=7",
-                             "strobe_count deltas: duringWait=-2, duringRecord=0, duringArm=-1, total(wait->arm)=-1",
-                             "Predicted skip frames: 0 (totalStrobes=-1 + 1)",
-                             "Phase at arm: -3333us (-19% into frame period)",
-                             "=========================" };
+            << QList<qint64> { 1000000000, 999998500, 1000000000, 979999000 }
+            << QList<quint64> { 10, 8, 8, 7 }
+            << QStringList {
+                   "=== [TIMING ANALYSIS] ===",
+                   "Time from t0: waitEdge=-1us, recordEnd=0us, armEnd=-20001us",
+                   "Offsets from waitEdge: viEnable~=1us, arm=-20000us (criticalSection)",
+                   "STROBE periods (16667us): viEnable~=0.00, arm=-1.-19",
+                   "strobe_count: wait=8, record=8, arm=7",
+                   "strobe_count deltas: duringWait=-2, duringRecord=0, duringArm=-1, total(wait->arm)=-1",
+                   "Predicted skip frames: 0 (totalStrobes=-1 + 1)",
+                   "Phase at arm: -3333us (-19% into frame period)",
+                   "========================="
+               };
     }
 
     void analysisLines()

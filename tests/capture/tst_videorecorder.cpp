@@ -94,14 +94,14 @@ private slots:
         s.bitrate = 16777216;
         const VENC_CHN_ATTR_S fixed = VideoRecorder::encoderRecord(s, true);
         QCOMPARE(fixed.words[3], 3110400u);
-        QCOMPARE(fixed.words[4], 0u);   // Baseline
+        QCOMPARE(fixed.words[4], 0u); // Baseline
         QCOMPARE(fixed.words[11], 1u);
-        QCOMPARE(fixed.words[15], 1u);  // key-frame period
-        QCOMPARE(fixed.words[28], 4u);  // fixed QP
+        QCOMPARE(fixed.words[15], 1u); // key-frame period
+        QCOMPARE(fixed.words[28], 4u); // fixed QP
         QCOMPARE(fixed.words[32], 20u); // I QP
         QCOMPARE(fixed.words[33], 28u); // P QP
         const VENC_CHN_ATTR_S cbr = VideoRecorder::encoderRecord(s, false);
-        QCOMPARE(cbr.words[4], 1u);     // Main
+        QCOMPARE(cbr.words[4], 1u); // Main
         QCOMPARE(cbr.words[28], 1u);
         QCOMPARE(cbr.words[29], 1u);
         QCOMPARE(cbr.words[30], 2u);
@@ -127,7 +127,8 @@ private slots:
         QVERIFY(rec.prepareRecording("AVI", QString()));
         QVERIFY(rec.isPrepared());
         QCOMPARE(started.count(), 0);
-        const QString path = QDir(screeningSettings().outputDir).entryInfoList({ "camera_*.avi" }).value(0).filePath();
+        const QString path
+            = QDir(screeningSettings().outputDir).entryInfoList({ "camera_*.avi" }).value(0).filePath();
         QVERIFY(!path.isEmpty());
         QCOMPARE(QFileInfo(path).size(), qint64(2048));
         // Settings stay while prepared.
@@ -241,7 +242,8 @@ private slots:
         VideoRecorder rec;
         rec.setSettings(screeningSettings());
         QSignalSpy failed(&rec, &VideoRecorder::recordingFailed);
-        hostkit::injectFailure("AW_MPI_VENC_GetStream", mppErrorCode(MppModuleVenc, MppErrNotPermitted), 20, -1);
+        hostkit::injectFailure("AW_MPI_VENC_GetStream", mppErrorCode(MppModuleVenc, MppErrNotPermitted), 20,
+                               -1);
         QVERIFY(rec.startRecording("avi", QString()));
         QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, 30000);
         QCOMPARE(failed.at(0).at(0).toString(), QString("Encoder error during recording"));
@@ -257,7 +259,9 @@ private slots:
         rec.setSettings(screeningSettings(100)); // time-out 150 ms
         QSignalSpy failed(&rec, &VideoRecorder::recordingFailed);
         // Files may not grow past the AVI header: every frame write fails.
-        struct rlimit old {};
+        struct rlimit old
+        {
+        };
         QCOMPARE(getrlimit(RLIMIT_FSIZE, &old), 0);
         auto *previous = std::signal(SIGXFSZ, SIG_IGN);
         struct rlimit limited = old;
@@ -280,19 +284,32 @@ private slots:
         QTest::addColumn<QString>("scenario");
         QTest::addColumn<QString>("reason");
         QTest::addColumn<QString>("logLine");
-        QTest::newRow("prepare twice") << "prepareTwice" << "Recorder is already running or prepared" << "";
-        QTest::newRow("prepare mp4") << "prepareMp4" << "Two-phase recording only supports AVI format" << "";
-        QTest::newRow("activate unprepared") << "activate" << "Recording not prepared, call prepareRecording first"
+        QTest::newRow("prepare twice") << "prepareTwice"
+                                       << "Recorder is already running or prepared"
+                                       << "";
+        QTest::newRow("prepare mp4") << "prepareMp4"
+                                     << "Two-phase recording only supports AVI format"
+                                     << "";
+        QTest::newRow("activate unprepared") << "activate"
+                                             << "Recording not prepared, call prepareRecording first"
                                              << "";
-        QTest::newRow("start twice") << "startTwice" << "Recorder is already running" << "";
-        QTest::newRow("directory") << "directory" << "Failed to create output directory: %1/blocked/sub" << "";
-        QTest::newRow("prepare encoder") << "prepareEncoder" << "Failed to prepare recording pipeline"
+        QTest::newRow("start twice") << "startTwice"
+                                     << "Recorder is already running"
+                                     << "";
+        QTest::newRow("directory") << "directory"
+                                   << "Failed to create output directory: %1/blocked/sub"
+                                   << "";
+        QTest::newRow("prepare encoder") << "prepareEncoder"
+                                         << "Failed to prepare recording pipeline"
                                          << "[Recorder] AW_MPI_VENC_CreateChn failed: 0xa008800c";
-        QTest::newRow("start encoder") << "startEncoder" << "Failed to start recording pipeline"
+        QTest::newRow("start encoder") << "startEncoder"
+                                       << "Failed to start recording pipeline"
                                        << "[Recorder] AW_MPI_VENC_CreateChn failed: 0xa008800c";
-        QTest::newRow("start bind") << "startBind" << "Failed to start recording pipeline"
+        QTest::newRow("start bind") << "startBind"
+                                    << "Failed to start recording pipeline"
                                     << "[Recorder] AW_MPI_SYS_Bind VI->VENC failed: 0xa002800c";
-        QTest::newRow("activate enable") << "activateEnable" << "Failed to activate recording pipeline"
+        QTest::newRow("activate enable") << "activateEnable"
+                                         << "Failed to activate recording pipeline"
                                          << "[Recorder] AW_MPI_VI_EnableVirChn failed: 0xa010800c";
     }
 

@@ -37,7 +37,8 @@ public:
             for (ssize_t at = 0; at < n;) {
                 const auto *e = reinterpret_cast<const inotify_event *>(buffer + at);
                 const QString name = QString::fromLocal8Bit(e->name);
-                if (e->len && !name.startsWith(QLatin1Char('.')) && (m_names.isEmpty() || m_names.last() != name))
+                if (e->len && !name.startsWith(QLatin1Char('.'))
+                    && (m_names.isEmpty() || m_names.last() != name))
                     m_names << name;
                 at += ssize_t(sizeof(inotify_event) + e->len);
             }

@@ -32,7 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             std::abort();
         buffer.resize(size_t(length) + 1);
         int key = -1;
-        if (AVI_read_frame(avi, i, buffer.data(), long(buffer.size()), &key) != length || (key != 0 && key != 1))
+        if (AVI_read_frame(avi, i, buffer.data(), long(buffer.size()), &key) != length
+            || (key != 0 && key != 1))
             std::abort();
     }
     if (AVI_write_frame(avi, "x", 1, 1) != -1)

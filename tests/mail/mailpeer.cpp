@@ -29,7 +29,8 @@ bool MailPeer::start()
 {
     const QString script = QStringLiteral(SMTP_PEER);
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_process.start(QStringLiteral("/usr/bin/python3"), { script, QStringLiteral("serve"), m_dir.path(), password });
+    m_process.start(QStringLiteral("/usr/bin/python3"),
+                    { script, QStringLiteral("serve"), m_dir.path(), password });
     if (!m_process.waitForStarted(30000))
         return false;
     const QString portFile = m_dir.filePath(QStringLiteral("port"));
@@ -66,7 +67,8 @@ QJsonObject MailPeer::waitForMail(int number, int timeoutMs) const
     waited.start();
     while (!hasMail(number) && waited.elapsed() < timeoutMs)
         QTest::qWait(20);
-    return QJsonDocument::fromJson(readAll(m_dir.filePath(QStringLiteral("mail-%1.json").arg(number)))).object();
+    return QJsonDocument::fromJson(readAll(m_dir.filePath(QStringLiteral("mail-%1.json").arg(number))))
+        .object();
 }
 
 QByteArray MailPeer::part(const QJsonObject &mail, int index) const

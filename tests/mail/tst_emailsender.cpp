@@ -135,7 +135,8 @@ void TestEmailSender::reportMail_data()
                                << "video/x-msvideo";
     QTest::newRow("MP4 in capitals") << "clip.MP4" << avi << "TestUserb_Male_20150307_202612110904.MP4"
                                      << "video/mp4";
-    QTest::newRow("no suffix") << "clip" << avi << "TestUserb_Male_20150307_202612110904.avi" << "video/x-msvideo";
+    QTest::newRow("no suffix") << "clip" << avi << "TestUserb_Male_20150307_202612110904.avi"
+                               << "video/x-msvideo";
     QTest::newRow("missing video") << "missing.avi" << QByteArray() << QString() << QString();
     QTest::newRow("empty video") << "empty.avi" << QByteArray("") << QString() << QString();
 }
@@ -173,7 +174,8 @@ void TestEmailSender::reportMail()
     const QJsonObject mail = peer.waitForMail(nextMail++);
     QCOMPARE(mail.value(QStringLiteral("subject")).toString(),
              QStringLiteral("Oculane Vision Screening Report - Test User b&"));
-    QCOMPARE(mail.value(QStringLiteral("rcpt_tos")).toArray().at(0).toString(), QStringLiteral("parent@example.org"));
+    QCOMPARE(mail.value(QStringLiteral("rcpt_tos")).toArray().at(0).toString(),
+             QStringLiteral("parent@example.org"));
     const QJsonArray parts = mail.value(QStringLiteral("parts")).toArray();
     QCOMPARE(parts.size(), expectedVideoName.isEmpty() ? 2 : 3);
     QCOMPARE(partInfo(mail, 0).value(QStringLiteral("type")).toString(), QStringLiteral("text/html"));
@@ -206,8 +208,9 @@ void TestEmailSender::batchMail()
     QSignalSpy progress(sender.get(), &EmailSender::batchProgress);
     TestRecord second = sampleRecord(QStringLiteral("Ann & <Lee>"));
     second.judgement = QStringLiteral("Refer");
-    sender->sendBatchMails({ sampleRecord(QStringLiteral("Bob")), second, sampleRecord(QStringLiteral("Bob")) },
-                           QStringLiteral("school@example.org"));
+    sender->sendBatchMails(
+        { sampleRecord(QStringLiteral("Bob")), second, sampleRecord(QStringLiteral("Bob")) },
+        QStringLiteral("school@example.org"));
     QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 30000);
     QCOMPARE(started.at(0).at(0).toInt(), 3);
     QCOMPARE(finished.at(0).at(0).toInt(), 3);
@@ -258,13 +261,15 @@ void TestEmailSender::singleMail()
         return;
     }
     const QJsonObject mail = peer.waitForMail(nextMail++);
-    QCOMPARE(mail.value(QStringLiteral("subject")).toString(), QStringLiteral("Oculane Vision Screening Report - 张伟"));
+    QCOMPARE(mail.value(QStringLiteral("subject")).toString(),
+             QStringLiteral("Oculane Vision Screening Report - 张伟"));
     const QJsonArray parts = mail.value(QStringLiteral("parts")).toArray();
     QCOMPARE(parts.size(), videoName.isEmpty() ? 1 : 2);
     if (!videoName.isEmpty()) {
         QCOMPARE(partInfo(mail, 1).value(QStringLiteral("filename")).toString(),
                  QStringLiteral("User_Male_20150307_202612110904.ts"));
-        QCOMPARE(partInfo(mail, 1).value(QStringLiteral("type")).toString(), QStringLiteral("application/octet-stream"));
+        QCOMPARE(partInfo(mail, 1).value(QStringLiteral("type")).toString(),
+                 QStringLiteral("application/octet-stream"));
     }
 }
 
@@ -273,9 +278,10 @@ void TestEmailSender::refusedPdf_data()
     QTest::addColumn<int>("size");
     QTest::addColumn<QString>("error");
     QTest::addColumn<QString>("logLine");
-    QTest::newRow("empty") << 0 << "Failed to read PDF report file" << "[EmailSender] Empty PDF data";
-    QTest::newRow("one byte over 25 MiB")
-        << 26214401 << "Failed to read PDF report file" << "[EmailSender] PDF too large: \"25.00 MB\" (max: \"25.00 MB\" )";
+    QTest::newRow("empty") << 0 << "Failed to read PDF report file"
+                           << "[EmailSender] Empty PDF data";
+    QTest::newRow("one byte over 25 MiB") << 26214401 << "Failed to read PDF report file"
+                                          << "[EmailSender] PDF too large: \"25.00 MB\" (max: \"25.00 MB\" )";
     // Exactly 25 MiB is accepted and goes to the server, here a closed port.
     QTest::newRow("exactly 25 MiB") << 26214400 << retriesFailed << "[EmailSender] Failed after 3 attempts";
 }
@@ -317,7 +323,8 @@ void TestEmailSender::rejectedLoginRetriesWithPauses()
     QCOMPARE(pauses.taken(), (QList<int> { 2000, 4000 }));
     QVERIFY(log.contains(QStringLiteral("[EmailSender] Retry 2/3 (previous error: Authentication failed)")));
     QVERIFY(log.contains(QStringLiteral("[EmailSender] Retry 3/3 (previous error: Authentication failed)")));
-    QVERIFY(log.contains(QStringLiteral("[EmailSender] Failed after 3 attempts (last error: Authentication failed)")));
+    QVERIFY(log.contains(
+        QStringLiteral("[EmailSender] Failed after 3 attempts (last error: Authentication failed)")));
     QVERIFY(log.indexOf(QStringLiteral("Report sending failed after retries"))
             > log.indexOf(QStringLiteral("Failed after 3 attempts")));
     QVERIFY(!log.contains(QStringLiteral("loopback-only-secret")));
@@ -372,8 +379,9 @@ void TestEmailSender::batchDuringReportRunsAfterIt()
     auto sender = makeSender(peer.account());
     QSignalSpy finished(sender.get(), &EmailSender::sendFinished);
     QSignalSpy batch(sender.get(), &EmailSender::batchFinished);
-    sender->sendMailWithPdfAndVideo(sampleRecord(QStringLiteral("First")), "%PDF-1.4 " + QByteArray(400000, 'x'),
-                                    QString(), QStringLiteral("a@example.org"));
+    sender->sendMailWithPdfAndVideo(sampleRecord(QStringLiteral("First")),
+                                    "%PDF-1.4 " + QByteArray(400000, 'x'), QString(),
+                                    QStringLiteral("a@example.org"));
     sender->sendBatchMails({ sampleRecord(QStringLiteral("Second")) }, QStringLiteral("b@example.org"));
     QTRY_COMPARE_WITH_TIMEOUT(batch.size(), 1, 30000);
     QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 30000);
@@ -381,7 +389,8 @@ void TestEmailSender::batchDuringReportRunsAfterIt()
     QCOMPARE(batch.at(0).at(0).toInt(), 1);
     const QJsonObject report = peer.waitForMail(nextMail++);
     const QJsonObject batchMail = peer.waitForMail(nextMail++);
-    QCOMPARE(report.value(QStringLiteral("subject")).toString(), QStringLiteral("Oculane Vision Screening Report - First"));
+    QCOMPARE(report.value(QStringLiteral("subject")).toString(),
+             QStringLiteral("Oculane Vision Screening Report - First"));
     QCOMPARE(batchMail.value(QStringLiteral("subject")).toString(),
              QStringLiteral("Oculane Batch Vision Screening Report - 1 records"));
     // Both jobs have reported, so every mail they sent is on file: none twice, none busy.
@@ -416,16 +425,21 @@ void TestEmailSender::reportBodies_data()
     QTest::addColumn<QStringList>("batch");
     QTest::newRow("en_US") << "en_US"
                            << QStringList { "<h1>Oculane Vision Screening Report</h1>", "<th>Birth Date</th>",
-                                            "<td>Sphere (D)</td>", "<td colspan=\"2\">IPD (mm)</td><td>58</td>",
+                                            "<td>Sphere (D)</td>",
+                                            "<td colspan=\"2\">IPD (mm)</td><td>58</td>",
                                             "<p>Generated by Oculane Vision Screening Device</p>" }
-                           << QStringList { "<p>Total 2 Records</p>", "<th>No.</th>", "<th>AxisR</th>", "<th>IPD</th>" };
+                           << QStringList { "<p>Total 2 Records</p>", "<th>No.</th>", "<th>AxisR</th>",
+                                            "<th>IPD</th>" };
     QTest::newRow("zh_CN") << "zh_CN"
-                           << QStringList { "<h1>Oculane 视力筛查报告</h1>", "<th>出生日期</th>", "<td>球面度数 (D)</td>",
-                                            "<td colspan=\"2\">瞳距 (mm)</td>", "<p>报告时间: " }
-                           << QStringList { "<p>共 2 条记录</p>", "<th>序号</th>", "<th>右眼轴向</th>", "<th>瞳距</th>" };
+                           << QStringList { "<h1>Oculane 视力筛查报告</h1>", "<th>出生日期</th>",
+                                            "<td>球面度数 (D)</td>", "<td colspan=\"2\">瞳距 (mm)</td>",
+                                            "<p>报告时间: " }
+                           << QStringList { "<p>共 2 条记录</p>", "<th>序号</th>", "<th>右眼轴向</th>",
+                                            "<th>瞳距</th>" };
     QTest::newRow("es_ES") << "es_ES"
                            << QStringList { "<h1>Informe de Detección Visual Oculane</h1>",
-                                            "<th>Fecha de nacimiento</th>", "<td>Esfera (D)</td>", "<th>Ojo Derecho (OD)</th>" }
+                                            "<th>Fecha de nacimiento</th>", "<td>Esfera (D)</td>",
+                                            "<th>Ojo Derecho (OD)</th>" }
                            << QStringList { "<p>Total 2 Registros</p>", "<th>N°</th>", "<th>Eje R</th>",
                                             "<h1>Informe por Lotes de Detección Visual Oculane</h1>" };
 }
@@ -463,7 +477,8 @@ void TestEmailSender::sizeTexts()
     QCOMPARE(EmailSenderWorker::formatFileSize(1536), QStringLiteral("1.50 KB"));
     QCOMPARE(EmailSenderWorker::formatFileSize(512), QStringLiteral("512 bytes"));
     TestRecord record = sampleRecord(QStringLiteral("Ann Lee-2!"));
-    QCOMPARE(EmailSenderWorker::attachmentBaseName(record), QStringLiteral("AnnLee2_Male_20150307_202612110904"));
+    QCOMPARE(EmailSenderWorker::attachmentBaseName(record),
+             QStringLiteral("AnnLee2_Male_20150307_202612110904"));
 }
 
 QTEST_MAIN(TestEmailSender)

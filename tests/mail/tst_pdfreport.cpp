@@ -38,7 +38,8 @@ QString run(const QString &program, const QStringList &arguments)
     QProcess process;
     process.start(program, arguments);
     if (!process.waitForFinished(60000) || process.exitCode() != 0)
-        return QStringLiteral("<%1 failed: %2>").arg(program, QString::fromUtf8(process.readAllStandardError()));
+        return QStringLiteral("<%1 failed: %2>")
+            .arg(program, QString::fromUtf8(process.readAllStandardError()));
     return QString::fromUtf8(process.readAllStandardOutput());
 }
 
@@ -61,14 +62,18 @@ private Q_SLOTS:
 
 private:
     QString writePdf(const TestRecord &record, const QString &name);
-    QString pdfText(const QString &pdf) { return run(QStringLiteral("pdftotext"), { QStringLiteral("-layout"), pdf, QStringLiteral("-") }); }
+    QString pdfText(const QString &pdf)
+    {
+        return run(QStringLiteral("pdftotext"), { QStringLiteral("-layout"), pdf, QStringLiteral("-") });
+    }
     QTemporaryDir dir;
 };
 
 void TestPdfReport::initTestCase()
 {
     QVERIFY(dir.isValid());
-    QVERIFY2(QFile::exists(QStringLiteral("/usr/bin/pdftotext")), "poppler-utils is missing (scripts/install-deps)");
+    QVERIFY2(QFile::exists(QStringLiteral("/usr/bin/pdftotext")),
+             "poppler-utils is missing (scripts/install-deps)");
 }
 
 QString TestPdfReport::writePdf(const TestRecord &record, const QString &name)
@@ -89,10 +94,22 @@ void TestPdfReport::reportReadsBack_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("judgement");
     QTest::addColumn<QString>("conclusion");
-    QTest::newRow("en_US, Latin name, Pass") << "en_US" << "Test User" << "Pass" << "结论：通过";
-    QTest::newRow("zh_CN, Chinese name, lower-case pass") << "zh_CN" << "张伟" << "pass" << "结论：通过";
-    QTest::newRow("es_ES, accented name, Refer") << "es_ES" << "José Núñez" << "Refer" << "结论：复查";
-    QTest::newRow("markup in the name, other judgement") << "en_US" << "<b>Ann</b> & Co" << "Unclear" << "结论：Unclear";
+    QTest::newRow("en_US, Latin name, Pass") << "en_US"
+                                             << "Test User"
+                                             << "Pass"
+                                             << "结论：通过";
+    QTest::newRow("zh_CN, Chinese name, lower-case pass") << "zh_CN"
+                                                          << "张伟"
+                                                          << "pass"
+                                                          << "结论：通过";
+    QTest::newRow("es_ES, accented name, Refer") << "es_ES"
+                                                 << "José Núñez"
+                                                 << "Refer"
+                                                 << "结论：复查";
+    QTest::newRow("markup in the name, other judgement") << "en_US"
+                                                         << "<b>Ann</b> & Co"
+                                                         << "Unclear"
+                                                         << "结论：Unclear";
 }
 
 void TestPdfReport::reportReadsBack()
@@ -113,14 +130,31 @@ void TestPdfReport::reportReadsBack()
 
     const QString text = pdfText(pdf);
     // The report's labels are Chinese whatever the interface language.
-    for (const QString &fragment :
-         { QStringLiteral("生成时间："), QStringLiteral("视力筛查摘要"), QStringLiteral("姓名"), QStringLiteral("性别"),
-           QStringLiteral("出生日期"), QStringLiteral("测试时间"), QStringLiteral("屈光结果"), QStringLiteral("眼别"),
-           QStringLiteral("SPH(D)"), QStringLiteral("AXIS(°)"), QStringLiteral("瞳距 PD (mm)"), conclusion,
-           QStringLiteral("本报告仅用于视力筛查"), QStringLiteral("备注：wears glasses"), name, QStringLiteral("Male"),
-           QStringLiteral("2015-03-07"), QStringLiteral("2026-12-11 09:04"), QStringLiteral("-1.25"),
-           QStringLiteral("-0.50"), QStringLiteral("176"), QStringLiteral("+0.75"), QStringLiteral("-0.25"),
-           QStringLiteral("93"), QStringLiteral("58.5") })
+    for (const QString &fragment : { QStringLiteral("生成时间："),
+                                     QStringLiteral("视力筛查摘要"),
+                                     QStringLiteral("姓名"),
+                                     QStringLiteral("性别"),
+                                     QStringLiteral("出生日期"),
+                                     QStringLiteral("测试时间"),
+                                     QStringLiteral("屈光结果"),
+                                     QStringLiteral("眼别"),
+                                     QStringLiteral("SPH(D)"),
+                                     QStringLiteral("AXIS(°)"),
+                                     QStringLiteral("瞳距 PD (mm)"),
+                                     conclusion,
+                                     QStringLiteral("本报告仅用于视力筛查"),
+                                     QStringLiteral("备注：wears glasses"),
+                                     name,
+                                     QStringLiteral("Male"),
+                                     QStringLiteral("2015-03-07"),
+                                     QStringLiteral("2026-12-11 09:04"),
+                                     QStringLiteral("-1.25"),
+                                     QStringLiteral("-0.50"),
+                                     QStringLiteral("176"),
+                                     QStringLiteral("+0.75"),
+                                     QStringLiteral("-0.25"),
+                                     QStringLiteral("93"),
+                                     QStringLiteral("58.5") })
         QVERIFY2(text.contains(fragment), qPrintable(fragment + QStringLiteral(" not in:\n") + text));
     QVERIFY(QRegularExpression(QStringLiteral("OD\\s+-1.25\\s+-0.50\\s+176")).match(text).hasMatch());
     QVERIFY(QRegularExpression(QStringLiteral("OS\\s+\\+0.75\\s+-0.25\\s+93")).match(text).hasMatch());
@@ -178,7 +212,8 @@ void TestPdfReport::pageLooksRight()
     const QString prefix = QDir::current().filePath(QStringLiteral("pdfreport"));
     QFile::remove(prefix + QStringLiteral("-1.png"));
     QFile::remove(prefix + QStringLiteral("-2.png"));
-    run(QStringLiteral("pdftoppm"), { QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("60"), pdf, prefix });
+    run(QStringLiteral("pdftoppm"),
+        { QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("60"), pdf, prefix });
     const QImage page(prefix + QStringLiteral("-1.png"));
     QVERIFY(!page.isNull());
     QVERIFY(page.height() > page.width());
@@ -210,10 +245,14 @@ void TestPdfReport::reportFilePath_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("path");
-    QTest::newRow("Latin") << "Ann Lee" << "/mnt/UDISK/CAMCFG/reports/AnnLee_Female_20190401_202405011020.pdf";
-    QTest::newRow("Chinese") << "张伟" << "/mnt/UDISK/CAMCFG/reports/User_Female_20190401_202405011020.pdf";
-    QTest::newRow("empty") << "" << "/mnt/UDISK/CAMCFG/reports/User_Female_20190401_202405011020.pdf";
-    QTest::newRow("path characters") << "../x/y" << "/mnt/UDISK/CAMCFG/reports/xy_Female_20190401_202405011020.pdf";
+    QTest::newRow("Latin") << "Ann Lee"
+                           << "/mnt/UDISK/CAMCFG/reports/AnnLee_Female_20190401_202405011020.pdf";
+    QTest::newRow("Chinese") << "张伟"
+                             << "/mnt/UDISK/CAMCFG/reports/User_Female_20190401_202405011020.pdf";
+    QTest::newRow("empty") << ""
+                           << "/mnt/UDISK/CAMCFG/reports/User_Female_20190401_202405011020.pdf";
+    QTest::newRow("path characters") << "../x/y"
+                                     << "/mnt/UDISK/CAMCFG/reports/xy_Female_20190401_202405011020.pdf";
 }
 
 void TestPdfReport::reportFilePath()
@@ -238,7 +277,8 @@ void TestPdfReport::writesIntoNewDirectory()
     QFile blocker(dir.filePath(QStringLiteral("blocker")));
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    QCOMPARE(PdfReportGenerator::writePdfFile(sampleRecord(), dir.filePath(QStringLiteral("blocker/r.pdf"))), QString());
+    QCOMPARE(PdfReportGenerator::writePdfFile(sampleRecord(), dir.filePath(QStringLiteral("blocker/r.pdf"))),
+             QString());
 }
 
 QTEST_MAIN(TestPdfReport)

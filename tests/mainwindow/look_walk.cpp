@@ -461,7 +461,7 @@ void walkEnglish(Walk &walk, MainDialog *window)
             QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier,
                               table->visualRect(first).center());
             walk.waitOrSay([&] { return window->currentPage() == PageID::UserDetail; },
-                         QStringLiteral("the user-detail page"));
+                           QStringLiteral("the user-detail page"));
             walk.shot(QStringLiteral("user_detail"));
             walk.press(QStringLiteral("buttonUserDetailReturn"));
 
@@ -476,8 +476,8 @@ void walkEnglish(Walk &walk, MainDialog *window)
         }
     }
     // The batch mail: nothing checked, then the first person to the PC run's mail server.
-    walk.modal(QStringLiteral("buttonHistoryExport"), QStringLiteral("history_mail_nothing_checked_box"), nullptr,
-               Walk::reject);
+    walk.modal(QStringLiteral("buttonHistoryExport"), QStringLiteral("history_mail_nothing_checked_box"),
+               nullptr, Walk::reject);
     if (auto *table = window->findChild<QTableView *>(QStringLiteral("tableViewSearchResult"))) {
         if (table->model() && table->model()->rowCount() > 0) {
             QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier,
@@ -592,7 +592,9 @@ void walkCamera(Walk &walk, MainDialog *window, const QString &tag, bool full)
         walk.press(QStringLiteral("buttonFocusAuto"));
 
         steer({ QStringLiteral("distance=1320") });
-        waitFor([&] { return overlay->state() == ViewfinderOverlay::Standby && distance->text() == QLatin1String("132"); });
+        waitFor([&] {
+            return overlay->state() == ViewfinderOverlay::Standby && distance->text() == QLatin1String("132");
+        });
         walk.shot(tag + QStringLiteral("_camera_too_far"));
 
         steer({ QStringLiteral("distance=1000"), QStringLiteral("pitch=-14") });
@@ -631,7 +633,7 @@ void walkResult(Walk &walk, MainDialog *window)
     auto *ui = MainDialogTestAccess::ui(window);
     ui->editName->setText(QStringLiteral("Walk Result"));
     ui->editDate->setText(QStringLiteral("2019-04-02"));
-    const QList<QPair<QString, QString>> answers{
+    const QList<QPair<QString, QString>> answers {
         { QStringLiteral("result_pass"), QStringLiteral("Pass,0.25,0.50,-0.25,-0.50,62,12,170") },
         { QStringLiteral("result_refer"), QStringLiteral("Pass,-1.75,0.50,-2.25,-0.50,63,90,180") },
         { QStringLiteral("result_unmeasured_eye"), QStringLiteral("Pass,,0.50,,-0.50,,,170") },
@@ -721,9 +723,9 @@ void walkWifi(Walk &walk, MainDialog *window)
                 edit->setText(password);
         };
     };
-    const auto connectButton
-        = [](QWidget *d) { Walk::clickIn(d, QStringLiteral("buttonConnect")); };
-    walk.expect(QStringLiteral("wifi_password"), typePassword(QStringLiteral("screening2024")), connectButton);
+    const auto connectButton = [](QWidget *d) { Walk::clickIn(d, QStringLiteral("buttonConnect")); };
+    walk.expect(QStringLiteral("wifi_password"), typePassword(QStringLiteral("screening2024")),
+                connectButton);
     tapWifiRow(window, QStringLiteral("Clinic-5G"));
     Walk::waitFor([signal] { return !signal->isHidden(); });
     // The next scan marks the network joined.
@@ -755,8 +757,8 @@ void walkWifi(Walk &walk, MainDialog *window)
     walk.shot(QStringLiteral("infoinput_wifi_signal"));
     // Entering the page empties its list until the next scan: wait for that scan's rows.
     bool rebuilt = false;
-    const QMetaObject::Connection watch = QObject::connect(wifiTable(window)->model(), &QAbstractItemModel::rowsInserted,
-                                                           [&rebuilt] { rebuilt = true; });
+    const QMetaObject::Connection watch = QObject::connect(
+        wifiTable(window)->model(), &QAbstractItemModel::rowsInserted, [&rebuilt] { rebuilt = true; });
     walk.press(QStringLiteral("buttonSetup"));
     walk.press(QStringLiteral("buttonWIFI"));
     Walk::waitFor([&rebuilt] { return rebuilt; });

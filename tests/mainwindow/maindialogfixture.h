@@ -31,12 +31,12 @@
 #include "msgdialog.h"
 #include "pagenavigator.h"
 #include "sensormanager.h"
-#include "videorecorder.h"
 #include "systemmanager.h"
 #include "tempdeviceroot.h"
 #include "testrecord.h"
 #include "ui_maindialog.h"
 #include "uploaddlg.h"
+#include "videorecorder.h"
 #include "viewfinderoverlay.h"
 #include "wifipage.h"
 
@@ -88,7 +88,10 @@ public:
     static bool autoCaptureEnabled(MainDialog *w) { return w->autoCaptureEnabled; }
     static void setIrLampOn(MainDialog *w, bool on) { w->irLampOn = on; }
     static const SensorReadings &latestReadings(MainDialog *w) { return w->latestReadings; }
-    static void sensorReadingsUpdated(MainDialog *w, const SensorReadings &r) { w->onSensorReadingsUpdated(r); }
+    static void sensorReadingsUpdated(MainDialog *w, const SensorReadings &r)
+    {
+        w->onSensorReadingsUpdated(r);
+    }
     static void focusAchieved(MainDialog *w, bool success) { w->onFocusAchieved(success); }
     static void autoCaptureDelayElapsed(MainDialog *w) { w->onAutoCaptureDelayElapsed(); }
     // Opens the camera page the way a page button does, without the input checks.
@@ -307,7 +310,7 @@ private:
         if (!processRoot.isValid())                                                                          \
             return 1;                                                                                        \
         /* The screening uploader's own settings store stays in the run's tree. */                           \
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, processRoot.root() + "/xdg");     \
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, processRoot.root() + "/xdg");      \
         HistoryManager::instance();                                                                          \
         TestClass test;                                                                                      \
         QTEST_SET_MAIN_SOURCE_PATH                                                                           \

@@ -3,7 +3,8 @@
 #include "testrecord.h"
 
 // A passed screening of one person with fixed refraction values, for the history page tests.
-inline TestRecord makeRecord(const QString &name, const QString &gender, const QString &birth, const QString &time)
+inline TestRecord makeRecord(const QString &name, const QString &gender, const QString &birth,
+                             const QString &time)
 {
     TestRecord r;
     r.userName = name;

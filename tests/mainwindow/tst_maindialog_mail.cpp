@@ -6,19 +6,19 @@
 #include "historytablemodel.h"
 #include "logcapture.h"
 #include "maildlg.h"
-#include "maindialogfixture.h"
 #include "mailpeer.h"
+#include "maindialogfixture.h"
 #include "modalanswerer.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSet>
 #include <QSettings>
 #include <QTemporaryDir>
-#include <QApplication>
-#include <QSet>
 
 namespace {
 
@@ -44,7 +44,8 @@ QString boxText(QWidget *box)
 {
     auto *msg = box->findChild<QLabel *>(QStringLiteral("labelMsg"));
     if (msg && msg->isVisibleTo(box))
-        return box->findChild<QLabel *>(QStringLiteral("labelTitle"))->text() + QStringLiteral(" / ") + msg->text();
+        return box->findChild<QLabel *>(QStringLiteral("labelTitle"))->text() + QStringLiteral(" / ")
+            + msg->text();
     return box->findChild<QLabel *>(QStringLiteral("labelTitleMsg"))->text();
 }
 
@@ -58,11 +59,15 @@ struct BoxReader
         answerer = std::make_unique<ModalAnswerer>(
             [this](QWidget *dialog) {
                 text = boxText(dialog);
-                QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("buttonMiddle1")), Qt::LeftButton);
+                QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("buttonMiddle1")),
+                                  Qt::LeftButton);
             },
             timeoutMs);
     }
-    bool wait() const { return waitUntil([this] { return answerer->answered(); }, 30000); }
+    bool wait() const
+    {
+        return waitUntil([this] { return answerer->answered(); }, 30000);
+    }
 };
 
 // Answers every message box while it lives, in whatever order they come, and keeps their texts.
@@ -96,7 +101,8 @@ std::unique_ptr<ModalAnswerer> answerMailDialog(const QString &address, bool sen
         dialog->findChild<QLineEdit *>(QStringLiteral("editEmail"))->setText(address);
         if (followUp)
             *followUp = std::make_unique<BoxReader>(5000);
-        QTest::mouseClick(dialog->findChild<QPushButton *>(send ? QStringLiteral("buttonSend") : QStringLiteral("buttonCancel")),
+        QTest::mouseClick(dialog->findChild<QPushButton *>(send ? QStringLiteral("buttonSend")
+                                                                : QStringLiteral("buttonCancel")),
                           Qt::LeftButton);
     });
 }
@@ -171,7 +177,8 @@ void TestMainDialogMail::init()
 void TestMainDialogMail::cleanup()
 {
     // Nothing may still be in flight for the next test.
-    QVERIFY(waitUntil([this] { return MainDialogTestAccess::emailSending(w) == 0 && w->runningJobs() == 0; }, 30000));
+    QVERIFY(waitUntil([this] { return MainDialogTestAccess::emailSending(w) == 0 && w->runningJobs() == 0; },
+                      30000));
     fixture.reset();
     w = nullptr;
     ui = nullptr;
@@ -185,7 +192,8 @@ void TestMainDialogMail::useAccount(const QString &email, bool enabled)
 
 void TestMainDialogMail::setResult()
 {
-    TestRecord result = makeRecord(QStringLiteral("ignored"), QStringLiteral("1999-01-01"), QStringLiteral("2000-01-01 00:00"));
+    TestRecord result = makeRecord(QStringLiteral("ignored"), QStringLiteral("1999-01-01"),
+                                   QStringLiteral("2000-01-01 00:00"));
     result.judgement = QStringLiteral("Pass");
     result.videoPath = files.filePath(QStringLiteral("result.avi"));
     result.screenshotPath = files.filePath(QStringLiteral("shot.png"));
@@ -215,16 +223,22 @@ void TestMainDialogMail::resultMailDelivered()
     QCOMPARE(MainDialogTestAccess::emailSending(w), 0);
 
     const QJsonObject mail = nextMail();
-    QCOMPARE(mail.value(QStringLiteral("rcpt_tos")).toArray().at(0).toString(), QStringLiteral("parent@example.org"));
-    QCOMPARE(mail.value(QStringLiteral("subject")).toString(), QStringLiteral("Oculane Vision Screening Report - Mia Lee"));
+    QCOMPARE(mail.value(QStringLiteral("rcpt_tos")).toArray().at(0).toString(),
+             QStringLiteral("parent@example.org"));
+    QCOMPARE(mail.value(QStringLiteral("subject")).toString(),
+             QStringLiteral("Oculane Vision Screening Report - Mia Lee"));
     const QJsonArray parts = mail.value(QStringLiteral("parts")).toArray();
     QCOMPARE(parts.size(), 3);
     const QJsonObject pdf = parts.at(1).toObject();
     QCOMPARE(pdf.value(QStringLiteral("type")).toString(), QStringLiteral("application/pdf"));
-    QVERIFY(pdf.value(QStringLiteral("filename")).toString().startsWith(QStringLiteral("MiaLee_Female_20180630_") + today));
+    QVERIFY(pdf.value(QStringLiteral("filename"))
+                .toString()
+                .startsWith(QStringLiteral("MiaLee_Female_20180630_") + today));
     QVERIFY(peer.part(mail, 1).startsWith("%PDF"));
-    QCOMPARE(parts.at(2).toObject().value(QStringLiteral("type")).toString(), QStringLiteral("video/x-msvideo"));
-    QVERIFY(parts.at(2).toObject().value(QStringLiteral("filename")).toString().endsWith(QStringLiteral(".avi")));
+    QCOMPARE(parts.at(2).toObject().value(QStringLiteral("type")).toString(),
+             QStringLiteral("video/x-msvideo"));
+    QVERIFY(
+        parts.at(2).toObject().value(QStringLiteral("filename")).toString().endsWith(QStringLiteral(".avi")));
     const QString html = QString::fromUtf8(peer.part(mail, 0));
     QVERIFY(html.contains(QStringLiteral("<td>Mia &lt;Lee&gt;</td>")));
     QVERIFY(html.contains(QStringLiteral("<td class=\"judgement-pass\">Pass</td>")));
@@ -241,8 +255,9 @@ void TestMainDialogMail::secondPressWhileSendingIsRefused()
     // The first mail may finish while the second press's box is still open.
     QStringList texts = boxes.texts;
     texts.sort();
-    QCOMPARE(texts, (QStringList { QStringLiteral("Info / Email is being sent, please wait"),
-                                   QStringLiteral("Success / Test results have been sent to your email") }));
+    QCOMPARE(texts,
+             (QStringList { QStringLiteral("Info / Email is being sent, please wait"),
+                            QStringLiteral("Success / Test results have been sent to your email") }));
     QVERIFY(!nextMail().isEmpty());
     QVERIFY(!peer.hasMail(mails));
 }
@@ -252,14 +267,17 @@ void TestMainDialogMail::checksBeforeSending_data()
     QTest::addColumn<bool>("enabled");
     QTest::addColumn<QString>("email");
     QTest::addColumn<QString>("box");
-    QTest::newRow("reporting off") << false << "parent@example.org"
-                                   << "Info / Email sending feature is not enabled, please enable it in settings";
-    QTest::newRow("no recipient") << true << "   "
-                                  << "Info / Recipient email address is not set, please configure it in settings";
+    QTest::newRow("reporting off")
+        << false << "parent@example.org"
+        << "Info / Email sending feature is not enabled, please enable it in settings";
+    QTest::newRow("no recipient")
+        << true << "   "
+        << "Info / Recipient email address is not set, please configure it in settings";
     QTest::newRow("malformed recipient") << true << "parent@example"
                                          << "Invalid Email / Please enter a valid email address in settings";
-    QTest::newRow("line break in recipient") << true << "a@example.org\r\nBcc: x@example.org"
-                                             << "Invalid Email / Please enter a valid email address in settings";
+    QTest::newRow("line break in recipient")
+        << true << "a@example.org\r\nBcc: x@example.org"
+        << "Invalid Email / Please enter a valid email address in settings";
 }
 
 void TestMainDialogMail::checksBeforeSending()
@@ -279,7 +297,8 @@ void TestMainDialogMail::checksBeforeSending()
     // The automatic mail stops at the same check, silently.
     {
         BoxReader silent(2000);
-        MainDialogTestAccess::sendCurrentResultEmail(w, true, makeRecord("Auto", "2018-01-01", "2026-01-01 10:00"));
+        MainDialogTestAccess::sendCurrentResultEmail(w, true,
+                                                     makeRecord("Auto", "2018-01-01", "2026-01-01 10:00"));
         QVERIFY(!silent.answerer->answered());
     }
     QCOMPARE(MainDialogTestAccess::emailSending(w), 0);
@@ -291,18 +310,21 @@ void TestMainDialogMail::automaticMailAfterAResult()
     LogCapture log;
     useAccount(QStringLiteral("parent@example.org"));
     setResult();
-    TestRecord saved = makeRecord(QStringLiteral("Saved Child"), QStringLiteral("2017-02-03"), QStringLiteral("2026-12-12 08:15"));
+    TestRecord saved = makeRecord(QStringLiteral("Saved Child"), QStringLiteral("2017-02-03"),
+                                  QStringLiteral("2026-12-12 08:15"));
     saved.screenshotPath = files.filePath(QStringLiteral("shot.png"));
     QElapsedTimer elapsed;
     elapsed.start();
     w->scheduleAutoMail(saved);
     // Not at once: the result page is drawn first.
     QCOMPARE(MainDialogTestAccess::emailSending(w), 0);
-    QVERIFY(waitUntil([&] { return log.contains(QStringLiteral("[Email] sendCurrentResultEmail isAuto= true")); }, 30000));
+    QVERIFY(waitUntil(
+        [&] { return log.contains(QStringLiteral("[Email] sendCurrentResultEmail isAuto= true")); }, 30000));
     QVERIFY(elapsed.elapsed() >= 500);
     QVERIFY(log.contains(QStringLiteral("[Email] Using pre-filled record for auto-send")));
     const QJsonObject mail = nextMail();
-    QCOMPARE(mail.value(QStringLiteral("subject")).toString(), QStringLiteral("Oculane Vision Screening Report - Saved Child"));
+    QCOMPARE(mail.value(QStringLiteral("subject")).toString(),
+             QStringLiteral("Oculane Vision Screening Report - Saved Child"));
     const QJsonArray parts = mail.value(QStringLiteral("parts")).toArray();
     QCOMPARE(parts.size(), 2);
     QCOMPARE(parts.at(1).toObject().value(QStringLiteral("filename")).toString(),
@@ -318,10 +340,13 @@ void TestMainDialogMail::automaticMailSkippedWhileSending()
     setResult();
     BoxCollector boxes;
     QTest::mouseClick(ui->buttonMailResult, Qt::LeftButton);
-    MainDialogTestAccess::sendCurrentResultEmail(w, true, makeRecord("Auto", "2018-01-01", "2026-01-01 10:00"));
-    QVERIFY(log.contains(QtWarningMsg, QStringLiteral("[Email] Auto-send skipped: another email is currently sending.")));
+    MainDialogTestAccess::sendCurrentResultEmail(w, true,
+                                                 makeRecord("Auto", "2018-01-01", "2026-01-01 10:00"));
+    QVERIFY(log.contains(QtWarningMsg,
+                         QStringLiteral("[Email] Auto-send skipped: another email is currently sending.")));
     QVERIFY(waitUntil([&] { return boxes.texts.size() == 1; }, 30000));
-    QCOMPARE(boxes.texts, QStringList { QStringLiteral("Success / Test results have been sent to your email") });
+    QCOMPARE(boxes.texts,
+             QStringList { QStringLiteral("Success / Test results have been sent to your email") });
     QCOMPARE(nextMail().value(QStringLiteral("subject")).toString(),
              QStringLiteral("Oculane Vision Screening Report - Mia Lee"));
     QVERIFY(!peer.hasMail(mails));
@@ -342,7 +367,10 @@ void TestMainDialogMail::batchMailOfCheckedPeople()
     for (int row = 0; row < model->rowCount(); ++row)
         model->setData(model->index(row, 0), true, Qt::CheckStateRole);
     // One checked person has lost the records since the list was filled.
-    QCOMPARE(store->deleteRecordsMatching([](const TestRecord &r) { return r.userName == QLatin1String("Gone"); }).matched, 1);
+    QCOMPARE(
+        store->deleteRecordsMatching([](const TestRecord &r) { return r.userName == QLatin1String("Gone"); })
+            .matched,
+        1);
 
     LogCapture log;
     auto dialog = answerMailDialog(QStringLiteral(" school@example.org "), true);
@@ -357,8 +385,10 @@ void TestMainDialogMail::batchMailOfCheckedPeople()
     QVERIFY(log.contains(QStringLiteral("[Email] Missing records for users: (\"Gone (2013-03-03)\")")));
 
     const QJsonObject mail = nextMail();
-    QCOMPARE(mail.value(QStringLiteral("rcpt_tos")).toArray().at(0).toString(), QStringLiteral("school@example.org"));
-    QCOMPARE(mail.value(QStringLiteral("subject")).toString(), QStringLiteral("Oculane Batch Vision Screening Report - 4 records"));
+    QCOMPARE(mail.value(QStringLiteral("rcpt_tos")).toArray().at(0).toString(),
+             QStringLiteral("school@example.org"));
+    QCOMPARE(mail.value(QStringLiteral("subject")).toString(),
+             QStringLiteral("Oculane Batch Vision Screening Report - 4 records"));
     QCOMPARE(mail.value(QStringLiteral("parts")).toArray().size(), 1);
     const QString html = QString::fromUtf8(peer.part(mail, 0));
     QCOMPARE(html.count(QStringLiteral("<tr><td>")), 4);
@@ -376,7 +406,8 @@ void TestMainDialogMail::batchRefusals_data()
     QTest::newRow("nothing checked") << false << QString() << true << "Info / Please select records to send";
     QTest::newRow("dialog cancelled") << true << "a@example.org" << false << QString();
     QTest::newRow("empty address") << true << "   " << true << "Error / Please enter recipient email address";
-    QTest::newRow("malformed address") << true << "school@" << true << "Invalid Email / Please enter a valid email address";
+    QTest::newRow("malformed address")
+        << true << "school@" << true << "Invalid Email / Please enter a valid email address";
     QTest::newRow("header in the address") << true << "a@example.org\nBcc: b@example.org" << true
                                            << "Invalid Email / Please enter a valid email address";
 }

@@ -108,7 +108,8 @@ private slots:
         QVERIFY(QRegularExpression("^Phase 2: arm=\\d+us, wait=\\d+us, enable=\\d+us \\(phase=\\d+%\\)$")
                     .match(err.lines().value(report + 2))
                     .hasMatch());
-        QCOMPARE(err.lines().value(report + 3), QString("Strategy: Skip 1 frame in encoder -> Frame0 = LED0"));
+        QCOMPARE(err.lines().value(report + 3),
+                 QString("Strategy: Skip 1 frame in encoder -> Frame0 = LED0"));
         QCOMPARE(err.lines().value(report + 4), QString("============================="));
         QVERIFY(log.contains("[Sync] Critical section"));
 

@@ -21,7 +21,8 @@ private:
     {
         QStringList out;
         for (int r = 0; r < d.tableResults->rowCount(); ++r)
-            out << d.tableResults->item(r, 0)->text() + QStringLiteral(" | ") + d.tableResults->item(r, 1)->text();
+            out << d.tableResults->item(r, 0)->text() + QStringLiteral(" | ")
+                    + d.tableResults->item(r, 1)->text();
         return out;
     }
     static Result success(const QString &ipd, const QString &raw)
@@ -89,7 +90,8 @@ private slots:
         d.showUploading(QStringLiteral("/mnt/UDISK/camera_20260101_120000.avi"));
         QVERIFY(d.isVisible());
         QCOMPARE(d.labelTitle->text(), QStringLiteral("Vision Screening - Uploading"));
-        QCOMPARE(d.labelStatus->text(), QStringLiteral("Uploading video: /mnt/UDISK/camera_20260101_120000.avi"));
+        QCOMPARE(d.labelStatus->text(),
+                 QStringLiteral("Uploading video: /mnt/UDISK/camera_20260101_120000.avi"));
         QVERIFY(!d.buttonClose->isEnabled());
         // The close button cannot be pressed while uploading.
         QSignalSpy closed(&d, &VisionResultDialog::closed);
@@ -139,14 +141,22 @@ private slots:
         QTest::addColumn<QStringList>("rows");
         const QStringList two { QStringLiteral("Left Eye | Sphere: -1.25D, Cylinder: -0.50D, Axis: 90°"),
                                 QStringLiteral("Right Eye | Sphere: +0.25D, Cylinder: -0.00D, Axis: 180°") };
-        QTest::newRow("ipd 62") << "62" << "Pass,-1.25,0.25,-0.50,0,62,90,180" << "✓ Pass"
-                                << (two + QStringList { QStringLiteral("IPD | 62 mm") });
-        QTest::newRow("ipd 0") << "0" << " Refer ,-1.25" << "✓ Refer" << two;
-        QTest::newRow("ipd empty") << "" << "Pass" << "✓ Pass" << two;
-        QTest::newRow("ipd 0.0 is a value") << "0.0" << "Pass,1" << "✓ Pass"
-                                            << (two + QStringList { QStringLiteral("IPD | 0.0 mm") });
-        QTest::newRow("empty reply") << "61" << "" << "✓ "
-                                     << (two + QStringList { QStringLiteral("IPD | 61 mm") });
+        QTest::newRow("ipd 62") << "62"
+                                << "Pass,-1.25,0.25,-0.50,0,62,90,180"
+                                << "✓ Pass" << (two + QStringList { QStringLiteral("IPD | 62 mm") });
+        QTest::newRow("ipd 0") << "0"
+                               << " Refer ,-1.25"
+                               << "✓ Refer" << two;
+        QTest::newRow("ipd empty") << ""
+                                   << "Pass"
+                                   << "✓ Pass" << two;
+        QTest::newRow("ipd 0.0 is a value")
+            << "0.0"
+            << "Pass,1"
+            << "✓ Pass" << (two + QStringList { QStringLiteral("IPD | 0.0 mm") });
+        QTest::newRow("empty reply") << "61"
+                                     << ""
+                                     << "✓ " << (two + QStringList { QStringLiteral("IPD | 61 mm") });
     }
     void success()
     {

@@ -170,7 +170,8 @@ void TestSerialTransport::drainThatNeverEndsIsBounded()
     QVERIFY(transport.open());
     LogCapture log;
     QVERIFY(!transport.flush(3000));
-    QVERIFY(log.contains(QtWarningMsg, "[SerialTransport] flush timeout after 3000 ms, 120 bytes still queued"));
+    QVERIFY(
+        log.contains(QtWarningMsg, "[SerialTransport] flush timeout after 3000 ms, 120 bytes still queued"));
 
     queued->store(0);
     QVERIFY(transport.flush(3000));

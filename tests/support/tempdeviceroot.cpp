@@ -51,10 +51,9 @@ bool TempDeviceRoot::build(const QString &dir, const QString &mac)
     // The same tree as sim/make-root makes (a test compares the two), without a shell per test.
     const QString root = QFileInfo(dir).absoluteFilePath();
     QDir top;
-    for (const char *sub :
-         { "bin", "calls", "tmp", "etc", "root/app", "dev", "sys/kernel/debug/dispdbg", "sys/class/net/wlan0",
-           "sys/class/disp/disp/attr", "mnt/UDISK/CAMCFG", "usr/share", "var/run/wpa_supplicant",
-           "etc/wpa_supplicant" }) {
+    for (const char *sub : { "bin", "calls", "tmp", "etc", "root/app", "dev", "sys/kernel/debug/dispdbg",
+                             "sys/class/net/wlan0", "sys/class/disp/disp/attr", "mnt/UDISK/CAMCFG",
+                             "usr/share", "var/run/wpa_supplicant", "etc/wpa_supplicant" }) {
         if (!top.mkpath(root + QLatin1Char('/') + QLatin1String(sub)))
             return false;
     }

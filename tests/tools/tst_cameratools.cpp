@@ -31,10 +31,10 @@ private slots:
         QTest::newRow("unknown page")
             << QStringList { "--page", "nope" } << 2
             << "tessaview-cameratools: unknown page \"nope\"; pages:\n  camera-test";
-        QTest::newRow("unknown option") << QStringList { "--bogus" } << 2
-                                        << "tessaview-cameratools: Unknown option 'bogus'.";
-        QTest::newRow("page without a name") << QStringList { "--page" } << 2
-                                             << "tessaview-cameratools: Missing value after '--page'.";
+        QTest::newRow("unknown option")
+            << QStringList { "--bogus" } << 2 << "tessaview-cameratools: Unknown option 'bogus'.";
+        QTest::newRow("page without a name")
+            << QStringList { "--page" } << 2 << "tessaview-cameratools: Missing value after '--page'.";
         QTest::newRow("stray argument") << QStringList { "camera-test" } << 2
                                         << "tessaview-cameratools: unexpected argument \"camera-test\"";
         QTest::newRow("help lists the camera page's options")
@@ -59,7 +59,8 @@ private slots:
         QVERIFY(p.waitForFinished(60000));
         QCOMPARE(p.exitStatus(), QProcess::NormalExit);
         QCOMPARE(p.exitCode(), exitCode);
-        const QString text = QString::fromLocal8Bit(exitCode == 0 ? p.readAllStandardOutput() : p.readAllStandardError());
+        const QString text
+            = QString::fromLocal8Bit(exitCode == 0 ? p.readAllStandardOutput() : p.readAllStandardError());
         QVERIFY2(text.contains(output), qPrintable(text));
     }
 
@@ -91,7 +92,8 @@ private slots:
         QVERIFY(QTest::qWaitFor(
             [&] {
                 err += p.readAllStandardError();
-                return err.contains("[CameraTest] MPP Initialized, ready to start") || p.state() == QProcess::NotRunning;
+                return err.contains("[CameraTest] MPP Initialized, ready to start")
+                    || p.state() == QProcess::NotRunning;
             },
             30000));
         QVERIFY2(p.state() == QProcess::Running, err.constData());
@@ -157,8 +159,9 @@ private slots:
         QCOMPARE(p.exitCode(), 0);
         const QStringList files = QDir(clips).entryList({ "camera_*.avi" });
         QCOMPARE(files.size(), 1);
-        for (const char *line : { "[Sync] Critical section: ", "[Recorder] Recording finished: ",
-                                  "[VisionScreening] Upload finished successfully", "[VisionScreening] IPD: 62" })
+        for (const char *line :
+             { "[Sync] Critical section: ", "[Recorder] Recording finished: ",
+               "[VisionScreening] Upload finished successfully", "[VisionScreening] IPD: 62" })
             QVERIFY2(err.contains(line), err.constData());
         QFile clip(clips + "/" + files.first());
         QVERIFY(clip.open(QIODevice::ReadOnly));

@@ -19,17 +19,18 @@ private slots:
         QTest::newRow("e2e quit, other options stay")
             << QStringList { "t", "--quit", "--page", "camera", "--e2e", "mp4", "/tmp/x" } << true
             << "1 mp4 /tmp/x 1 0 0 0 | t --page camera";
-        QTest::newRow("e2e empty values kept") << QStringList { "t", "--e2e", "", "" } << true
-                                               << "1   0 0 0 0 | t";
+        QTest::newRow("e2e empty values kept")
+            << QStringList { "t", "--e2e", "", "" } << true << "1   0 0 0 0 | t";
         QTest::newRow("auto-test") << QStringList { "t", "--auto-test", "5", "3000", "2000" } << true
                                    << "2   0 5 3000 2000 | t";
-        QTest::newRow("auto-test 0 cycles") << QStringList { "t", "--auto-test", "0", "0", "0" } << true
-                                            << "2   0 0 0 0 | t";
+        QTest::newRow("auto-test 0 cycles")
+            << QStringList { "t", "--auto-test", "0", "0", "0" } << true << "2   0 0 0 0 | t";
         QTest::newRow("debug") << QStringList { "t", "--debug", "--page", "camera" } << true
                                << "3   0 0 0 0 | t --page camera";
-        QTest::newRow("e2e one value") << QStringList { "t", "--e2e", "avi" } << false << "--e2e needs FORMAT and DIR";
-        QTest::newRow("e2e option as value") << QStringList { "t", "--e2e", "avi", "--quit" } << false
-                                             << "--e2e needs FORMAT and DIR";
+        QTest::newRow("e2e one value")
+            << QStringList { "t", "--e2e", "avi" } << false << "--e2e needs FORMAT and DIR";
+        QTest::newRow("e2e option as value")
+            << QStringList { "t", "--e2e", "avi", "--quit" } << false << "--e2e needs FORMAT and DIR";
         QTest::newRow("auto-test short") << QStringList { "t", "--auto-test", "5", "10" } << false
                                          << "--auto-test needs CYCLES START_MS STOP_MS";
         QTest::newRow("auto-test negative") << QStringList { "t", "--auto-test", "5", "-1", "10" } << false
@@ -39,8 +40,8 @@ private slots:
         QTest::newRow("two modes") << QStringList { "t", "--debug", "--auto-test", "1", "1", "1" } << false
                                    << "--e2e, --auto-test and --debug exclude one another";
         QTest::newRow("quit alone") << QStringList { "t", "--quit" } << false << "--quit goes with --e2e";
-        QTest::newRow("quit with debug") << QStringList { "t", "--debug", "--quit" } << false
-                                         << "--quit goes with --e2e";
+        QTest::newRow("quit with debug")
+            << QStringList { "t", "--debug", "--quit" } << false << "--quit goes with --e2e";
     }
     void parse()
     {

@@ -50,7 +50,8 @@ bool takeCameraWidgetMode(QStringList &args, CameraWidgetMode &mode, QString &er
             int *targets[3] = { &mode.cycles, &mode.startDelayMs, &mode.stopDelayMs };
             for (int k = 0; k < 3; ++k) {
                 if (!toCount(values.at(k), *targets[k])) {
-                    error = QStringLiteral("--auto-test: \"%1\" is not a whole number of 0 or more").arg(values.at(k));
+                    error = QStringLiteral("--auto-test: \"%1\" is not a whole number of 0 or more")
+                                .arg(values.at(k));
                     return false;
                 }
             }

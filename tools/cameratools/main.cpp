@@ -42,7 +42,8 @@ QWidget *makeCameraPage(const QCommandLineParser &)
         case CameraWidgetMode::E2E:
             // A device directory such as /mnt/UDISK (inside OCULANE_ROOT on a PC).
             page->runE2ETest(cameraMode.format,
-                             cameraMode.outputDir.isEmpty() ? QString() : platform::devicePath(cameraMode.outputDir),
+                             cameraMode.outputDir.isEmpty() ? QString()
+                                                            : platform::devicePath(cameraMode.outputDir),
                              cameraMode.quitWhenDone);
             break;
         case CameraWidgetMode::AutoTest:
@@ -95,9 +96,10 @@ int main(int argc, char **argv)
     parser.setApplicationDescription(QStringLiteral("Engineering camera pages of the screener.\n\nPages:\n")
                                      + pageList() + QStringLiteral("\n\n") + cameraWidgetModeHelp());
     const QCommandLineOption helpOption = parser.addHelpOption();
-    const QCommandLineOption pageOption(QStringLiteral("page"), QStringLiteral("The page to show (default: %1).")
-                                                                    .arg(QLatin1String(pages[0].name)),
-                                        QStringLiteral("name"), QLatin1String(pages[0].name));
+    const QCommandLineOption pageOption(
+        QStringLiteral("page"),
+        QStringLiteral("The page to show (default: %1).").arg(QLatin1String(pages[0].name)),
+        QStringLiteral("name"), QLatin1String(pages[0].name));
     parser.addOption(pageOption);
 
     QStringList arguments = QApplication::arguments();
