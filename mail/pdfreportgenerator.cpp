@@ -1,5 +1,6 @@
 #include "pdfreportgenerator.h"
 
+#include "devicepath.h"
 #include "maillog.h"
 
 #include <QBuffer>
@@ -144,18 +145,28 @@ QString judgementText(const QString &judgement)
 
 } // namespace
 
-QStringList PdfReportGenerator::fontCandidates()
+QStringList PdfReportGenerator::fontCandidates(const QString &appDir)
 {
-    // Read-only places only: a font file is parsed by the font engine, so none comes from a
-    // directory that anyone may write (/tmp, the data partition).
-    const QString appDir = QCoreApplication::applicationDirPath();
-    return {
-        appDir + QStringLiteral("/resources/wenquanyi.ttc"),
-        appDir + QStringLiteral("/wenquanyi.ttc"),
-        appDir + QStringLiteral("/../app/qt/wenquanyi.ttc"),
-        QStringLiteral("/usr/share/fonts/truetype/wqy/wqy-microhei.ttc"),
-        QStringLiteral("/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc"),
+    const QStringList writable { QDir::cleanPath(platform::devicePath(QStringLiteral("/tmp"))),
+                                 QDir::cleanPath(platform::devicePath(QStringLiteral("/mnt/UDISK"))) };
+    const auto isWritable = [&writable](const QString &path) {
+        const QString clean = QDir::cleanPath(path);
+        for (const QString &dir : writable) {
+            if (clean == dir || clean.startsWith(dir + QLatin1Char('/')))
+                return true;
+        }
+        return false;
     };
+    QStringList candidates;
+    for (const QString &path :
+         { appDir + QStringLiteral("/resources/wenquanyi.ttc"), appDir + QStringLiteral("/wenquanyi.ttc"),
+           appDir + QStringLiteral("/../app/qt/wenquanyi.ttc"),
+           QStringLiteral("/usr/share/fonts/truetype/wqy/wqy-microhei.ttc"),
+           QStringLiteral("/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc") }) {
+        if (!isWritable(path))
+            candidates << QDir::cleanPath(path);
+    }
+    return candidates;
 }
 
 QByteArray PdfReportGenerator::generatePdfData(const TestRecord &record)
@@ -163,7 +174,7 @@ QByteArray PdfReportGenerator::generatePdfData(const TestRecord &record)
     const QString generated = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm"));
     if (!fontSearchDone) {
         fontSearchDone = true;
-        for (const QString &path : fontCandidates()) {
+        for (const QString &path : fontCandidates(QCoreApplication::applicationDirPath())) {
             if (!QFile::exists(path))
                 continue;
             const int id = QFontDatabase::addApplicationFont(path);

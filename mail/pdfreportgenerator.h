@@ -19,9 +19,11 @@ public:
     // Writes the report to outputPath, creating its directory; outputPath, or empty on failure.
     static QString writePdfFile(const TestRecord &record, const QString &outputPath);
 
-    // Where the report font is looked for, in order: beside the application, then the system's
-    // font directories.
-    static QStringList fontCandidates();
+    // Where the report font is looked for, in order: beside the application (appDir), then the
+    // system's font directories. A font file is parsed by the font engine, so no candidate lies in
+    // a folder that anyone may write on the device (/tmp, /mnt/UDISK, through platform::devicePath),
+    // wherever the application itself was installed.
+    static QStringList fontCandidates(const QString &appDir);
 
 private:
     static bool fontSearchDone;

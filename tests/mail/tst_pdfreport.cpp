@@ -2,6 +2,7 @@
 // pdffonts for the font, pdftoppm for a picture of the page.
 #include "logcapture.h"
 #include "pdfreportgenerator.h"
+#include "tempdeviceroot.h"
 
 #include <QColor>
 #include <QDir>
@@ -55,6 +56,8 @@ private Q_SLOTS:
     void screenshotScaledAndEmbedded_data();
     void screenshotScaledAndEmbedded();
     void pageLooksRight();
+    void fontCandidatesOutsideWritableFolders_data();
+    void fontCandidatesOutsideWritableFolders();
     void fontFromSystemDirectories();
     void reportFilePath_data();
     void reportFilePath();
@@ -230,12 +233,42 @@ void TestPdfReport::pageLooksRight()
     QVERIFY2(dark > 500, "no text on the page");
 }
 
+void TestPdfReport::fontCandidatesOutsideWritableFolders_data()
+{
+    QTest::addColumn<QString>("appDir"); // below the device root when it starts with "@"
+    QTest::addColumn<QStringList>("besideApp"); // expected candidates before the system fonts
+    QTest::newRow("installed read-only")
+        << "/opt/tessaview"
+        << QStringList { "/opt/tessaview/resources/wenquanyi.ttc", "/opt/tessaview/wenquanyi.ttc",
+                         "/opt/app/qt/wenquanyi.ttc" };
+    QTest::newRow("in /tmp") << "@/tmp/bin" << QStringList();
+    QTest::newRow("in /mnt/UDISK") << "@/mnt/UDISK/app" << QStringList();
+    QTest::newRow("/tmp itself") << "@/tmp" << QStringList { "@/app/qt/wenquanyi.ttc" };
+    QTest::newRow("a folder named like /tmp")
+        << "@/tmpfiles"
+        << QStringList { "@/tmpfiles/resources/wenquanyi.ttc", "@/tmpfiles/wenquanyi.ttc",
+                         "@/app/qt/wenquanyi.ttc" };
+}
+
+void TestPdfReport::fontCandidatesOutsideWritableFolders()
+{
+    QFETCH(QString, appDir);
+    QFETCH(QStringList, besideApp);
+    TempDeviceRoot root;
+    QVERIFY(root.isValid());
+    const auto place = [&root](QString path) {
+        return path.startsWith(QLatin1Char('@')) ? root.root() + path.mid(1) : path;
+    };
+    QStringList expected;
+    for (const QString &path : besideApp)
+        expected << place(path);
+    expected << QStringLiteral("/usr/share/fonts/truetype/wqy/wqy-microhei.ttc")
+             << QStringLiteral("/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc");
+    QCOMPARE(PdfReportGenerator::fontCandidates(place(appDir)), expected);
+}
+
 void TestPdfReport::fontFromSystemDirectories()
 {
-    for (const QString &candidate : PdfReportGenerator::fontCandidates()) {
-        QVERIFY(!candidate.startsWith(QLatin1String("/tmp")));
-        QVERIFY(!candidate.startsWith(QLatin1String("/mnt")));
-    }
     const QString pdf = writePdf(sampleRecord(), QStringLiteral("font.pdf"));
     const QString fonts = run(QStringLiteral("pdffonts"), { pdf });
     QVERIFY2(fonts.contains(QStringLiteral("WenQuanYi")), qPrintable(fonts));
