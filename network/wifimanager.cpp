@@ -440,14 +440,15 @@ void WiFiManager::checkStatus()
     if (!statusCheckRunning.compare_exchange_strong(idle, true))
         return;
     QPointer<WiFiManager> guard(this);
-    workers.start([guard, this] {
+    const quint64 events = linkEvents;
+    workers.start([guard, this, events] {
         if (guard)
-            statusWork();
+            statusWork(events);
         statusCheckRunning = false;
     });
 }
 
-void WiFiManager::statusWork()
+void WiFiManager::statusWork(quint64 linkEventsAtStart)
 {
     const WifiCommandResult result = getStatus();
     if (!result.ok())
@@ -485,8 +486,9 @@ void WiFiManager::statusWork()
     QPointer<WiFiManager> guard(this);
     QMetaObject::invokeMethod(
         this,
-        [guard, status] {
-            if (!guard)
+        [guard, status, linkEventsAtStart] {
+            // A connected or disconnected event since this check began makes its status stale.
+            if (!guard || guard->linkEvents != linkEventsAtStart)
                 return;
             emit guard->statusChanged(status);
             if (status.connected && !guard->wasConnected)
@@ -498,7 +500,7 @@ void WiFiManager::statusWork()
         Qt::QueuedConnection);
 }
 
-void WiFiManager::connectionWork()
+void WiFiManager::connectionWork(quint64 linkEvent)
 {
     const WifiCommandResult result = getStatus();
     if (!result.ok())
@@ -532,8 +534,9 @@ void WiFiManager::connectionWork()
     QPointer<WiFiManager> guard(this);
     QMetaObject::invokeMethod(
         this,
-        [guard, ssid, status] {
-            if (!guard)
+        [guard, ssid, status, linkEvent] {
+            // The link went down (or came up again) while the address was fetched.
+            if (!guard || guard->linkEvents != linkEvent)
                 return;
             guard->wasConnected = true;
             emit guard->connectionEstablished(ssid);
@@ -545,16 +548,20 @@ void WiFiManager::connectionWork()
 void WiFiManager::handleConnected(const QString &bssid)
 {
     qCDebug(lcNetwork) << "[WiFi] Connected event, bssid:" << bssid;
+    // The link is up from now on, so that a disconnection during the address fetch is reported.
+    wasConnected = true;
+    const quint64 event = ++linkEvents;
     QPointer<WiFiManager> guard(this);
-    workers.start([guard, this] {
+    workers.start([guard, this, event] {
         if (guard)
-            connectionWork();
+            connectionWork(event);
     });
 }
 
 void WiFiManager::handleDisconnected(const QString &bssid)
 {
     qCDebug(lcNetwork) << "[WiFi] Disconnected event, bssid:" << bssid;
+    ++linkEvents;
     if (wasConnected) {
         wasConnected = false;
         emit connectionLost();

@@ -96,8 +96,9 @@ private:
                                      const QString &secret = QString());
     WifiCommandResult releaseAddress();
     WifiCommandResult runDhcp();
-    void statusWork();
-    void connectionWork();
+    // linkEvents as it was when the work began: a delivery made stale by a later link event is dropped.
+    void statusWork(quint64 linkEventsAtStart);
+    void connectionWork(quint64 linkEvent);
     void connectWork(const QString &ssid, const QString &password, WiFiSecurity security);
     void selectWork(int networkId);
     void postOutcome(bool success, const QString &ssid, const QString &errorMsg);
@@ -110,7 +111,8 @@ private:
     std::atomic<bool> statusCheckRunning { false };
     std::atomic<bool> stopping { false };
     QMutex commandMutex;
-    bool wasConnected = false;
+    bool wasConnected = false; // the link state last announced (GUI thread)
+    quint64 linkEvents = 0; // connected and disconnected events so far (GUI thread)
     QString lastSsid;
     QMutex ssidMutex;
     std::atomic<int> wrongKeyFlag { 0 };

@@ -81,6 +81,7 @@ private slots:
     void joinTimesOut();
     void failedStepRemovesNetwork();
     void rejoinAndForget();
+    void dropDuringAddressFetch();
     void eventBurst();
     void linkWatching();
 
@@ -301,6 +302,42 @@ void TestWifiManager::rejoinAndForget()
     QTRY_COMPARE_WITH_TIMEOUT(lost.count(), lostBefore + 1, waitMs);
     QCOMPARE(savedList(m).size(), 1);
     QCOMPARE(m.removeNetwork(42).code, int(CommandFailed));
+}
+
+void TestWifiManager::dropDuringAddressFetch()
+{
+    TempDeviceRoot root;
+    StandInSupplicant supplicant;
+    QVERIFY(supplicant.isReady());
+    // The DHCP client runs until the test lets it end (or a minute has passed).
+    const QByteArray release = root.path(QStringLiteral("/calls/udhcpc.release")).toLocal8Bit();
+    const QByteArray done = root.path(QStringLiteral("/calls/udhcpc.done")).toLocal8Bit();
+    QVERIFY(scriptProgram(root, QStringLiteral("udhcpc"),
+                          "i=0; while [ ! -e '" + release
+                              + "' ] && [ $i -lt 600 ]; do sleep 0.1; i=$((i+1)); done\n"
+                                "touch '"
+                              + done + "'\n"));
+    WiFiManager m(QStringLiteral("wlan0"));
+    m.setTiming(fastTiming());
+    QSignalSpy status(&m, &WiFiManager::statusChanged);
+    QSignalSpy lost(&m, &WiFiManager::connectionLost);
+    QSignalSpy established(&m, &WiFiManager::connectionEstablished);
+    m.connectToNetworkAsync(QStringLiteral("Clinic-5G"), QStringLiteral("screening2024"), WPA2);
+    QTRY_COMPARE_WITH_TIMEOUT(scriptCalls(root, QStringLiteral("udhcpc")).size(), 1, waitMs);
+
+    // The link drops while the address is fetched after the connected event: reported at once.
+    supplicant.command(QStringLiteral("SIM_DROP"));
+    QTRY_COMPARE_WITH_TIMEOUT(lost.count(), 1, waitMs);
+
+    QVERIFY(QFile(QString::fromLocal8Bit(release)).open(QIODevice::WriteOnly));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(QString::fromLocal8Bit(done)), waitMs);
+    // The fetch that ended after the drop announces no link, and later checks report the drop no
+    // second time.
+    const int before = status.count();
+    QTRY_VERIFY_WITH_TIMEOUT((m.checkStatus(), status.count() >= before + 3), waitMs);
+    QVERIFY(!status.last().at(0).value<WiFiStatus>().connected);
+    QCOMPARE(lost.count(), 1);
+    QCOMPARE(established.count(), 0);
 }
 
 void TestWifiManager::eventBurst()
