@@ -21,13 +21,23 @@
 // The window's sensor manager is stopped right after construction unless setLiveSensors(true):
 // readings then come only from the test.
 //
+// A modal dialog that nobody answers fails the running test after a minute and is closed, instead of
+// holding the test until CTest kills it (StrayModalGuard).
+//
+// The Bluetooth stand-ins get ample time before the printer service's watchdog kills them, so that
+// a busy machine never sees the start-up bind fail; a test that wants the short product limits
+// sets them again.
+//
 // The process-wide SystemManager remembers whether the screen is on; the fixture switches it on
 // before the window is built, so every test starts with a lit screen.
 
 #include "application.h"
+#include "bluetoothprinterservice.h"
+#include "btprintermanager.h"
 #include "historymanager.h"
 #include "historypage.h"
 #include "maindialog.h"
+#include "modalanswerer.h"
 #include "msgdialog.h"
 #include "pagenavigator.h"
 #include "sensormanager.h"
@@ -237,6 +247,10 @@ public:
     {
         if (!window) {
             window = std::make_unique<MainDialog>();
+            BtPrinterManager::Timing bluetooth;
+            bluetooth.pairKillMs = 30000;
+            bluetooth.rfcommKillMs = 30000;
+            MainDialogTestAccess::btPrinterService(window.get())->manager()->setTiming(bluetooth);
             if (!liveSensors)
                 MainDialogTestAccess::sensorManager(window.get())->stop();
             if (show) {
@@ -259,6 +273,7 @@ private:
     QTemporaryDir work;
     bool valid = false;
     bool liveSensors = false;
+    StrayModalGuard strayModals;
     std::unique_ptr<MainDialog> window;
 };
 

@@ -232,14 +232,17 @@ public:
 void TestMainDialogSensors::repeatedReadingsTouchNothing()
 {
     MainDialog *w = fixture->create();
-    MainDialogTestAccess::openCameraPage(w);
+    // The camera page without its preview: the video layer's frames would repaint the labels above it.
+    MainDialogTestAccess::navigator(w)->navigateTo(PageID::Camera);
     Ui::MainDialog *ui = fixture->ui();
     SensorReadings r = inPosition();
     r.batteryValid = true;
     r.batteryPercent = 64;
     r.batteryStatus = QStringLiteral("Discharging");
     MainDialogTestAccess::sensorReadingsUpdated(w, r);
-    QTest::qWait(50);
+    // Everything that the first readings changed is painted now, before the counting starts.
+    QCoreApplication::sendPostedEvents();
+    w->repaint();
 
     ChangeCounter counter;
     const QList<QWidget *> watched { ui->labelDistanceValue, ui->labelDistance,        ui->labelPitchValue,
@@ -253,7 +256,9 @@ void TestMainDialogSensors::repeatedReadingsTouchNothing()
         r.distanceMm = 1000 + (i % 4); // still "100"
         MainDialogTestAccess::sensorReadingsUpdated(w, r);
     }
-    QTest::qWait(50);
+    // A label set again would be painted by the pending update.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
     QCOMPARE(counter.changes, 0);
     QCOMPARE(ui->labelBattery->pixmap(Qt::ReturnByValue).cacheKey(), battery);
 

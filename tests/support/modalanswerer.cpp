@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QTest>
 
 namespace {
@@ -66,6 +67,50 @@ ModalAnswerer::Action ModalAnswerer::accept()
         if (auto *d = qobject_cast<QDialog *>(dialog))
             d->accept();
     };
+}
+
+StrayModalGuard::StrayModalGuard(int timeoutMs)
+    : m_timeoutMs(timeoutMs)
+{
+    connect(&m_timer, &QTimer::timeout, this, &StrayModalGuard::poll);
+    m_timer.start(100);
+}
+
+StrayModalGuard::~StrayModalGuard() = default;
+
+void StrayModalGuard::poll()
+{
+    QWidget *modal = QApplication::activeModalWidget();
+    if (!modal || !modal->isVisible()) {
+        m_modal = nullptr;
+        return;
+    }
+    if (modal != m_modal) {
+        m_modal = modal;
+        m_since.start();
+        return;
+    }
+    if (m_since.elapsed() < m_timeoutMs)
+        return;
+    QStringList texts;
+    for (const QLabel *label : modal->findChildren<QLabel *>()) {
+        if (!label->text().isEmpty())
+            texts << label->text();
+    }
+    const QString what = QStringLiteral("%1: %2").arg(QString::fromLatin1(modal->metaObject()->className()),
+                                                      texts.join(QLatin1String(" | ")));
+    m_closed << what;
+    m_modal = nullptr;
+    if (QTest::currentTestFunction()) {
+        const QByteArray message = "An unanswered modal dialog was left open: " + what.toUtf8();
+        QTest::qFail(message.constData(), __FILE__, __LINE__);
+    } else {
+        qWarning("StrayModalGuard: closed an unanswered modal dialog: %s", qPrintable(what));
+    }
+    if (auto *dialog = qobject_cast<QDialog *>(modal))
+        dialog->reject();
+    else
+        modal->close();
 }
 
 bool waitUntil(const std::function<bool()> &predicate, int timeoutMs)

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
+#include <QStringList>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
@@ -44,6 +46,29 @@ private:
     QString m_class;
     bool m_answered = false;
     int m_remainingMs;
+};
+
+// Ends a test that a modal dialog nobody answers would otherwise hold forever: a modal widget that
+// stays open for timeoutMs fails the current test with its class and texts, and is closed so that
+// the test goes on to its end. A fixture keeps one while its window lives.
+class StrayModalGuard : public QObject
+{
+    Q_OBJECT
+public:
+    explicit StrayModalGuard(int timeoutMs = 60000);
+    ~StrayModalGuard() override;
+
+    // Every modal dialog that had to be closed, as "Class: texts".
+    QStringList closed() const { return m_closed; }
+
+private:
+    void poll();
+
+    QTimer m_timer;
+    QPointer<QWidget> m_modal;
+    QElapsedTimer m_since;
+    int m_timeoutMs;
+    QStringList m_closed;
 };
 
 // Waits, spinning the event loop, until predicate holds or timeoutMs passes.
