@@ -7,7 +7,6 @@ namespace {
 constexpr std::uint16_t regSoftReset = 0x0000;
 constexpr std::uint16_t regGpioHvMux = 0x0030;
 constexpr std::uint16_t regGpioStatus = 0x0031;
-constexpr std::uint16_t regTimingBudgetA = 0x005E;
 constexpr std::uint16_t regInterMeasurement = 0x006C;
 constexpr std::uint16_t regInterruptClear = 0x0086;
 constexpr std::uint16_t regModeStart = 0x0087;

@@ -4,10 +4,6 @@
 <context>
     <name>MainDialog</name>
     <message>
-        <source>Info</source>
-        <translation>Info</translation>
-    </message>
-    <message>
         <source>Email is being sent, please wait</source>
         <translation>Email is being sent, please wait</translation>
     </message>
@@ -74,10 +70,6 @@ Failed records: %3</translation>
     <message>
         <source>Successfully sent %1 records</source>
         <translation>Successfully sent %1 records</translation>
-    </message>
-    <message>
-        <source>Success</source>
-        <translation>Success</translation>
     </message>
 </context>
 </TS>

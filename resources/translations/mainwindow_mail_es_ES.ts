@@ -4,10 +4,6 @@
 <context>
     <name>MainDialog</name>
     <message>
-        <source>Info</source>
-        <translation>Información</translation>
-    </message>
-    <message>
         <source>Email is being sent, please wait</source>
         <translation>Enviando el correo, espere por favor</translation>
     </message>
@@ -74,10 +70,6 @@ Registros fallidos: %3</translation>
     <message>
         <source>Successfully sent %1 records</source>
         <translation>Se enviaron %1 registros correctamente</translation>
-    </message>
-    <message>
-        <source>Success</source>
-        <translation>Éxito</translation>
     </message>
 </context>
 </TS>

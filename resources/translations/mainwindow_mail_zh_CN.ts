@@ -4,10 +4,6 @@
 <context>
     <name>MainDialog</name>
     <message>
-        <source>Info</source>
-        <translation>提示</translation>
-    </message>
-    <message>
         <source>Email is being sent, please wait</source>
         <translation>邮件正在发送，请稍候</translation>
     </message>
@@ -74,10 +70,6 @@ Failed records: %3</source>
     <message>
         <source>Successfully sent %1 records</source>
         <translation>成功发送 %1 条记录</translation>
-    </message>
-    <message>
-        <source>Success</source>
-        <translation>成功</translation>
     </message>
 </context>
 </TS>
