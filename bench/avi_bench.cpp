@@ -1,8 +1,8 @@
 // Writes 90 key frames of a 1080p recording (518,400 bytes each, the recorder's frame buffer)
 // through the AVI writer and closes the file, then writes the same frames into the same directory
 // with a plain loop of write() calls in the same process, and prints both throughputs and their
-// ratio (aim: at least 0.8 of the plain loop's). Each file is flushed to the disk with fsync()
-// inside its timing.
+// ratio (aim: at least 0.8 of the plain loop's), best of 10 rounds that take the two in turn first.
+// Each file is flushed to the disk with fsync() inside its timing.
 //
 //   avi_bench [DIRECTORY] [ROUNDS]
 #include "avifile.h"
@@ -76,15 +76,22 @@ int main(int argc, char **argv)
 {
     QTemporaryDir temp;
     const QString dir = argc > 1 && *argv[1] ? QString::fromLocal8Bit(argv[1]) : temp.path();
-    const int rounds = argc > 2 ? std::max(1, atoi(argv[2])) : 5;
+    const int rounds = argc > 2 ? std::max(1, atoi(argv[2])) : 10;
     QByteArray frame(frameBytes, '\0');
     for (int i = 0; i < frame.size(); ++i)
         frame[i] = char((i * 131) ^ (i >> 7));
     const double mb = double(frames) * frameBytes / 1e6;
     double bestAvi = 1e9, bestPlain = 1e9;
     for (int r = 0; r < rounds; ++r) {
-        const double a = writeAvi(QDir(dir).filePath("avi_bench.avi"), frame);
-        const double p = writePlain(QDir(dir).filePath("avi_bench.raw"), frame);
+        // In turn first, so that neither always meets the other's write-back.
+        double a = 0, p = 0;
+        if (r % 2 == 0) {
+            a = writeAvi(QDir(dir).filePath("avi_bench.avi"), frame);
+            p = writePlain(QDir(dir).filePath("avi_bench.raw"), frame);
+        } else {
+            p = writePlain(QDir(dir).filePath("avi_bench.raw"), frame);
+            a = writeAvi(QDir(dir).filePath("avi_bench.avi"), frame);
+        }
         if (a < 0 || p < 0) {
             std::fprintf(stderr, "write failed\n");
             return 1;
