@@ -1,7 +1,9 @@
 // Runs the camera preview on the paced host media kit (60 camera frames per second) for 10 s and
 // prints the camera frames delivered, the frames the display showed and their ratio (aim: at
-// least 0.98), with the process's CPU time per shown frame. The reference beside it is the CPU
-// time of the camera alone for the same 10 s (frames taken and given back, nothing drawn).
+// least 0.98). The CPU time per camera frame is split into the program's own work (the capture and
+// display threads, the release callbacks) and the host's stand-ins for the camera, the 2D engine
+// and the display, which the device does in hardware. The reference beside each figure is the
+// camera alone for the same time: a loop that takes every frame and gives it back, nothing drawn.
 //
 //   preview_bench [SECONDS] [portrait]
 #include "hostmediakit.h"
@@ -35,8 +37,33 @@ bool writeFile(const QString &path, const QByteArray &data)
     return f.open(QIODevice::WriteOnly) && f.write(data) == data.size();
 }
 
+// CPU time of one measured span, in seconds: the whole process and the stand-ins' share of it.
+struct Cpu
+{
+    double process = 0;
+    hostkit::StandInCpu standIns;
+    double own() const { return process - standIns.total(); }
+};
+
+Cpu cpuNow()
+{
+    return Cpu { cpuSeconds(), hostkit::standInCpu() };
+}
+
+Cpu cpuSince(const Cpu &start)
+{
+    const Cpu now = cpuNow();
+    Cpu d;
+    d.process = now.process - start.process;
+    d.standIns.camera = now.standIns.camera - start.standIns.camera;
+    d.standIns.blitter = now.standIns.blitter - start.standIns.blitter;
+    d.standIns.display = now.standIns.display - start.standIns.display;
+    d.standIns.other = now.standIns.other - start.standIns.other;
+    return d;
+}
+
 // The camera alone: a virtual channel read and released at the kit's pace.
-double cameraOnlyCpu(double seconds, int64_t &frames)
+Cpu cameraOnlyCpu(double seconds, int64_t &frames)
 {
     hostkit::reset();
     hostkit::setPaced(true);
@@ -52,7 +79,7 @@ double cameraOnlyCpu(double seconds, int64_t &frames)
     VIDEO_FRAME_INFO_S f;
     AW_MPI_VI_GetFrame(0, 0, &f, 1000); // the first frame renders the picture
     AW_MPI_VI_ReleaseFrame(0, 0, &f);
-    const double cpu0 = cpuSeconds();
+    const Cpu start = cpuNow();
     const int64_t frames0 = hostkit::cameraFramesDelivered();
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (std::chrono::steady_clock::now() < end) {
@@ -60,7 +87,7 @@ double cameraOnlyCpu(double seconds, int64_t &frames)
             AW_MPI_VI_ReleaseFrame(0, 0, &f);
     }
     frames = hostkit::cameraFramesDelivered() - frames0;
-    const double cpu = cpuSeconds() - cpu0;
+    const Cpu cpu = cpuSince(start);
     hostkit::reset();
     return cpu;
 }
@@ -85,7 +112,7 @@ int main(int argc, char **argv)
     std::freopen("/dev/null", "w", stderr);
 
     int64_t cameraFrames = 0;
-    const double cameraCpu = cameraOnlyCpu(seconds, cameraFrames);
+    const Cpu camera = cameraOnlyCpu(seconds, cameraFrames);
 
     hostkit::reset();
     hostkit::setPaced(true);
@@ -98,24 +125,37 @@ int main(int argc, char **argv)
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     const int64_t delivered0 = hostkit::cameraFramesDelivered();
     const int64_t shown0 = hostkit::framesShown();
-    const double cpu0 = cpuSeconds();
+    const Cpu start = cpuNow();
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
     const int64_t delivered = hostkit::cameraFramesDelivered() - delivered0;
     const int64_t shown = hostkit::framesShown() - shown0;
-    const double cpu = cpuSeconds() - cpu0;
+    const Cpu cpu = cpuSince(start);
     preview.deinit();
 
     std::printf("preview on the paced host kit, %.0f s, %s layout (rotation %d)\n", seconds,
                 portrait ? "portrait" : "landscape", preview.rotation());
-    std::printf("camera frames delivered:              %8lld (%.1f per second)\n", (long long)delivered,
+    std::printf("camera frames delivered:  %8lld (%.1f per second)\n", (long long)delivered,
                 delivered / seconds);
-    std::printf("frames shown:                         %8lld (%.1f per second)\n", (long long)shown,
-                shown / seconds);
-    std::printf("ratio shown / delivered:              %8.3f (aim: at least 0.98)\n",
+    std::printf("frames shown:             %8lld (%.1f per second)\n", (long long)shown, shown / seconds);
+    std::printf("ratio shown / delivered:  %8.3f (aim: at least 0.98)\n",
                 delivered ? double(shown) / double(delivered) : 0.0);
-    std::printf("CPU time per shown frame:             %8.2f ms (%.0f%% of one core)\n",
-                shown ? cpu * 1000.0 / double(shown) : 0.0, cpu * 100.0 / seconds);
-    std::printf("reference, camera alone, per frame:   %8.2f ms (%lld frames)\n",
-                cameraFrames ? cameraCpu * 1000.0 / double(cameraFrames) : 0.0, (long long)cameraFrames);
+    // Per camera frame, in ms, with the share of one core.
+    auto row = [&](const char *what, double previewSeconds, double cameraSeconds) {
+        std::printf("  %-34s %6.3f ms %5.1f %%   %6.3f ms %5.1f %%\n", what,
+                    delivered ? previewSeconds * 1000.0 / double(delivered) : 0.0,
+                    previewSeconds * 100.0 / seconds,
+                    cameraFrames ? cameraSeconds * 1000.0 / double(cameraFrames) : 0.0,
+                    cameraSeconds * 100.0 / seconds);
+    };
+    std::printf("CPU time per camera frame (share of one core): preview; reference, the camera alone "
+                "(%lld frames)\n",
+                (long long)cameraFrames);
+    row("our capture and display threads", cpu.own(), camera.own());
+    row("host stand-ins, all", cpu.standIns.total(), camera.standIns.total());
+    row("  camera", cpu.standIns.camera, camera.standIns.camera);
+    row("  2D engine (in software)", cpu.standIns.blitter, camera.standIns.blitter);
+    row("  display", cpu.standIns.display, camera.standIns.display);
+    row("  memory and the rest", cpu.standIns.other, camera.standIns.other);
+    row("whole process", cpu.process, camera.process);
     return 0;
 }

@@ -1,8 +1,10 @@
 // CPU time of the GUI thread while the camera page takes about 100 sensor snapshots a second: the
 // IMU's event FIFO is fed at 100 samples a second from another thread, so every snapshot runs the
 // whole way (notifier, event decoding, tilt, battery and light files, distance lock, read-outs,
-// overlay). Printed as a share of one core beside the same window on the same page with the feed
-// stopped (only the window's own timers), measured in the same run.
+// overlay). The reference is the same window on the same page with the feed stopped, measured in
+// the same run: it already holds the page's own work (its timers, and on a PC the host's repaint
+// of the video layer), so the snapshots cost the increment of the first over the second. The two
+// are measured in turn, twice each, and averaged.
 #include "application.h"
 #include "imufeed.h"
 #include "maindialogfixture.h"
@@ -21,6 +23,7 @@
 namespace {
 
 constexpr int measureMs = 5000;
+constexpr int rounds = 2;
 
 double threadCpuSeconds()
 {
@@ -90,15 +93,26 @@ int main(int argc, char **argv)
     SensorManager *sensors = MainDialogTestAccess::sensorManager(w);
     const QString fifo = fixture.deviceRoot().path(QStringLiteral("/dev/input/event1"));
 
-    const Figure fed = measure(sensors, fifo, true);
-    const Figure idle = measure(sensors, fifo, false);
+    Figure fed, idle;
+    for (int round = 0; round < rounds; ++round) {
+        const Figure i = measure(sensors, fifo, false);
+        const Figure f = measure(sensors, fifo, true);
+        idle.cpuShare += i.cpuShare / rounds;
+        idle.snapshots += i.snapshots;
+        fed.cpuShare += f.cpuShare / rounds;
+        fed.snapshots += f.snapshots;
+    }
+    const double seconds = double(rounds) * measureMs / 1000.0;
+    const double snapshotRate = fed.snapshots / seconds - idle.snapshots / seconds;
+    const double increment = fed.cpuShare - idle.cpuShare;
 
-    std::printf("GUI thread on the camera page, %d s each:\n", measureMs / 1000);
-    std::printf("  with the sensor feed: %5.2f %% of one core, %.0f snapshots/s, %.1f us per snapshot\n",
-                fed.cpuShare * 100.0, fed.snapshots * 1000.0 / measureMs,
-                fed.snapshots > 0 ? fed.cpuShare * measureMs * 1000.0 / fed.snapshots : 0.0);
-    std::printf("  reference, no feed:   %5.2f %% of one core, %.0f snapshots/s\n", idle.cpuShare * 100.0,
-                idle.snapshots * 1000.0 / measureMs);
-    std::printf("  aim: at most 5 %% with the feed -> %s\n", fed.cpuShare <= 0.05 ? "met" : "NOT met");
+    std::printf("GUI thread on the camera page, %d x %d s each, in turn:\n", rounds, measureMs / 1000);
+    std::printf("  with the sensor feed:          %5.2f %% of one core, %.0f snapshots/s\n",
+                fed.cpuShare * 100.0, fed.snapshots / seconds);
+    std::printf("  reference, the page, no feed:  %5.2f %% of one core, %.0f snapshots/s\n",
+                idle.cpuShare * 100.0, idle.snapshots / seconds);
+    std::printf("  the snapshots' cost:           %5.2f %% of one core, %.1f us per snapshot\n",
+                increment * 100.0, snapshotRate > 0 ? increment * 1e6 / snapshotRate : 0.0);
+    std::printf("  aim: the snapshots at most 5 %% -> %s\n", increment <= 0.05 ? "met" : "NOT met");
     return 0;
 }

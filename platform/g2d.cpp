@@ -18,10 +18,12 @@ int g2dBitBlit(int fd, G2dBlitRequest *request)
 #include "hostmediakit.h"
 
 #include <cerrno>
+#include <cstring>
 #include <vector>
 
 // The host's 2D engine: crop, scale (nearest sample) and rotate semi-planar frames in software.
-// Plane lines are as long as the frame is wide.
+// Plane lines are as long as the frame is wide. It runs on the preview's capture thread for every
+// camera frame, so it stays cheap: no division per pixel.
 
 namespace platform {
 
@@ -63,6 +65,7 @@ int g2dBitBlit(int fd, G2dBlitRequest *request)
         errno = EBADF;
         return -1;
     }
+    const hostkit::StandInCpuScope cpu(hostkit::StandInPart::Blitter);
     const G2dImage &src = request->source;
     const G2dImage &dst = request->destination;
     Planes s, d;
@@ -84,49 +87,86 @@ int g2dBitBlit(int fd, G2dBlitRequest *request)
     const uint32_t rw = swapped ? ch : cw;
     const uint32_t rh = swapped ? cw : ch;
 
-    // Source position of destination pixel (x, y) inside the destination rectangle.
-    auto sourceOf = [&](uint32_t x, uint32_t y, uint32_t &sx, uint32_t &sy) {
-        const uint32_t rx = uint32_t(uint64_t(x) * rw / dw);
-        const uint32_t ry = uint32_t(uint64_t(y) * rh / dh);
-        switch (rotation) {
-        case G2dRotate90: // clockwise
-            sx = ry;
-            sy = ch - 1 - rx;
-            break;
-        case G2dRotate180:
-            sx = cw - 1 - rx;
-            sy = ch - 1 - ry;
-            break;
-        case G2dRotate270:
-            sx = cw - 1 - ry;
-            sy = rx;
-            break;
-        default:
-            sx = rx;
-            sy = ry;
-            break;
+    // Destination pixel (x, y) of the rectangle samples the rotated crop at (x * rw / dw,
+    // y * rh / dh). Each rotation makes the source column depend on one of x and y and the source
+    // row on the other, so a sample's offset in a source plane is the sum of a term of x and a
+    // term of y: both are tabulated once per call, and the pixel loops only add and look up.
+    // sourceX/sourceY give the source column or row of a rotated-crop position.
+    auto sourceX = [&](uint32_t r) { return cx + r; };
+    auto sourceXReversed = [&](uint32_t r) { return cx + cw - 1 - r; };
+    auto sourceY = [&](uint32_t r) { return cy + r; };
+    auto sourceYReversed = [&](uint32_t r) { return cy + ch - 1 - r; };
+    // Column (of x) and row (of y) terms of a plane whose lines are `stride` bytes; `uv` gives the
+    // chroma plane's terms for the sample of destination pixel (2x, 2y).
+    thread_local std::vector<size_t> xTerms, yTerms;
+    auto tabulate = [&](bool uv) {
+        const uint32_t nx = uv ? dw / 2 : dw;
+        const uint32_t ny = uv ? dh / 2 : dh;
+        const uint32_t step = uv ? 2 : 1;
+        xTerms.resize(nx);
+        yTerms.resize(ny);
+        auto column = [uv](uint32_t sx) { return size_t(uv ? sx & ~1u : sx); };
+        auto row = [uv, &src](uint32_t sy) { return size_t(uv ? sy / 2 : sy) * src.width; };
+        for (uint32_t x = 0; x < nx; ++x) {
+            const uint32_t rx = uint32_t(uint64_t(x * step) * rw / dw);
+            switch (rotation) {
+            case G2dRotate90: // clockwise
+                xTerms[x] = row(sourceYReversed(rx));
+                break;
+            case G2dRotate180:
+                xTerms[x] = column(sourceXReversed(rx));
+                break;
+            case G2dRotate270:
+                xTerms[x] = row(sourceY(rx));
+                break;
+            default:
+                xTerms[x] = column(sourceX(rx));
+                break;
+            }
         }
-        sx += cx;
-        sy += cy;
+        for (uint32_t y = 0; y < ny; ++y) {
+            const uint32_t ry = uint32_t(uint64_t(y * step) * rh / dh);
+            switch (rotation) {
+            case G2dRotate90:
+                yTerms[y] = column(sourceX(ry));
+                break;
+            case G2dRotate180:
+                yTerms[y] = row(sourceYReversed(ry));
+                break;
+            case G2dRotate270:
+                yTerms[y] = column(sourceXReversed(ry));
+                break;
+            default:
+                yTerms[y] = row(sourceY(ry));
+                break;
+            }
+        }
     };
 
+    tabulate(false);
+    // Unscaled and unrotated, a destination line is a run of one source line.
+    const bool straight
+        = rotation != G2dRotate90 && rotation != G2dRotate180 && rotation != G2dRotate270 && rw == dw;
     for (uint32_t y = 0; y < dh; ++y) {
         uint8_t *out = d.y + size_t(dy0 + y) * dst.width + dx0;
-        for (uint32_t x = 0; x < dw; ++x) {
-            uint32_t sx, sy;
-            sourceOf(x, y, sx, sy);
-            out[x] = s.y[size_t(sy) * src.width + sx];
+        const uint8_t *in = s.y + yTerms[y];
+        if (straight) {
+            std::memcpy(out, in + xTerms[0], dw);
+            continue;
         }
+        for (uint32_t x = 0; x < dw; ++x)
+            out[x] = in[xTerms[x]];
     }
+    tabulate(true);
     const bool swapUv = src.format != dst.format;
+    const int first = swapUv ? 1 : 0;
     for (uint32_t y = 0; y < dh / 2; ++y) {
         uint8_t *out = d.uv + size_t(dy0 / 2 + y) * dst.width + (dx0 & ~1u);
+        const uint8_t *in = s.uv + yTerms[y];
         for (uint32_t x = 0; x < dw / 2; ++x) {
-            uint32_t sx, sy;
-            sourceOf(x * 2, y * 2, sx, sy);
-            const uint8_t *in = s.uv + size_t(sy / 2) * src.width + (sx & ~1u);
-            out[2 * x] = in[swapUv ? 1 : 0];
-            out[2 * x + 1] = in[swapUv ? 0 : 1];
+            const uint8_t *pair = in + xTerms[x];
+            out[2 * x] = pair[first];
+            out[2 * x + 1] = pair[1 - first];
         }
     }
     return 0;

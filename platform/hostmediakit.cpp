@@ -3,6 +3,7 @@
 #include "mediakit.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -14,6 +15,7 @@
 #include <mutex>
 #include <set>
 #include <thread>
+#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -155,6 +157,27 @@ Kit &kit()
 {
     static Kit instance;
     return instance;
+}
+
+// ---- CPU time of the stand-ins ---------------------------------------------------------------------
+
+std::atomic<int64_t> standInNs[4] {};
+thread_local int standInDepth = 0;
+
+int64_t threadCpuNs()
+{
+    timespec ts {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+hostkit::StandInPart partOf(const char *function)
+{
+    if (std::strncmp(function, "AW_MPI_VI_", 10) == 0)
+        return hostkit::StandInPart::Camera;
+    if (std::strncmp(function, "AW_MPI_VO_", 10) == 0)
+        return hostkit::StandInPart::Display;
+    return hostkit::StandInPart::Other;
 }
 
 bool isPerFrameCall(const std::string &name)
@@ -359,6 +382,7 @@ void renderLoop()
     for (;;) {
         std::vector<VIDEO_FRAME_INFO_S> released;
         {
+            const hostkit::StandInCpuScope cpu(hostkit::StandInPart::Display);
             std::unique_lock<std::mutex> lock(k.mutex);
             k.renderCv.wait(lock, [&] { return k.vo.renderStop || !k.vo.queue.empty(); });
             if (!k.vo.renderStop && k.paced) {
@@ -578,6 +602,7 @@ int findViChannel(Kit &k, int device, int channel, ViChannel *&out)
 // ==== The kit's functions ===========================================================================
 
 #define KIT_ENTER()                                                                                          \
+    const hostkit::StandInCpuScope standInCpuScope(partOf(__func__));                                        \
     Kit &k = kit();                                                                                          \
     std::unique_lock<std::mutex> lock(k.mutex);                                                              \
     if (const int injected = enter(k, __func__))                                                             \
@@ -1459,6 +1484,33 @@ void reset()
     ++k.generation;
     k.packetSource = nullptr;
     k.parameterSets.clear();
+    for (auto &ns : standInNs)
+        ns.store(0);
+}
+
+StandInCpu standInCpu()
+{
+    auto seconds = [](StandInPart part) { return double(standInNs[int(part)].load()) / 1e9; };
+    StandInCpu cpu;
+    cpu.camera = seconds(StandInPart::Camera);
+    cpu.blitter = seconds(StandInPart::Blitter);
+    cpu.display = seconds(StandInPart::Display);
+    cpu.other = seconds(StandInPart::Other);
+    return cpu;
+}
+
+StandInCpuScope::StandInCpuScope(StandInPart part)
+    : m_part(part)
+{
+    if (standInDepth++ == 0)
+        m_startNs = threadCpuNs();
+}
+
+StandInCpuScope::~StandInCpuScope()
+{
+    --standInDepth;
+    if (m_startNs >= 0)
+        standInNs[int(m_part)] += threadCpuNs() - m_startNs;
 }
 
 void setPaced(bool paced)

@@ -59,6 +59,36 @@ void setDisplayHoldsFrames(bool hold);
 // neutral). An empty function restores the synthetic face.
 void setCameraLuma(std::function<uint8_t(int x, int y)> luma);
 
+// CPU time the stand-ins spent since reset, in seconds, by part: the camera (the VI calls), the
+// 2D engine, the display (the VO calls and the render thread, without the release callbacks it
+// makes into the program) and the rest (memory, ISP, encoder, muxer). A benchmark subtracts it
+// from the process's CPU time to see the program's own work.
+enum class StandInPart { Camera, Blitter, Display, Other };
+struct StandInCpu
+{
+    double camera = 0;
+    double blitter = 0;
+    double display = 0;
+    double other = 0;
+    double total() const { return camera + blitter + display + other; }
+};
+StandInCpu standInCpu();
+
+// Adds the calling thread's CPU time between construction and destruction to a part; a scope
+// inside another one on the same thread adds nothing of its own.
+class StandInCpuScope
+{
+public:
+    explicit StandInCpuScope(StandInPart part);
+    ~StandInCpuScope();
+    StandInCpuScope(const StandInCpuScope &) = delete;
+    StandInCpuScope &operator=(const StandInCpuScope &) = delete;
+
+private:
+    StandInPart m_part;
+    int64_t m_startNs = -1;
+};
+
 // The CPU address of a physical address inside an allocated block with at least `size` bytes
 // from there; null otherwise.
 uint8_t *resolvePhysical(uint32_t physAddr, uint32_t size);

@@ -1,4 +1,5 @@
-// Renders every dialog in every language into PNG files for a look by eye:
+// Renders every dialog in every language into PNG files for a look by eye, and lists every text
+// that does not fit its widget:
 //   look_dialogs OUTPUT_DIR
 // Run it on a real display (scripts/look dialogs uses Xvfb). Each pop-up is drawn over the dark
 // page colour of the main window, as the device shows it.
@@ -8,6 +9,7 @@
 #include "msgdialog.h"
 #include "numkeypaddlg.h"
 #include "qutils.h"
+#include "textfit.h"
 #include "timedlg.h"
 #include "uploaddlg.h"
 #include "wifipwddlg.h"
@@ -29,10 +31,13 @@ QString outputDir;
 QString locale;
 int written = 0;
 
+// Saves the picture and lists the texts in it that do not fit their widgets.
 void save(QWidget *dialog, const QString &name)
 {
     dialog->show();
     QApplication::processEvents();
+    for (const QString &cut : cutTexts(dialog))
+        std::printf("cut text in %s_%s: %s\n", qPrintable(locale), qPrintable(name), qPrintable(cut));
     QImage image(dialog->size() + QSize(40, 40), QImage::Format_RGB32);
     image.fill(QColor(12, 12, 12));
     QPainter painter(&image);
@@ -69,6 +74,23 @@ void renderAll(QWidget *window)
             QApplication::translate("MsgDialog", "Left"), QApplication::translate("MsgDialog", "Middle"),
             QApplication::translate("MsgDialog", "Right"));
         save(&d, "msgdialog_three_buttons");
+    }
+    {
+        // The longest message of the main window, and a long title alone.
+        MsgDialog d(window);
+        d.setMessage(QApplication::translate("MainDialog", "Info"),
+                     QApplication::translate(
+                         "MainDialog", "Recipient email address is not set, please configure it in settings"),
+                     QString(), QApplication::translate("MainDialog", "OK"), QString());
+        save(&d, "msgdialog_long_message");
+    }
+    {
+        MsgDialog d(window);
+        d.setMessage(QApplication::translate("WifiPage", "Connect to the unsafe network?"),
+                     QStringLiteral("Cafe Central Guest Wireless"),
+                     QApplication::translate("WifiPage", "Cancel"), QString(),
+                     QApplication::translate("WifiPage", "Connect"));
+        save(&d, "msgdialog_wifi_question");
     }
     {
         QLineEdit target;

@@ -1,6 +1,8 @@
 #include "msgdialog.h"
 #include "runmodal.h"
+#include "textfit.h"
 
+#include <QFontDatabase>
 #include <QLabel>
 #include <QPushButton>
 #include <QtTest>
@@ -21,6 +23,7 @@ class TestMsgDialog : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    void initTestCase();
     void layoutAndAnswer_data();
     void layoutAndAnswer();
     void closedWithoutButtonLeavesNoAnswer_data();
@@ -30,7 +33,18 @@ private Q_SLOTS:
     void placement();
     void textsShownAsTyped_data();
     void textsShownAsTyped();
+    void longTextWrapsAndTheBoxGrows_data();
+    void longTextWrapsAndTheBoxGrows();
+    void textLongerThanTheScreenKeepsTheButtonsOnIt();
 };
+
+void TestMsgDialog::initTestCase()
+{
+    // The application's font, which the texts are measured in.
+    const QString font = QStringLiteral("WenQuanYi Micro Hei");
+    QVERIFY2(QFontDatabase().families().contains(font), "scripts/install-deps installs the font");
+    QApplication::setFont(QFont(font));
+}
 
 void TestMsgDialog::layoutAndAnswer_data()
 {
@@ -192,6 +206,109 @@ void TestMsgDialog::textsShownAsTyped()
         QCOMPARE(label->text(), shown[i]);
         QCOMPARE(label->textFormat(), Qt::PlainText);
     }
+}
+
+void TestMsgDialog::longTextWrapsAndTheBoxGrows_data()
+{
+    QTest::addColumn<QStringList>("args"); // title, text, left, middle, right
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("press");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<bool>("grows");
+    QTest::newRow("message, one button")
+        << QStringList { "Info", "Email sending feature is not enabled, please enable it in settings", "",
+                         "OK", "" }
+        << "labelMsg"
+        << "buttonMiddle1" << 1 << true;
+    QTest::newRow("Spanish message, two buttons")
+        << QStringList { "Info",
+                         "No se ha configurado el correo del destinatario; configúrelo en la configuración "
+                         "antes de enviar los resultados de la prueba por correo",
+                         "Sí", "", "No" }
+        << "labelMsg"
+        << "buttonRight1" << 2 << true;
+    QTest::newRow("long title over a message")
+        << QStringList { "Connect to the unsafe network Cafe Central Guest Wireless?", "Cafe", "Cancel", "",
+                         "Connect" }
+        << "labelTitle"
+        << "buttonLeft1" << 0 << true;
+    // Two lines fit the title's own room.
+    QTest::newRow("title alone on two lines")
+        << QStringList { "Delete the selected records of every person?", "", "A", "B", "C" }
+        << "labelTitleMsg"
+        << "buttonMiddle" << 1 << false;
+    QTest::newRow("long title alone, three buttons")
+        << QStringList { "Delete the selected records of every person in the history, with their recordings "
+                         "and reports, for good?",
+                         "", "A", "B", "C" }
+        << "labelTitleMsg"
+        << "buttonMiddle" << 1 << true;
+}
+
+// A text wider than the box wraps inside it; the box grows downwards to hold it, stays centred on
+// the screen, keeps its buttons at its bottom below the text, and answers as before.
+void TestMsgDialog::longTextWrapsAndTheBoxGrows()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, label);
+    QFETCH(QString, press);
+    QFETCH(int, code);
+    QFETCH(bool, grows);
+
+    MsgDialog dialog;
+    dialog.setMessage(args[0], args[1], args[2], args[3], args[4]);
+    auto *shown = dialog.findChild<QLabel *>(label);
+    QVERIFY(shown);
+    QCOMPARE(textCut(shown), QString());
+    QCOMPARE(dialog.width(), 500);
+    QCOMPARE(dialog.height() > 250, grows);
+    QVERIFY(dialog.height() <= 600);
+    QCOMPARE(dialog.pos(), QPoint(262, (600 - dialog.height()) / 2));
+    QCOMPARE(dialog.findChild<QFrame *>("frame")->geometry(), QRect(0, 0, 500, dialog.height()));
+
+    int textBottom = 0;
+    for (auto *l : dialog.findChildren<QLabel *>())
+        if (l->isVisibleTo(&dialog))
+            textBottom = std::max(textBottom, l->geometry().bottom());
+    for (auto *b : dialog.findChildren<QPushButton *>()) {
+        if (!b->isVisibleTo(&dialog))
+            continue;
+        QCOMPARE(b->height(), 96);
+        QCOMPARE(b->geometry().bottom(), dialog.height() - 1);
+        QVERIFY(b->y() > textBottom);
+    }
+
+    const int result = execWith(dialog, [&] { tap(dialog.findChild<QPushButton *>(press)); });
+    QCOMPARE(result, int(QDialog::Accepted));
+    QCOMPARE(dialog.clickedButton, code);
+}
+
+// A server may answer with a whole page: the box stops growing at the screen, shows the beginning
+// of the text and keeps its button where it can be pressed.
+void TestMsgDialog::textLongerThanTheScreenKeepsTheButtonsOnIt()
+{
+    QString reply;
+    for (int i = 0; i < 60; ++i)
+        reply
+            += QStringLiteral("<p>Bad gateway: the upstream server did not answer in time (%1).</p> ").arg(i);
+    MsgDialog dialog;
+    dialog.setMessage("Error", reply, QString(), "OK", QString());
+    QVERIFY(QRect(0, 0, 1024, 600).contains(dialog.geometry()));
+    auto *button = dialog.findChild<QPushButton *>("buttonMiddle1");
+    QVERIFY(QRect(QPoint(0, 0), dialog.size()).contains(button->geometry()));
+    auto *text = dialog.findChild<QLabel *>("labelMsg");
+    QVERIFY(text->y() + text->height() <= button->y());
+    // The text starts at the top of its room: its first lines show.
+    const QRect room = text->contentsRect();
+    const QRect laidOut
+        = QFontMetrics(text->font()).boundingRect(room, int(text->alignment()) | Qt::TextWordWrap, reply);
+    QVERIFY(laidOut.height() > room.height());
+    QVERIFY2(laidOut.top() >= room.top(),
+             qPrintable(QStringLiteral("%1 above %2").arg(laidOut.top()).arg(room.top())));
+
+    const int result = execWith(dialog, [&] { tap(button); });
+    QCOMPARE(result, int(QDialog::Accepted));
+    QCOMPARE(dialog.clickedButton, 1);
 }
 
 QTEST_MAIN(TestMsgDialog)

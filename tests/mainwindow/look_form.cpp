@@ -1,22 +1,27 @@
 // Saves a picture of every page of the main window's form, and of every referral sub-page, in each
-// language, for a person to look at. Run under a real display (Xvfb) so that fonts and style sheets
-// render as on the device:
+// language, for a person to look at, and lists every text that does not fit its widget. Run under a real
+// display (Xvfb) so that fonts and style sheets render as on the device:
 //   look_form OUTPUT_DIR
 #include "pagenavigator.h"
+#include "textfit.h"
 #include "ui_maindialog.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QTextStream>
 #include <QTranslator>
 
 namespace {
 
+// Saves the picture and lists the texts in it that do not fit their widgets.
 bool save(QDialog &dialog, const QString &path)
 {
     QApplication::processEvents();
+    for (const QString &cut : cutTexts(&dialog))
+        QTextStream(stdout) << "cut text in " << QFileInfo(path).fileName() << ": " << cut << "\n";
     return dialog.grab().save(path);
 }
 

@@ -4,7 +4,8 @@
 // in Chinese and Spanish after switching the language on the region page, the printer page with
 // the stand-in Bluetooth printer, the camera page with the sensors of a simulated device moving in
 // and out of position, the Wi-Fi page on the stand-in supplicant, and at last the software update
-// against the update server of the walk.
+// against the update server of the walk. With each picture it lists the texts on the screen that
+// do not fit their widgets.
 //
 // Run under a real display (Xvfb, 1024x600) with a device tree, a working directory and an update
 // server of its own; scripts/look walk prepares them (OCULANE_UPDATE_SITE names the server's files):
@@ -22,12 +23,14 @@
 #include "marsrecordstore.h"
 #include "msgdialog.h"
 #include "testrecord.h"
+#include "textfit.h"
 #include "uploaddlg.h"
 
 #include <QApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QLabel>
 #include <QLineEdit>
@@ -55,12 +58,19 @@ public:
     {
     }
 
-    // The whole screen, so that dialogs and keypads over the window show too.
+    // The whole screen, so that dialogs and keypads over the window show too. The texts on it that
+    // do not fit their widgets are listed.
     void shot(const QString &name)
     {
         settle();
         const QString path
             = dir.filePath(QStringLiteral("%1_%2.png").arg(++count, 2, 10, QLatin1Char('0')).arg(name));
+        for (const QWidget *top : QApplication::topLevelWidgets()) {
+            if (!top->isVisible())
+                continue;
+            for (const QString &cut : cutTexts(top))
+                QTextStream(stdout) << "cut text in " << QFileInfo(path).fileName() << ": " << cut << "\n";
+        }
         if (QGuiApplication::primaryScreen()->grabWindow(0).save(path))
             ++saved;
         else

@@ -73,6 +73,55 @@ uint8_t lumaAt(const VIDEO_FRAME_INFO_S &f, int x, int y)
     return static_cast<const uint8_t *>(f.virAddr[0])[y * int(f.stride[0]) + x];
 }
 
+// The software 2D engine's result worked out the plain way, pixel by pixel: the destination
+// pixel (x, y) of the rectangle takes the rotated crop's sample at (x * rw / dw, y * rh / dh);
+// a chroma pair takes the pair of the sample of its top-left pixel, swapped between NV12 and NV21.
+void referenceBlit(const G2dBlitRequest &r, const uint8_t *srcY, const uint8_t *srcUv, uint8_t *dstY,
+                   uint8_t *dstUv)
+{
+    const G2dImage &s = r.source;
+    const G2dImage &d = r.destination;
+    const uint32_t cw = s.clipWidth ? s.clipWidth : s.width, ch = s.clipHeight ? s.clipHeight : s.height;
+    const uint32_t dw = d.clipWidth ? d.clipWidth : d.width, dh = d.clipHeight ? d.clipHeight : d.height;
+    const uint32_t rotation = r.flags & 0xf00;
+    const bool swapped = rotation == G2dRotate90 || rotation == G2dRotate270;
+    const uint32_t rw = swapped ? ch : cw, rh = swapped ? cw : ch;
+    auto sample = [&](uint32_t x, uint32_t y, uint32_t &sx, uint32_t &sy) {
+        const uint32_t rx = uint32_t(uint64_t(x) * rw / dw), ry = uint32_t(uint64_t(y) * rh / dh);
+        if (rotation == G2dRotate90) {
+            sx = ry;
+            sy = ch - 1 - rx;
+        } else if (rotation == G2dRotate180) {
+            sx = cw - 1 - rx;
+            sy = ch - 1 - ry;
+        } else if (rotation == G2dRotate270) {
+            sx = cw - 1 - ry;
+            sy = rx;
+        } else {
+            sx = rx;
+            sy = ry;
+        }
+        sx += s.clipX;
+        sy += s.clipY;
+    };
+    for (uint32_t y = 0; y < dh; ++y)
+        for (uint32_t x = 0; x < dw; ++x) {
+            uint32_t sx, sy;
+            sample(x, y, sx, sy);
+            dstY[(d.clipY + y) * d.width + d.clipX + x] = srcY[sy * s.width + sx];
+        }
+    const bool swapUv = s.format != d.format;
+    for (uint32_t y = 0; y < dh / 2; ++y)
+        for (uint32_t x = 0; x < dw / 2; ++x) {
+            uint32_t sx, sy;
+            sample(2 * x, 2 * y, sx, sy);
+            const uint8_t *in = srcUv + (sy / 2) * s.width + (sx & ~1u);
+            uint8_t *out = dstUv + (d.clipY / 2 + y) * d.width + (d.clipX & ~1u) + 2 * x;
+            out[0] = in[swapUv ? 1 : 0];
+            out[1] = in[swapUv ? 0 : 1];
+        }
+}
+
 } // namespace
 
 class TestHostMediaKit : public QObject
@@ -399,6 +448,92 @@ private slots:
         const auto *outUv = static_cast<const uint8_t *>(dst.virAddr[1]);
         QCOMPARE(int(outUv[0]), 200);
         QCOMPARE(int(outUv[1]), 100);
+    }
+
+    void softwareBlitterMatchesThePlainComputation_data()
+    {
+        QTest::addColumn<uint32_t>("flags");
+        QTest::addColumn<QSize>("source");
+        QTest::addColumn<QRect>("crop"); // an empty rectangle: the whole source
+        QTest::addColumn<QSize>("destination");
+        QTest::addColumn<QRect>("target"); // an empty rectangle: the whole destination
+        QTest::addColumn<bool>("swapChroma"); // NV12 to NV21, else NV21 to NV21
+
+        const QRect previewCrop(96, 212, 1728, 656);
+        QTest::newRow("preview, landscape")
+            << 0u << QSize(1920, 1080) << previewCrop << QSize(1728, 656) << QRect() << true;
+        QTest::newRow("preview, portrait") << uint32_t(G2dRotate90) << QSize(1920, 1080) << previewCrop
+                                           << QSize(656, 1728) << QRect() << true;
+        QTest::newRow("preview, 180") << uint32_t(G2dRotate180) << QSize(1920, 1080) << previewCrop
+                                      << QSize(1728, 656) << QRect() << true;
+        QTest::newRow("preview, 270") << uint32_t(G2dRotate270) << QSize(1920, 1080) << previewCrop
+                                      << QSize(656, 1728) << QRect() << false;
+        QTest::newRow("whole frame, same format")
+            << 0u << QSize(64, 32) << QRect() << QSize(64, 32) << QRect() << false;
+        QTest::newRow("shrunk by an odd factor")
+            << 0u << QSize(90, 50) << QRect(3, 5, 81, 39) << QSize(34, 22) << QRect() << true;
+        QTest::newRow("enlarged unevenly")
+            << 0u << QSize(40, 20) << QRect(1, 1, 13, 7) << QSize(100, 60) << QRect() << true;
+        QTest::newRow("odd target rectangle, 90")
+            << uint32_t(G2dRotate90) << QSize(48, 30) << QRect(5, 3, 37, 21) << QSize(70, 90)
+            << QRect(3, 5, 41, 63) << true;
+        QTest::newRow("target rectangle, 270")
+            << uint32_t(G2dRotate270) << QSize(48, 30) << QRect(0, 2, 48, 25) << QSize(64, 80)
+            << QRect(8, 6, 50, 71) << false;
+        QTest::newRow("odd crop, 180, enlarged") << uint32_t(G2dRotate180) << QSize(34, 18)
+                                                 << QRect(1, 1, 31, 15) << QSize(70, 36) << QRect() << true;
+        QTest::newRow("unknown rotation flag draws unrotated")
+            << 0x400u << QSize(32, 16) << QRect(2, 2, 20, 10) << QSize(20, 10) << QRect() << true;
+        QTest::newRow("single column and row")
+            << 0u << QSize(16, 8) << QRect(7, 3, 1, 1) << QSize(6, 4) << QRect() << true;
+    }
+
+    void softwareBlitterMatchesThePlainComputation()
+    {
+        QFETCH(uint32_t, flags);
+        QFETCH(QSize, source);
+        QFETCH(QRect, crop);
+        QFETCH(QSize, destination);
+        QFETCH(QRect, target);
+        QFETCH(bool, swapChroma);
+
+        VIDEO_FRAME_INFO_S src = allocFrame(source.width(), source.height(), MppPixelFormatNV12);
+        VIDEO_FRAME_INFO_S dst = allocFrame(destination.width(), destination.height(), MppPixelFormatNV21);
+        const int ySize = source.width() * source.height();
+        auto *srcY = static_cast<uint8_t *>(src.virAddr[0]);
+        auto *srcUv = static_cast<uint8_t *>(src.virAddr[1]);
+        // Neighbouring bytes differ, so a sample from a wrong place shows. (Frames have even sizes:
+        // a chroma line serves two lines.)
+        for (int i = 0; i < ySize; ++i)
+            srcY[i] = uint8_t(i * 7 + i / source.width() * 13);
+        for (int i = 0; i < ySize / 2; ++i)
+            srcUv[i] = uint8_t(i * 11 + 5);
+        const int dSize = destination.width() * destination.height();
+        std::memset(dst.virAddr[0], 0xAA, size_t(dSize));
+        std::memset(dst.virAddr[1], 0x55, size_t(dSize / 2));
+
+        G2dBlitRequest request;
+        std::memset(&request, 0, sizeof request);
+        request.flags = flags;
+        request.source = image(src, swapChroma ? G2dFormatNv12 : G2dFormatNv21);
+        request.source.clipX = uint32_t(crop.x());
+        request.source.clipY = uint32_t(crop.y());
+        request.source.clipWidth = uint32_t(crop.width());
+        request.source.clipHeight = uint32_t(crop.height());
+        request.destination = image(dst, G2dFormatNv21);
+        request.destination.clipX = uint32_t(target.x());
+        request.destination.clipY = uint32_t(target.y());
+        request.destination.clipWidth = uint32_t(target.width());
+        request.destination.clipHeight = uint32_t(target.height());
+
+        QByteArray expectedY(dSize, char(0xAA));
+        QByteArray expectedUv(dSize / 2, char(0x55));
+        referenceBlit(request, srcY, srcUv, reinterpret_cast<uint8_t *>(expectedY.data()),
+                      reinterpret_cast<uint8_t *>(expectedUv.data()));
+
+        QCOMPARE(platform::g2dBitBlit(3, &request), 0);
+        QCOMPARE(QByteArray(static_cast<const char *>(dst.virAddr[0]), dSize), expectedY);
+        QCOMPARE(QByteArray(static_cast<const char *>(dst.virAddr[1]), dSize / 2), expectedUv);
     }
 
     void softwareBlitterRefusesBadRequests()

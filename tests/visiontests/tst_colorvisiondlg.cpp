@@ -7,7 +7,9 @@
 #include "logcapture.h"
 #include "modalanswerer.h"
 #include "tempdeviceroot.h"
+#include "textfit.h"
 
+#include <QFontDatabase>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -168,6 +170,8 @@ private slots:
     void cleanup();
 
     void answerShowsFeedbackAndAdvancesAfter1200ms();
+    void feedbackFitsItsLabel_data();
+    void feedbackFitsItsLabel();
     void previousStopsTheAdvanceAndShowsTheLockedAnswer();
     void returnOnTheFirstPlateClosesTheDialog();
     void optionButtons_data();
@@ -284,6 +288,45 @@ void TestColorVisionDlg::answerShowsFeedbackAndAdvancesAfter1200ms()
     QCOMPARE(labelText(d, "labelWrong"), QStringLiteral("Wrong items:"));
     QCOMPARE(storedLines(),
              QStringList { "Ann Lee,Female,2015-06-01|2026-03-04 10:20,Color Vision Deficiency,3,2,1,2" });
+}
+
+void TestColorVisionDlg::feedbackFitsItsLabel_data()
+{
+    QTest::addColumn<QString>("locale");
+    for (const char *locale : { "en_US", "zh_CN", "es_ES" })
+        QTest::newRow(locale) << QString::fromLatin1(locale);
+}
+
+// The feedback under the options, for a right and for a wrong answer, is not cut in any language.
+void TestColorVisionDlg::feedbackFitsItsLabel()
+{
+    QFETCH(QString, locale);
+    // The application's font, and the language, for this test only.
+    const QString font = QStringLiteral("WenQuanYi Micro Hei");
+    QVERIFY2(QFontDatabase().families().contains(font), "scripts/install-deps installs the font");
+    struct Language
+    {
+        QFont font = QApplication::font();
+        QTranslator translator;
+        ~Language()
+        {
+            QCoreApplication::removeTranslator(&translator);
+            QApplication::setFont(font);
+        }
+    } language;
+    QApplication::setFont(QFont(font));
+    QVERIFY(language.translator.load(QStringLiteral(":/translations/app_%1.qm").arg(locale)));
+    QCoreApplication::installTranslator(&language.translator);
+
+    QWidget *d = open();
+    auto *feedback = child<QLabel>(d, "labelFeedback");
+    QTest::mouseClick(option(d, 1), Qt::LeftButton); // right
+    QVERIFY(!feedback->text().isEmpty());
+    QCOMPARE(textCut(feedback), QString());
+    fireAdvance(d);
+    QTest::mouseClick(option(d, 2), Qt::LeftButton); // wrong
+    QVERIFY(!feedback->text().isEmpty());
+    QCOMPARE(textCut(feedback), QString());
 }
 
 void TestColorVisionDlg::previousStopsTheAdvanceAndShowsTheLockedAnswer()
