@@ -141,11 +141,17 @@ void TestBtPrinterManager::scanProgramThatIgnoresExitIsKilled()
     manager.setTiming(quick());
     QSignalSpy result(&manager, &BtPrinterManager::scanResultReady);
     QSignalSpy stopped(&manager, &BtPrinterManager::scanStopped);
+    QSignalSpy errors(&manager, &BtPrinterManager::errorOccurred);
     manager.startScan(200);
     QTRY_COMPARE_WITH_TIMEOUT(result.count(), 1, 20000);
-    QTRY_VERIFY_WITH_TIMEOUT(stopped.count() >= 1, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(stopped.count(), 1, 20000);
     QVERIFY(log.contains(QStringLiteral("[BtPrinterManager] Force killing scan process after timeout")));
     QVERIFY(!manager.isScanning());
+    // The scan had found its printer and was ended by us: the kill is no failure, and the list of
+    // the scan stands (no error, no empty list after it).
+    QCOMPARE(errors.count(), 0);
+    QCOMPARE(result.count(), 1);
+    QCOMPARE(names(result.at(0).at(0).value<QList<BtDevice>>()), QStringList { "POS-58" });
 
     // The next scan runs normally.
     QVERIFY(root.write(QStringLiteral("/bt/scan"), "normal\n"));
