@@ -296,6 +296,8 @@ private:
     void onDownloadProgress(qint64 bytesReceived, qint64 bytesTotal, int percentage);
     void onUpgradeCompleted(bool success);
     void onUpgradeError(FirmwareUpgrader::ErrorCode code, const QString &message);
+    // A touch on the progress dialog during the update: asks, and cancels a running download.
+    void onUpdateCancelRequested();
 
     // ---- e-mail actions (maindialog_mail.cpp) ----
     void setupMail();
@@ -419,6 +421,8 @@ private:
     MsgDialog *updateCheckingBox = nullptr;
     QString offeredVersion;
     bool updateJobRunning = false;
+    // Set while a download cancelled by the user winds down: its abort is no failure to show.
+    bool updateCancelling = false;
 
     // Printer page and printing.
     BluetoothPrinterService *btPrinterService = nullptr;

@@ -243,6 +243,11 @@ void MainDialog::onUploadDlgCancelRequested()
 {
     if (!uploadDlg)
         return;
+    // The update asks its own question.
+    if (uploadDlg->type == UploadDlg::VersionDownload) {
+        onUpdateCancelRequested();
+        return;
+    }
     if (uploadCancelDlg && uploadCancelDlg->isVisible())
         return;
     const bool printing

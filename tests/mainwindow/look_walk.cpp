@@ -28,6 +28,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QLabel>
 #include <QLineEdit>
@@ -793,9 +794,22 @@ public:
     // Lists the package under version, with its own digest or a wrong one.
     void offer(const QString &version, bool rightDigest = true) const
     {
-        write(QStringLiteral("%1;%2;1;%3\n")
+        write(QStringLiteral("%1;%2;%3;%4\n")
                   .arg(version, packageName,
+                       QString::number(QFileInfo(dir + QLatin1Char('/') + packageName).size()),
                        rightDigest ? md5 : QStringLiteral("0123456789abcdef0123456789abcdef")));
+    }
+    // A slow link: the package comes at 20 bytes a second.
+    void slow(bool on) const
+    {
+        const QString rate = qEnvironmentVariable("OCULANE_UPDATE_SITE") + QStringLiteral("/.rate");
+        if (on) {
+            QFile f(rate);
+            if (f.open(QIODevice::WriteOnly))
+                f.write("20\n");
+        } else {
+            QFile::remove(rate);
+        }
     }
     void removeVersionFile() const { QFile::remove(dir + QStringLiteral("/versionMulti.txt")); }
     // While held, the server answers nothing.
@@ -879,6 +893,27 @@ void walkUpdate(Walk &walk, MainDialog *window)
     site.removeVersionFile();
     walk.modal(QStringLiteral("buttonUpdate"), QStringLiteral("update_network_error"), nullptr, ok);
     shotsDone(1);
+
+    // A slow link: a touch on the progress dialog cancels the download.
+    site.offer(QStringLiteral("1.0.8"));
+    site.slow(true);
+    walk.expect(QStringLiteral("update_offer_slow"), nullptr, yes);
+    walk.press(QStringLiteral("buttonUpdate"));
+    walk.waitFor([window] {
+        auto *progress = window->findChild<UploadDlg *>();
+        return progress && progress->isVisible() && QApplication::activeModalWidget() == progress;
+    });
+    walk.shot(QStringLiteral("update_downloading_slowly"));
+    walk.expect(QStringLiteral("update_cancel_question"), nullptr, [&walk, ok](QWidget *d) {
+        walk.expect(QStringLiteral("update_cancelled"), nullptr, ok);
+        Walk::clickIn(d, QStringLiteral("buttonLeft1"));
+    });
+    for (UploadDlg *progress : window->findChildren<UploadDlg *>()) {
+        if (progress->isVisible())
+            QTest::mouseClick(progress, Qt::LeftButton);
+    }
+    shotsDone(4);
+    site.slow(false);
 
     // The progress dialog is modal too: the next box is watched for only once it shows.
     site.offer(QStringLiteral("1.0.8"));
