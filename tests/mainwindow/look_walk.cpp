@@ -14,6 +14,7 @@
 #include "btlistdlg.h"
 #include "cvtrecord.h"
 #include "cvtrecordstore.h"
+#include "devicepath.h"
 #include "digitview.h"
 #include "eview.h"
 #include "historymanager.h"
@@ -234,11 +235,35 @@ void seedHistory()
     }
 }
 
+// A printer search from the machine-ID page: the page while it searches (the stand-in takes two
+// seconds), then the device list, closed with close(list).
+void walkPrinterSearch(Walk &walk, const QString &tag, const std::function<void(QWidget *)> &close)
+{
+    QFile mode(platform::devicePath(QStringLiteral("/bt/scan")));
+    const QByteArray before = mode.open(QIODevice::ReadOnly) ? mode.readAll() : QByteArray();
+    mode.close();
+    const auto setMode = [&mode](const QByteArray &text) {
+        if (mode.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            mode.write(text);
+        mode.close();
+    };
+    setMode("late\n");
+    walk.press(QStringLiteral("buttonScanPrinter"));
+    walk.shot(tag + QStringLiteral("_searching"));
+    bool closed = false;
+    walk.expect(tag + QStringLiteral("_list"), nullptr, [&closed, close](QWidget *d) {
+        close(d);
+        closed = true;
+    });
+    Walk::waitFor([&closed] { return closed; });
+    setMode(before);
+}
+
 // The printer part of the machine-ID page with the stand-in printer "POS-58": search, the device
 // list, the bound printer, a test page and the cloud printer type.
 void walkPrinter(Walk &walk)
 {
-    walk.modal(QStringLiteral("buttonScanPrinter"), QStringLiteral("printer_list"), nullptr, [](QWidget *d) {
+    walkPrinterSearch(walk, QStringLiteral("printer"), [](QWidget *d) {
         auto *list = qobject_cast<BtListDlg *>(d);
         list->selectedRow = 0;
         list->done(1);
@@ -661,6 +686,7 @@ void walkLanguage(Walk &walk, const QString &languageButton, const QString &tag)
                [](QWidget *d) { Walk::clickIn(d, QStringLiteral("buttonRight1")); });
     walk.press(QStringLiteral("buttonMachineID"));
     walk.shot(tag + QStringLiteral("_machineid"));
+    walkPrinterSearch(walk, tag + QStringLiteral("_printer"), Walk::reject);
     walk.press(QStringLiteral("buttonMachineIDReturn"));
     walk.press(QStringLiteral("buttonSetupReturn"));
     walk.shot(tag + QStringLiteral("_infoinput"));
