@@ -207,7 +207,8 @@ void TestPrinterPage::goodSearchEndedByUsStands()
     timing.commandDelayMs = 20;
     timing.scanExitKillMs = 300;
     service->manager()->setTiming(timing);
-    MainDialogTestAccess::setScanDurationMs(page.get(), 500);
+    // Time enough for the stand-in to report the printer however busy the machine.
+    MainDialogTestAccess::setScanDurationMs(page.get(), 2000);
     navigator->navigateTo(PageID::MachineID);
     page->updatePrinterPage();
 

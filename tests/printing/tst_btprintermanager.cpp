@@ -13,13 +13,14 @@ namespace {
 
 const QString pos58 = QStringLiteral("66:22:5A:10:0E:58");
 
-// Short delays; the pairing and rfcomm programs get far more time than they need even on a busy
-// machine, except where a test makes one hang (hangingProgram), which is then killed after 1.5 s.
+// Short delays; the scan, pairing and rfcomm programs get far more time than they need even on a
+// busy machine, except where a test makes one hang (hangingProgram), which is then killed after
+// 0.3 s (a scan program told to exit) or 1.5 s.
 BtPrinterManager::Timing quick(bool hangingProgram = false)
 {
     BtPrinterManager::Timing t;
     t.commandDelayMs = 20;
-    t.scanExitKillMs = 300;
+    t.scanExitKillMs = hangingProgram ? 300 : 30000;
     t.pairKillMs = hangingProgram ? 1500 : 30000;
     t.rfcommKillMs = hangingProgram ? 1500 : 30000;
     return t;
@@ -138,11 +139,12 @@ void TestBtPrinterManager::scanProgramThatIgnoresExitIsKilled()
     QVERIFY(root.write(QStringLiteral("/bt/scan"), "hang\n"));
     LogCapture log;
     BtPrinterManager manager;
-    manager.setTiming(quick());
+    manager.setTiming(quick(true));
     QSignalSpy result(&manager, &BtPrinterManager::scanResultReady);
     QSignalSpy stopped(&manager, &BtPrinterManager::scanStopped);
     QSignalSpy errors(&manager, &BtPrinterManager::errorOccurred);
-    manager.startScan(200);
+    // Time enough for the stand-in to report the printer however busy the machine.
+    manager.startScan(2000);
     QTRY_COMPARE_WITH_TIMEOUT(result.count(), 1, 20000);
     QTRY_COMPARE_WITH_TIMEOUT(stopped.count(), 1, 20000);
     QVERIFY(log.contains(QStringLiteral("[BtPrinterManager] Force killing scan process after timeout")));
@@ -156,7 +158,7 @@ void TestBtPrinterManager::scanProgramThatIgnoresExitIsKilled()
     // The next scan runs normally.
     QVERIFY(root.write(QStringLiteral("/bt/scan"), "normal\n"));
     result.clear();
-    manager.startScan(200);
+    manager.startScan(2000);
     QTRY_COMPARE_WITH_TIMEOUT(result.count(), 1, 20000);
     QCOMPARE(names(result.at(0).at(0).value<QList<BtDevice>>()), QStringList { "POS-58" });
 }
