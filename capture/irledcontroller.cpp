@@ -1,5 +1,6 @@
 #include "irledcontroller.h"
 
+#include "devicepath.h"
 #include "stderrlog.h"
 
 #include <cerrno>
@@ -52,7 +53,7 @@ std::string IRLedController::rootFor(const char *environmentValue)
 {
     if (environmentValue && *environmentValue)
         return environmentValue;
-    return "/sys/devices/platform/ir-rotor";
+    return platform::devicePath(std::string("/sys/devices/platform/ir-rotor"));
 }
 
 IRLedController::IRLedController()

@@ -5,7 +5,8 @@
 #include <string>
 
 // The ring of infrared LEDs, driven through the sysfs attributes of the IR rotor driver (root
-// /sys/devices/platform/ir-rotor, or IR_ROTOR_SYSFS). The driver's attributes are the only state.
+// /sys/devices/platform/ir-rotor as a device path, or IR_ROTOR_SYSFS). The driver's attributes are
+// the only state.
 class IRLedController
 {
 public:
@@ -46,7 +47,8 @@ public:
     bool waitWhileArmed(int timeoutMs);
     bool waitDone(int timeoutMs);
 
-    // The root for an environment value of IR_ROTOR_SYSFS (null or empty: the driver's own).
+    // The root for an environment value of IR_ROTOR_SYSFS (null or empty: the driver's own, under
+    // OCULANE_ROOT when that is set).
     static std::string rootFor(const char *environmentValue);
 
 private:

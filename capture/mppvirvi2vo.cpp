@@ -41,7 +41,7 @@ MPPVirVi2Vo::~MPPVirVi2Vo()
 
 int MPPVirVi2Vo::readSysfsInt(const std::string &path)
 {
-    FILE *f = std::fopen(path.c_str(), "r");
+    FILE *f = std::fopen(path.c_str(), "re");
     if (!f)
         return -1;
     int value = -1;

@@ -5,6 +5,7 @@
 #include "languageswitch.h"
 #include "mainwindowlog.h"
 #include "pagenavigator.h"
+#include "printerpage.h"
 #include "sensormanager.h"
 #include "settingstables.h"
 #include "systemmanager.h"
@@ -130,6 +131,8 @@ MainDialog::~MainDialog()
     overlay = nullptr;
     delete historyPage;
     historyPage = nullptr;
+    delete printerPage;
+    printerPage = nullptr;
     delete navigator;
     navigator = nullptr;
     delete ui;

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "appconfig.h"
-#include "btdevice.h"
 #include "firmwareupgrader.h"
 #include "infoinputcheck.h"
 #include "pageid.h"
@@ -29,6 +28,7 @@ class MPPVirVi2Vo;
 class MsgDialog;
 class QDate;
 class PageNavigator;
+class PrinterPage;
 class QKeyEvent;
 class SensorManager;
 class ViewfinderOverlay;
@@ -65,7 +65,7 @@ struct ScreeningResultTexts
 //   maindialog_settings.cpp   settings pages and factory reset
 //   maindialog_status.cpp     clock, battery indicator, power-off button
 //   maindialog_camera.cpp     camera page: pipeline, preview start and stop, return button
-//   maindialog_printer.cpp    printer page, Bluetooth printer service and link warmer, printing
+//   maindialog_printer.cpp    printer page and printing (the logic lives in PrinterPage)
 //   maindialog_sensors.cpp    sensor read-outs, viewfinder overlay, automatic capture
 //   maindialog_wifi.cpp       Wi-Fi page and link status (the logic lives in WifiPage)
 //   maindialog_isp.cpp        hidden ISP exposure and gain controls of the camera page
@@ -233,34 +233,18 @@ private:
     void updateFlashIcon();
     void onIrToggleClicked();
 
-    // ---- printer page and printing (maindialog_printer.cpp) ----
+    // ---- printer page and printing (maindialog_printer.cpp; the logic lives in PrinterPage) ----
     void setupBluetoothPrinter();
     void updateBtWarmerForPage(PageID page);
-    void onBluetoothScanStopped();
-    void startBtPrinterScan();
-    void setPrinterStatus(const QString &text, bool isError);
     void updatePrinterPage();
     void onPrinterTypeClicked();
     void onScanPrinterClicked();
     void onPrinterSelectClicked();
     void onPrintTestPageClicked();
-    void requestBtBind(const QList<BtDevice> &devices);
-    // Binds mac unless the service is busy: another address gets the "Binding in progress" box.
-    void bindUnlessBusy(const QString &mac, bool fromKeypad);
     // Stores a printer ID typed on the keypad (Bluetooth or cloud, by the printer type).
     void applyTypedPrinterId(const QString &id);
-    void printBtTestPage();
-    void printWifiTestPage();
-    void printWifiResult();
     void startBtPrintResult();
-    void onBluetoothScanFinished(const QList<BtDevice> &devices);
-    void onBluetoothBindFinished(bool success, const QString &mac, int channel, const QString &message);
-    void onBluetoothPrintFinished(bool success, const QString &message);
-    void onBluetoothError(const QString &message);
-    void onWiFiPrintFinished(bool success, const QString &message);
     void onUploadDlgCancelRequested();
-    void showPrintProgress(int type);
-    void endPrintJob();
     void teardownBluetoothPrinter();
 
     // ---- Wi-Fi page and link status (maindialog_wifi.cpp) ----
@@ -296,6 +280,8 @@ private:
     void onDownloadProgress(qint64 bytesReceived, qint64 bytesTotal, int percentage);
     void onUpgradeCompleted(bool success);
     void onUpgradeError(FirmwareUpgrader::ErrorCode code, const QString &message);
+    // A touch on the progress dialog during the update: asks, and cancels a running download.
+    void onUpdateCancelRequested();
 
     // ---- e-mail actions (maindialog_mail.cpp) ----
     void setupMail();
@@ -419,18 +405,13 @@ private:
     MsgDialog *updateCheckingBox = nullptr;
     QString offeredVersion;
     bool updateJobRunning = false;
+    // Set while a download cancelled by the user winds down: its abort is no failure to show.
+    bool updateCancelling = false;
 
     // Printer page and printing.
     BluetoothPrinterService *btPrinterService = nullptr;
     BtLinkWarmer *btLinkWarmer = nullptr;
-    QList<BtDevice> lastBtDevices; // under btDevicesMutex
-    mutable QMutex btDevicesMutex;
-    bool userBtScan = false;
-    bool autoBindPending = false;
-    QString autoBindMac;
-    qint64 lastBtScanFinishedMs = 0;
-    bool printCancelledByUser = false;
-    int runningPrintJobs = 0; // prints begun with beginJob() whose result has not come yet
+    PrinterPage *printerPage = nullptr;
     MsgDialog *uploadCancelDlg = nullptr;
     ScreeningResultTexts lastResult;
 

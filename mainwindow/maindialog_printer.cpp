@@ -1,58 +1,36 @@
-// Printer page (the printer part of the machine-ID page), the Bluetooth printer service and link
-// warmer, and the test-page and result-print actions for Bluetooth and cloud printers.
+// The printer part of the machine-ID page and the printing actions; the logic lives in PrinterPage.
+// The window creates the Bluetooth printer service and the link warmer and hands them to the page.
 #include "maindialog.h"
 
 #include "bluetoothprinterservice.h"
 #include "btlinkwarmer.h"
-#include "btlistdlg.h"
-#include "btprintermanager.h"
-#include "clock.h"
-#include "inputchecks.h"
 #include "mainwindowlog.h"
-#include "msgdialog.h"
 #include "pagenavigator.h"
-#include "printerlinkpolicy.h"
-#include "qutils.h"
-#include "systemmanager.h"
-#include "testrecord.h"
+#include "printerpage.h"
 #include "ui_maindialog.h"
 #include "uploaddlg.h"
-#include "wifiprinterservice.h"
 
 #include <QDebug>
-#include <QMutexLocker>
-
-namespace {
-
-constexpr int scanDurationMs = 10000;
-constexpr int rfcommChannel = 1;
-constexpr qint64 scanSettleMs = 3000;
-
-QString wlanMac()
-{
-    return QString::fromStdString(SystemManager::instance().wlanMacAddress()).trimmed().toUpper();
-}
-
-} // namespace
 
 void MainDialog::setupBluetoothPrinter()
 {
     if (btPrinterService)
         return;
     btPrinterService = new BluetoothPrinterService(&config, this);
-    if (!btLinkWarmer) {
-        btLinkWarmer = new BtLinkWarmer(this);
-        connect(navigator, &PageNavigator::pageChanged, this, &MainDialog::updateBtWarmerForPage);
-    }
-    connect(btPrinterService, &BluetoothPrinterService::scanFinished, this,
-            &MainDialog::onBluetoothScanFinished);
-    connect(btPrinterService, &BluetoothPrinterService::bindFinished, this,
-            &MainDialog::onBluetoothBindFinished);
-    connect(btPrinterService, &BluetoothPrinterService::printFinished, this,
-            &MainDialog::onBluetoothPrintFinished);
-    connect(btPrinterService, &BluetoothPrinterService::errorOccurred, this, &MainDialog::onBluetoothError);
-    connect(btPrinterService, &BluetoothPrinterService::scanStopped, this,
-            &MainDialog::onBluetoothScanStopped);
+    btLinkWarmer = new BtLinkWarmer(this);
+
+    PrinterPage::Services services;
+    services.bluetooth = btPrinterService;
+    services.warmer = btLinkWarmer;
+    services.progressDialog = [this] {
+        ensureUploadDlg();
+        return uploadDlg;
+    };
+    services.maleSelected = [this] { return isMale; };
+    printerPage = new PrinterPage(ui, config, navigator, services, this, this);
+    connect(printerPage, &PrinterPage::printStarted, this, &MainDialog::beginJob);
+    connect(printerPage, &PrinterPage::printEnded, this, &MainDialog::endJob);
+    connect(navigator, &PageNavigator::pageChanged, this, &MainDialog::updateBtWarmerForPage);
 
     connect(ui->buttonPrintPrompt, &QPushButton::clicked, this, &MainDialog::onPrinterTypeClicked);
     connect(ui->buttonPrinterSelect, &QPushButton::clicked, this, &MainDialog::onPrinterSelectClicked);
@@ -60,18 +38,7 @@ void MainDialog::setupBluetoothPrinter()
     connect(ui->buttonScanPrinter, &QPushButton::clicked, this, &MainDialog::onScanPrinterClicked);
     connect(ui->buttonPrintResult, &QPushButton::clicked, this, &MainDialog::startBtPrintResult);
 
-    if (config.printerType != PrinterBT)
-        return;
-    if (BtPrinterManager::isValidMac(config.btId)) {
-        qCDebug(lcMainWindow).noquote()
-            << "[Bluetooth] Scheduling auto bind after initial scan:" << config.btId;
-        autoBindMac = config.btId;
-        autoBindPending = true;
-    } else {
-        autoBindMac.clear();
-        autoBindPending = false;
-    }
-    startBtPrinterScan();
+    printerPage->start();
 }
 
 void MainDialog::teardownBluetoothPrinter()
@@ -80,434 +47,45 @@ void MainDialog::teardownBluetoothPrinter()
         return;
     qCDebug(lcMainWindow) << "[Cleanup] Cleaning up Bluetooth printer service";
     disconnect(btPrinterService, nullptr, this, nullptr);
+    disconnect(btPrinterService, nullptr, printerPage, nullptr);
 }
 
 void MainDialog::updateBtWarmerForPage(PageID page)
 {
-    if (!btLinkWarmer)
-        return;
-    if (shouldWarmBtLink(page, config.printerType == PrinterBT))
-        btLinkWarmer->enable();
-    else
-        btLinkWarmer->disable();
-}
-
-void MainDialog::onBluetoothScanStopped()
-{
-    if (btLinkWarmer)
-        btLinkWarmer->resume();
-}
-
-void MainDialog::startBtPrinterScan()
-{
-    if (!btPrinterService)
-        return;
-    qCDebug(lcMainWindow) << "[Bluetooth] Starting scan for printers";
-    btPrinterService->startScan(scanDurationMs);
-}
-
-void MainDialog::setPrinterStatus(const QString &text, bool isError)
-{
-    ui->labelPrinterIDDesp->setStyleSheet(
-        QStringLiteral("color: %1;\nfont: 24px;\n")
-            .arg(isError ? QStringLiteral("rgb(229, 57, 53)") : QStringLiteral("rgb(100, 100, 100)")));
-    ui->labelPrinterIDDesp->setText(text);
+    printerPage->updateBtWarmerForPage(page);
 }
 
 void MainDialog::updatePrinterPage()
 {
-    setPrinterStatus(tr("Select a printer or enter its ID"), false);
-    QString id;
-    if (config.printerType == PrinterWiFi) {
-        ui->buttonPrintPrompt->setText(tr("WiFi Printer"));
-        ui->buttonPrinterSelect->hide();
-        ui->buttonScanPrinter->hide();
-        id = config.wifiId;
-    } else {
-        ui->buttonPrintPrompt->setText(tr("BT Printer"));
-        id = config.btId;
-        bool haveDevices = false;
-        {
-            QMutexLocker lock(&btDevicesMutex);
-            haveDevices = !lastBtDevices.isEmpty();
-        }
-        ui->buttonPrinterSelect->setVisible(haveDevices);
-        ui->buttonScanPrinter->setVisible(true);
-        ui->buttonScanPrinter->setEnabled(true);
-        ui->buttonScanPrinter->setText(tr("Search Printer"));
-    }
-    ui->editPrinterID->setText(id.isEmpty() ? tr("Select or enter ID") : id);
-    QUtils::generateQrCode(ui->labelMachineIDBarcode, wlanMac());
-    ui->labelMachineIDSWVersion->setText(
-        tr("Version: %1").arg(QString::fromStdString(SystemManager::instance().firmwareVersion())));
+    printerPage->updatePrinterPage();
 }
 
 void MainDialog::onPrinterTypeClicked()
 {
-    config.printerType = config.printerType == PrinterWiFi ? PrinterBT : PrinterWiFi;
-    config.savePrinter();
-    qCDebug(lcMainWindow).nospace() << "Printer type set to "
-                                    << (config.printerType == PrinterBT ? "Bluetooth" : "WiFi");
-    updatePrinterPage();
-    updateBtWarmerForPage(currentPage());
+    printerPage->onPrinterTypeClicked();
 }
 
 void MainDialog::onScanPrinterClicked()
 {
-    if (config.printerType != PrinterBT || !btPrinterService || btPrinterService->isScanning())
-        return;
-    // The serial device stays free while the radio scans; scanStopped resumes the warmer.
-    if (btLinkWarmer)
-        btLinkWarmer->pause();
-    userBtScan = true;
-    ui->buttonScanPrinter->setEnabled(false);
-    ui->buttonScanPrinter->setText(tr("Searching…"));
-    setPrinterStatus(tr("Searching for printers…"), false);
-    startBtPrinterScan();
-}
-
-void MainDialog::onBluetoothScanFinished(const QList<BtDevice> &devices)
-{
-    lastBtScanFinishedMs = platform::Clock::now().toMSecsSinceEpoch();
-    {
-        QMutexLocker lock(&btDevicesMutex);
-        lastBtDevices = devices;
-    }
-    const bool bluetooth = config.printerType == PrinterBT;
-    ui->buttonPrinterSelect->setVisible(!devices.isEmpty() && bluetooth);
-    if (bluetooth) {
-        ui->buttonScanPrinter->setEnabled(true);
-        ui->buttonScanPrinter->setText(tr("Search Printer"));
-    }
-
-    const bool userScan = userBtScan;
-    userBtScan = false;
-    if (userScan && bluetooth) {
-        if (devices.isEmpty()) {
-            setPrinterStatus(tr("No printer found. Power it on and keep it nearby."), true);
-        } else {
-            setPrinterStatus(tr("Found %n printer(s)", nullptr, devices.size()), false);
-            if (isVisible() && currentPage() == PageID::MachineID)
-                requestBtBind(devices);
-        }
-    }
-
-    if (autoBindPending && BtPrinterManager::isValidMac(autoBindMac) && btPrinterService) {
-        autoBindPending = false;
-        bool present = false;
-        for (const BtDevice &d : devices)
-            present = present || d.address.compare(autoBindMac, Qt::CaseInsensitive) == 0;
-        if (present)
-            qCDebug(lcMainWindow).noquote() << "[Bluetooth] Auto bind after scan result:" << autoBindMac;
-        else
-            qCDebug(lcMainWindow).noquote()
-                << "[Bluetooth] Auto bind target not present in scan list, attempting bind anyway:"
-                << autoBindMac;
-        btPrinterService->bindDevice(autoBindMac, rfcommChannel);
-    }
+    printerPage->onScanPrinterClicked();
 }
 
 void MainDialog::onPrinterSelectClicked()
 {
-    if (config.printerType != PrinterBT) {
-        ui->buttonPrinterSelect->hide();
-        return;
-    }
-    QList<BtDevice> copy;
-    {
-        QMutexLocker lock(&btDevicesMutex);
-        copy = lastBtDevices;
-    }
-    if (copy.isEmpty())
-        ui->buttonPrinterSelect->hide();
-    else
-        requestBtBind(copy);
-}
-
-void MainDialog::requestBtBind(const QList<BtDevice> &devices)
-{
-    if (devices.isEmpty()) {
-        ui->buttonPrinterSelect->hide();
-        return;
-    }
-    BtListDlg list(this);
-    list.setDevices(devices);
-    list.move(272, 270);
-    const int result = list.exec();
-    if (result != 1 || list.selectedRow < 0 || list.selectedRow >= devices.size()) {
-        ui->buttonPrinterSelect->setVisible(true);
-        return;
-    }
-    const QString mac = devices.at(list.selectedRow).address;
-    if (!BtPrinterManager::isValidMac(mac)) {
-        showMessage(tr("Error"), tr("Invalid Bluetooth address"));
-        return;
-    }
-    ui->editPrinterID->setText(mac);
-    config.btId = mac;
-    config.savePrinter();
-    ui->buttonPrinterSelect->setVisible(true);
-    bindUnlessBusy(mac, false);
-}
-
-void MainDialog::bindUnlessBusy(const QString &mac, bool fromKeypad)
-{
-    if (!btPrinterService)
-        return;
-    if (btPrinterService->isBindBusy()) {
-        if (mac.compare(btPrinterService->lastBindMac(), Qt::CaseInsensitive) != 0) {
-            qCDebug(lcMainWindow)
-                << (fromKeypad
-                        ? "[Bluetooth] Blocking bind from keypad - operation in progress for other device"
-                        : "[Bluetooth] Blocking bind - operation in progress for other device");
-            showMessage(tr("Info"), tr("Binding in progress, please wait"));
-        } else if (!fromKeypad) {
-            qCDebug(lcMainWindow) << "[Bluetooth] Ignoring bind - same device already in progress";
-        }
-        return;
-    }
-    if (!fromKeypad) {
-        autoBindPending = false;
-        autoBindMac.clear();
-    }
-    btPrinterService->bindDevice(mac, rfcommChannel);
-}
-
-void MainDialog::applyTypedPrinterId(const QString &id)
-{
-    if (config.printerType == PrinterWiFi) {
-        config.wifiId = id;
-        config.savePrinter();
-        qCDebug(lcMainWindow).noquote() << "WiFi Printer ID set to" << id;
-        return;
-    }
-    // Only an address can name a Bluetooth printer; anything else would be handed to rfcomm.
-    const QString mac = id.trimmed().toUpper();
-    if (!BtPrinterManager::isValidMac(mac)) {
-        qCDebug(lcMainWindow).noquote() << "BT Printer ID rejected:" << id;
-        ui->editPrinterID->setText(config.btId.isEmpty() ? tr("Select or enter ID") : config.btId);
-        showMessage(tr("Error"), tr("Invalid Bluetooth address"));
-        return;
-    }
-    ui->editPrinterID->setText(mac);
-    config.btId = mac;
-    config.savePrinter();
-    config.printerType = PrinterBT;
-    config.savePrinter();
-    qCDebug(lcMainWindow).noquote() << "BT Printer ID set to" << mac;
-    bindUnlessBusy(mac, true);
-}
-
-void MainDialog::onBluetoothBindFinished(bool success, const QString &mac, int, const QString &message)
-{
-    if (success) {
-        qCDebug(lcMainWindow).noquote() << "[Bluetooth] Bind success for" << mac;
-        if (ui->editPrinterID->text() != mac)
-            ui->editPrinterID->setText(mac);
-    } else {
-        showMessage(tr("Error"), message.isEmpty() ? tr("Bluetooth printer binding failed") : message);
-        startBtPrinterScan();
-    }
-    autoBindPending = false;
-    autoBindMac.clear();
-}
-
-void MainDialog::onBluetoothError(const QString &message)
-{
-    if (userBtScan) {
-        userBtScan = false;
-        if (config.printerType == PrinterBT) {
-            ui->buttonScanPrinter->setEnabled(true);
-            ui->buttonScanPrinter->setText(tr("Search Printer"));
-            setPrinterStatus(tr("Scan failed, please retry"), true);
-        }
-        return;
-    }
-    showMessage(tr("Error"), message);
+    printerPage->onPrinterSelectClicked();
 }
 
 void MainDialog::onPrintTestPageClicked()
 {
-    if (config.printerType == PrinterBT) {
-        const qint64 now = platform::Clock::now().toMSecsSinceEpoch();
-        const bool justScanned = lastBtScanFinishedMs > 0 && now - lastBtScanFinishedMs < scanSettleMs;
-        if ((btPrinterService && btPrinterService->isScanning()) || justScanned)
-            showMessage(tr("Info"), tr("Scanning, please wait"));
-        else
-            printBtTestPage();
-    } else if (config.printerType == PrinterWiFi) {
-        printWifiTestPage();
-    } else {
-        showMessage(tr("Error"), tr("Please select a printer first"));
-    }
+    printerPage->onPrintTestPageClicked();
 }
 
-void MainDialog::printBtTestPage()
+void MainDialog::applyTypedPrinterId(const QString &id)
 {
-    if (config.printerType != PrinterBT) {
-        showMessage(tr("Error"), tr("Please select a Bluetooth printer first"));
-        return;
-    }
-    if (!BtPrinterManager::isValidMac(config.btId)) {
-        showMessage(tr("Error"), tr("Invalid Bluetooth printer address. Please reselect."));
-        return;
-    }
-    if (!btPrinterService)
-        return;
-    showPrintProgress(UploadDlg::PrintTestPage);
-    btPrinterService->printTestPage();
-}
-
-void MainDialog::printWifiTestPage()
-{
-    if (config.wifiId.isEmpty()) {
-        showMessage(tr("Error"), tr("Please enter WiFi printer device ID"));
-        return;
-    }
-    if (!isValidPrinterId(config.wifiId)) {
-        showMessage(tr("Error"), tr("Invalid device ID (6-20 alphanumeric characters)"));
-        return;
-    }
-    showPrintProgress(UploadDlg::PrintTestPage);
-    connect(WiFiPrinterService::instance(), &WiFiPrinterService::printFinished, this,
-            &MainDialog::onWiFiPrintFinished, Qt::UniqueConnection);
-    qCDebug(lcMainWindow).noquote() << "[WiFi] Starting test page print to device:" << config.wifiId;
-    WiFiPrinterService::instance()->printTestPage(config.wifiId);
+    printerPage->applyTypedPrinterId(id);
 }
 
 void MainDialog::startBtPrintResult()
 {
-    if (config.printerType == PrinterWiFi) {
-        printWifiResult();
-        return;
-    }
-    if (config.printerType != PrinterBT) {
-        showMessage(tr("Error"), tr("Please select a printer first"));
-        return;
-    }
-    if (!BtPrinterManager::isValidMac(config.btId)) {
-        showMessage(tr("Error"), tr("Invalid Bluetooth printer address. Please reselect."));
-        return;
-    }
-    if (!btPrinterService)
-        return;
-    if (!lastResult.present) {
-        showMessage(tr("Error"), tr("No screening result available for printing"));
-        return;
-    }
-    BluetoothPrinter::ScreeningPayload payload;
-    payload.personName = ui->editName->text().trimmed();
-    payload.isMale = isMale;
-    payload.birthday = QDate::fromString(ui->editDate->text().trimmed(), QStringLiteral("yyyy-MM-dd"));
-    payload.testTime = platform::Clock::now();
-    payload.odSph = lastResult.rightSphere;
-    payload.odCyl = lastResult.rightCylinder;
-    payload.odAxis = lastResult.rightAxis;
-    payload.osSph = lastResult.leftSphere;
-    payload.osCyl = lastResult.leftCylinder;
-    payload.osAxis = lastResult.leftAxis;
-    payload.pd = lastResult.ipd;
-    payload.screeningResult = lastResult.pass ? QStringLiteral("Pass") : QStringLiteral("Refer");
-    payload.deviceId = wlanMac();
-    showPrintProgress(UploadDlg::PrintResult);
-    btPrinterService->printScreeningResult(payload);
-}
-
-void MainDialog::printWifiResult()
-{
-    if (config.wifiId.isEmpty()) {
-        showMessage(tr("Error"), tr("Please enter WiFi printer device ID"));
-        return;
-    }
-    if (!isValidPrinterId(config.wifiId)) {
-        showMessage(tr("Error"), tr("Invalid device ID (6-20 alphanumeric characters)"));
-        return;
-    }
-    if (!lastResult.present) {
-        showMessage(tr("Error"), tr("No screening result available for printing"));
-        return;
-    }
-    TestRecord record;
-    record.userName = ui->editName->text().trimmed();
-    record.gender = isMale ? QStringLiteral("Male") : QStringLiteral("Female");
-    const QString birth = ui->editDate->text().trimmed();
-    record.birthDate = QDate::fromString(birth, QStringLiteral("yyyy-MM-dd")).isValid() ? birth : QString();
-    record.testTime = platform::Clock::now().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
-    record.rightSphere = lastResult.rightSphere;
-    record.rightCylinder = lastResult.rightCylinder;
-    record.rightAxis = lastResult.rightAxis;
-    record.leftSphere = lastResult.leftSphere;
-    record.leftCylinder = lastResult.leftCylinder;
-    record.leftAxis = lastResult.leftAxis;
-    record.ipd = lastResult.ipd;
-    record.judgement = lastResult.pass ? QStringLiteral("Pass") : QStringLiteral("Refer");
-    showPrintProgress(UploadDlg::PrintResult);
-    connect(WiFiPrinterService::instance(), &WiFiPrinterService::printFinished, this,
-            &MainDialog::onWiFiPrintFinished, Qt::UniqueConnection);
-    qCDebug(lcMainWindow).noquote() << "[WiFi] Starting result print to device:" << config.wifiId;
-    WiFiPrinterService::instance()->printScreeningResult(record, config.wifiId);
-}
-
-void MainDialog::showPrintProgress(int type)
-{
-    ensureUploadDlg();
-    connect(uploadDlg, &UploadDlg::cancelRequested, this, &MainDialog::onUploadDlgCancelRequested,
-            Qt::UniqueConnection);
-    printCancelledByUser = false;
-    uploadDlg->type = type;
-    uploadDlg->setModal(true);
-    uploadDlg->show();
-    uploadDlg->raise();
-    uploadDlg->activateWindow();
-    // A print holds the idle power-off back until its result has come.
-    ++runningPrintJobs;
-    beginJob();
-}
-
-void MainDialog::endPrintJob()
-{
-    if (runningPrintJobs == 0)
-        return;
-    --runningPrintJobs;
-    endJob();
-}
-
-void MainDialog::onBluetoothPrintFinished(bool success, const QString &message)
-{
-    endPrintJob();
-    if (uploadDlg && uploadDlg->isVisible()
-        && (uploadDlg->type == UploadDlg::PrintTestPage || uploadDlg->type == UploadDlg::PrintResult))
-        uploadDlg->accept();
-    if (printCancelledByUser) {
-        printCancelledByUser = false;
-        qCDebug(lcMainWindow).noquote()
-            << "[Bluetooth] Print finished after user cancel, result suppressed:" << message;
-        return;
-    }
-    if (!success)
-        showMessage(tr("Error"), message);
-    else
-        qCDebug(lcMainWindow).noquote() << "[Bluetooth] Print finished:" << message;
-}
-
-void MainDialog::onWiFiPrintFinished(bool success, const QString &message)
-{
-    endPrintJob();
-    if (uploadDlg && uploadDlg->isVisible()) {
-        if (success)
-            uploadDlg->accept();
-        else
-            uploadDlg->reject();
-    }
-    disconnect(WiFiPrinterService::instance(), &WiFiPrinterService::printFinished, this,
-               &MainDialog::onWiFiPrintFinished);
-    if (printCancelledByUser) {
-        printCancelledByUser = false;
-        qCDebug(lcMainWindow).noquote()
-            << "[WiFi] Print finished after user cancel, result suppressed:" << message;
-        return;
-    }
-    showMessage(success ? tr("Success") : tr("Error"), message);
-    qCDebug(lcMainWindow).noquote() << "[WiFi] Print finished:" << (success ? "SUCCESS" : "FAILED")
-                                    << message;
+    printerPage->printResult(lastResult);
 }

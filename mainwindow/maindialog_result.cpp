@@ -11,6 +11,7 @@
 #include "mainwindowlog.h"
 #include "msgdialog.h"
 #include "pagenavigator.h"
+#include "printerpage.h"
 #include "testrecord.h"
 #include "ui_maindialog.h"
 #include "uploaddlg.h"
@@ -243,28 +244,25 @@ void MainDialog::onUploadDlgCancelRequested()
 {
     if (!uploadDlg)
         return;
+    // A print and the update ask their own questions.
+    if (uploadDlg->type == UploadDlg::PrintTestPage || uploadDlg->type == UploadDlg::PrintResult) {
+        printerPage->onProgressCancelRequested();
+        return;
+    }
+    if (uploadDlg->type == UploadDlg::VersionDownload) {
+        onUpdateCancelRequested();
+        return;
+    }
     if (uploadCancelDlg && uploadCancelDlg->isVisible())
         return;
-    const bool printing
-        = uploadDlg->type == UploadDlg::PrintTestPage || uploadDlg->type == UploadDlg::PrintResult;
-    qCDebug(lcMainWindow) << (printing ? "[MainDialog] Print cancel requested by user"
-                                       : "[MainDialog] Upload cancel requested by user");
+    qCDebug(lcMainWindow) << "[MainDialog] Upload cancel requested by user";
     if (!uploadCancelDlg)
         uploadCancelDlg = new MsgDialog(this);
-    uploadCancelDlg->setMessage(printing ? tr("Cancel Printing?") : tr("Cancel Upload?"), QString(),
-                                tr("Confirm"), QString(), tr("Continue"));
+    uploadCancelDlg->setMessage(tr("Cancel Upload?"), QString(), tr("Confirm"), QString(), tr("Continue"));
     uploadCancelDlg->clickedButton = -1;
     uploadCancelDlg->raise();
     uploadCancelDlg->activateWindow();
     const int r = uploadCancelDlg->exec();
-    if (printing) {
-        if (r == 1 && uploadDlg->isVisible() && uploadCancelDlg->clickedButton == 0) {
-            qCDebug(lcMainWindow) << "[MainDialog] User confirmed cancel printing";
-            printCancelledByUser = true;
-            uploadDlg->reject();
-        }
-        return;
-    }
     VisionScreeningUploader *uploader = VisionScreeningUploader::instance();
     if (!uploader->isUploading()) {
         qCDebug(lcMainWindow) << "[MainDialog] Upload already finished, ignoring cancel";

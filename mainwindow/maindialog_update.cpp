@@ -152,6 +152,9 @@ void MainDialog::closeUpdateProgress()
 {
     if (uploadDlg && uploadDlg->isVisible())
         uploadDlg->close();
+    // A cancel question still open has nothing left to cancel.
+    if (updateJobRunning && uploadCancelDlg && uploadCancelDlg->isVisible())
+        uploadCancelDlg->reject();
     if (updateJobRunning) {
         updateJobRunning = false;
         endJob();
@@ -172,10 +175,47 @@ void MainDialog::onUpgradeCompleted(bool success)
 
 void MainDialog::onUpgradeError(FirmwareUpgrader::ErrorCode code, const QString &message)
 {
+    if (updateCancelling) {
+        // The abort of a download the user has just cancelled; onUpdateCancelRequested says so.
+        qCDebug(lcMainWindow) << "[OTA] Download ended by the user:" << message;
+        return;
+    }
     qCWarning(lcMainWindow) << "[OTA] Upgrade error:" << FirmwareUpgrader::errorCodeName(code) << message;
     endUpdateCheck();
     closeUpdateProgress();
     // The updater's own message goes only to the log.
     showUpdateBox(code == FirmwareUpgrader::NetworkError ? tr("Network error")
                                                          : tr("Update failed, please try again later"));
+}
+
+void MainDialog::onUpdateCancelRequested()
+{
+    // Only the download can be stopped; unpacking and the package's script run to their end.
+    if (firmwareUpgrader->state() != FirmwareUpgrader::DownloadingFirmware) {
+        qCDebug(lcMainWindow) << "[OTA] Cancel requested while installing, ignored";
+        return;
+    }
+    if (uploadCancelDlg && uploadCancelDlg->isVisible())
+        return;
+    qCDebug(lcMainWindow) << "[OTA] Download cancel requested by user";
+    if (!uploadCancelDlg)
+        uploadCancelDlg = new MsgDialog(this);
+    uploadCancelDlg->setMessage(tr("Cancel Download?"), QString(), tr("Confirm"), QString(), tr("Continue"));
+    uploadCancelDlg->clickedButton = -1;
+    uploadCancelDlg->raise();
+    uploadCancelDlg->activateWindow();
+    const int r = uploadCancelDlg->exec();
+    if (r != 1 || uploadCancelDlg->clickedButton != 0)
+        return;
+    // The download may have ended while the question was open.
+    if (firmwareUpgrader->state() != FirmwareUpgrader::DownloadingFirmware) {
+        qCDebug(lcMainWindow) << "[OTA] Download already finished, ignoring cancel";
+        return;
+    }
+    qCDebug(lcMainWindow) << "[OTA] User cancelled the download";
+    updateCancelling = true;
+    firmwareUpgrader->cancelOperation();
+    updateCancelling = false;
+    closeUpdateProgress();
+    showUpdateBox(tr("Download cancelled"));
 }

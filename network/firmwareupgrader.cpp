@@ -16,6 +16,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
 #include <QRegularExpression>
+#include <QStorageInfo>
 #include <QTimer>
 #include <QUrl>
 
@@ -26,6 +27,8 @@ constexpr int processStartMs = 5000;
 constexpr int killWaitMs = 5000;
 constexpr int exitDelayMs = 1000;
 constexpr qint64 digestBlock = 8192;
+// Left free in the download folder by a package whose size the version file does not give.
+constexpr qint64 unannouncedSizeMarginBytes = 4 * 1024 * 1024;
 
 const QByteArray userAgent = QByteArrayLiteral("Oculane-Upgrader/1.0");
 
@@ -210,7 +213,8 @@ void FirmwareUpgrader::onNetworkError(QNetworkReply::NetworkError)
     if (!currentReply)
         return;
     const QString why = currentReply->errorString();
-    releaseReply();
+    // The reply is inside its own error signal: it ends by itself and is only deleted later.
+    releaseReply(ReleaseMode::Ending);
     discardPartialDownload();
     setError(NetworkError, QStringLiteral("Network error: %1").arg(why));
     setState(Idle);
@@ -232,7 +236,7 @@ void FirmwareUpgrader::onDownloadProgress(qint64 bytesReceived, qint64 bytesTota
     emit downloadProgress(bytesReceived, bytesTotal, int(bytesReceived * 100 / bytesTotal));
 }
 
-void FirmwareUpgrader::releaseReply()
+void FirmwareUpgrader::releaseReply(ReleaseMode mode)
 {
     if (!currentReply)
         return;
@@ -240,7 +244,7 @@ void FirmwareUpgrader::releaseReply()
     currentReply = nullptr;
     // Nothing the reply still signals (its abort, its end) may reach the handlers of a later request.
     reply->disconnect(this);
-    if (reply->isRunning())
+    if (mode == ReleaseMode::Abort && reply->isRunning())
         reply->abort();
     reply->deleteLater();
 }
@@ -371,7 +375,10 @@ void FirmwareUpgrader::startDownload()
     const QString url = buildUpgradeUrl(m_baseUrl, m_productModel, m_region, m_targetFirmware.fileName);
     qCDebug(lcNetwork) << "OTA Firmware URL:" << url;
 
-    // The package goes to disk as it arrives, so memory use does not grow with its size.
+    // The package goes to disk as it arrives, so memory use does not grow with its size; and no more
+    // of it than the version file announced, so that a wrong or endless answer cannot fill the
+    // download folder (RAM on the device).
+    downloadLimit = packageLimit();
     downloadFile.setFileName(firmwareFilePath);
     if (!downloadFile.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         setError(FileError,
@@ -389,6 +396,7 @@ void FirmwareUpgrader::startDownload()
     networkManager->clearConnectionCache();
     currentReply = networkManager->get(request);
 
+    connect(currentReply, &QNetworkReply::metaDataChanged, this, &FirmwareUpgrader::onFirmwareHeaders);
     connect(currentReply, &QNetworkReply::readyRead, this, &FirmwareUpgrader::onFirmwareDataReady);
     connect(currentReply, &QNetworkReply::finished, this, &FirmwareUpgrader::onFirmwareDownloaded);
     connect(currentReply, &QNetworkReply::downloadProgress, this, &FirmwareUpgrader::onDownloadProgress);
@@ -398,13 +406,57 @@ void FirmwareUpgrader::startDownload()
     emit statusMessage(QStringLiteral("Downloading firmware: %1").arg(m_targetFirmware.fileName));
 }
 
+qint64 FirmwareUpgrader::packageLimit() const
+{
+    if (m_targetFirmware.size > 0)
+        return m_targetFirmware.size;
+    // No size in the version file: at most what the folder holds, leaving a margin free.
+    const qint64 free = QStorageInfo(m_downloadDir).bytesAvailable();
+    return qMax<qint64>(0, free - unannouncedSizeMarginBytes);
+}
+
+bool FirmwareUpgrader::replyCarriesPackage() const
+{
+    const int status = currentReply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    return status >= 200 && status < 300;
+}
+
+void FirmwareUpgrader::onFirmwareHeaders()
+{
+    if (!currentReply || !replyCarriesPackage())
+        return;
+    bool known = false;
+    const qint64 announced = currentReply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+    if (known && announced > downloadLimit)
+        refuseOversizedPackage(announced);
+}
+
 void FirmwareUpgrader::onFirmwareDataReady()
 {
     if (!currentReply || !downloadFile.isOpen())
         return;
     const QByteArray data = currentReply->readAll();
+    // An error page is no part of the package; the reply's end reports the error.
+    if (!replyCarriesPackage())
+        return;
+    if (downloadFile.pos() + data.size() > downloadLimit) {
+        refuseOversizedPackage(downloadFile.pos() + data.size());
+        return;
+    }
     if (downloadFile.write(data) != data.size())
         failDownloadWrite();
+}
+
+void FirmwareUpgrader::refuseOversizedPackage(qint64 bytes)
+{
+    releaseReply();
+    discardPartialDownload();
+    setError(FileError,
+             QStringLiteral("Firmware package too large: %1 bytes, at most %2 expected")
+                 .arg(bytes)
+                 .arg(downloadLimit));
+    emit downloadCompleted(false);
+    setState(Idle);
 }
 
 void FirmwareUpgrader::failDownloadWrite()
@@ -444,6 +496,10 @@ void FirmwareUpgrader::onFirmwareDownloaded()
     }
 
     const QByteArray rest = currentReply->readAll();
+    if (downloadFile.pos() + rest.size() > downloadLimit) {
+        refuseOversizedPackage(downloadFile.pos() + rest.size());
+        return;
+    }
     if (downloadFile.write(rest) != rest.size() || !downloadFile.flush()) {
         failDownloadWrite();
         return;

@@ -16,7 +16,10 @@ class QTimer;
 // Over-the-air update of the application, all on the GUI thread: a check fetches the update
 // server's version file and picks the next version; an upgrade downloads that package, verifies its
 // MD5 digest, unpacks it with tar and runs its "upgrade.sh" with sh. When the script succeeds the
-// application ends one second later, so that whatever starts it starts the new version.
+// application ends one second later, so that whatever starts it starts the new version. The
+// package goes to the download folder as it arrives and may be no larger than the version file
+// says (without a size there, than the folder holds less a few MB); a larger one is refused and
+// its partial file removed.
 //
 // Server layout: <base>/<product in lower case>/<region>/versionMulti.txt and .../<package>. The
 // base URL (http or https; https certificates are verified) comes from the deployment file's
@@ -91,6 +94,7 @@ signals:
 
 private slots:
     void onVersionFileDownloaded();
+    void onFirmwareHeaders();
     void onFirmwareDataReady();
     void onFirmwareDownloaded();
     void onDownloadProgress(qint64 bytesReceived, qint64 bytesTotal);
@@ -120,6 +124,12 @@ private:
     QString fileMd5(const QString &path) const;
     bool verifyMd5(const QString &path, const QString &expected) const;
     void failDownloadWrite();
+    // The most bytes the package may have: its size in the version file, or without one what the
+    // download folder holds less a margin.
+    qint64 packageLimit() const;
+    // Whether the current reply answers with the package (a 2xx status), not an error page.
+    bool replyCarriesPackage() const;
+    void refuseOversizedPackage(qint64 bytes);
     void discardPartialDownload();
     void startExtraction();
     void onListingFinished(int exitCode, QProcess::ExitStatus exitStatus);
@@ -127,7 +137,10 @@ private:
     void executeUpgradeScript();
     void onUpgradeScriptFinished(int exitCode, QProcess::ExitStatus exitStatus);
     bool startProcess(ProcessStage stage, const QString &program, const QStringList &arguments);
-    void releaseReply();
+    // Abort: a reply still running is aborted. Ending: the reply is inside its own error signal and
+    // ends by itself (aborting it there would report its error a second time).
+    enum class ReleaseMode { Abort, Ending };
+    void releaseReply(ReleaseMode mode = ReleaseMode::Abort);
     void cleanupTempFiles();
 
     QNetworkAccessManager *networkManager;
@@ -136,6 +149,7 @@ private:
     ProcessStage processStage = ProcessStage::None;
     QTimer *requestTimer;
     QFile downloadFile;
+    qint64 downloadLimit = 0;
     int m_requestTimeoutMs = 20000;
 
     QString m_baseUrl;

@@ -26,7 +26,7 @@ constexpr unsigned long i2cSlaveRequest = 0x0703;
 
 int open(const QString &absolutePath)
 {
-    return ::open(QFile::encodeName(absolutePath).constData(), O_RDWR);
+    return ::open(QFile::encodeName(absolutePath).constData(), O_RDWR | O_CLOEXEC);
 }
 
 int selectAddress(int fd, int address)

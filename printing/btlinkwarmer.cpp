@@ -122,7 +122,7 @@ void BtLinkWarmer::workerLoop()
             return;
         }
         if (wanted && fd < 0) {
-            fd = ::open(path.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+            fd = ::open(path.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
             if (fd < 0) {
                 const int err = errno;
                 backoffMs = backoffMs == 0 ? timing.firstBackoffMs : qMin(backoffMs * 2, timing.maxBackoffMs);

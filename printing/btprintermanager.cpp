@@ -303,6 +303,7 @@ void BtPrinterManager::endScanProcess(const QList<QByteArray> &commands)
         if (generation != self->scanEndGeneration || self->scanProcess.state() == QProcess::NotRunning)
             return;
         qCWarning(lcPrinting).noquote() << "[BtPrinterManager] Force killing scan process after timeout";
+        self->scanKilledByUs = true;
         self->scanProcess.kill();
     });
 }
@@ -323,6 +324,7 @@ void BtPrinterManager::onScanProcFinished(int exitCode, QProcess::ExitStatus sta
     scanTimer.stop();
     commandDelayTimer.stop();
     ++scanEndGeneration;
+    scanKilledByUs = false;
 
     if (wasScanning) {
         const QList<BtDevice> found = filteredDevices();
@@ -339,6 +341,12 @@ void BtPrinterManager::onScanProcFinished(int exitCode, QProcess::ExitStatus sta
 
 void BtPrinterManager::onScanProcError(QProcess::ProcessError error)
 {
+    // A program that was told to exit and killed when it took too long has done its work: its end
+    // follows in onScanProcFinished, and the devices it found stand.
+    if (error == QProcess::Crashed && scanKilledByUs) {
+        qCDebug(lcPrinting).noquote() << "[BtPrinterManager] Scan process killed after its exit timeout";
+        return;
+    }
     qCWarning(lcPrinting).noquote() << "[BtPrinterManager] Scan process error:" << errorName(error);
     {
         QMutexLocker lock(&mutex);

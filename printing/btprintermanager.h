@@ -119,6 +119,8 @@ private:
     QPointer<QProcess> oneShotProcess;
     // Bumped by each kill guard of a scan program, so that an old guard leaves a newer program alone.
     int scanEndGeneration = 0;
+    // The running scan program was killed by that guard (not a failure of the scan).
+    bool scanKilledByUs = false;
 
     Timing timing;
 };

@@ -80,7 +80,7 @@ bool PosixSerialTransport::open()
 
     // A host build without OCULANE_ROOT gets no path, so it never reaches a real Bluetooth device.
     const QByteArray path = QFile::encodeName(platform::guardedDevicePath(devicePath));
-    const int opened = ::open(path.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    const int opened = ::open(path.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (opened < 0) {
         const int error = errno;
         QString message;

@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QIODevice>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
@@ -18,6 +19,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <utility>
@@ -65,6 +67,38 @@ QByteArray formBody(const QList<std::pair<QString, QString>> &items)
     }
     return body;
 }
+
+// The body of one print request, readable once. Qt's HTTP layer sends a request again by itself
+// when the connection closes before an answer (so a receipt could come out twice); it rewinds the
+// body to do so, and a body that cannot be rewound makes the reply fail instead. Each attempt is
+// then exactly one request, and the retry decision stays with the service.
+class OneShotBody : public QIODevice
+{
+public:
+    OneShotBody(const QByteArray &data, QObject *parent)
+        : QIODevice(parent)
+        , data(data)
+    {
+        open(QIODevice::ReadOnly);
+    }
+    bool isSequential() const override { return true; }
+    bool reset() override { return false; }
+    qint64 bytesAvailable() const override { return data.size() - offset + QIODevice::bytesAvailable(); }
+
+protected:
+    qint64 readData(char *out, qint64 maxSize) override
+    {
+        const qint64 n = qMin(maxSize, qint64(data.size()) - offset);
+        memcpy(out, data.constData() + offset, size_t(n));
+        offset += n;
+        return n;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    const QByteArray data;
+    qint64 offset = 0;
+};
 
 QString lineOf(const QString &text, int tags)
 {
@@ -176,8 +210,14 @@ void WiFiPrinterService::sendPrintRequest(const QString &deviceId, const QString
         { QStringLiteral("mode"), QStringLiteral("2") },
     });
 
+    // Sent as it is, never buffered and so never sent again by the network layer.
+    request.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
+    request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+
     qCDebug(lcPrinting).noquote() << "[WiFiPrinter] Sending print request to device:" << deviceId;
-    QNetworkReply *reply = networkManager->post(request, body);
+    auto *bodyDevice = new OneShotBody(body, nullptr);
+    QNetworkReply *reply = networkManager->post(request, bodyDevice);
+    bodyDevice->setParent(reply);
 
     auto *timer = new QTimer(reply);
     timer->setSingleShot(true);
@@ -234,7 +274,11 @@ void WiFiPrinterService::handleReply(QNetworkReply *reply, const QString &device
                                      int attempt)
 {
     if (reply->error() != QNetworkReply::NoError) {
-        const QString error = reply->errorString();
+        // A connection closed before the answer, which the network layer would otherwise have
+        // resent, reads as what it is.
+        const QString error = reply->error() == QNetworkReply::ContentReSendError
+            ? QCoreApplication::translate("QHttpNetworkConnection", "Connection closed")
+            : reply->errorString();
         qCWarning(lcPrinting).noquote() << "[WiFiPrinter] Network error:" << error;
         if (attempt < maxAttempt) {
             qCInfo(lcPrinting).noquote() << "[WiFiPrinter] Retrying due to network error...";

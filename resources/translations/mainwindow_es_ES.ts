@@ -108,7 +108,7 @@
         <location filename="../../mainwindow/maindialog_events.cpp" line="+172"/>
         <location filename="../../mainwindow/maindialog_pages.cpp" line="+18"/>
         <location line="+69"/>
-        <location filename="../../mainwindow/maindialog_settings.cpp" line="+91"/>
+        <location filename="../../mainwindow/maindialog_settings.cpp" line="+93"/>
         <location filename="../../mainwindow/maindialog_visiontests.cpp" line="+27"/>
         <source>Please enter your name</source>
         <translation>Escribe tu nombre</translation>
@@ -491,15 +491,12 @@ de cribado</translation>
     </message>
     <message>
         <location line="+156"/>
-        <location filename="../../mainwindow/maindialog_printer.cpp" line="+118"/>
         <source>Select a printer or enter its ID</source>
         <translation>Elija impresora o escriba el ID</translation>
     </message>
     <message>
         <location line="+25"/>
         <location filename="../../mainwindow/maindialog_events.cpp" line="+21"/>
-        <location filename="../../mainwindow/maindialog_printer.cpp" line="+20"/>
-        <location line="+148"/>
         <source>Select or enter ID</source>
         <translation>Elegir o escribir ID</translation>
     </message>
@@ -510,15 +507,11 @@ de cribado</translation>
     </message>
     <message>
         <location line="+24"/>
-        <location filename="../../mainwindow/maindialog_printer.cpp" line="-160"/>
         <source>BT Printer</source>
         <translation>Impresora BT</translation>
     </message>
     <message>
         <location line="+21"/>
-        <location filename="../../mainwindow/maindialog_printer.cpp" line="+10"/>
-        <location line="+42"/>
-        <location line="+141"/>
         <source>Search Printer</source>
         <translation>Buscar impresora</translation>
     </message>
@@ -625,13 +618,12 @@ de cribado</translation>
         <translation>Inclinación</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.cpp" line="+281"/>
+        <location filename="../../mainwindow/maindialog.cpp" line="+285"/>
         <source>Product Model: %1</source>
         <translation>Modelo: %1</translation>
     </message>
     <message>
         <location line="+2"/>
-        <location filename="../../mainwindow/maindialog_printer.cpp" line="-178"/>
         <source>Version: %1</source>
         <translation>Versión: %1</translation>
     </message>
@@ -655,24 +647,7 @@ de cribado</translation>
         <location line="+0"/>
         <location line="+32"/>
         <location filename="../../mainwindow/maindialog_pages.cpp" line="+5"/>
-        <location filename="../../mainwindow/maindialog_printer.cpp" line="+100"/>
-        <location line="+46"/>
-        <location line="+19"/>
-        <location line="+18"/>
-        <location line="+15"/>
-        <location line="+7"/>
-        <location line="+4"/>
-        <location line="+12"/>
-        <location line="+4"/>
-        <location line="+17"/>
-        <location line="+4"/>
-        <location line="+6"/>
-        <location line="+24"/>
-        <location line="+4"/>
-        <location line="+4"/>
-        <location line="+60"/>
-        <location line="+21"/>
-        <location filename="../../mainwindow/maindialog_result.cpp" line="+320"/>
+        <location filename="../../mainwindow/maindialog_result.cpp" line="+318"/>
         <source>Error</source>
         <translation>Error</translation>
     </message>
@@ -680,8 +655,8 @@ de cribado</translation>
         <location filename="../../mainwindow/maindialog_camera.cpp" line="+35"/>
         <location filename="../../mainwindow/maindialog_events.cpp" line="-66"/>
         <location filename="../../mainwindow/maindialog_record.cpp" line="+45"/>
-        <location filename="../../mainwindow/maindialog_result.cpp" line="-151"/>
-        <location line="+127"/>
+        <location filename="../../mainwindow/maindialog_result.cpp" line="-148"/>
+        <location line="+124"/>
         <location line="+24"/>
         <location filename="../../mainwindow/maindialog_status.cpp" line="+95"/>
         <source>OK</source>
@@ -736,143 +711,38 @@ de cribado</translation>
         <translation>Restaurar</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog_result.cpp" line="-137"/>
-        <location line="+71"/>
+        <location filename="../../mainwindow/maindialog_result.cpp" line="-134"/>
+        <location line="+77"/>
         <source>Cancel Upload?</source>
         <translation>¿Cancelar carga?</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog_printer.cpp" line="-385"/>
-        <source>WiFi Printer</source>
-        <translation>Impresora WiFi</translation>
-    </message>
-    <message>
-        <location line="+41"/>
-        <source>Searching…</source>
-        <translation>Buscando…</translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <source>Searching for printers…</source>
-        <translation>Buscando impresoras…</translation>
-    </message>
-    <message>
-        <location line="+22"/>
-        <source>No printer found. Power it on and keep it nearby.</source>
-        <translation>No se encontró ninguna impresora. Enciéndala y manténgala cerca.</translation>
-    </message>
-    <message>
-        <location line="+56"/>
-        <location line="+46"/>
-        <source>Invalid Bluetooth address</source>
-        <translation>Dirección Bluetooth no válida</translation>
-    </message>
-    <message>
-        <location line="-26"/>
-        <location line="+72"/>
-        <source>Info</source>
-        <translation>Información</translation>
-    </message>
-    <message>
-        <location line="-72"/>
-        <source>Binding in progress, please wait</source>
-        <translation>Vinculación en curso, espere por favor</translation>
-    </message>
-    <message>
-        <location line="+45"/>
-        <source>Bluetooth printer binding failed</source>
-        <translation>Error al vincular la impresora Bluetooth</translation>
-    </message>
-    <message>
-        <location line="+14"/>
-        <source>Scan failed, please retry</source>
-        <translation>Error al buscar, inténtelo de nuevo</translation>
-    </message>
-    <message>
-        <location line="+13"/>
-        <source>Scanning, please wait</source>
-        <translation>Buscando, espere por favor</translation>
-    </message>
-    <message>
-        <location line="+6"/>
-        <location line="+44"/>
-        <source>Please select a printer first</source>
-        <translation>Seleccione primero una impresora</translation>
-    </message>
-    <message>
-        <location line="-37"/>
-        <source>Please select a Bluetooth printer first</source>
-        <translation>Seleccione primero una impresora Bluetooth</translation>
-    </message>
-    <message>
-        <location line="+4"/>
-        <location line="+37"/>
-        <source>Invalid Bluetooth printer address. Please reselect.</source>
-        <translation>Dirección de impresora Bluetooth no válida. Vuelva a seleccionarla.</translation>
-    </message>
-    <message>
-        <location line="-25"/>
-        <location line="+55"/>
-        <source>Please enter WiFi printer device ID</source>
-        <translation>Introduzca el ID del dispositivo de la impresora WiFi</translation>
-    </message>
-    <message>
-        <location line="-51"/>
-        <location line="+55"/>
-        <source>Invalid device ID (6-20 alphanumeric characters)</source>
-        <translation>ID de dispositivo no válido (6-20 caracteres alfanuméricos)</translation>
-    </message>
-    <message>
-        <location line="-28"/>
-        <location line="+32"/>
-        <source>No screening result available for printing</source>
-        <translation>No hay ningún resultado de cribado para imprimir</translation>
-    </message>
-    <message>
-        <location filename="../../mainwindow/maindialog_result.cpp" line="-85"/>
-        <location line="+127"/>
+        <location line="-91"/>
+        <location line="+124"/>
         <source>WiFi disconnected</source>
         <translation>WiFi desconectado</translation>
     </message>
     <message>
-        <location line="-113"/>
+        <location line="-110"/>
         <source>Cancel</source>
         <translation>Cancelar</translation>
     </message>
     <message>
-        <location line="+71"/>
-        <source>Cancel Printing?</source>
-        <translation>¿Cancelar impresión?</translation>
-    </message>
-    <message>
-        <location line="+1"/>
+        <location line="+77"/>
         <source>Confirm</source>
         <translation>Confirmar</translation>
     </message>
     <message>
-        <location line="-72"/>
-        <location line="+72"/>
+        <location line="-77"/>
+        <location line="+77"/>
         <source>Continue</source>
         <translation>Continuar</translation>
     </message>
     <message>
-        <location line="-86"/>
-        <location line="+127"/>
+        <location line="-91"/>
+        <location line="+124"/>
         <source>Upload Failed</source>
         <translation>Carga fallida</translation>
-    </message>
-    <message>
-        <location filename="../../mainwindow/maindialog_printer.cpp" line="+81"/>
-        <source>Success</source>
-        <translation>Éxito</translation>
-    </message>
-    <message numerus="yes">
-        <location line="-319"/>
-        <source>Found %n printer(s)</source>
-        <translation>
-            <numerusform>Se encontró %n impresora</numerusform>
-            <numerusform>Se encontraron %n impresoras</numerusform>
-        </translation>
     </message>
     <message>
         <location filename="../../mainwindow/maindialog_camera.cpp" line="+20"/>
@@ -895,14 +765,184 @@ de cribado</translation>
         <translation>Error al iniciar vista previa de cámara</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog_result.cpp" line="-113"/>
+        <location filename="../../mainwindow/maindialog_result.cpp" line="-110"/>
         <source>Upload in progress</source>
         <translation>Carga en curso</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog_record.cpp" line="+298"/>
+        <location filename="../../mainwindow/maindialog_record.cpp" line="+307"/>
         <source>Recording Error</source>
         <translation>Error de grabación</translation>
+    </message>
+</context>
+<context>
+    <name>PrinterPage</name>
+    <message>
+        <location filename="../../mainwindow/printerpage.cpp" line="+108"/>
+        <source>Searching…</source>
+        <translation>Buscando…</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Search Printer</source>
+        <translation>Buscar impresora</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>Select a printer or enter its ID</source>
+        <translation>Elija impresora o escriba el ID</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>WiFi Printer</source>
+        <translation>Impresora WiFi</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>BT Printer</source>
+        <translation>Impresora BT</translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <location line="+148"/>
+        <source>Select or enter ID</source>
+        <translation>Elegir o escribir ID</translation>
+    </message>
+    <message>
+        <location line="-145"/>
+        <source>Version: %1</source>
+        <translation>Versión: %1</translation>
+    </message>
+    <message>
+        <location line="+23"/>
+        <source>Searching for printers…</source>
+        <translation>Buscando impresoras…</translation>
+    </message>
+    <message>
+        <location line="+20"/>
+        <source>No printer found. Power it on and keep it nearby.</source>
+        <translation>No se encontró ninguna impresora. Enciéndala y manténgala cerca.</translation>
+    </message>
+    <message numerus="yes">
+        <location line="+2"/>
+        <source>Found %n printer(s)</source>
+        <translation>
+            <numerusform>Se encontró %n impresora</numerusform>
+            <numerusform>Se encontraron %n impresoras</numerusform>
+        </translation>
+    </message>
+    <message>
+        <location line="+54"/>
+        <location line="+47"/>
+        <location line="+18"/>
+        <location line="+17"/>
+        <location line="+15"/>
+        <location line="+7"/>
+        <location line="+4"/>
+        <location line="+12"/>
+        <location line="+4"/>
+        <location line="+17"/>
+        <location line="+6"/>
+        <location line="+6"/>
+        <location line="+24"/>
+        <location line="+4"/>
+        <location line="+4"/>
+        <location line="+82"/>
+        <location line="+23"/>
+        <source>Error</source>
+        <translation>Error</translation>
+    </message>
+    <message>
+        <location line="-290"/>
+        <location line="+47"/>
+        <source>Invalid Bluetooth address</source>
+        <translation>Dirección Bluetooth no válida</translation>
+    </message>
+    <message>
+        <location line="-26"/>
+        <location line="+70"/>
+        <source>Info</source>
+        <translation>Información</translation>
+    </message>
+    <message>
+        <location line="-70"/>
+        <source>Binding in progress, please wait</source>
+        <translation>Vinculación en curso, espere por favor</translation>
+    </message>
+    <message>
+        <location line="+44"/>
+        <source>Bluetooth printer binding failed</source>
+        <translation>Error al vincular la impresora Bluetooth</translation>
+    </message>
+    <message>
+        <location line="+13"/>
+        <source>Scan failed, please retry</source>
+        <translation>Error al buscar, inténtelo de nuevo</translation>
+    </message>
+    <message>
+        <location line="+13"/>
+        <source>Scanning, please wait</source>
+        <translation>Buscando, espere por favor</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <location line="+44"/>
+        <source>Please select a printer first</source>
+        <translation>Seleccione primero una impresora</translation>
+    </message>
+    <message>
+        <location line="-37"/>
+        <source>Please select a Bluetooth printer first</source>
+        <translation>Seleccione primero una impresora Bluetooth</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <location line="+39"/>
+        <source>Invalid Bluetooth printer address. Please reselect.</source>
+        <translation>Dirección de impresora Bluetooth no válida. Vuelva a seleccionarla.</translation>
+    </message>
+    <message>
+        <location line="-27"/>
+        <location line="+57"/>
+        <source>Please enter WiFi printer device ID</source>
+        <translation>Introduzca el ID del dispositivo de la impresora WiFi</translation>
+    </message>
+    <message>
+        <location line="-53"/>
+        <location line="+57"/>
+        <source>Invalid device ID (6-20 alphanumeric characters)</source>
+        <translation>ID de dispositivo no válido (6-20 caracteres alfanuméricos)</translation>
+    </message>
+    <message>
+        <location line="-28"/>
+        <location line="+32"/>
+        <source>No screening result available for printing</source>
+        <translation>No hay ningún resultado de cribado para imprimir</translation>
+    </message>
+    <message>
+        <location line="+56"/>
+        <source>Cancel Printing?</source>
+        <translation>¿Cancelar impresión?</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Confirm</source>
+        <translation>Confirmar</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Continue</source>
+        <translation>Continuar</translation>
+    </message>
+    <message>
+        <location line="+49"/>
+        <source>Success</source>
+        <translation>Éxito</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>OK</source>
+        <translation>Aceptar</translation>
     </message>
 </context>
 <context>

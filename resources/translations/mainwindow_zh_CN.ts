@@ -108,7 +108,7 @@
         <location filename="../../mainwindow/maindialog_events.cpp" line="+172"/>
         <location filename="../../mainwindow/maindialog_pages.cpp" line="+18"/>
         <location line="+69"/>
-        <location filename="../../mainwindow/maindialog_settings.cpp" line="+91"/>
+        <location filename="../../mainwindow/maindialog_settings.cpp" line="+93"/>
         <location filename="../../mainwindow/maindialog_visiontests.cpp" line="+27"/>
         <source>Please enter your name</source>
         <translation>请输入你的名字</translation>
@@ -490,15 +490,12 @@ results</source>
     </message>
     <message>
         <location line="+156"/>
-        <location filename="../../mainwindow/maindialog_printer.cpp" line="+118"/>
         <source>Select a printer or enter its ID</source>
         <translation>选择打印机或手动输入序列号</translation>
     </message>
     <message>
         <location line="+25"/>
         <location filename="../../mainwindow/maindialog_events.cpp" line="+21"/>
-        <location filename="../../mainwindow/maindialog_printer.cpp" line="+20"/>
-        <location line="+148"/>
         <source>Select or enter ID</source>
         <translation>选择或输入序列号</translation>
     </message>
@@ -509,15 +506,11 @@ results</source>
     </message>
     <message>
         <location line="+24"/>
-        <location filename="../../mainwindow/maindialog_printer.cpp" line="-160"/>
         <source>BT Printer</source>
         <translation>蓝牙打印机</translation>
     </message>
     <message>
         <location line="+21"/>
-        <location filename="../../mainwindow/maindialog_printer.cpp" line="+10"/>
-        <location line="+42"/>
-        <location line="+141"/>
         <source>Search Printer</source>
         <translation>搜索打印机</translation>
     </message>
@@ -624,13 +617,12 @@ results</source>
         <translation>倾角</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.cpp" line="+281"/>
+        <location filename="../../mainwindow/maindialog.cpp" line="+285"/>
         <source>Product Model: %1</source>
         <translation>产品型号： %1</translation>
     </message>
     <message>
         <location line="+2"/>
-        <location filename="../../mainwindow/maindialog_printer.cpp" line="-178"/>
         <source>Version: %1</source>
         <translation>版本：%1</translation>
     </message>
@@ -654,24 +646,7 @@ results</source>
         <location line="+0"/>
         <location line="+32"/>
         <location filename="../../mainwindow/maindialog_pages.cpp" line="+5"/>
-        <location filename="../../mainwindow/maindialog_printer.cpp" line="+100"/>
-        <location line="+46"/>
-        <location line="+19"/>
-        <location line="+18"/>
-        <location line="+15"/>
-        <location line="+7"/>
-        <location line="+4"/>
-        <location line="+12"/>
-        <location line="+4"/>
-        <location line="+17"/>
-        <location line="+4"/>
-        <location line="+6"/>
-        <location line="+24"/>
-        <location line="+4"/>
-        <location line="+4"/>
-        <location line="+60"/>
-        <location line="+21"/>
-        <location filename="../../mainwindow/maindialog_result.cpp" line="+320"/>
+        <location filename="../../mainwindow/maindialog_result.cpp" line="+318"/>
         <source>Error</source>
         <translation>错误</translation>
     </message>
@@ -679,8 +654,8 @@ results</source>
         <location filename="../../mainwindow/maindialog_camera.cpp" line="+35"/>
         <location filename="../../mainwindow/maindialog_events.cpp" line="-66"/>
         <location filename="../../mainwindow/maindialog_record.cpp" line="+45"/>
-        <location filename="../../mainwindow/maindialog_result.cpp" line="-151"/>
-        <location line="+127"/>
+        <location filename="../../mainwindow/maindialog_result.cpp" line="-148"/>
+        <location line="+124"/>
         <location line="+24"/>
         <location filename="../../mainwindow/maindialog_status.cpp" line="+95"/>
         <source>OK</source>
@@ -735,142 +710,38 @@ results</source>
         <translation>恢复出厂设置</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog_result.cpp" line="-137"/>
-        <location line="+71"/>
+        <location filename="../../mainwindow/maindialog_result.cpp" line="-134"/>
+        <location line="+77"/>
         <source>Cancel Upload?</source>
         <translation>取消上传？</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog_printer.cpp" line="-385"/>
-        <source>WiFi Printer</source>
-        <translation>WiFi打印机</translation>
-    </message>
-    <message>
-        <location line="+41"/>
-        <source>Searching…</source>
-        <translation>搜索中…</translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <source>Searching for printers…</source>
-        <translation>正在搜索打印机…</translation>
-    </message>
-    <message>
-        <location line="+22"/>
-        <source>No printer found. Power it on and keep it nearby.</source>
-        <translation>未找到打印机。请打开打印机电源并放在附近。</translation>
-    </message>
-    <message>
-        <location line="+56"/>
-        <location line="+46"/>
-        <source>Invalid Bluetooth address</source>
-        <translation>蓝牙地址无效</translation>
-    </message>
-    <message>
-        <location line="-26"/>
-        <location line="+72"/>
-        <source>Info</source>
-        <translation>提示</translation>
-    </message>
-    <message>
-        <location line="-72"/>
-        <source>Binding in progress, please wait</source>
-        <translation>正在绑定，请稍候</translation>
-    </message>
-    <message>
-        <location line="+45"/>
-        <source>Bluetooth printer binding failed</source>
-        <translation>蓝牙打印机绑定失败</translation>
-    </message>
-    <message>
-        <location line="+14"/>
-        <source>Scan failed, please retry</source>
-        <translation>扫描失败，请重试</translation>
-    </message>
-    <message>
-        <location line="+13"/>
-        <source>Scanning, please wait</source>
-        <translation>正在扫描，请稍候</translation>
-    </message>
-    <message>
-        <location line="+6"/>
-        <location line="+44"/>
-        <source>Please select a printer first</source>
-        <translation>请先选择打印机</translation>
-    </message>
-    <message>
-        <location line="-37"/>
-        <source>Please select a Bluetooth printer first</source>
-        <translation>请先选择蓝牙打印机</translation>
-    </message>
-    <message>
-        <location line="+4"/>
-        <location line="+37"/>
-        <source>Invalid Bluetooth printer address. Please reselect.</source>
-        <translation>蓝牙打印机地址无效，请重新选择。</translation>
-    </message>
-    <message>
-        <location line="-25"/>
-        <location line="+55"/>
-        <source>Please enter WiFi printer device ID</source>
-        <translation>请输入WiFi打印机设备ID</translation>
-    </message>
-    <message>
-        <location line="-51"/>
-        <location line="+55"/>
-        <source>Invalid device ID (6-20 alphanumeric characters)</source>
-        <translation>设备ID无效（6-20位字母或数字）</translation>
-    </message>
-    <message>
-        <location line="-28"/>
-        <location line="+32"/>
-        <source>No screening result available for printing</source>
-        <translation>没有可打印的筛查结果</translation>
-    </message>
-    <message>
-        <location filename="../../mainwindow/maindialog_result.cpp" line="-85"/>
-        <location line="+127"/>
+        <location line="-91"/>
+        <location line="+124"/>
         <source>WiFi disconnected</source>
         <translation>WiFi已断开</translation>
     </message>
     <message>
-        <location line="-113"/>
+        <location line="-110"/>
         <source>Cancel</source>
         <translation>取消</translation>
     </message>
     <message>
-        <location line="+71"/>
-        <source>Cancel Printing?</source>
-        <translation>取消打印？</translation>
-    </message>
-    <message>
-        <location line="+1"/>
+        <location line="+77"/>
         <source>Confirm</source>
         <translation>确认</translation>
     </message>
     <message>
-        <location line="-72"/>
-        <location line="+72"/>
+        <location line="-77"/>
+        <location line="+77"/>
         <source>Continue</source>
         <translation>继续</translation>
     </message>
     <message>
-        <location line="-86"/>
-        <location line="+127"/>
+        <location line="-91"/>
+        <location line="+124"/>
         <source>Upload Failed</source>
         <translation>上传失败</translation>
-    </message>
-    <message>
-        <location filename="../../mainwindow/maindialog_printer.cpp" line="+81"/>
-        <source>Success</source>
-        <translation>成功</translation>
-    </message>
-    <message numerus="yes">
-        <location line="-319"/>
-        <source>Found %n printer(s)</source>
-        <translation>
-            <numerusform>找到 %n 台打印机</numerusform>
-        </translation>
     </message>
     <message>
         <location filename="../../mainwindow/maindialog_camera.cpp" line="+20"/>
@@ -893,14 +764,183 @@ results</source>
         <translation>启动摄像头预览失败</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog_result.cpp" line="-113"/>
+        <location filename="../../mainwindow/maindialog_result.cpp" line="-110"/>
         <source>Upload in progress</source>
         <translation>正在上传</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog_record.cpp" line="+298"/>
+        <location filename="../../mainwindow/maindialog_record.cpp" line="+307"/>
         <source>Recording Error</source>
         <translation>录制错误</translation>
+    </message>
+</context>
+<context>
+    <name>PrinterPage</name>
+    <message>
+        <location filename="../../mainwindow/printerpage.cpp" line="+108"/>
+        <source>Searching…</source>
+        <translation>搜索中…</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Search Printer</source>
+        <translation>搜索打印机</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>Select a printer or enter its ID</source>
+        <translation>选择打印机或手动输入序列号</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>WiFi Printer</source>
+        <translation>WiFi打印机</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>BT Printer</source>
+        <translation>蓝牙打印机</translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <location line="+148"/>
+        <source>Select or enter ID</source>
+        <translation>选择或输入序列号</translation>
+    </message>
+    <message>
+        <location line="-145"/>
+        <source>Version: %1</source>
+        <translation>版本：%1</translation>
+    </message>
+    <message>
+        <location line="+23"/>
+        <source>Searching for printers…</source>
+        <translation>正在搜索打印机…</translation>
+    </message>
+    <message>
+        <location line="+20"/>
+        <source>No printer found. Power it on and keep it nearby.</source>
+        <translation>未找到打印机。请打开打印机电源并放在附近。</translation>
+    </message>
+    <message numerus="yes">
+        <location line="+2"/>
+        <source>Found %n printer(s)</source>
+        <translation>
+            <numerusform>找到 %n 台打印机</numerusform>
+        </translation>
+    </message>
+    <message>
+        <location line="+54"/>
+        <location line="+47"/>
+        <location line="+18"/>
+        <location line="+17"/>
+        <location line="+15"/>
+        <location line="+7"/>
+        <location line="+4"/>
+        <location line="+12"/>
+        <location line="+4"/>
+        <location line="+17"/>
+        <location line="+6"/>
+        <location line="+6"/>
+        <location line="+24"/>
+        <location line="+4"/>
+        <location line="+4"/>
+        <location line="+82"/>
+        <location line="+23"/>
+        <source>Error</source>
+        <translation>错误</translation>
+    </message>
+    <message>
+        <location line="-290"/>
+        <location line="+47"/>
+        <source>Invalid Bluetooth address</source>
+        <translation>蓝牙地址无效</translation>
+    </message>
+    <message>
+        <location line="-26"/>
+        <location line="+70"/>
+        <source>Info</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <location line="-70"/>
+        <source>Binding in progress, please wait</source>
+        <translation>正在绑定，请稍候</translation>
+    </message>
+    <message>
+        <location line="+44"/>
+        <source>Bluetooth printer binding failed</source>
+        <translation>蓝牙打印机绑定失败</translation>
+    </message>
+    <message>
+        <location line="+13"/>
+        <source>Scan failed, please retry</source>
+        <translation>扫描失败，请重试</translation>
+    </message>
+    <message>
+        <location line="+13"/>
+        <source>Scanning, please wait</source>
+        <translation>正在扫描，请稍候</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <location line="+44"/>
+        <source>Please select a printer first</source>
+        <translation>请先选择打印机</translation>
+    </message>
+    <message>
+        <location line="-37"/>
+        <source>Please select a Bluetooth printer first</source>
+        <translation>请先选择蓝牙打印机</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <location line="+39"/>
+        <source>Invalid Bluetooth printer address. Please reselect.</source>
+        <translation>蓝牙打印机地址无效，请重新选择。</translation>
+    </message>
+    <message>
+        <location line="-27"/>
+        <location line="+57"/>
+        <source>Please enter WiFi printer device ID</source>
+        <translation>请输入WiFi打印机设备ID</translation>
+    </message>
+    <message>
+        <location line="-53"/>
+        <location line="+57"/>
+        <source>Invalid device ID (6-20 alphanumeric characters)</source>
+        <translation>设备ID无效（6-20位字母或数字）</translation>
+    </message>
+    <message>
+        <location line="-28"/>
+        <location line="+32"/>
+        <source>No screening result available for printing</source>
+        <translation>没有可打印的筛查结果</translation>
+    </message>
+    <message>
+        <location line="+56"/>
+        <source>Cancel Printing?</source>
+        <translation>取消打印？</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Confirm</source>
+        <translation>确认</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Continue</source>
+        <translation>继续</translation>
+    </message>
+    <message>
+        <location line="+49"/>
+        <source>Success</source>
+        <translation>成功</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>OK</source>
+        <translation>确定</translation>
     </message>
 </context>
 <context>

@@ -35,6 +35,16 @@ Update now?</translation>
         <source>Network error</source>
         <translation>Network error</translation>
     </message>
+    <message>
+        <location filename="../../mainwindow/maindialog_update.cpp"/>
+        <source>Cancel Download?</source>
+        <translation>Cancel Download?</translation>
+    </message>
+    <message>
+        <location filename="../../mainwindow/maindialog_update.cpp"/>
+        <source>Download cancelled</source>
+        <translation>Download cancelled</translation>
+    </message>
 </context>
 <context>
     <name>FirmwareUpgrader</name>

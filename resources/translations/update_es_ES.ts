@@ -35,6 +35,16 @@ Update now?</source>
         <source>Network error</source>
         <translation>Error de red</translation>
     </message>
+    <message>
+        <location filename="../../mainwindow/maindialog_update.cpp"/>
+        <source>Cancel Download?</source>
+        <translation>¿Cancelar descarga?</translation>
+    </message>
+    <message>
+        <location filename="../../mainwindow/maindialog_update.cpp"/>
+        <source>Download cancelled</source>
+        <translation>Descarga cancelada</translation>
+    </message>
 </context>
 <context>
     <name>FirmwareUpgrader</name>

@@ -35,6 +35,16 @@ Update now?</source>
         <source>Network error</source>
         <translation>网络错误</translation>
     </message>
+    <message>
+        <location filename="../../mainwindow/maindialog_update.cpp"/>
+        <source>Cancel Download?</source>
+        <translation>取消下载？</translation>
+    </message>
+    <message>
+        <location filename="../../mainwindow/maindialog_update.cpp"/>
+        <source>Download cancelled</source>
+        <translation>下载已取消</translation>
+    </message>
 </context>
 <context>
     <name>FirmwareUpgrader</name>

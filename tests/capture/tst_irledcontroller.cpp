@@ -3,6 +3,7 @@
 // attributes, and a capture sequence against the IR rotor simulator (sim/ir-rotor).
 #include "irledcontroller.h"
 #include "rotorsimulator.h"
+#include "scopedenv.h"
 #include "stderrcapture.h"
 #include "writewatch.h"
 
@@ -63,8 +64,17 @@ private slots:
     void root()
     {
         QCOMPARE(QString::fromStdString(IRLedController::instance().root()), m_root.path());
+        ScopedEnv deviceRoot("OCULANE_ROOT");
+        deviceRoot.unset();
         QCOMPARE(IRLedController::rootFor(""), std::string("/sys/devices/platform/ir-rotor"));
         QCOMPARE(IRLedController::rootFor(nullptr), std::string("/sys/devices/platform/ir-rotor"));
+        QCOMPARE(IRLedController::rootFor("/tmp/rotor"), std::string("/tmp/rotor"));
+
+        // The driver's own folder is a device path: on a PC it lies in the device tree, never on
+        // the host. A folder named by IR_ROTOR_SYSFS is taken as it is.
+        qputenv("OCULANE_ROOT", "/srv/tree");
+        QCOMPARE(IRLedController::rootFor(nullptr), std::string("/srv/tree/sys/devices/platform/ir-rotor"));
+        QCOMPARE(IRLedController::rootFor(""), std::string("/srv/tree/sys/devices/platform/ir-rotor"));
         QCOMPARE(IRLedController::rootFor("/tmp/rotor"), std::string("/tmp/rotor"));
     }
 

@@ -15,6 +15,7 @@
 #include "btlistdlg.h"
 #include "cvtrecord.h"
 #include "cvtrecordstore.h"
+#include "devicepath.h"
 #include "digitview.h"
 #include "eview.h"
 #include "historymanager.h"
@@ -243,11 +244,35 @@ void seedHistory()
     }
 }
 
+// A printer search from the machine-ID page: the page while it searches (the stand-in takes two
+// seconds), then the device list, closed with close(list).
+void walkPrinterSearch(Walk &walk, const QString &tag, const std::function<void(QWidget *)> &close)
+{
+    QFile mode(platform::devicePath(QStringLiteral("/bt/scan")));
+    const QByteArray before = mode.open(QIODevice::ReadOnly) ? mode.readAll() : QByteArray();
+    mode.close();
+    const auto setMode = [&mode](const QByteArray &text) {
+        if (mode.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            mode.write(text);
+        mode.close();
+    };
+    setMode("late\n");
+    walk.press(QStringLiteral("buttonScanPrinter"));
+    walk.shot(tag + QStringLiteral("_searching"));
+    bool closed = false;
+    walk.expect(tag + QStringLiteral("_list"), nullptr, [&closed, close](QWidget *d) {
+        close(d);
+        closed = true;
+    });
+    Walk::waitFor([&closed] { return closed; });
+    setMode(before);
+}
+
 // The printer part of the machine-ID page with the stand-in printer "POS-58": search, the device
 // list, the bound printer, a test page and the cloud printer type.
 void walkPrinter(Walk &walk)
 {
-    walk.modal(QStringLiteral("buttonScanPrinter"), QStringLiteral("printer_list"), nullptr, [](QWidget *d) {
+    walkPrinterSearch(walk, QStringLiteral("printer"), [](QWidget *d) {
         auto *list = qobject_cast<BtListDlg *>(d);
         list->selectedRow = 0;
         list->done(1);
@@ -670,6 +695,7 @@ void walkLanguage(Walk &walk, const QString &languageButton, const QString &tag)
                [](QWidget *d) { Walk::clickIn(d, QStringLiteral("buttonRight1")); });
     walk.press(QStringLiteral("buttonMachineID"));
     walk.shot(tag + QStringLiteral("_machineid"));
+    walkPrinterSearch(walk, tag + QStringLiteral("_printer"), Walk::reject);
     walk.press(QStringLiteral("buttonMachineIDReturn"));
     walk.press(QStringLiteral("buttonSetupReturn"));
     walk.shot(tag + QStringLiteral("_infoinput"));
@@ -803,9 +829,22 @@ public:
     // Lists the package under version, with its own digest or a wrong one.
     void offer(const QString &version, bool rightDigest = true) const
     {
-        write(QStringLiteral("%1;%2;1;%3\n")
+        write(QStringLiteral("%1;%2;%3;%4\n")
                   .arg(version, packageName,
+                       QString::number(QFileInfo(dir + QLatin1Char('/') + packageName).size()),
                        rightDigest ? md5 : QStringLiteral("0123456789abcdef0123456789abcdef")));
+    }
+    // A slow link: the package comes at 20 bytes a second.
+    void slow(bool on) const
+    {
+        const QString rate = qEnvironmentVariable("OCULANE_UPDATE_SITE") + QStringLiteral("/.rate");
+        if (on) {
+            QFile f(rate);
+            if (f.open(QIODevice::WriteOnly))
+                f.write("20\n");
+        } else {
+            QFile::remove(rate);
+        }
     }
     void removeVersionFile() const { QFile::remove(dir + QStringLiteral("/versionMulti.txt")); }
     // While held, the server answers nothing.
@@ -889,6 +928,27 @@ void walkUpdate(Walk &walk, MainDialog *window)
     site.removeVersionFile();
     walk.modal(QStringLiteral("buttonUpdate"), QStringLiteral("update_network_error"), nullptr, ok);
     shotsDone(1);
+
+    // A slow link: a touch on the progress dialog cancels the download.
+    site.offer(QStringLiteral("1.0.8"));
+    site.slow(true);
+    walk.expect(QStringLiteral("update_offer_slow"), nullptr, yes);
+    walk.press(QStringLiteral("buttonUpdate"));
+    walk.waitFor([window] {
+        auto *progress = window->findChild<UploadDlg *>();
+        return progress && progress->isVisible() && QApplication::activeModalWidget() == progress;
+    });
+    walk.shot(QStringLiteral("update_downloading_slowly"));
+    walk.expect(QStringLiteral("update_cancel_question"), nullptr, [&walk, ok](QWidget *d) {
+        walk.expect(QStringLiteral("update_cancelled"), nullptr, ok);
+        Walk::clickIn(d, QStringLiteral("buttonLeft1"));
+    });
+    for (UploadDlg *progress : window->findChildren<UploadDlg *>()) {
+        if (progress->isVisible())
+            QTest::mouseClick(progress, Qt::LeftButton);
+    }
+    shotsDone(4);
+    site.slow(false);
 
     // The progress dialog is modal too: the next box is watched for only once it shows.
     site.offer(QStringLiteral("1.0.8"));

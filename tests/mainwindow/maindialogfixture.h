@@ -40,6 +40,7 @@
 #include "modalanswerer.h"
 #include "msgdialog.h"
 #include "pagenavigator.h"
+#include "printerpage.h"
 #include "sensormanager.h"
 #include "systemmanager.h"
 #include "tempdeviceroot.h"
@@ -51,6 +52,7 @@
 #include "wifipage.h"
 
 #include <QDir>
+#include <QMutexLocker>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -176,8 +178,17 @@ public:
     // Printer page and printing.
     static BluetoothPrinterService *btPrinterService(MainDialog *w) { return w->btPrinterService; }
     static BtLinkWarmer *btLinkWarmer(MainDialog *w) { return w->btLinkWarmer; }
-    static qint64 &lastBtScanFinishedMs(MainDialog *w) { return w->lastBtScanFinishedMs; }
+    static PrinterPage *printerPage(MainDialog *w) { return w->printerPage; }
+    static qint64 &lastBtScanFinishedMs(MainDialog *w) { return w->printerPage->lastBtScanFinishedMs; }
     static void updatePrinterPage(MainDialog *w) { w->updatePrinterPage(); }
+    // The page on its own (driven without a window).
+    static qint64 &lastBtScanFinishedMs(PrinterPage *page) { return page->lastBtScanFinishedMs; }
+    static void setScanDurationMs(PrinterPage *page, int ms) { page->scanDurationMs = ms; }
+    static QList<BtDevice> lastBtDevices(PrinterPage *page)
+    {
+        QMutexLocker lock(&page->btDevicesMutex);
+        return page->lastBtDevices;
+    }
 
     // Upload and result page.
     static void uploadFinished(MainDialog *w, const VisionScreeningUploader::VisionResult &r)

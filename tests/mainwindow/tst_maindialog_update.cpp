@@ -40,8 +40,11 @@ private:
         answered << box;
         const auto label
             = [box](const char *name) { return box->findChild<QLabel *>(QLatin1String(name))->text(); };
-        const QString text = label("labelMsg");
-        boxes << label("labelTitle") + QLatin1Char('|') + text;
+        // A box without text shows its title alone, in a label of its own.
+        if (box->findChild<QLabel *>(QStringLiteral("labelMsg"))->isHidden())
+            boxes << label("labelTitleMsg") + QLatin1Char('|');
+        else
+            boxes << label("labelTitle") + QLatin1Char('|') + label("labelMsg");
         QString button = QStringLiteral("buttonMiddle1");
         // The offer is the one box with two buttons.
         if (!box->findChild<QPushButton *>(QStringLiteral("buttonLeft1"))->isHidden()) {
@@ -76,6 +79,8 @@ private Q_SLOTS:
     void errorCodeChoosesTheText_data();
     void errorCodeChoosesTheText();
     void progressIsLogged();
+    void cancelledDownload_data();
+    void cancelledDownload();
     void boxesSpeakTheLanguage_data();
     void boxesSpeakTheLanguage();
 
@@ -124,8 +129,10 @@ void TestMainDialogUpdate::publishGood()
     good.files = { { "upgrade.sh", goodScript }, { "VERSION", "1.0.8\n" } };
     const QString md5 = server->addPackage(QStringLiteral("tessaview-1.0.8.tar"), good);
     QVERIFY(!md5.isEmpty());
-    QVERIFY(
-        server->writeVersionFile(QStringLiteral("1.0.8;tessaview-1.0.8.tar;1234;%1\n").arg(md5).toUtf8()));
+    QVERIFY(server->writeVersionFile(QStringLiteral("1.0.8;tessaview-1.0.8.tar;%1;%2\n")
+                                         .arg(server->fileSize(QStringLiteral("tessaview-1.0.8.tar")))
+                                         .arg(md5)
+                                         .toUtf8()));
 }
 
 void TestMainDialogUpdate::checkAndWait(MainDialog *w)
@@ -287,7 +294,8 @@ void TestMainDialogUpdate::failureBoxes()
     if (serverState == QLatin1String("unreadable version file"))
         QVERIFY(server->writeVersionFile("<html>Not here</html>\n"));
     else if (serverState != QLatin1String("no version file"))
-        QVERIFY(server->writeVersionFile(QStringLiteral("1.0.8;fw.tar;1;%1\n")
+        QVERIFY(server->writeVersionFile(QStringLiteral("1.0.8;fw.tar;%1;%2\n")
+                                             .arg(server->fileSize(QStringLiteral("fw.tar")))
                                              .arg(serverState == QLatin1String("wrong digest")
                                                       ? QStringLiteral("0123456789abcdef0123456789abcdef")
                                                       : md5)
@@ -354,6 +362,67 @@ void TestMainDialogUpdate::progressIsLogged()
     MainDialogTestAccess::downloadProgress(w, 524288, 1048576, 50);
     progress->hide();
     QVERIFY(log.contains(QStringLiteral("[OTA] Download progress: 50 % ( 512 / 1024 KB)")));
+}
+
+void TestMainDialogUpdate::cancelledDownload_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QStringList>("boxes");
+    QTest::newRow("en_US") << "en_US"
+                           << QStringList { "System Update|New version: 1.0.8\nUpdate now?",
+                                            "Cancel Download?|", "System Update|Download cancelled" };
+    QTest::newRow("zh_CN") << "zh_CN"
+                           << QStringList { "系统更新|新版本：1.0.8\n立即更新？", "取消下载？|",
+                                            "系统更新|下载已取消" };
+    QTest::newRow("es_ES") << "es_ES"
+                           << QStringList { "Actualización|Nueva versión: 1.0.8\n¿Actualizar ahora?",
+                                            "¿Cancelar descarga?|", "Actualización|Descarga cancelada" };
+}
+
+void TestMainDialogUpdate::cancelledDownload()
+{
+    QFETCH(QString, locale);
+    QFETCH(QStringList, boxes);
+    // A package that takes a while over a slow link (32 KB a second).
+    UpdateServer::Package big;
+    QByteArray payload(512 * 1024, '\0');
+    for (int i = 0; i < payload.size(); ++i)
+        payload[i] = char((i * 7919) % 251);
+    big.files = { { "upgrade.sh", goodScript }, { "VERSION", "1.0.8\n" }, { "payload", payload } };
+    const QString md5 = server->addPackage(QStringLiteral("tessaview-1.0.8.tar"), big);
+    QVERIFY(!md5.isEmpty());
+    QVERIFY(server->writeVersionFile(QStringLiteral("1.0.8;tessaview-1.0.8.tar;%1;%2\n")
+                                         .arg(server->fileSize(QStringLiteral("tessaview-1.0.8.tar")))
+                                         .arg(md5)
+                                         .toUtf8()));
+    QVERIFY(server->setPackageRate(32 * 1024));
+    MainDialog *w = createWindow();
+    languageSwitch()->loadLanguage(locale);
+    LogCapture log;
+
+    // Yes to the offer, then (once part of the package has come) Confirm to the cancel question.
+    BoxAnswerer answerer(true);
+    fixture->ui()->buttonUpdate->click();
+    const QString partial = fixture->deviceRoot().path(QStringLiteral("/tmp/ota/tessaview-1.0.8.tar"));
+    const bool downloading = waitUntil([&] { return QFileInfo(partial).size() > 0; }, 30000);
+    UploadDlg *progress = MainDialogTestAccess::uploadDlg(w);
+    if (downloading && progress)
+        QTest::mouseClick(progress, Qt::LeftButton);
+    const bool ended = waitUntil(
+        [&] { return answerer.boxes.size() == boxes.size() && !QApplication::activeModalWidget(); }, 30000);
+    languageSwitch()->loadLanguage(QStringLiteral("en_US"));
+    QVERIFY(downloading && progress);
+    QVERIFY(ended);
+    QCOMPARE(answerer.boxes, boxes);
+
+    // The download has ended and its partial package is gone; nothing was installed.
+    QCOMPARE(MainDialogTestAccess::firmwareUpgrader(w)->state(), FirmwareUpgrader::Idle);
+    QVERIFY(!QFile::exists(partial));
+    QVERIFY(!progress->isVisible());
+    QCOMPARE(w->runningJobs(), 0);
+    QVERIFY(!w->isUpdateRunning());
+    QVERIFY(fixture->deviceRoot().read(QStringLiteral("/root/app/VERSION")).isEmpty());
+    QVERIFY(log.contains(QStringLiteral("[OTA] User cancelled the download")));
 }
 
 void TestMainDialogUpdate::boxesSpeakTheLanguage_data()

@@ -124,6 +124,10 @@ private Q_SLOTS:
     void cancelWhileTarRuns();
     void writeErrorIsAFileError();
     void httpsVerifiesTheServer();
+    void oversizedPackageIsRefused_data();
+    void oversizedPackageIsRefused();
+    void failedRequestEndsOnce_data();
+    void failedRequestEndsOnce();
 
 private:
     // A fresh upgrader for this test's server and device tree.
@@ -195,8 +199,10 @@ void TestFirmwareUpgrader::publish(const UpdateServer::Package &package, const Q
 {
     const QString md5 = server->addPackage(QStringLiteral("tessaview-1.0.8.tar"), package);
     QVERIFY(!md5.isEmpty());
-    QVERIFY(server->writeVersionFile(
-        QStringLiteral("1.0.8;tessaview-1.0.8.tar;1234;%1\n").arg(digest.isEmpty() ? md5 : digest).toUtf8()));
+    QVERIFY(server->writeVersionFile(QStringLiteral("1.0.8;tessaview-1.0.8.tar;%1;%2\n")
+                                         .arg(server->fileSize(QStringLiteral("tessaview-1.0.8.tar")))
+                                         .arg(digest.isEmpty() ? md5 : digest)
+                                         .toUtf8()));
 }
 
 void TestFirmwareUpgrader::configuration()
@@ -499,7 +505,10 @@ void TestFirmwareUpgrader::upgrade()
     } else if (digest == QLatin1String("missing")) {
         QVERIFY(server->removeFile(name));
     }
-    QVERIFY(server->writeVersionFile(QStringLiteral("1.0.8;%1;1234;%2\n").arg(name, md5).toUtf8()));
+    // The size the server really sends (for a missing package, any).
+    const qint64 size = qMax<qint64>(1, server->fileSize(name));
+    QVERIFY(
+        server->writeVersionFile(QStringLiteral("1.0.8;%1;%2;%3\n").arg(name).arg(size).arg(md5).toUtf8()));
 
     // Left over from an earlier package: the extraction directory starts empty.
     const QString extractDir = downloadDir + QStringLiteral("/extract");
@@ -700,7 +709,10 @@ void TestFirmwareUpgrader::httpsVerifiesTheServer()
     good.files = { { "upgrade.sh", goodScript }, { "VERSION", "1.0.8\n" } };
     const QString md5 = secure.addPackage(QStringLiteral("tessaview-1.0.8.tar"), good);
     QVERIFY(!md5.isEmpty());
-    QVERIFY(secure.writeVersionFile(QStringLiteral("1.0.8;tessaview-1.0.8.tar;1;%1\n").arg(md5).toUtf8()));
+    QVERIFY(secure.writeVersionFile(QStringLiteral("1.0.8;tessaview-1.0.8.tar;%1;%2\n")
+                                        .arg(secure.fileSize(QStringLiteral("tessaview-1.0.8.tar")))
+                                        .arg(md5)
+                                        .toUtf8()));
 
     upgrader = std::make_unique<FirmwareUpgrader>();
     FirmwareUpgrader *u = upgrader.get();
@@ -726,6 +738,118 @@ void TestFirmwareUpgrader::httpsVerifiesTheServer()
     QCOMPARE(r.outcomes(),
              QStringList({ "check:true:1.0.8", "download:true", "extract:true", "upgrade:true" }));
     QCOMPARE(root->read(QStringLiteral("/root/app/VERSION")), QByteArray("1.0.8\n"));
+}
+
+void TestFirmwareUpgrader::oversizedPackageIsRefused_data()
+{
+    QTest::addColumn<QString>("announced"); // the size field of the version file: "less" is one byte short
+    QTest::addColumn<qint64>("contentLength"); // -1: the true one
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("length above the announced size")
+        << "less" << qint64(-1) << "Firmware package too large: %1 bytes, at most %2 expected";
+    // Without a length the body is counted as it comes.
+    QTest::newRow("body above the announced size, no length")
+        << "less" << UpdateServer::noLength << "Firmware package too large: ";
+    // No size in the version file: the room in the download folder (less a margin) bounds it.
+    QTest::newRow("no size, endless length")
+        << "" << qint64(1000000000000000) << "Firmware package too large: 1000000000000000 bytes, at most ";
+}
+
+void TestFirmwareUpgrader::oversizedPackageIsRefused()
+{
+    QFETCH(QString, announced);
+    QFETCH(qint64, contentLength);
+    QFETCH(QString, message);
+
+    UpdateServer::Package big;
+    big.files = { { "upgrade.sh", goodScript }, { "payload", QByteArray(256 * 1024, 'x') } };
+    const QString name = QStringLiteral("tessaview-1.0.8.tar");
+    const QString md5 = server->addPackage(name, big);
+    QVERIFY(!md5.isEmpty());
+    const qint64 size = server->fileSize(name);
+    const QString sizeField = announced == QLatin1String("less") ? QString::number(size - 1) : announced;
+    QVERIFY(server->writeVersionFile(QStringLiteral("1.0.8;%1;%2;%3\n").arg(name, sizeField, md5).toUtf8()));
+    QVERIFY(server->setPackageLength(contentLength));
+
+    LogCapture log;
+    FirmwareUpgrader *u = makeUpgrader();
+    Recorder r(u);
+    QVERIFY(checkNow(u, r));
+    r.events.clear();
+    upgradeNow(u, r);
+    QCOMPARE(r.outcomes(), QStringList({ "error:FileError", "download:false" }));
+    QCOMPARE(u->state(), FirmwareUpgrader::Idle);
+    const QString expected
+        = message.contains(QLatin1String("%1")) ? message.arg(size).arg(size - 1) : message;
+    QVERIFY2(r.errors.constLast().startsWith(expected), qPrintable(r.errors.constLast()));
+    // Nothing of it is kept, and nothing was unpacked or run.
+    QVERIFY(!QFile::exists(downloadDir + QLatin1Char('/') + name));
+    QVERIFY(!QFileInfo::exists(downloadDir + QStringLiteral("/extract")));
+    QVERIFY(root->read(QStringLiteral("/root/app/VERSION")).isEmpty());
+}
+
+void TestFirmwareUpgrader::failedRequestEndsOnce_data()
+{
+    QTest::addColumn<QString>("failure");
+    QTest::newRow("check: no version file") << "check 404";
+    QTest::newRow("check: nobody listening") << "check refused";
+    QTest::newRow("check: watchdog") << "check stalled";
+    QTest::newRow("download: package missing") << "download 404";
+    QTest::newRow("download: cancelled while it streams") << "download cancelled";
+}
+
+void TestFirmwareUpgrader::failedRequestEndsOnce()
+{
+    QFETCH(QString, failure);
+    UpdateServer::Package good;
+    good.files = { { "upgrade.sh", goodScript }, { "payload", QByteArray(256 * 1024, 'x') } };
+    publish(good);
+
+    LogCapture log;
+    FirmwareUpgrader *u = makeUpgrader();
+    Recorder r(u);
+    QTcpServer silent;
+    if (failure == QLatin1String("check 404")) {
+        QVERIFY(server->removeFile(QStringLiteral("versionMulti.txt")));
+    } else if (failure == QLatin1String("check refused")) {
+        // A port that was free a moment ago.
+        QVERIFY(silent.listen(QHostAddress::LocalHost, 0));
+        const quint16 port = silent.serverPort();
+        silent.close();
+        u->setBaseUrl(QStringLiteral("http://127.0.0.1:%1/").arg(port));
+    } else if (failure == QLatin1String("check stalled")) {
+        QVERIFY(server->hold(true));
+        u->setRequestTimeoutMs(200);
+    }
+    if (failure.startsWith(QLatin1String("check"))) {
+        QVERIFY(!checkNow(u, r));
+        QVERIFY(server->hold(false));
+        QVERIFY(r.events.contains(QStringLiteral("error:NetworkError")));
+    } else {
+        QVERIFY(checkNow(u, r));
+        r.events.clear();
+        if (failure == QLatin1String("download 404")) {
+            QVERIFY(server->removeFile(QStringLiteral("tessaview-1.0.8.tar")));
+            upgradeNow(u, r);
+        } else {
+            // A slow link: cancelled once part of the package has arrived.
+            QVERIFY(server->setPackageRate(32 * 1024));
+            u->startUpgrade();
+            const QString partial = downloadDir + QStringLiteral("/tessaview-1.0.8.tar");
+            QVERIFY(waitUntil([&] { return QFileInfo(partial).size() > 0; }, 30000));
+            u->cancelOperation();
+            QVERIFY(!QFile::exists(partial));
+        }
+        QCOMPARE(r.outcomes().value(0), QStringLiteral("error:NetworkError"));
+    }
+    QCOMPARE(u->state(), FirmwareUpgrader::Idle);
+    // Whatever still arrives of the ended request is handled (its deletion included) before the
+    // log is read.
+    QTest::qWait(0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY2(!log.contains(QStringLiteral("must only be called once")),
+             qPrintable(log.texts().join(QLatin1Char('\n'))));
 }
 
 QTEST_GUILESS_MAIN(TestFirmwareUpgrader)

@@ -13,13 +13,14 @@ namespace {
 
 const QString pos58 = QStringLiteral("66:22:5A:10:0E:58");
 
-// Short delays; the pairing and rfcomm programs get far more time than they need even on a busy
-// machine, except where a test makes one hang (hangingProgram), which is then killed after 1.5 s.
+// Short delays; the scan, pairing and rfcomm programs get far more time than they need even on a
+// busy machine, except where a test makes one hang (hangingProgram), which is then killed after
+// 0.3 s (a scan program told to exit) or 1.5 s.
 BtPrinterManager::Timing quick(bool hangingProgram = false)
 {
     BtPrinterManager::Timing t;
     t.commandDelayMs = 20;
-    t.scanExitKillMs = 300;
+    t.scanExitKillMs = hangingProgram ? 300 : 30000;
     t.pairKillMs = hangingProgram ? 1500 : 30000;
     t.rfcommKillMs = hangingProgram ? 1500 : 30000;
     return t;
@@ -138,19 +139,26 @@ void TestBtPrinterManager::scanProgramThatIgnoresExitIsKilled()
     QVERIFY(root.write(QStringLiteral("/bt/scan"), "hang\n"));
     LogCapture log;
     BtPrinterManager manager;
-    manager.setTiming(quick());
+    manager.setTiming(quick(true));
     QSignalSpy result(&manager, &BtPrinterManager::scanResultReady);
     QSignalSpy stopped(&manager, &BtPrinterManager::scanStopped);
-    manager.startScan(200);
+    QSignalSpy errors(&manager, &BtPrinterManager::errorOccurred);
+    // Time enough for the stand-in to report the printer however busy the machine.
+    manager.startScan(2000);
     QTRY_COMPARE_WITH_TIMEOUT(result.count(), 1, 20000);
-    QTRY_VERIFY_WITH_TIMEOUT(stopped.count() >= 1, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(stopped.count(), 1, 20000);
     QVERIFY(log.contains(QStringLiteral("[BtPrinterManager] Force killing scan process after timeout")));
     QVERIFY(!manager.isScanning());
+    // The scan had found its printer and was ended by us: the kill is no failure, and the list of
+    // the scan stands (no error, no empty list after it).
+    QCOMPARE(errors.count(), 0);
+    QCOMPARE(result.count(), 1);
+    QCOMPARE(names(result.at(0).at(0).value<QList<BtDevice>>()), QStringList { "POS-58" });
 
     // The next scan runs normally.
     QVERIFY(root.write(QStringLiteral("/bt/scan"), "normal\n"));
     result.clear();
-    manager.startScan(200);
+    manager.startScan(2000);
     QTRY_COMPARE_WITH_TIMEOUT(result.count(), 1, 20000);
     QCOMPARE(names(result.at(0).at(0).value<QList<BtDevice>>()), QStringList { "POS-58" });
 }

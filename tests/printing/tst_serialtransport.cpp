@@ -1,7 +1,10 @@
 // The serial transport on a pseudo-terminal: line settings, the timed write and its deadline, a
 // stalled and a closed peer, opening errors.
+#include "btlinkwarmer.h"
+#include "i2cdev.h"
 #include "logcapture.h"
 #include "posixserialtransport.h"
+#include "programrunner.h"
 #include "ptypair.h"
 #include "tempdeviceroot.h"
 
@@ -30,6 +33,8 @@ private slots:
     void closedPeerFailsTheWrite();
     void closeTwice();
     void drainThatNeverEndsIsBounded();
+    void heldDevicesStayOutOfChildren_data();
+    void heldDevicesStayOutOfChildren();
 };
 
 void TestSerialTransport::lineSettings_data()
@@ -249,6 +254,58 @@ void TestSerialTransport::closeTwice()
     transport.close();
     QVERIFY(!transport.isOpen());
     QVERIFY(transport.open()); // a closed transport opens again
+}
+
+void TestSerialTransport::heldDevicesStayOutOfChildren_data()
+{
+    QTest::addColumn<QString>("holder");
+    QTest::newRow("serial transport of a print job") << "transport";
+    QTest::newRow("link warmer") << "warmer";
+    QTest::newRow("I2C bus of the distance sensor") << "i2c";
+}
+
+// The programs the application starts (bluetoothctl, rfcomm, wpa_cli, udhcpc, an update's script)
+// must not inherit the devices it holds: rfcomm would keep the printer's link open.
+void TestSerialTransport::heldDevicesStayOutOfChildren()
+{
+    QFETCH(QString, holder);
+    TempDeviceRoot root;
+    PtyPair pty;
+    QVERIFY(root.isValid() && pty.isValid());
+    QVERIFY(pty.linkAs(root, device));
+    // rfcomm, as the bind step runs it, lists the files it was started with.
+    const QString rfcomm = root.path(QStringLiteral("/bin/rfcomm"));
+    QVERIFY(root.write(QStringLiteral("/bin/rfcomm"),
+                       "#!/bin/sh\nfor fd in /proc/$$/fd/*; do readlink \"$fd\"; done\nexit 0\n"));
+    QVERIFY(QFile::setPermissions(rfcomm, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+
+    QString held;
+    PosixSerialTransport transport(device, 9600);
+    BtLinkWarmer warmer(nullptr, device);
+    int bus = -1;
+    if (holder == QLatin1String("transport")) {
+        QVERIFY(transport.open());
+        held = pty.slavePath();
+    } else if (holder == QLatin1String("warmer")) {
+        warmer.enable();
+        QTRY_VERIFY_WITH_TIMEOUT(warmer.isHolding(), 30000);
+        held = pty.slavePath();
+    } else {
+        bus = platform::i2cdev::open(QStringLiteral("/dev/i2c-3"));
+        QVERIFY(bus >= 0);
+        held = root.path(QStringLiteral("/dev/i2c-3"));
+    }
+
+    const platform::ProgramResult child = platform::ProgramRunner::run(
+        QStringLiteral("rfcomm"), { QStringLiteral("release"), QStringLiteral("0") });
+    if (bus >= 0)
+        platform::i2cdev::close(bus);
+    QVERIFY2(child.succeeded(), qPrintable(child.error));
+    const QStringList files
+        = QString::fromLocal8Bit(child.standardOutput).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    // The listing itself works: the child's own standard streams are in it.
+    QVERIFY2(files.size() >= 3, qPrintable(files.join(QLatin1Char(' '))));
+    QVERIFY2(!files.contains(held), qPrintable(files.join(QLatin1Char(' '))));
 }
 
 QTEST_GUILESS_MAIN(TestSerialTransport)

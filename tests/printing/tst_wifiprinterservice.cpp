@@ -367,6 +367,19 @@ void TestWiFiPrinterService::retries_data()
         << 3
         << QStringList { "[WiFiPrinter] Request timeout, retrying...", "[WiFiPrinter] Retry attempt 2 of 3",
                          "[WiFiPrinter] Request timeout, retrying...", "[WiFiPrinter] Retry attempt 3 of 3" };
+    // A service that closes the connection without answering: one request per attempt, never one
+    // sent again by the network layer (the receipt could come out twice).
+    QTest::newRow("closed without an answer three times")
+        << QJsonArray { action("close"), action("close"), action("close"), action("close"), action("close") }
+        << false << "Connection closed" << 3
+        << QStringList { "[WiFiPrinter] Network error: Connection closed",
+                         "[WiFiPrinter] Retry attempt 2 of 3",
+                         "[WiFiPrinter] Network error: Connection closed",
+                         "[WiFiPrinter] Retry attempt 3 of 3",
+                         "[WiFiPrinter] Network error: Connection closed" };
+    QTest::newRow("closed once, then prints")
+        << QJsonArray { action("close") } << true << "Print successful" << 2
+        << QStringList { "[WiFiPrinter] Retry attempt 2 of 3", "[WiFiPrinter] Response:" };
     QTest::newRow("no answer once, then prints")
         << QJsonArray { action("hang") } << true << "Print successful" << 2
         << QStringList { "[WiFiPrinter] Request timeout, retrying...", "[WiFiPrinter] Retry attempt 2 of 3",

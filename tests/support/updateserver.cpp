@@ -142,3 +142,25 @@ QString UpdateServer::md5(const QByteArray &data)
 {
     return QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Md5).toHex());
 }
+
+bool UpdateServer::setPackageRate(int bytesPerSecond) const
+{
+    const QString file = m_dir.path() + QStringLiteral("/site/.rate");
+    if (bytesPerSecond <= 0)
+        return QFile::remove(file) || !QFile::exists(file);
+    return writeTo(file, QByteArray::number(bytesPerSecond));
+}
+
+bool UpdateServer::setPackageLength(qint64 length) const
+{
+    const QString file = m_dir.path() + QStringLiteral("/site/.content-length");
+    if (length == -1)
+        return QFile::remove(file) || !QFile::exists(file);
+    return writeTo(file, length == noLength ? QByteArray("none") : QByteArray::number(length));
+}
+
+qint64 UpdateServer::fileSize(const QString &name) const
+{
+    const QFileInfo info(regionDir() + QLatin1Char('/') + name);
+    return info.exists() ? info.size() : -1;
+}

@@ -49,6 +49,13 @@ public:
 
     // While held, every request waits in the server (two minutes at most).
     bool hold(bool on) const;
+    // How packages (not the version file) are sent: at most bytesPerSecond (0: at once), and with
+    // the Content-Length given (-1: the true one; noLength: none, the body ends with the connection).
+    bool setPackageRate(int bytesPerSecond) const;
+    static constexpr qint64 noLength = -2;
+    bool setPackageLength(qint64 length) const;
+    // Size in bytes of a file of the region directory (-1 when there is none).
+    qint64 fileSize(const QString &name) const;
 
     static QString md5(const QByteArray &data);
 

@@ -1,0 +1,538 @@
+#include "printerpage.h"
+
+#include "appconfig.h"
+#include "bluetoothprinterservice.h"
+#include "btlinkwarmer.h"
+#include "btlistdlg.h"
+#include "btprintermanager.h"
+#include "clock.h"
+#include "inputchecks.h"
+#include "maindialog.h"
+#include "mainwindowlog.h"
+#include "msgdialog.h"
+#include "pagenavigator.h"
+#include "printerlinkpolicy.h"
+#include "qutils.h"
+#include "systemmanager.h"
+#include "testrecord.h"
+#include "ui_maindialog.h"
+#include "uploaddlg.h"
+#include "wifiprinterservice.h"
+
+#include <QDebug>
+#include <QMutexLocker>
+
+namespace {
+
+constexpr int rfcommChannel = 1;
+constexpr qint64 scanSettleMs = 3000;
+
+QString wlanMac()
+{
+    return QString::fromStdString(SystemManager::instance().wlanMacAddress()).trimmed().toUpper();
+}
+
+} // namespace
+
+PrinterPage::PrinterPage(Ui::MainDialog *ui, AppConfig &config, PageNavigator *navigator,
+                         const Services &services, QWidget *window, QObject *parent)
+    : QObject(parent)
+    , ui(ui)
+    , config(config)
+    , navigator(navigator)
+    , services(services)
+    , window(window)
+    , scanButtonStyle(ui->buttonScanPrinter->styleSheet())
+{
+    if (BluetoothPrinterService *bt = services.bluetooth) {
+        connect(bt, &BluetoothPrinterService::scanFinished, this, &PrinterPage::onBluetoothScanFinished);
+        connect(bt, &BluetoothPrinterService::bindFinished, this, &PrinterPage::onBluetoothBindFinished);
+        connect(bt, &BluetoothPrinterService::printFinished, this, &PrinterPage::onBluetoothPrintFinished);
+        connect(bt, &BluetoothPrinterService::errorOccurred, this, &PrinterPage::onBluetoothError);
+        connect(bt, &BluetoothPrinterService::scanStopped, this, &PrinterPage::onBluetoothScanStopped);
+    }
+}
+
+void PrinterPage::start()
+{
+    if (config.printerType != PrinterBT)
+        return;
+    if (BtPrinterManager::isValidMac(config.btId)) {
+        qCDebug(lcMainWindow).noquote()
+            << "[Bluetooth] Scheduling auto bind after initial scan:" << config.btId;
+        autoBindMac = config.btId;
+        autoBindPending = true;
+    } else {
+        autoBindMac.clear();
+        autoBindPending = false;
+    }
+    startBtPrinterScan();
+}
+
+void PrinterPage::updateBtWarmerForPage(PageID page)
+{
+    if (!services.warmer)
+        return;
+    if (shouldWarmBtLink(page, config.printerType == PrinterBT))
+        services.warmer->enable();
+    else
+        services.warmer->disable();
+}
+
+void PrinterPage::onBluetoothScanStopped()
+{
+    if (services.warmer)
+        services.warmer->resume();
+}
+
+void PrinterPage::startBtPrinterScan()
+{
+    if (!services.bluetooth)
+        return;
+    qCDebug(lcMainWindow) << "[Bluetooth] Starting scan for printers";
+    services.bluetooth->startScan(scanDurationMs);
+}
+
+void PrinterPage::setPrinterStatus(const QString &text, bool isError)
+{
+    ui->labelPrinterIDDesp->setStyleSheet(
+        QStringLiteral("color: %1;\nfont: 24px;\n")
+            .arg(isError ? QStringLiteral("rgb(229, 57, 53)") : QStringLiteral("rgb(100, 100, 100)")));
+    ui->labelPrinterIDDesp->setText(text);
+}
+
+void PrinterPage::setScanButtonSearching(bool searching)
+{
+    QPushButton *button = ui->buttonScanPrinter;
+    button->setEnabled(!searching);
+    button->setText(searching ? tr("Searching…") : tr("Search Printer"));
+    // A disabled button draws its text in the palette's grey, which cannot be read on the cyan
+    // face: while it searches, the text keeps a dark colour.
+    button->setStyleSheet(searching ? scanButtonStyle + QStringLiteral("\ncolor: rgb(24, 24, 24);")
+                                    : scanButtonStyle);
+}
+
+void PrinterPage::updatePrinterPage()
+{
+    setPrinterStatus(tr("Select a printer or enter its ID"), false);
+    QString id;
+    if (config.printerType == PrinterWiFi) {
+        ui->buttonPrintPrompt->setText(tr("WiFi Printer"));
+        ui->buttonPrinterSelect->hide();
+        ui->buttonScanPrinter->hide();
+        id = config.wifiId;
+    } else {
+        ui->buttonPrintPrompt->setText(tr("BT Printer"));
+        id = config.btId;
+        bool haveDevices = false;
+        {
+            QMutexLocker lock(&btDevicesMutex);
+            haveDevices = !lastBtDevices.isEmpty();
+        }
+        ui->buttonPrinterSelect->setVisible(haveDevices);
+        ui->buttonScanPrinter->setVisible(true);
+        setScanButtonSearching(false);
+    }
+    ui->editPrinterID->setText(id.isEmpty() ? tr("Select or enter ID") : id);
+    QUtils::generateQrCode(ui->labelMachineIDBarcode, wlanMac());
+    ui->labelMachineIDSWVersion->setText(
+        tr("Version: %1").arg(QString::fromStdString(SystemManager::instance().firmwareVersion())));
+}
+
+void PrinterPage::onPrinterTypeClicked()
+{
+    config.printerType = config.printerType == PrinterWiFi ? PrinterBT : PrinterWiFi;
+    config.savePrinter();
+    qCDebug(lcMainWindow).nospace() << "Printer type set to "
+                                    << (config.printerType == PrinterBT ? "Bluetooth" : "WiFi");
+    updatePrinterPage();
+    updateBtWarmerForPage(navigator->currentPage());
+}
+
+void PrinterPage::onScanPrinterClicked()
+{
+    BluetoothPrinterService *bt = services.bluetooth;
+    if (config.printerType != PrinterBT || !bt || bt->isScanning())
+        return;
+    // The serial device stays free while the radio scans; scanStopped resumes the warmer.
+    if (services.warmer)
+        services.warmer->pause();
+    userBtScan = true;
+    setScanButtonSearching(true);
+    setPrinterStatus(tr("Searching for printers…"), false);
+    startBtPrinterScan();
+}
+
+void PrinterPage::onBluetoothScanFinished(const QList<BtDevice> &devices)
+{
+    lastBtScanFinishedMs = platform::Clock::now().toMSecsSinceEpoch();
+    {
+        QMutexLocker lock(&btDevicesMutex);
+        lastBtDevices = devices;
+    }
+    const bool bluetooth = config.printerType == PrinterBT;
+    ui->buttonPrinterSelect->setVisible(!devices.isEmpty() && bluetooth);
+    if (bluetooth)
+        setScanButtonSearching(false);
+
+    const bool userScan = userBtScan;
+    userBtScan = false;
+    if (userScan && bluetooth) {
+        if (devices.isEmpty()) {
+            setPrinterStatus(tr("No printer found. Power it on and keep it nearby."), true);
+        } else {
+            setPrinterStatus(tr("Found %n printer(s)", nullptr, devices.size()), false);
+            if (window->isVisible() && navigator->currentPage() == PageID::MachineID)
+                requestBtBind(devices);
+        }
+    }
+
+    if (autoBindPending && BtPrinterManager::isValidMac(autoBindMac) && services.bluetooth) {
+        autoBindPending = false;
+        bool present = false;
+        for (const BtDevice &d : devices)
+            present = present || d.address.compare(autoBindMac, Qt::CaseInsensitive) == 0;
+        if (present)
+            qCDebug(lcMainWindow).noquote() << "[Bluetooth] Auto bind after scan result:" << autoBindMac;
+        else
+            qCDebug(lcMainWindow).noquote()
+                << "[Bluetooth] Auto bind target not present in scan list, attempting bind anyway:"
+                << autoBindMac;
+        services.bluetooth->bindDevice(autoBindMac, rfcommChannel);
+    }
+}
+
+void PrinterPage::onPrinterSelectClicked()
+{
+    if (config.printerType != PrinterBT) {
+        ui->buttonPrinterSelect->hide();
+        return;
+    }
+    QList<BtDevice> copy;
+    {
+        QMutexLocker lock(&btDevicesMutex);
+        copy = lastBtDevices;
+    }
+    if (copy.isEmpty())
+        ui->buttonPrinterSelect->hide();
+    else
+        requestBtBind(copy);
+}
+
+void PrinterPage::requestBtBind(const QList<BtDevice> &devices)
+{
+    if (devices.isEmpty()) {
+        ui->buttonPrinterSelect->hide();
+        return;
+    }
+    BtListDlg list(window);
+    list.setDevices(devices);
+    list.move(272, 270);
+    const int result = list.exec();
+    if (result != 1 || list.selectedRow < 0 || list.selectedRow >= devices.size()) {
+        ui->buttonPrinterSelect->setVisible(true);
+        return;
+    }
+    const QString mac = devices.at(list.selectedRow).address;
+    if (!BtPrinterManager::isValidMac(mac)) {
+        showMessage(tr("Error"), tr("Invalid Bluetooth address"));
+        return;
+    }
+    ui->editPrinterID->setText(mac);
+    config.btId = mac;
+    config.savePrinter();
+    ui->buttonPrinterSelect->setVisible(true);
+    bindUnlessBusy(mac, false);
+}
+
+void PrinterPage::bindUnlessBusy(const QString &mac, bool fromKeypad)
+{
+    BluetoothPrinterService *bt = services.bluetooth;
+    if (!bt)
+        return;
+    if (bt->isBindBusy()) {
+        if (mac.compare(bt->lastBindMac(), Qt::CaseInsensitive) != 0) {
+            qCDebug(lcMainWindow)
+                << (fromKeypad
+                        ? "[Bluetooth] Blocking bind from keypad - operation in progress for other device"
+                        : "[Bluetooth] Blocking bind - operation in progress for other device");
+            showMessage(tr("Info"), tr("Binding in progress, please wait"));
+        } else if (!fromKeypad) {
+            qCDebug(lcMainWindow) << "[Bluetooth] Ignoring bind - same device already in progress";
+        }
+        return;
+    }
+    if (!fromKeypad) {
+        autoBindPending = false;
+        autoBindMac.clear();
+    }
+    bt->bindDevice(mac, rfcommChannel);
+}
+
+void PrinterPage::applyTypedPrinterId(const QString &id)
+{
+    if (config.printerType == PrinterWiFi) {
+        config.wifiId = id;
+        config.savePrinter();
+        qCDebug(lcMainWindow).noquote() << "WiFi Printer ID set to" << id;
+        return;
+    }
+    // Only an address can name a Bluetooth printer; anything else would be handed to rfcomm.
+    const QString mac = id.trimmed().toUpper();
+    if (!BtPrinterManager::isValidMac(mac)) {
+        qCDebug(lcMainWindow).noquote() << "BT Printer ID rejected:" << id;
+        ui->editPrinterID->setText(config.btId.isEmpty() ? tr("Select or enter ID") : config.btId);
+        showMessage(tr("Error"), tr("Invalid Bluetooth address"));
+        return;
+    }
+    ui->editPrinterID->setText(mac);
+    config.btId = mac;
+    config.printerType = PrinterBT;
+    config.savePrinter();
+    qCDebug(lcMainWindow).noquote() << "BT Printer ID set to" << mac;
+    bindUnlessBusy(mac, true);
+}
+
+void PrinterPage::onBluetoothBindFinished(bool success, const QString &mac, int, const QString &message)
+{
+    if (success) {
+        qCDebug(lcMainWindow).noquote() << "[Bluetooth] Bind success for" << mac;
+        if (ui->editPrinterID->text() != mac)
+            ui->editPrinterID->setText(mac);
+    } else {
+        showMessage(tr("Error"), message.isEmpty() ? tr("Bluetooth printer binding failed") : message);
+        startBtPrinterScan();
+    }
+    autoBindPending = false;
+    autoBindMac.clear();
+}
+
+void PrinterPage::onBluetoothError(const QString &message)
+{
+    if (userBtScan) {
+        userBtScan = false;
+        if (config.printerType == PrinterBT) {
+            setScanButtonSearching(false);
+            setPrinterStatus(tr("Scan failed, please retry"), true);
+        }
+        return;
+    }
+    showMessage(tr("Error"), message);
+}
+
+void PrinterPage::onPrintTestPageClicked()
+{
+    if (config.printerType == PrinterBT) {
+        const qint64 now = platform::Clock::now().toMSecsSinceEpoch();
+        const bool justScanned = lastBtScanFinishedMs > 0 && now - lastBtScanFinishedMs < scanSettleMs;
+        if ((services.bluetooth && services.bluetooth->isScanning()) || justScanned)
+            showMessage(tr("Info"), tr("Scanning, please wait"));
+        else
+            printBtTestPage();
+    } else if (config.printerType == PrinterWiFi) {
+        printWifiTestPage();
+    } else {
+        showMessage(tr("Error"), tr("Please select a printer first"));
+    }
+}
+
+void PrinterPage::printBtTestPage()
+{
+    if (config.printerType != PrinterBT) {
+        showMessage(tr("Error"), tr("Please select a Bluetooth printer first"));
+        return;
+    }
+    if (!BtPrinterManager::isValidMac(config.btId)) {
+        showMessage(tr("Error"), tr("Invalid Bluetooth printer address. Please reselect."));
+        return;
+    }
+    if (!services.bluetooth)
+        return;
+    showPrintProgress(UploadDlg::PrintTestPage);
+    services.bluetooth->printTestPage();
+}
+
+void PrinterPage::printWifiTestPage()
+{
+    if (config.wifiId.isEmpty()) {
+        showMessage(tr("Error"), tr("Please enter WiFi printer device ID"));
+        return;
+    }
+    if (!isValidPrinterId(config.wifiId)) {
+        showMessage(tr("Error"), tr("Invalid device ID (6-20 alphanumeric characters)"));
+        return;
+    }
+    showPrintProgress(UploadDlg::PrintTestPage);
+    connect(WiFiPrinterService::instance(), &WiFiPrinterService::printFinished, this,
+            &PrinterPage::onWiFiPrintFinished, Qt::UniqueConnection);
+    qCDebug(lcMainWindow).noquote() << "[WiFi] Starting test page print to device:" << config.wifiId;
+    WiFiPrinterService::instance()->printTestPage(config.wifiId);
+}
+
+void PrinterPage::printResult(const ScreeningResultTexts &result)
+{
+    if (config.printerType == PrinterWiFi)
+        printWifiResult(result);
+    else if (config.printerType == PrinterBT)
+        printBtResult(result);
+    else
+        showMessage(tr("Error"), tr("Please select a printer first"));
+}
+
+void PrinterPage::printBtResult(const ScreeningResultTexts &result)
+{
+    if (!BtPrinterManager::isValidMac(config.btId)) {
+        showMessage(tr("Error"), tr("Invalid Bluetooth printer address. Please reselect."));
+        return;
+    }
+    if (!services.bluetooth)
+        return;
+    if (!result.present) {
+        showMessage(tr("Error"), tr("No screening result available for printing"));
+        return;
+    }
+    BluetoothPrinter::ScreeningPayload payload;
+    payload.personName = ui->editName->text().trimmed();
+    payload.isMale = services.maleSelected ? services.maleSelected() : true;
+    payload.birthday = QDate::fromString(ui->editDate->text().trimmed(), QStringLiteral("yyyy-MM-dd"));
+    payload.testTime = platform::Clock::now();
+    payload.odSph = result.rightSphere;
+    payload.odCyl = result.rightCylinder;
+    payload.odAxis = result.rightAxis;
+    payload.osSph = result.leftSphere;
+    payload.osCyl = result.leftCylinder;
+    payload.osAxis = result.leftAxis;
+    payload.pd = result.ipd;
+    payload.screeningResult = result.pass ? QStringLiteral("Pass") : QStringLiteral("Refer");
+    payload.deviceId = wlanMac();
+    showPrintProgress(UploadDlg::PrintResult);
+    services.bluetooth->printScreeningResult(payload);
+}
+
+void PrinterPage::printWifiResult(const ScreeningResultTexts &result)
+{
+    if (config.wifiId.isEmpty()) {
+        showMessage(tr("Error"), tr("Please enter WiFi printer device ID"));
+        return;
+    }
+    if (!isValidPrinterId(config.wifiId)) {
+        showMessage(tr("Error"), tr("Invalid device ID (6-20 alphanumeric characters)"));
+        return;
+    }
+    if (!result.present) {
+        showMessage(tr("Error"), tr("No screening result available for printing"));
+        return;
+    }
+    const bool male = services.maleSelected ? services.maleSelected() : true;
+    TestRecord record;
+    record.userName = ui->editName->text().trimmed();
+    record.gender = male ? QStringLiteral("Male") : QStringLiteral("Female");
+    const QString birth = ui->editDate->text().trimmed();
+    record.birthDate = QDate::fromString(birth, QStringLiteral("yyyy-MM-dd")).isValid() ? birth : QString();
+    record.testTime = platform::Clock::now().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    record.rightSphere = result.rightSphere;
+    record.rightCylinder = result.rightCylinder;
+    record.rightAxis = result.rightAxis;
+    record.leftSphere = result.leftSphere;
+    record.leftCylinder = result.leftCylinder;
+    record.leftAxis = result.leftAxis;
+    record.ipd = result.ipd;
+    record.judgement = result.pass ? QStringLiteral("Pass") : QStringLiteral("Refer");
+    showPrintProgress(UploadDlg::PrintResult);
+    connect(WiFiPrinterService::instance(), &WiFiPrinterService::printFinished, this,
+            &PrinterPage::onWiFiPrintFinished, Qt::UniqueConnection);
+    qCDebug(lcMainWindow).noquote() << "[WiFi] Starting result print to device:" << config.wifiId;
+    WiFiPrinterService::instance()->printScreeningResult(record, config.wifiId);
+}
+
+void PrinterPage::showPrintProgress(int type)
+{
+    printCancelledByUser = false;
+    if (UploadDlg *progress = services.progressDialog ? services.progressDialog() : nullptr) {
+        progress->type = type;
+        progress->setModal(true);
+        progress->show();
+        progress->raise();
+        progress->activateWindow();
+    }
+    // A print holds the idle power-off back until its result has come.
+    ++runningPrintJobs;
+    emit printStarted();
+}
+
+void PrinterPage::endPrintJob()
+{
+    if (runningPrintJobs == 0)
+        return;
+    --runningPrintJobs;
+    emit printEnded();
+}
+
+void PrinterPage::onProgressCancelRequested()
+{
+    UploadDlg *progress = services.progressDialog ? services.progressDialog() : nullptr;
+    if (!progress || (printCancelDlg && printCancelDlg->isVisible()))
+        return;
+    qCDebug(lcMainWindow) << "[MainDialog] Print cancel requested by user";
+    if (!printCancelDlg)
+        printCancelDlg = new MsgDialog(window);
+    printCancelDlg->setMessage(tr("Cancel Printing?"), QString(), tr("Confirm"), QString(), tr("Continue"));
+    printCancelDlg->clickedButton = -1;
+    printCancelDlg->raise();
+    printCancelDlg->activateWindow();
+    const int r = printCancelDlg->exec();
+    if (r == 1 && progress->isVisible() && printCancelDlg->clickedButton == 0) {
+        qCDebug(lcMainWindow) << "[MainDialog] User confirmed cancel printing";
+        printCancelledByUser = true;
+        progress->reject();
+    }
+}
+
+void PrinterPage::onBluetoothPrintFinished(bool success, const QString &message)
+{
+    endPrintJob();
+    UploadDlg *progress = services.progressDialog ? services.progressDialog() : nullptr;
+    if (progress && progress->isVisible()
+        && (progress->type == UploadDlg::PrintTestPage || progress->type == UploadDlg::PrintResult))
+        progress->accept();
+    if (printCancelledByUser) {
+        printCancelledByUser = false;
+        qCDebug(lcMainWindow).noquote()
+            << "[Bluetooth] Print finished after user cancel, result suppressed:" << message;
+        return;
+    }
+    if (!success)
+        showMessage(tr("Error"), message);
+    else
+        qCDebug(lcMainWindow).noquote() << "[Bluetooth] Print finished:" << message;
+}
+
+void PrinterPage::onWiFiPrintFinished(bool success, const QString &message)
+{
+    endPrintJob();
+    UploadDlg *progress = services.progressDialog ? services.progressDialog() : nullptr;
+    if (progress && progress->isVisible()) {
+        if (success)
+            progress->accept();
+        else
+            progress->reject();
+    }
+    disconnect(WiFiPrinterService::instance(), &WiFiPrinterService::printFinished, this,
+               &PrinterPage::onWiFiPrintFinished);
+    if (printCancelledByUser) {
+        printCancelledByUser = false;
+        qCDebug(lcMainWindow).noquote()
+            << "[WiFi] Print finished after user cancel, result suppressed:" << message;
+        return;
+    }
+    showMessage(success ? tr("Success") : tr("Error"), message);
+    qCDebug(lcMainWindow).noquote() << "[WiFi] Print finished:" << (success ? "SUCCESS" : "FAILED")
+                                    << message;
+}
+
+void PrinterPage::showMessage(const QString &title, const QString &text)
+{
+    MsgDialog box;
+    box.setMessage(title, text, QString(), tr("OK"), QString());
+    box.exec();
+}

@@ -1,0 +1,117 @@
+#pragma once
+
+#include "btdevice.h"
+#include "pageid.h"
+
+#include <QList>
+#include <QMutex>
+#include <QObject>
+#include <QString>
+#include <functional>
+
+class AppConfig;
+class BluetoothPrinterService;
+class BtLinkWarmer;
+class MsgDialog;
+class PageNavigator;
+class QWidget;
+class UploadDlg;
+struct ScreeningResultTexts;
+namespace Ui {
+class MainDialog;
+}
+
+// The printer part of the machine-ID page (status line, printer type, Bluetooth search, device
+// list, printer ID) and the printing of the test page and of a screening result, on a Bluetooth
+// printer (BluetoothPrinterService, kept warm by BtLinkWarmer) or on the cloud printer
+// (WiFiPrinterService). MainDialog forwards the page's buttons, the typed printer ID and the
+// result page's print button here. A print holds the idle power-off back from printStarted() to
+// printEnded().
+class PrinterPage : public QObject
+{
+    Q_OBJECT
+    friend class MainDialogTestAccess;
+
+public:
+    // What the page uses of the window; none of it is owned.
+    struct Services
+    {
+        BluetoothPrinterService *bluetooth = nullptr; // null: no Bluetooth printing
+        BtLinkWarmer *warmer = nullptr; // null: no link kept warm
+        // The window's progress dialog (shared with uploads and the update), made on first use.
+        std::function<UploadDlg *()> progressDialog;
+        // Whether the info-input page has the male button selected (the receipt's gender).
+        std::function<bool()> maleSelected;
+    };
+
+    // The form, the settings and the navigator outlive the page; window is the parent of the
+    // device list and is asked whether it is visible.
+    PrinterPage(Ui::MainDialog *ui, AppConfig &config, PageNavigator *navigator, const Services &services,
+                QWidget *window, QObject *parent = nullptr);
+
+    // Start-up with the Bluetooth type: a first scan, after which the stored printer is bound.
+    void start();
+
+    // Refresh of the printer section, the machine's QR code and the version.
+    void updatePrinterPage();
+    // The warmer holds the link on the printing pages while the printer type is Bluetooth.
+    void updateBtWarmerForPage(PageID page);
+
+    void onPrinterTypeClicked();
+    void onScanPrinterClicked();
+    void onPrinterSelectClicked();
+    void onPrintTestPageClicked();
+    // Stores a printer ID typed on the keypad (Bluetooth or cloud, by the printer type).
+    void applyTypedPrinterId(const QString &id);
+    // The result page's print button: prints result on the chosen printer.
+    void printResult(const ScreeningResultTexts &result);
+    // A touch on the progress dialog while it shows a print: asks, and makes its result silent.
+    void onProgressCancelRequested();
+
+    // Prints begun whose result has not come yet.
+    int runningPrints() const { return runningPrintJobs; }
+
+signals:
+    void printStarted();
+    void printEnded();
+
+private:
+    void startBtPrinterScan();
+    void setPrinterStatus(const QString &text, bool isError);
+    void setScanButtonSearching(bool searching);
+    void requestBtBind(const QList<BtDevice> &devices);
+    // Binds mac unless the service is busy: another address gets the "Binding in progress" box.
+    void bindUnlessBusy(const QString &mac, bool fromKeypad);
+    void printBtTestPage();
+    void printWifiTestPage();
+    void printBtResult(const ScreeningResultTexts &result);
+    void printWifiResult(const ScreeningResultTexts &result);
+    void showPrintProgress(int type);
+    void endPrintJob();
+    void showMessage(const QString &title, const QString &text);
+
+    void onBluetoothScanFinished(const QList<BtDevice> &devices);
+    void onBluetoothScanStopped();
+    void onBluetoothBindFinished(bool success, const QString &mac, int channel, const QString &message);
+    void onBluetoothPrintFinished(bool success, const QString &message);
+    void onBluetoothError(const QString &message);
+    void onWiFiPrintFinished(bool success, const QString &message);
+
+    Ui::MainDialog *ui;
+    AppConfig &config;
+    PageNavigator *navigator;
+    Services services;
+    QWidget *window;
+    QString scanButtonStyle; // the form's own look of the search button
+
+    QList<BtDevice> lastBtDevices; // under btDevicesMutex
+    mutable QMutex btDevicesMutex;
+    bool userBtScan = false;
+    bool autoBindPending = false;
+    QString autoBindMac;
+    qint64 lastBtScanFinishedMs = 0;
+    int scanDurationMs = 10000;
+    bool printCancelledByUser = false;
+    int runningPrintJobs = 0;
+    MsgDialog *printCancelDlg = nullptr;
+};

@@ -1,0 +1,276 @@
+// The printer page on its own: a form, the settings, a navigator and the printing services are all
+// it needs of the window. Against the bluetoothctl and rfcomm stand-ins (the printer "POS-58") and
+// the loopback cloud printer.
+#include "bluetoothprinterservice.h"
+#include "btlinkwarmer.h"
+#include "btlistdlg.h"
+#include "btprintermanager.h"
+#include "cloudprinterpeer.h"
+#include "languageswitch.h"
+#include "logcapture.h"
+#include "maindialogfixture.h"
+#include "modalanswerer.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTableWidget>
+#include <QtTest>
+#include <cmath>
+#include <memory>
+
+namespace {
+
+const QString pos58 = QStringLiteral("66:22:5A:10:0E:58");
+
+// Contrast ratio of two colours as the web's accessibility guidelines reckon it (1 to 21; 4.5 is
+// their least for text).
+double contrast(const QColor &a, const QColor &b)
+{
+    const auto luminance = [](const QColor &c) {
+        const auto channel
+            = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (qMax(la, lb) + 0.05) / (qMin(la, lb) + 0.05);
+}
+
+// The contrast of a button's text with its face: the face is the colour beside the left edge, the
+// text the pixel that differs from it most.
+double textContrast(QWidget *button)
+{
+    const QImage image = button->grab().toImage();
+    const QColor face = image.pixelColor(12, image.height() / 2);
+    QColor text = face;
+    int farthest = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            const int d
+                = qAbs(c.red() - face.red()) + qAbs(c.green() - face.green()) + qAbs(c.blue() - face.blue());
+            if (d > farthest) {
+                farthest = d;
+                text = c;
+            }
+        }
+    }
+    return contrast(face, text);
+}
+
+ScreeningResultTexts someResult()
+{
+    ScreeningResultTexts result;
+    result.present = true;
+    result.pass = true;
+    result.rightSphere = QStringLiteral("+0.25");
+    result.leftSphere = QStringLiteral("-0.25");
+    result.ipd = QStringLiteral("55");
+    return result;
+}
+
+ModalAnswerer::Action readBox(QString *title, QString *message)
+{
+    return [title, message](QWidget *dialog) {
+        *title = dialog->findChild<QLabel *>(QStringLiteral("labelTitle"))->text();
+        *message = dialog->findChild<QLabel *>(QStringLiteral("labelMsg"))->text();
+        QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("buttonMiddle1")), Qt::LeftButton);
+    };
+}
+
+} // namespace
+
+class TestPrinterPage : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void searchListsBindsAndStaysReadable();
+    void goodSearchEndedByUsStands();
+    void cloudResultPrint();
+
+private:
+    std::unique_ptr<TempDeviceRoot> root;
+    std::unique_ptr<QTemporaryDir> work;
+    std::unique_ptr<QDialog> host;
+    std::unique_ptr<Ui::MainDialog> ui;
+    std::unique_ptr<PageNavigator> navigator;
+    std::unique_ptr<AppConfig> config;
+    std::unique_ptr<BluetoothPrinterService> service;
+    std::unique_ptr<BtLinkWarmer> warmer;
+    std::unique_ptr<UploadDlg> progress;
+    std::unique_ptr<PrinterPage> page;
+};
+
+void TestPrinterPage::init()
+{
+    // The English catalogue gives "%n printer(s)" its plural forms.
+    QVERIFY(languageSwitch());
+    languageSwitch()->loadLanguage(QStringLiteral("en_US"));
+    root = std::make_unique<TempDeviceRoot>();
+    QVERIFY(root->isValid());
+    work = std::make_unique<QTemporaryDir>();
+    QVERIFY(work->isValid());
+    host = std::make_unique<QDialog>();
+    ui = std::make_unique<Ui::MainDialog>();
+    ui->setupUi(host.get());
+    navigator = std::make_unique<PageNavigator>(ui.get());
+    config = std::make_unique<AppConfig>(nullptr, work->filePath(QStringLiteral("config.ini")));
+    service = std::make_unique<BluetoothPrinterService>(config.get());
+    warmer = std::make_unique<BtLinkWarmer>(nullptr);
+
+    PrinterPage::Services services;
+    services.bluetooth = service.get();
+    services.warmer = warmer.get();
+    services.progressDialog = [this] {
+        if (!progress)
+            progress = std::make_unique<UploadDlg>(host.get());
+        return progress.get();
+    };
+    services.maleSelected = [] { return false; };
+    page = std::make_unique<PrinterPage>(ui.get(), *config, navigator.get(), services, host.get());
+    QObject::connect(navigator.get(), &PageNavigator::pageChanged, page.get(),
+                     &PrinterPage::updateBtWarmerForPage);
+    host->show();
+    QVERIFY(QTest::qWaitForWindowExposed(host.get()));
+}
+
+void TestPrinterPage::cleanup()
+{
+    // The page holds the form, the settings and the services: it goes first.
+    page.reset();
+    progress.reset();
+    warmer.reset();
+    service.reset();
+    config.reset();
+    navigator.reset();
+    ui.reset();
+    host.reset();
+    work.reset();
+    root.reset();
+}
+
+void TestPrinterPage::searchListsBindsAndStaysReadable()
+{
+    // The scan program ends right after its report: no scan time to wait for.
+    QVERIFY(root->write(QStringLiteral("/bt/scan"), "early\n"));
+    BtPrinterManager::Timing timing;
+    timing.rfcommKillMs = 30000; // the stand-in rfcomm ends by itself, however busy the machine
+    service->manager()->setTiming(timing);
+    navigator->navigateTo(PageID::MachineID);
+    page->updatePrinterPage();
+    QPushButton *scan = ui->buttonScanPrinter;
+    QCOMPARE(scan->text(), QStringLiteral("Search Printer"));
+    const double idle = textContrast(scan);
+
+    QString listed;
+    ModalAnswerer list([&](QWidget *dialog) {
+        listed = dialog->findChild<QTableWidget *>()->item(0, 0)->text();
+        auto *dlg = qobject_cast<BtListDlg *>(dialog);
+        dlg->selectedRow = 0;
+        dlg->done(1);
+    });
+    page->onScanPrinterClicked();
+    // While it searches the button is off, and its text can still be read on its cyan face.
+    QVERIFY(!scan->isEnabled());
+    QCOMPARE(scan->text(), QStringLiteral("Searching…"));
+    QVERIFY(warmer->isPaused());
+    const double searching = textContrast(scan);
+    QVERIFY2(searching >= 4.5, qPrintable(QStringLiteral("contrast %1 while searching").arg(searching)));
+    QVERIFY2(idle >= 4.5, qPrintable(QStringLiteral("contrast %1 when idle").arg(idle)));
+
+    QTRY_VERIFY_WITH_TIMEOUT(list.answered(), 30000);
+    QCOMPARE(listed, QStringLiteral("POS-58"));
+    QCOMPARE(ui->labelPrinterIDDesp->text(), QStringLiteral("Found 1 printer"));
+    QCOMPARE(config->btId, pos58);
+    QCOMPARE(ui->editPrinterID->text(), pos58);
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(root->path(QStringLiteral("/dev/rfcomm0"))).isSymLink(), 30000);
+    QVERIFY(scan->isEnabled());
+    QCOMPARE(scan->text(), QStringLiteral("Search Printer"));
+    QCOMPARE(textContrast(scan), idle);
+    QVERIFY(ui->buttonPrinterSelect->isVisibleTo(host.get()));
+    QTRY_VERIFY_WITH_TIMEOUT(!warmer->isPaused(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!service->isBindInProgress(), 30000);
+}
+
+void TestPrinterPage::goodSearchEndedByUsStands()
+{
+    // bluetoothctl reports the printer but does not end when told to, so it is killed after the
+    // scan: the search has still done its work.
+    QVERIFY(root->write(QStringLiteral("/bt/scan"), "hang\n"));
+    BtPrinterManager::Timing timing;
+    timing.commandDelayMs = 20;
+    timing.scanExitKillMs = 300;
+    service->manager()->setTiming(timing);
+    // Time enough for the stand-in to report the printer however busy the machine.
+    MainDialogTestAccess::setScanDurationMs(page.get(), 2000);
+    navigator->navigateTo(PageID::MachineID);
+    page->updatePrinterPage();
+
+    // Closes the device list and every box that comes, noting the boxes.
+    int lists = 0;
+    QStringList boxes;
+    QTimer answerer;
+    connect(&answerer, &QTimer::timeout, this, [&] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (auto *list = qobject_cast<BtListDlg *>(modal)) {
+            ++lists;
+            list->reject();
+        } else if (auto *box = qobject_cast<MsgDialog *>(modal)) {
+            boxes << box->findChild<QLabel *>(QStringLiteral("labelTitle"))->text() + QLatin1Char('|')
+                    + box->findChild<QLabel *>(QStringLiteral("labelMsg"))->text();
+            box->reject();
+        }
+    });
+    answerer.start(10);
+    LogCapture log;
+    page->onScanPrinterClicked();
+    QTRY_COMPARE_WITH_TIMEOUT(lists, 1, 30000);
+    // The program has ended (killed) once the warmer is let go again.
+    QTRY_VERIFY_WITH_TIMEOUT(!warmer->isPaused(), 30000);
+    QVERIFY(log.contains(QStringLiteral("[BtPrinterManager] Force killing scan process after timeout")));
+    QCOMPARE(boxes, QStringList());
+    QCOMPARE(ui->labelPrinterIDDesp->text(), QStringLiteral("Found 1 printer"));
+    QVERIFY(!ui->labelPrinterIDDesp->styleSheet().contains(QLatin1String("rgb(229, 57, 53)")));
+    QCOMPARE(MainDialogTestAccess::lastBtDevices(page.get()).size(), 1);
+    QVERIFY(ui->buttonPrinterSelect->isVisibleTo(host.get()));
+    QVERIFY(ui->buttonScanPrinter->isEnabled());
+}
+
+void TestPrinterPage::cloudResultPrint()
+{
+    CloudPrinterPeer peer(QStringLiteral("walk-key"), QStringLiteral("member-1"));
+    QVERIFY(peer.isValid());
+    config->printerType = PrinterWiFi;
+    config->wifiId = QStringLiteral("PRN123456");
+    ui->editName->setText(QStringLiteral(" Ana "));
+    ui->editDate->setText(QStringLiteral("2017-04-09"));
+    QSignalSpy started(page.get(), &PrinterPage::printStarted);
+    QSignalSpy ended(page.get(), &PrinterPage::printEnded);
+
+    page->printResult(someResult());
+    QCOMPARE(started.count(), 1);
+    QCOMPARE(page->runningPrints(), 1);
+    QVERIFY(progress && progress->isVisible());
+    QCOMPARE(progress->type, int(UploadDlg::PrintResult));
+    QString title;
+    QString text;
+    ModalAnswerer box(readBox(&title, &text), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(box.answered(), 30000);
+    QCOMPARE(title + QLatin1Char('|') + text, QStringLiteral("Success|Print successful"));
+    QCOMPARE(ended.count(), 1);
+    QCOMPARE(page->runningPrints(), 0);
+    QVERIFY(!progress->isVisible());
+    QCOMPARE(peer.requests().size(), 1);
+    const QString paper = peer.printed().join(QLatin1Char('\n'));
+    QVERIFY2(paper.contains(QLatin1String("Name: Ana\n")), qPrintable(paper));
+    QVERIFY2(paper.contains(QLatin1String("Gender: Female\n")), qPrintable(paper));
+}
+
+OCULANE_MAINDIALOG_TEST_MAIN(TestPrinterPage)
+#include "tst_printerpage.moc"
