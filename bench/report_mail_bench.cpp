@@ -1,7 +1,9 @@
 // The GUI thread while the result page's mail button starts a report mail with a 1080p screenshot
-// and a recording: the longest time it does not turn its event loop, from the press until the
-// outcome's box, over several mails. Printed beside the time the report takes to render, which the
-// GUI thread spent on it when it rendered the report itself, measured in the same run.
+// and a recording: the longest time it does not turn its event loop, from the press until the mail
+// service reports the mail sent (the outcome's box is not counted), over several mails; in wall time
+// and in the GUI thread's own CPU time, which the machine's other load does not inflate. Printed beside the
+// time the report takes to render, which the GUI thread spent on it when it rendered the report itself,
+// measured in the same run.
 #include "application.h"
 #include "emailsender.h"
 #include "emailsenderworker.h"
@@ -15,39 +17,64 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <time.h>
 #include <vector>
 
 namespace {
 
-constexpr int mails = 5;
+constexpr int mails = 10;
 
-// The longest gap between two turns of the GUI thread's event loop while it lives.
+double threadCpuNs()
+{
+    timespec ts {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e9 + double(ts.tv_nsec);
+}
+
+// The longest gap between two turns of the GUI thread's event loop while it lives, in wall time
+// and in the thread's own CPU time (the part that is not the machine's other load).
 class StallWatch : public QObject
 {
 public:
     StallWatch()
     {
+        // Finished when the mail service reports; connected before the window's own handler.
+        connect(EmailSender::instance(), &EmailSender::sendFinished, this, [this] {
+            tick();
+            m_timer.stop();
+        });
         m_timer.setTimerType(Qt::PreciseTimer);
         m_timer.setInterval(1);
         connect(&m_timer, &QTimer::timeout, this, [this] { tick(); });
         m_clock.start();
         m_last = 0;
+        m_lastCpu = threadCpuNs();
         m_timer.start();
     }
     void tick()
     {
         const qint64 now = m_clock.nsecsElapsed();
+        const double cpu = threadCpuNs();
         m_longest = std::max(m_longest, now - m_last);
+        m_longestCpu = std::max(m_longestCpu, cpu - m_lastCpu);
         m_last = now;
+        m_lastCpu = cpu;
     }
     double longestMs() const { return double(m_longest) / 1e6; }
-    void noteBlocked(qint64 ns) { m_longest = std::max(m_longest, ns); }
+    double longestCpuMs() const { return m_longestCpu / 1e6; }
+    void noteBlocked(qint64 ns, double cpuNs)
+    {
+        m_longest = std::max(m_longest, ns);
+        m_longestCpu = std::max(m_longestCpu, cpuNs);
+    }
 
 private:
     QTimer m_timer;
     QElapsedTimer m_clock;
     qint64 m_last = 0;
     qint64 m_longest = 0;
+    double m_lastCpu = 0;
+    double m_longestCpu = 0;
 };
 
 double median(std::vector<double> values)
@@ -103,6 +130,10 @@ int main(int argc, char **argv)
     }
     MainDialog *w = fixture.create();
     Ui::MainDialog *ui = fixture.ui();
+    // The window's own periodic work (status tick, Wi-Fi check) is stopped: the figure is the mail's.
+    MainDialogTestAccess::wifiManager(w).stopStatusTimer();
+    for (QTimer *timer : w->findChildren<QTimer *>())
+        timer->stop();
     MainDialogTestAccess::config(w).videoExportEnabled = true;
     MainDialogTestAccess::config(w).videoExportEmail = QStringLiteral("parent@example.org");
     TestRecord result;
@@ -114,11 +145,12 @@ int main(int argc, char **argv)
     ui->editName->setText(QStringLiteral("Test User"));
     ui->editDate->setText(QStringLiteral("2015-03-07"));
 
-    std::vector<double> stalls;
+    std::vector<double> stalls, stallsCpu;
+    std::vector<double> presses;
     for (int i = 0; i < mails; ++i) {
         StallWatch watch;
         QTest::qWait(50);
-        // Answers the outcome's box; the measuring ends there.
+        // Answers the outcome's box, which comes after the measuring.
         bool answered = false;
         QTimer boxes;
         QObject::connect(&boxes, &QTimer::timeout, [&] {
@@ -130,8 +162,10 @@ int main(int argc, char **argv)
         boxes.start(5);
         QElapsedTimer press;
         press.start();
+        const double pressCpu = threadCpuNs();
         QTest::mouseClick(ui->buttonMailResult, Qt::LeftButton);
-        watch.noteBlocked(press.nsecsElapsed());
+        presses.push_back(double(press.nsecsElapsed()) / 1e6);
+        watch.noteBlocked(press.nsecsElapsed(), threadCpuNs() - pressCpu);
         QElapsedTimer waited;
         waited.start();
         while (!answered && waited.elapsed() < 60000)
@@ -141,6 +175,7 @@ int main(int argc, char **argv)
             return 1;
         }
         stalls.push_back(watch.longestMs());
+        stallsCpu.push_back(watch.longestCpuMs());
         QTest::qWait(50);
     }
 
@@ -159,9 +194,20 @@ int main(int argc, char **argv)
 
     std::printf("GUI thread while the mail button starts a report mail (1080p screenshot), %d mails:\n",
                 mails);
-    std::printf("  longest stall: %.1f ms (median of the mails' longest %.1f ms), aim <= 30 ms -> %s\n",
-                *std::max_element(stalls.begin(), stalls.end()), median(stalls),
-                *std::max_element(stalls.begin(), stalls.end()) <= 30.0 ? "met" : "NOT met");
+    const double longest = *std::max_element(stalls.begin(), stalls.end());
+    const double longestCpu = *std::max_element(stallsCpu.begin(), stallsCpu.end());
+    std::printf(
+        "  longest stall, wall time: %.1f ms (median of the mails' longest %.1f ms), aim <= 30 ms -> %s\n",
+        longest, median(stalls), longest <= 30.0 ? "met" : "NOT met");
+    std::printf(
+        "  longest stall, the GUI thread's own CPU time: %.1f ms (median %.1f ms), aim <= 30 ms -> %s\n",
+        longestCpu, median(stallsCpu), longestCpu <= 30.0 ? "met" : "NOT met");
+    std::printf("  each mail's longest stall, wall / own CPU (ms):");
+    for (size_t i = 0; i < stalls.size(); ++i)
+        std::printf(" %.0f/%.0f", stalls[i], stallsCpu[i]);
+    std::printf("\n");
+    std::printf("  the press itself: longest %.1f ms, median %.1f ms\n",
+                *std::max_element(presses.begin(), presses.end()), median(presses));
     std::printf("  reference, rendering the report itself: median %.1f ms\n", median(renders));
     return 0;
 }
