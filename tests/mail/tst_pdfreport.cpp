@@ -302,19 +302,25 @@ void TestPdfReport::fitsOnePage()
           pdf, prefix });
     const QImage page(prefix + QStringLiteral(".png"));
     QVERIFY(!page.isNull());
-    // In the top half of the right-hand column: the screenshot, or the dashed grey frame.
-    int red = 0, grey = 0;
-    for (int y = 0; y < page.height() / 2; ++y)
-        for (int x = page.width() / 2; x < page.width(); ++x) {
+    // In the top half of the right-hand column: the screenshot, or the dashed grey frame, whose
+    // sides are long runs of light grey down one column (text gives only a few grey pixels there).
+    int red = 0, frameSide = 0;
+    for (int x = page.width() / 2; x < page.width(); ++x) {
+        int grey = 0;
+        for (int y = 0; y < page.height() / 2; ++y) {
             const QColor c = page.pixelColor(x, y);
             red += c.red() > 160 && c.green() < 80 && c.blue() < 80;
             grey
-                += qAbs(c.red() - 0xbb) < 30 && qAbs(c.green() - c.red()) < 6 && qAbs(c.blue() - c.red()) < 6;
+                += qAbs(c.red() - 0xbb) < 40 && qAbs(c.green() - c.red()) < 6 && qAbs(c.blue() - c.red()) < 6;
         }
+        frameSide = qMax(frameSide, grey);
+    }
     if (screenshot)
         QVERIFY2(red > 50, "the screenshot is missing");
     else
-        QVERIFY2(grey > 200, qPrintable(QStringLiteral("no dashed frame: %1 grey pixels").arg(grey)));
+        QVERIFY2(
+            frameSide > 60,
+            qPrintable(QStringLiteral("no dashed frame: at most %1 grey pixels in a column").arg(frameSide)));
 }
 
 void TestPdfReport::fontCandidatesOutsideWritableFolders_data()
