@@ -13,6 +13,11 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#ifdef Q_OS_LINUX
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
+#endif
+
 namespace {
 
 constexpr qint64 sliceBytes = 65536;
@@ -34,10 +39,12 @@ void registerSocketTypes()
 AsyncSmtpClient::AsyncSmtpClient(QObject *parent)
     : QObject(parent)
     , timer(new QTimer(this))
+    , drainTimer(new QTimer(this))
 {
     registerSocketTypes();
     timer->setSingleShot(true);
     connect(timer, SIGNAL(timeout()), this, SLOT(onTimeout()));
+    connect(drainTimer, &QTimer::timeout, this, &AsyncSmtpClient::watchDrain);
 }
 
 AsyncSmtpClient::~AsyncSmtpClient()
@@ -91,12 +98,14 @@ void AsyncSmtpClient::start(int attachmentCount)
     ++sendNumber;
     inSendMail = true;
     delivered = false;
+    dataTaken = false;
+    lastFailure = Failure::None;
     certificateError.clear();
     replies.clear();
 
     QString refusal;
     if (!buildMessage(&refusal)) {
-        fail(refusal);
+        fail(refusal, Failure::Refused);
         inSendMail = false;
         return;
     }
@@ -115,7 +124,9 @@ void AsyncSmtpClient::start(int attachmentCount)
         if (!config.caFile.isEmpty()) {
             const QList<QSslCertificate> authorities = QSslCertificate::fromPath(config.caFile, QSsl::Pem);
             if (authorities.isEmpty()) {
-                fail(QStringLiteral("Cannot read the certificate authority file"));
+                fail(QStringLiteral(QT_TRANSLATE_NOOP("EmailSenderWorker",
+                                                      "Cannot read the certificate authority file")),
+                     Failure::Refused);
                 inSendMail = false;
                 return;
             }
@@ -146,7 +157,9 @@ void AsyncSmtpClient::start(int attachmentCount)
 
     if (!config.useSsl) {
         if (!config.allowPlainAuth) {
-            fail(QStringLiteral("Refusing to send the password over an unencrypted connection"));
+            fail(QStringLiteral(QT_TRANSLATE_NOOP(
+                     "EmailSenderWorker", "Refusing to send the password over an unencrypted connection")),
+                 Failure::Refused);
             inSendMail = false;
             return;
         }
@@ -158,7 +171,8 @@ void AsyncSmtpClient::start(int attachmentCount)
     if (ssl) {
         if (!QSslSocket::supportsSsl()) {
             qCWarning(lcMail) << "[AsyncSmtpClient] TLS is not available";
-            fail(QStringLiteral("SSL socket unavailable"));
+            fail(QStringLiteral(QT_TRANSLATE_NOOP("EmailSenderWorker", "SSL socket unavailable")),
+                 Failure::Refused);
             inSendMail = false;
             return;
         }
@@ -175,7 +189,9 @@ void AsyncSmtpClient::abort()
 {
     releaseSocket(false);
     timer->stop();
+    drainTimer->stop();
     reset();
+    lastFailure = Failure::Retryable;
     emit error(QStringLiteral("Aborted by user"));
 }
 
@@ -272,8 +288,10 @@ void AsyncSmtpClient::handleReply(const SmtpReply &reply)
         if (code == 354) {
             setState(SendingBody);
             bytesSent = 0;
+            mostTaken = 0;
             lastProgressPercent = 0;
             timer->start(config.dataTimeoutMs);
+            drainTimer->start(qBound(20, config.dataTimeoutMs / 10, 1000));
             sendNextChunk();
         } else {
             fail(QStringLiteral("DATA command rejected"));
@@ -306,42 +324,85 @@ qint64 AsyncSmtpClient::pendingBytes() const
     return pending;
 }
 
+qint64 AsyncSmtpClient::unsentBytes() const
+{
+    qint64 unsent = pendingBytes();
+#ifdef Q_OS_LINUX
+    // What the kernel still holds for the connection: not sent, or sent and not yet acknowledged.
+    int queued = 0;
+    const qintptr descriptor = socket->socketDescriptor();
+    if (descriptor >= 0 && ::ioctl(int(descriptor), SIOCOUTQ, &queued) == 0 && queued > 0)
+        unsent += queued;
+#endif
+    return unsent;
+}
+
 void AsyncSmtpClient::sendNextChunk()
 {
     if (state != SendingBody || !socket)
         return;
-    const qint64 size = payload.size();
-    while (bytesSent < size && pendingBytes() < lowWaterBytes) {
-        const qint64 count = qMin(size - bytesSent, sliceBytes);
-        const qint64 written = socket->write(payload.constData() + bytesSent, count);
-        if (written < 1) {
+    const qint64 size = message.size();
+    // Encoded piece by piece, only while little waits in the socket's buffers.
+    bool whole = false;
+    while (pendingBytes() < lowWaterBytes) {
+        const QByteArray piece = message.next(sliceBytes);
+        if (piece.isEmpty()) {
+            whole = true;
+            break;
+        }
+        const qint64 written = socket->write(piece);
+        if (written < piece.size()) {
             fail(QStringLiteral("Failed to write SMTP payload"));
             return;
         }
         bytesSent += written;
-        const int progress = int(100 * bytesSent / size);
+        const int progress = size > 0 ? int(100 * bytesSent / size) : 100;
         if (progress > lastProgressPercent + 9 && progress < 100) {
             qCDebug(lcMail).noquote()
                 << QStringLiteral("[AsyncSmtpClient] Upload progress: %1%").arg(progress);
             lastProgressPercent = progress;
         }
     }
-    if (bytesSent < size)
+    if (!whole)
         return; // more as the socket drains
     qCDebug(lcMail).noquote() << QStringLiteral("[AsyncSmtpClient] Upload progress: 100%");
     socket->write(".\r\n");
+    bytesSent += 3;
+    message.close();
     setState(AwaitDataAck);
-    timer->start(pendingBytes() > 0 ? config.dataTimeoutMs : config.commandTimeoutMs);
+    timer->start(config.dataTimeoutMs);
+    watchDrain();
 }
 
 void AsyncSmtpClient::onBytesLeft()
 {
-    // The link is alive while bytes leave, however long the whole message takes.
     if (state == SendingBody) {
-        timer->start(config.dataTimeoutMs);
+        watchDrain();
         sendNextChunk();
     } else if (state == AwaitDataAck) {
-        timer->start(pendingBytes() > 0 ? config.dataTimeoutMs : config.commandTimeoutMs);
+        watchDrain();
+    }
+}
+
+void AsyncSmtpClient::watchDrain()
+{
+    if ((state != SendingBody && state != AwaitDataAck) || dataTaken || !socket) {
+        drainTimer->stop();
+        return;
+    }
+    // The link is alive while bytes leave, however long the whole message takes.
+    const qint64 unsent = unsentBytes();
+    const qint64 taken = bytesSent - unsent;
+    if (taken > mostTaken) {
+        mostTaken = taken;
+        timer->start(config.dataTimeoutMs);
+    }
+    if (state == AwaitDataAck && unsent == 0) {
+        // All of it is with the server now, which may still be reading its own buffers.
+        dataTaken = true;
+        drainTimer->stop();
+        timer->start(config.dataAckTimeoutMs);
+        qCDebug(lcMail) << "[AsyncSmtpClient] Message data sent, waiting for the server's reply";
     }
 }
 
@@ -372,10 +433,9 @@ void AsyncSmtpClient::onSocketError(QAbstractSocket::SocketError socketError)
         fail(certificateError);
         return;
     }
-    const QString message
-        = QStringLiteral("Socket error: %1").arg(socket ? socket->errorString() : QString());
-    qCDebug(lcMail) << "[AsyncSmtpClient]" << message;
-    fail(message);
+    const QString text = QStringLiteral("Socket error: %1").arg(socket ? socket->errorString() : QString());
+    qCDebug(lcMail) << "[AsyncSmtpClient]" << text;
+    fail(text, lostReplyFailure());
 }
 
 void AsyncSmtpClient::onSslErrors(const QList<QSslError> &errors)
@@ -396,9 +456,15 @@ void AsyncSmtpClient::onTimeout()
         succeed();
         return;
     }
-    const QString message = QStringLiteral("Timeout in state: %1").arg(state);
-    qCDebug(lcMail) << "[AsyncSmtpClient]" << message;
-    fail(message);
+    if (state == SendingBody || (state == AwaitDataAck && !dataTaken)) {
+        // Bytes taken since the last look, or the last of them: the wait goes on.
+        watchDrain();
+        if (timer->isActive())
+            return;
+    }
+    const QString text = QStringLiteral("Timeout in state: %1").arg(state);
+    qCDebug(lcMail) << "[AsyncSmtpClient]" << text;
+    fail(text, lostReplyFailure());
 }
 
 bool AsyncSmtpClient::buildMessage(QString *refusal)
@@ -413,11 +479,9 @@ bool AsyncSmtpClient::buildMessage(QString *refusal)
     mail.attachments = attachments;
     if (!attachmentData.isEmpty())
         mail.attachments.prepend(
-            { attachmentData, attachmentName, QStringLiteral("application/octet-stream") });
-    const QByteArray message = composeMailMessage(mail, refusal);
-    if (message.isEmpty())
+            { attachmentData, attachmentName, QStringLiteral("application/octet-stream"), QString() });
+    if (!message.open(mail, refusal))
         return false;
-    payload = dotStuffed(message);
     qCDebug(lcMail) << "[AsyncSmtpClient] MIME message size:" << message.size() << "bytes"
                     << ", attachments:" << mail.attachments.size();
     return true;
@@ -434,9 +498,17 @@ void AsyncSmtpClient::releaseSocket(bool graceful)
         socket->abort();
 }
 
-void AsyncSmtpClient::fail(QString message)
+AsyncSmtpClient::Failure AsyncSmtpClient::lostReplyFailure() const
 {
+    // Once the whole message has left, a lost reply may hide a delivered mail.
+    return state == AwaitDataAck && dataTaken ? Failure::Unconfirmed : Failure::Retryable;
+}
+
+void AsyncSmtpClient::fail(QString message, Failure kind)
+{
+    lastFailure = kind;
     timer->stop();
+    drainTimer->stop();
     releaseSocket(false);
     setState(Failed);
     if (!inSendMail) {
@@ -459,7 +531,9 @@ void AsyncSmtpClient::fail(QString message)
 
 void AsyncSmtpClient::succeed()
 {
+    lastFailure = Failure::None;
     timer->stop();
+    drainTimer->stop();
     releaseSocket(true);
     setState(Done);
     reset();
@@ -472,8 +546,9 @@ void AsyncSmtpClient::reset()
     bytesSent = 0;
     lastProgressPercent = 0;
     replies.clear();
-    payload.clear();
+    message.close();
     attachments.clear();
     certificateError.clear();
     delivered = false;
+    dataTaken = false;
 }

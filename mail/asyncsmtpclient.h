@@ -1,6 +1,7 @@
 #pragma once
 
 #include "mailattachment.h"
+#include "mailcomposition.h"
 #include "smtpconfig.h"
 #include "smtpreplyparser.h"
 
@@ -15,8 +16,8 @@ class QTimer;
 
 // Sends one mail at a time to an SMTP server, driven by the event loop of its thread: connect
 // (TLS from the first byte, or plain TCP), EHLO, AUTH LOGIN, MAIL FROM, RCPT TO, DATA, the message
-// written as the socket drains, QUIT. Every send ends with exactly one finished() or error(),
-// never before sendMail has returned.
+// encoded and written as the socket drains, QUIT. Every send ends with exactly one finished() or
+// error(), never before sendMail has returned; failure() then tells what a new attempt could do.
 class AsyncSmtpClient : public QObject
 {
     Q_OBJECT
@@ -47,6 +48,19 @@ public:
         Failed
     };
 
+    // What the last error() means for another attempt of the same mail.
+    enum class Failure {
+        None,
+        // The server or the link failed; another attempt may get through.
+        Retryable,
+        // Refused before connecting (the mail, the account or this device's set-up): another
+        // attempt would be refused the same way.
+        Refused,
+        // The whole message reached the server, whose reply never came: it may have been
+        // delivered, so it must not be sent again.
+        Unconfirmed
+    };
+
     explicit AsyncSmtpClient(QObject *parent = nullptr);
     ~AsyncSmtpClient() override;
 
@@ -59,6 +73,7 @@ public:
     void abort();
 
     int currentState() const { return state; }
+    Failure failure() const { return lastFailure; }
 
 Q_SIGNALS:
     void finished();
@@ -78,10 +93,13 @@ private:
     void handleReply(const SmtpReply &reply);
     void sendNextChunk();
     void onBytesLeft();
+    void watchDrain();
     qint64 pendingBytes() const;
+    qint64 unsentBytes() const;
     QString ehloDomain() const;
     bool buildMessage(QString *refusal);
-    void fail(QString message);
+    Failure lostReplyFailure() const;
+    void fail(QString message, Failure kind = Failure::Retryable);
     void failAfterReturn(const QString &message);
     void succeed();
     void releaseSocket(bool graceful);
@@ -89,6 +107,8 @@ private:
 
     QAbstractSocket *socket = nullptr;
     QTimer *timer = nullptr;
+    // While the message leaves: notices bytes being taken that no socket signal reports.
+    QTimer *drainTimer = nullptr;
     int state = Idle;
     SmtpConfig config;
     QString recipient;
@@ -99,11 +119,16 @@ private:
     QList<MailAttachment> attachments;
     SmtpReplyParser replies;
     // The message in SMTP transparent form, as it goes out after DATA.
-    QByteArray payload;
+    MailMessageStream message;
     qint64 bytesSent = 0;
+    // Of the bytes written after DATA, the most that had left this side at one look.
+    qint64 mostTaken = 0;
     int lastProgressPercent = 0;
     QString certificateError;
+    // The end marker and everything before it have left this side.
+    bool dataTaken = false;
     bool delivered = false;
+    Failure lastFailure = Failure::None;
     bool inSendMail = false;
     quint64 sendNumber = 0;
 };

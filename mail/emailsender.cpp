@@ -65,6 +65,12 @@ void EmailSender::sendMailWithPdfAndVideo(const TestRecord &record, const QByteA
                               Q_ARG(QString, videoPath), Q_ARG(QString, recipientEmail));
 }
 
+void EmailSender::sendReportMail(const TestRecord &record, const QString &recipientEmail)
+{
+    QMetaObject::invokeMethod(worker, "sendReportMail", Qt::QueuedConnection, Q_ARG(TestRecord, record),
+                              Q_ARG(QString, recipientEmail));
+}
+
 void EmailSender::sendBatchMails(const QList<TestRecord> &records, const QString &recipientEmail)
 {
     QMetaObject::invokeMethod(worker, "sendBatchMails", Qt::QueuedConnection,

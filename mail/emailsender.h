@@ -25,6 +25,9 @@ public:
 
     void sendMailWithPdfAndVideo(const TestRecord &record, const QByteArray &pdfData,
                                  const QString &videoPath, const QString &recipientEmail);
+    // The result mail of a record: its PDF report is rendered on the mail thread (from the record
+    // and its screenshot) and its recording (videoPath) attached.
+    void sendReportMail(const TestRecord &record, const QString &recipientEmail);
     void sendBatchMails(const QList<TestRecord> &records, const QString &recipientEmail);
     void sendSingleMail(const TestRecord &record, const QString &videoPath, const QString &recipientEmail);
     void cancelOperation();

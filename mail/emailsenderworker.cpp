@@ -2,6 +2,8 @@
 
 #include "asyncsmtpclient.h"
 #include "maillog.h"
+#include "pdfreportgenerator.h"
+#include "reportname.h"
 #include "reporttemplates.h"
 #include "senderaccount.h"
 
@@ -11,7 +13,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMutexLocker>
-#include <QRegularExpression>
 
 namespace {
 
@@ -94,52 +95,25 @@ QString EmailSenderWorker::formatFileSize(qint64 bytes)
     return QStringLiteral("%1 bytes").arg(bytes);
 }
 
-QString EmailSenderWorker::attachmentBaseName(const TestRecord &record)
-{
-    QString name = record.userName;
-    name.remove(QRegularExpression(QStringLiteral("[^A-Za-z0-9_]")));
-    if (name.isEmpty())
-        name = QStringLiteral("User");
-    QString birth = record.birthDate;
-    birth.remove(QRegularExpression(QStringLiteral("[-]")));
-    QString time = record.testTime;
-    time.remove(QRegularExpression(QStringLiteral("[-:\\s]")));
-    return QStringLiteral("%1_%2_%3_%4").arg(name, record.gender, birth, time);
-}
-
-QByteArray EmailSenderWorker::readVideoFile(const QString &path)
+qint64 EmailSenderWorker::videoFileSize(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         qCWarning(lcMail) << "[EmailSender] Failed to open video file:" << path;
-        return QByteArray();
+        return -1;
     }
     const qint64 size = file.size();
     if (size < 1) {
         qCWarning(lcMail) << "[EmailSender] Video file has no readable content:" << path;
-        return QByteArray();
+        return -1;
     }
     if (size >= maxVideoBytes) {
-        qCWarning(lcMail) << "[EmailSender] Video file too large for buffered read:" << path;
-        return QByteArray();
+        qCWarning(lcMail) << "[EmailSender] Video file too large:" << path;
+        return -1;
     }
-    QByteArray bytes(int(size), Qt::Uninitialized);
-    qint64 done = 0;
-    while (done < size) {
-        const qint64 got = file.read(bytes.data() + done, size - done);
-        if (got < 1)
-            break;
-        done += got;
-    }
-    if (done < size) {
-        qCWarning(lcMail) << "[EmailSender] Failed to read video file completely:" << path << "after" << done
-                          << "bytes";
-        bytes.truncate(int(done));
-    }
-    file.close();
-    qCDebug(lcMail) << "[EmailSender] Read video file:" << QFileInfo(path).fileName() << "("
-                    << formatFileSize(bytes.size()) << ")";
-    return bytes;
+    qCDebug(lcMail) << "[EmailSender] Video file:" << QFileInfo(path).fileName() << "("
+                    << formatFileSize(size) << ")";
+    return size;
 }
 
 QString EmailSenderWorker::buildSingleReportHtml(const TestRecord &record)
@@ -195,24 +169,18 @@ QString EmailSenderWorker::buildBatchReportHtml(const QList<TestRecord> &records
     int number = 0;
     for (const TestRecord &record : records) {
         ++number;
+        // All fourteen cells in one pass, so that a value holding "%3" is not filled again.
         rows += QStringLiteral(
                     "<tr><td>%1</td><td>%2</td><td>%3</td><td>%4</td><td>%5</td><td>%6</td><td>%7</td>"
                     "<td>%8</td><td>%9</td><td>%10</td><td>%11</td><td>%12</td><td "
                     "class=\"%13\">%14</td></tr>")
-                    .arg(number)
-                    .arg(record.userName.toHtmlEscaped())
-                    .arg(translated(record.gender).toHtmlEscaped())
-                    .arg(record.birthDate.toHtmlEscaped())
-                    .arg(record.testTime.toHtmlEscaped())
-                    .arg(record.rightSphere.toHtmlEscaped())
-                    .arg(record.rightCylinder.toHtmlEscaped())
-                    .arg(record.rightAxis.toHtmlEscaped())
-                    .arg(record.leftSphere.toHtmlEscaped())
-                    .arg(record.leftCylinder.toHtmlEscaped())
-                    .arg(record.leftAxis.toHtmlEscaped())
-                    .arg(record.ipd.toHtmlEscaped())
-                    .arg(judgementClass(record.judgement))
-                    .arg(translated(record.judgement).toHtmlEscaped());
+                    .arg(QString::number(number), record.userName.toHtmlEscaped(),
+                         translated(record.gender).toHtmlEscaped(), record.birthDate.toHtmlEscaped(),
+                         record.testTime.toHtmlEscaped(), record.rightSphere.toHtmlEscaped(),
+                         record.rightCylinder.toHtmlEscaped(), record.rightAxis.toHtmlEscaped(),
+                         record.leftSphere.toHtmlEscaped(), record.leftCylinder.toHtmlEscaped(),
+                         record.leftAxis.toHtmlEscaped(), record.ipd.toHtmlEscaped(),
+                         judgementClass(record.judgement), translated(record.judgement).toHtmlEscaped());
     }
     const QList<QPair<const char *, QString>> labels {
         { "{{title}}", tr("Oculane Batch Vision Screening Report") },
@@ -258,6 +226,11 @@ void EmailSenderWorker::sendMailWithPdfAndVideo(const TestRecord &record, const 
     enqueue({ Job::Report, { record }, pdfData, videoPath, recipientEmail });
 }
 
+void EmailSenderWorker::sendReportMail(const TestRecord &record, const QString &recipientEmail)
+{
+    enqueue({ Job::RenderedReport, { record }, QByteArray(), record.videoPath, recipientEmail });
+}
+
 void EmailSenderWorker::enqueue(Job job)
 {
     {
@@ -290,6 +263,7 @@ void EmailSenderWorker::enqueue(Job job)
             runBatch(next);
             break;
         case Job::Report:
+        case Job::RenderedReport:
             runReport(next);
             break;
         }
@@ -312,31 +286,44 @@ bool EmailSenderWorker::isCancelled()
 void EmailSenderWorker::runReport(const Job &job)
 {
     const TestRecord &record = job.records.first();
+    QByteArray pdfData = job.pdfData;
+    if (job.kind == Job::RenderedReport) {
+        // Rendered here, off the GUI thread: the screenshot's decoding and the layout take a while.
+        qCDebug(lcMail) << "[EmailSender] Generating PDF report (in-memory)...";
+        pdfData = PdfReportGenerator::generatePdfData(record);
+        if (pdfData.isEmpty()) {
+            qCWarning(lcMail) << "[EmailSender] Failed to generate PDF report (empty data)";
+            emit sendStarted();
+            clearCancel();
+            emit sendFinished(false, tr("Failed to generate PDF report"));
+            return;
+        }
+    }
     qCDebug(lcMail) << "[EmailSender] Sending PDF + Video report to:" << job.recipient;
-    qCDebug(lcMail) << "[EmailSender] PDF size:" << job.pdfData.size() << "bytes";
+    qCDebug(lcMail) << "[EmailSender] PDF size:" << pdfData.size() << "bytes";
     qCDebug(lcMail) << "[EmailSender] Video path:" << job.videoPath;
     emit sendStarted();
     clearCancel();
-    const QString base = attachmentBaseName(record);
-    if (job.pdfData.isEmpty()) {
+    const QString base = reportBaseName(record);
+    if (pdfData.isEmpty()) {
         qCWarning(lcMail) << "[EmailSender] Empty PDF data";
         emit sendFinished(false, tr("Failed to read PDF report file"));
         return;
     }
-    if (job.pdfData.size() > maxPdfBytes) {
-        qCWarning(lcMail) << "[EmailSender] PDF too large:" << formatFileSize(job.pdfData.size())
+    if (pdfData.size() > maxPdfBytes) {
+        qCWarning(lcMail) << "[EmailSender] PDF too large:" << formatFileSize(pdfData.size())
                           << "(max:" << formatFileSize(maxPdfBytes) << ")";
         emit sendFinished(false, tr("Failed to read PDF report file"));
         return;
     }
     QList<MailAttachment> attachments;
     const QString pdfName = QStringLiteral("%1.pdf").arg(base);
-    attachments.append({ job.pdfData, pdfName, QStringLiteral("application/pdf") });
-    qCDebug(lcMail) << "[EmailSender] PDF attachment:" << pdfName << "(" << formatFileSize(job.pdfData.size())
+    attachments.append({ pdfData, pdfName, QStringLiteral("application/pdf"), QString() });
+    qCDebug(lcMail) << "[EmailSender] PDF attachment:" << pdfName << "(" << formatFileSize(pdfData.size())
                     << ")";
     if (!job.videoPath.isEmpty()) {
-        const QByteArray video = readVideoFile(job.videoPath);
-        if (!video.isEmpty()) {
+        const qint64 videoSize = videoFileSize(job.videoPath);
+        if (videoSize > 0) {
             QString suffix = QFileInfo(job.videoPath).suffix();
             if (suffix.isEmpty())
                 suffix = QStringLiteral("avi");
@@ -344,9 +331,9 @@ void EmailSenderWorker::runReport(const Job &job)
             const QString type = job.videoPath.endsWith(QLatin1String(".mp4"), Qt::CaseInsensitive)
                 ? QStringLiteral("video/mp4")
                 : QStringLiteral("video/x-msvideo");
-            attachments.append({ video, videoName, type });
+            attachments.append({ QByteArray(), videoName, type, job.videoPath });
             qCDebug(lcMail) << "[EmailSender] Video attachment:" << videoName << "("
-                            << formatFileSize(video.size()) << ")";
+                            << formatFileSize(videoSize) << ")";
         } else {
             qCWarning(lcMail) << "[EmailSender] Failed to read video file:" << job.videoPath;
             qCDebug(lcMail) << "[EmailSender] Will send only PDF attachment";
@@ -360,7 +347,7 @@ void EmailSenderWorker::runReport(const Job &job)
         emit sendFinished(true, QString());
     } else {
         qCDebug(lcMail) << "[EmailSender] Report sending failed after retries";
-        emit sendFinished(false, tr("Failed to send email after multiple retries"));
+        emit sendFinished(false, sendFailureText());
     }
 }
 
@@ -391,11 +378,9 @@ void EmailSenderWorker::runSingle(const Job &job)
     emit sendStarted();
     clearCancel();
     const QString html = buildSingleReportHtml(record);
-    QByteArray video;
-    QString videoName;
+    QList<MailAttachment> attachments;
     if (!job.videoPath.isEmpty()) {
-        video = readVideoFile(job.videoPath);
-        if (video.isEmpty()) {
+        if (videoFileSize(job.videoPath) < 1) {
             qCWarning(lcMail) << "[EmailSender] Failed to read video file:" << job.videoPath;
             emit sendFinished(false, tr("Failed to read video file"));
             return;
@@ -403,16 +388,20 @@ void EmailSenderWorker::runSingle(const Job &job)
         QString suffix = QFileInfo(job.videoPath).suffix();
         if (suffix.isEmpty())
             suffix = QStringLiteral("avi");
-        videoName = QStringLiteral("%1.%2").arg(attachmentBaseName(record), suffix);
+        const QString videoName = QStringLiteral("%1.%2").arg(reportBaseName(record), suffix);
         qCDebug(lcMail) << "[EmailSender] Generated attachment filename:" << videoName;
+        attachments.append(
+            { QByteArray(), videoName, QStringLiteral("application/octet-stream"), job.videoPath });
     }
     const QString subject = tr("Oculane Vision Screening Report - %1").arg(subjectName(record.userName));
-    if (sendWithRetry(job.recipient, subject, html, video, videoName)) {
+    // The list form, so that the recording is read from its file as it is sent; its one
+    // attachment is labelled as the single-attachment form labels it.
+    if (sendWithRetry(job.recipient, subject, html, attachments)) {
         qCDebug(lcMail) << "[EmailSender] Mail sent successfully";
         emit sendFinished(true, QString());
     } else {
         qCDebug(lcMail) << "[EmailSender] Mail sending failed after retries";
-        emit sendFinished(false, tr("Failed to send email after multiple retries"));
+        emit sendFinished(false, sendFailureText());
     }
 }
 
@@ -433,12 +422,15 @@ bool EmailSenderWorker::sendWithRetry(const QString &recipient, const QString &s
         [&](const SmtpConfig &config) {
             smtpClient->sendMail(config, recipient, subject, html, attachments);
         },
-        true);
+        !attachments.isEmpty());
 }
 
 bool EmailSenderWorker::sendWithRetry(const std::function<void(const SmtpConfig &)> &send,
                                       bool withAttachments)
 {
+    using Failure = AsyncSmtpClient::Failure;
+    lastSendFailure = Failure::Retryable;
+    lastSendError.clear();
     int pauseMs = 2000;
     QString previousError;
     for (int attempt = 1; attempt <= maxAttempts; ++attempt) {
@@ -476,9 +468,26 @@ bool EmailSenderWorker::sendWithRetry(const std::function<void(const SmtpConfig 
         if (success) {
             qCDebug(lcMail) << (withAttachments ? "[EmailSender] Mail with attachments sent successfully"
                                                 : "[EmailSender] Mail sent successfully");
+            lastSendFailure = Failure::None;
             return true;
         }
         previousError = errorText;
+        lastSendError = errorText;
+        const Failure failure = smtpClient->failure();
+        if (failure == Failure::Refused) {
+            qCDebug(lcMail).noquote()
+                << QStringLiteral("[EmailSender] Refused before sending, not retried: %1").arg(errorText);
+            lastSendFailure = failure;
+            return false;
+        }
+        if (failure == Failure::Unconfirmed) {
+            // The server has the whole message: another attempt could deliver it twice.
+            qCDebug(lcMail).noquote()
+                << QStringLiteral("[EmailSender] No reply to the sent message, not sent again: %1")
+                       .arg(errorText);
+            lastSendFailure = failure;
+            return false;
+        }
         if (attempt == maxAttempts) {
             qCDebug(lcMail).noquote()
                 << QStringLiteral("[EmailSender] Failed after %1 attempts (last error: %2)")
@@ -487,6 +496,19 @@ bool EmailSenderWorker::sendWithRetry(const std::function<void(const SmtpConfig 
         }
     }
     return false;
+}
+
+QString EmailSenderWorker::sendFailureText() const
+{
+    switch (lastSendFailure) {
+    case AsyncSmtpClient::Failure::Refused:
+        // The client's refusal texts are in this context too.
+        return translated(lastSendError);
+    case AsyncSmtpClient::Failure::Unconfirmed:
+        return tr("The mail server did not confirm the mail; it may still arrive");
+    default:
+        return tr("Failed to send email after multiple retries");
+    }
 }
 
 void EmailSenderWorker::cancelOperation()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "asyncsmtpclient.h"
 #include "mailattachment.h"
 #include "smtpconfig.h"
 #include "testrecord.h"
@@ -14,11 +15,11 @@
 #include <QWaitCondition>
 #include <functional>
 
-class AsyncSmtpClient;
-
-// Does the mail work on the mail thread: builds the report bodies, reads the video, sends with up
-// to three attempts. Jobs posted while one runs wait in a queue and run one after another, each
-// reporting the outcome of its own mail.
+// Does the mail work on the mail thread: renders the PDF report, builds the report bodies, sends
+// with the recording streamed from its file, up to three attempts. A mail refused before
+// connecting, or whose whole message reached the server without a reply, is not sent again. Jobs
+// posted while one runs wait in a queue and run one after another, each reporting the outcome of
+// its own mail.
 class EmailSenderWorker : public QObject
 {
     Q_OBJECT
@@ -35,16 +36,19 @@ public:
 
     QString buildSingleReportHtml(const TestRecord &record);
     QString buildBatchReportHtml(const QList<TestRecord> &records);
-    QByteArray readVideoFile(const QString &path);
+    // The size of a recording that can be attached, or -1 (the reason is logged): the file opens,
+    // holds at least one byte and less than 2 GiB. It is read while the mail is sent.
+    qint64 videoFileSize(const QString &path);
     static QString formatFileSize(qint64 bytes);
-    // "name_gender_birth_time", the base of the attachment names.
-    static QString attachmentBaseName(const TestRecord &record);
 
 public Q_SLOTS:
     void sendSingleMail(const TestRecord &record, const QString &videoPath, const QString &recipientEmail);
     void sendBatchMails(const QList<TestRecord> &records, const QString &recipientEmail);
     void sendMailWithPdfAndVideo(const TestRecord &record, const QByteArray &pdfData,
                                  const QString &videoPath, const QString &recipientEmail);
+    // The result job with the PDF report rendered here, from the record (its screenshot), and the
+    // record's recording.
+    void sendReportMail(const TestRecord &record, const QString &recipientEmail);
     void cancelOperation();
 
 Q_SIGNALS:
@@ -57,7 +61,7 @@ Q_SIGNALS:
 private:
     struct Job
     {
-        enum Kind { Single, Batch, Report } kind;
+        enum Kind { Single, Batch, Report, RenderedReport } kind;
         QList<TestRecord> records;
         QByteArray pdfData;
         QString videoPath;
@@ -74,6 +78,8 @@ private:
     bool sendWithRetry(const QString &recipient, const QString &subject, const QString &html,
                        const QList<MailAttachment> &attachments);
     bool sendWithRetry(const std::function<void(const SmtpConfig &)> &send, bool withAttachments);
+    // The operator's text for the failure of the last sendWithRetry.
+    QString sendFailureText() const;
 
     AsyncSmtpClient *smtpClient = nullptr;
     QMutex cancelMutex;
@@ -82,6 +88,8 @@ private:
     bool stopped = false;
     QQueue<Job> jobs;
     bool running = false;
+    AsyncSmtpClient::Failure lastSendFailure = AsyncSmtpClient::Failure::None;
+    QString lastSendError;
     std::function<void(int)> pause;
     std::function<SmtpConfig()> account;
 };

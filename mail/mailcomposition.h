@@ -5,6 +5,12 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QVector>
+
+#include <limits>
+#include <memory>
+
+class QFile;
 
 // What one outgoing mail carries.
 struct OutgoingMail
@@ -19,7 +25,50 @@ struct OutgoingMail
     QList<MailAttachment> attachments;
 };
 
-// The complete message text that follows DATA, every line ending with CR LF: one HTML part, or
-// multipart/mixed with the HTML part first and one Base64 part per attachment. Returns an empty
-// array and sets *error when an address or header value is refused.
+// The message of one mail as it goes out after DATA, in SMTP transparent form, every line ending
+// with CR LF: one HTML part, or multipart/mixed with the HTML part first and one Base64 part per
+// attachment. The headers and the HTML part are made by open(); the attachments are encoded piece
+// by piece as next() is called, files read as they go, so that only a piece is held at a time.
+class MailMessageStream
+{
+public:
+    // Far above what any mail server takes; a larger message is refused before connecting.
+    static constexpr qint64 largestMessageBytes = std::numeric_limits<int>::max();
+
+    MailMessageStream();
+    ~MailMessageStream();
+    MailMessageStream(const MailMessageStream &) = delete;
+    MailMessageStream &operator=(const MailMessageStream &) = delete;
+
+    // Checks the addresses, header values and size, makes the text parts and opens the attachment
+    // files. False, with *error set to the reason, when the mail is refused.
+    bool open(const OutgoingMail &mail, QString *error);
+    void close();
+    // The whole size, sizes in 64 bits. A file that ends before the size it had at open() ends
+    // the message earlier.
+    qint64 size() const { return m_size; }
+    // The next piece of at most maxBytes (whole Base64 lines, so at least 78), valid until the
+    // next call or close(); empty at the end.
+    QByteArray next(qint64 maxBytes);
+
+private:
+    struct Source;
+    struct Segment
+    {
+        QByteArray text;
+        int source = -1;
+    };
+    void addText(const QByteArray &text);
+
+    QVector<Segment> m_segments;
+    std::vector<std::unique_ptr<Source>> m_sources;
+    int m_segment = 0;
+    qint64 m_offset = 0;
+    qint64 m_size = 0;
+    QByteArray m_raw;
+    QByteArray m_chunk;
+};
+
+// The whole message of open() and next() in one array; empty with *error set when the mail is
+// refused or does not fit in one array.
 QByteArray composeMailMessage(const OutgoingMail &mail, QString *error);

@@ -3,10 +3,7 @@
 #include <QVector>
 
 #include <cstring>
-
-#ifdef Q_OS_LINUX
-#include <sys/mman.h>
-#endif
+#include <limits>
 
 namespace {
 
@@ -41,21 +38,6 @@ inline char *encodeTriples(char *out, const unsigned char *in, qint64 triples)
 
 } // namespace
 
-void reserveLarge(QByteArray &out, qint64 size)
-{
-    out.reserve(int(size));
-#ifdef Q_OS_LINUX
-    constexpr quintptr hugePage = 2 * 1024 * 1024;
-    if (size < qint64(4 * hugePage))
-        return;
-    const auto start = reinterpret_cast<quintptr>(out.data());
-    const quintptr begin = (start + hugePage - 1) & ~(hugePage - 1);
-    const quintptr end = (start + quintptr(out.capacity())) & ~(hugePage - 1);
-    if (end > begin)
-        madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE);
-#endif
-}
-
 qint64 base64LinesSize(qint64 size)
 {
     const qint64 chars = (size + 2) / 3 * 4;
@@ -63,11 +45,9 @@ qint64 base64LinesSize(qint64 size)
     return chars + 2 * lines;
 }
 
-void appendBase64Lines(QByteArray &out, const char *data, qint64 size)
+char *encodeBase64Lines(char *out, const char *data, qint64 size)
 {
-    const qint64 start = out.size();
-    out.resize(int(start + base64LinesSize(size)));
-    char *o = out.data() + start;
+    char *o = out;
     const auto *in = reinterpret_cast<const unsigned char *>(data);
     const qint64 fullLines = size / lineBytes;
     for (qint64 l = 0; l < fullLines; ++l) {
@@ -78,7 +58,7 @@ void appendBase64Lines(QByteArray &out, const char *data, qint64 size)
     }
     qint64 rest = size - fullLines * lineBytes;
     if (rest == 0)
-        return;
+        return o;
     o = encodeTriples(o, in, rest / 3);
     in += rest / 3 * 3;
     rest %= 3;
@@ -97,6 +77,19 @@ void appendBase64Lines(QByteArray &out, const char *data, qint64 size)
     }
     *o++ = '\r';
     *o++ = '\n';
+    return o;
+}
+
+bool appendBase64Lines(QByteArray &out, const char *data, qint64 size)
+{
+    const qint64 start = out.size();
+    const qint64 end = start + base64LinesSize(size);
+    // A byte array holds at most this many bytes (its header and terminating zero take the rest).
+    if (end > qint64(std::numeric_limits<int>::max()) - 64)
+        return false;
+    out.resize(int(end));
+    encodeBase64Lines(out.data() + start, data, size);
+    return true;
 }
 
 QByteArray quotedPrintableCrLf(const QByteArray &text)

@@ -2,6 +2,7 @@
 
 #include "devicepath.h"
 #include "maillog.h"
+#include "reportname.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -11,9 +12,11 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QImage>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QPageLayout>
+#include <QPainter>
 #include <QPdfWriter>
-#include <QRegExp>
 #include <QTextDocument>
 
 bool PdfReportGenerator::fontSearchDone = false;
@@ -56,19 +59,19 @@ table.results thead th { background-color: #d0e8f0; font-weight: bold; }
 <div class="page">
 <div class="top-bar">生成时间：%2</div>
 <h1>视力筛查摘要</h1>
-<table class="info-layout"><tr>
-<td class="info-cell" valign="top">
-<table class="info-table">
-<tr><th>姓名</th><td>%3</td></tr>
-<tr><th>性别</th><td>%4</td></tr>
-<tr><th>出生日期</th><td>%5</td></tr>
-<tr><th>测试时间</th><td>%6</td></tr>
+<table class="info-layout" width="100%" cellspacing="0" cellpadding="0"><tr>
+<td class="info-cell" width="50%" valign="top">
+<table class="info-table" width="100%" cellspacing="0">
+<tr><th width="91" nowrap>姓名</th><td>%3</td></tr>
+<tr><th width="91" nowrap>性别</th><td>%4</td></tr>
+<tr><th width="91" nowrap>出生日期</th><td>%5</td></tr>
+<tr><th width="91" nowrap>测试时间</th><td>%6</td></tr>
 </table>
 </td>
-<td class="shot-cell" valign="top">%7</td>
+<td class="shot-cell" width="50%" valign="top" align="center" style="line-height: 100%">%7</td>
 </tr></table>
 <h2>屈光结果</h2>
-<table class="results">
+<table class="results" width="96%" align="center" cellspacing="0">
 <thead><tr><th>眼别</th><th>SPH(D)</th><th>CYL(D)</th><th>AXIS(°)</th></tr></thead>
 <tbody>
 <tr><td>OD</td><td>%8</td><td>%9</td><td>%10</td></tr>
@@ -76,26 +79,54 @@ table.results thead th { background-color: #d0e8f0; font-weight: bold; }
 <tr><td colspan="2">瞳距 PD (mm)</td><td colspan="2">%14</td></tr>
 </tbody>
 </table>
-<div class="conclusion-box">
+<table class="conclusion-box" width="90%" align="center" cellspacing="0" cellpadding="12" bgcolor="#17a2b8"><tr><td align="center">
 <div class="conclusion-title">结论：%15</div>
 <div class="conclusion-hint">提示：本报告仅用于视力筛查，不作为诊断依据；如有异常请及时就医。</div>
-</div>
+</td></tr></table>
 <div class="remarks">备注：<span class="line">%16</span></div>
 </div>
 </body>
 </html>
 )";
 
-const QString placeholder = QStringLiteral("<div class=\"screenshot-placeholder\"></div>");
+// The picture's frame on the page, in the layout's pixels (96 per inch): 95 mm high, and as wide
+// as the picture cell leaves beside its padding (about 82 mm). The text layout draws neither a
+// frame's size nor its border from the style sheet, so both are given here.
+constexpr int frameWidthPx = 312;
+constexpr int frameHeightPx = 359;
+
+// The dashed frame of a report without a picture, drawn at twice its size for sharp lines.
+QString placeholderElement()
+{
+    static const QString element = [] {
+        QImage frame(frameWidthPx * 2, frameHeightPx * 2, QImage::Format_RGB32);
+        frame.fill(Qt::white);
+        QPainter painter(&frame);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(QColor(0xbb, 0xbb, 0xbb), 2, Qt::DashLine));
+        painter.drawRoundedRect(QRectF(1, 1, frame.width() - 2, frame.height() - 2), 12, 12);
+        painter.end();
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        frame.save(&buffer, "PNG");
+        return QStringLiteral("<img class=\"screenshot-placeholder\" src=\"data:image/png;base64,%1\" "
+                              "width=\"%2\" height=\"%3\" />")
+            .arg(QString::fromLatin1(png.toBase64()))
+            .arg(frameWidthPx)
+            .arg(frameHeightPx);
+    }();
+    return element;
+}
 
 QString screenshotElement(const QString &path)
 {
     if (path.isEmpty() || !QFile::exists(path))
-        return placeholder;
+        return placeholderElement();
     const QImage image(path);
     if (image.isNull()) {
         qCWarning(lcMail) << "[PdfReportGenerator] Failed to load screenshot:" << path;
-        return placeholder;
+        return placeholderElement();
     }
     const QImage scaled = image.scaled(450, 300, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     QByteArray jpeg;
@@ -104,9 +135,13 @@ QString screenshotElement(const QString &path)
     scaled.save(&buffer, "JPEG", 85);
     buffer.close();
     qCDebug(lcMail) << "[PdfReportGenerator] Embedded screenshot:" << path << "->" << scaled.size();
+    const QSize shown = scaled.size().scaled(frameWidthPx, frameHeightPx, Qt::KeepAspectRatio);
     return QStringLiteral(
-               "<img class=\"screenshot-img\" src=\"data:image/jpeg;base64,%1\" alt=\"Screenshot\" />")
-        .arg(QString::fromLatin1(jpeg.toBase64()));
+               "<img class=\"screenshot-img\" src=\"data:image/jpeg;base64,%1\" alt=\"Screenshot\" "
+               "width=\"%2\" height=\"%3\" />")
+        .arg(QString::fromLatin1(jpeg.toBase64()))
+        .arg(shown.width())
+        .arg(shown.height());
 }
 
 // Fills %1..%N in one pass, so that a value holding a marker is not filled again.
@@ -171,6 +206,9 @@ QStringList PdfReportGenerator::fontCandidates(const QString &appDir)
 
 QByteArray PdfReportGenerator::generatePdfData(const TestRecord &record)
 {
+    // The mail thread renders reports; the font search state is shared with any other caller.
+    static QMutex rendering;
+    QMutexLocker lock(&rendering);
     const QString generated = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm"));
     if (!fontSearchDone) {
         fontSearchDone = true;
@@ -228,6 +266,9 @@ QByteArray PdfReportGenerator::generatePdfData(const TestRecord &record)
         writer.setResolution(1200);
         writer.setPageSize(QPageSize(QPageSize::A4));
         writer.setPageMargins(QMarginsF(12, 12, 12, 12), QPageLayout::Millimeter);
+        // Laid out on the page inside its margins (in the layout's 96 pixels per inch), not on the
+        // printer's default of 2 cm more margin and a page number.
+        document.setPageSize(writer.pageLayout().paintRect(QPageLayout::Point).size() * (96.0 / 72.0));
         document.print(&writer);
     }
     buffer.close();
@@ -245,16 +286,7 @@ QByteArray PdfReportGenerator::generatePdfData(const TestRecord &record)
 
 QString PdfReportGenerator::reportFilePath(const TestRecord &record)
 {
-    QString name = record.userName;
-    name.remove(QRegExp(QStringLiteral("[^A-Za-z0-9_]")));
-    if (name.isEmpty())
-        name = QStringLiteral("User");
-    QString birth = record.birthDate;
-    birth.remove(QRegExp(QStringLiteral("[-]")));
-    QString time = record.testTime;
-    time.remove(QRegExp(QStringLiteral("[-:\\s]")));
-    const QString file = QStringLiteral("%1_%2_%3_%4.pdf").arg(name, record.gender, birth, time);
-    return QStringLiteral("/mnt/UDISK/CAMCFG/reports/%1").arg(file);
+    return QStringLiteral("/mnt/UDISK/CAMCFG/reports/%1.pdf").arg(reportBaseName(record));
 }
 
 QString PdfReportGenerator::writePdfFile(const TestRecord &record, const QString &outputPath)

@@ -6,7 +6,8 @@
 #include <QString>
 #include <QStringList>
 
-// Renders one screening record with its screenshot as an A4 PDF report, in memory. GUI thread only.
+// Renders one screening record with its screenshot as an A4 PDF report, in memory, on any thread
+// (the mail service renders it on its own); calls are serialised.
 class PdfReportGenerator
 {
 public:

@@ -16,8 +16,12 @@ struct SmtpConfig
     QString fromName;
     int connectTimeoutMs = 10000;
     int commandTimeoutMs = 30000;
-    // Longest silence of the link while the message is uploaded.
+    // Longest time without a byte of the message being taken by the server, while it is uploaded
+    // and until its last byte has left this side.
     int dataTimeoutMs = 180000;
+    // Wait for the server's reply to the message once its last byte has left this side: the server
+    // may still be reading what its own buffers hold (RFC 5321 4.5.3.2.6 allows 10 minutes).
+    int dataAckTimeoutMs = 600000;
     // PEM file of further certificate authorities to trust for the server's certificate.
     QString caFile;
     // A server that speaks only plain TCP may still get the password when this is set.

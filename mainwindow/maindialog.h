@@ -426,6 +426,8 @@ private:
 
     // E-mail: 1 while a result e-mail is in flight.
     QAtomicInt emailSending { 0 };
+    // True while a batch e-mail is in flight.
+    bool batchEmailSending = false;
     TestRecord currentResultRecord;
     int autoMailDelayMs = 500;
 };

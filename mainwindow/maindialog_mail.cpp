@@ -1,6 +1,6 @@
 // E-mail actions: the current result as a PDF report with its recording (from the result page's
 // mail button, or automatically after a screening), and a batch of people's records from the
-// history page. The mail service does the sending on its own thread.
+// history page. The mail service renders the report and does the sending on its own thread.
 #include "maindialog.h"
 
 #include "emailsender.h"
@@ -8,14 +8,13 @@
 #include "historypage.h"
 #include "inputchecks.h"
 #include "maildlg.h"
+#include "mainwindowlog.h"
 #include "msgdialog.h"
-#include "pdfreportgenerator.h"
 #include "testrecord.h"
 #include "uploaddlg.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QDebug>
 #include <QPointer>
 #include <QPushButton>
 #include <QSet>
@@ -25,11 +24,13 @@
 
 namespace {
 
-// Shows a progress dialog of the mail kind without blocking and lets it be drawn once.
+// Shows a progress dialog of the mail kind without blocking and lets it be drawn once. It is modal:
+// nothing else is pressed while it shows.
 QPointer<UploadDlg> showMailProgress(QWidget *parent)
 {
     auto *dialog = new UploadDlg(parent);
     dialog->type = UploadDlg::SendMailResult;
+    dialog->setModal(true);
     dialog->show();
     QCoreApplication::processEvents();
     return dialog;
@@ -84,11 +85,11 @@ TestRecord MainDialog::resultRecordFromScreen() const
 
 void MainDialog::sendCurrentResultEmail(bool isAuto, const TestRecord &givenRecord)
 {
-    qDebug() << "[Email] sendCurrentResultEmail isAuto=" << (isAuto ? "true" : "false");
+    qCDebug(lcMainWindow) << "[Email] sendCurrentResultEmail isAuto=" << (isAuto ? "true" : "false");
     if (!emailSending.testAndSetOrdered(0, 1)) {
-        qDebug() << "[Email] Already sending, ignoring duplicate request";
+        qCDebug(lcMainWindow) << "[Email] Already sending, ignoring duplicate request";
         if (isAuto)
-            qWarning() << "[Email] Auto-send skipped: another email is currently sending.";
+            qCWarning(lcMainWindow) << "[Email] Auto-send skipped: another email is currently sending.";
         else
             mailBox(tr("Info"), tr("Email is being sent, please wait"));
         return;
@@ -108,39 +109,28 @@ void MainDialog::sendCurrentResultEmail(bool isAuto, const TestRecord &givenReco
     }
     if (!isValidEmail(recipient)) {
         emailSending.storeRelease(0);
-        qWarning() << "[Email] Invalid email format:" << recipient;
+        qCWarning(lcMainWindow) << "[Email] Invalid email format:" << recipient;
         if (!isAuto)
             mailBox(tr("Invalid Email"), tr("Please enter a valid email address in settings"));
         return;
     }
     TestRecord record;
     if (isAuto && !givenRecord.userName.isEmpty()) {
-        qDebug() << "[Email] Using pre-filled record for auto-send";
+        qCDebug(lcMainWindow) << "[Email] Using pre-filled record for auto-send";
         record = givenRecord;
     } else {
-        qDebug() << "[Email] Constructing record from UI components";
+        qCDebug(lcMainWindow) << "[Email] Constructing record from UI components";
         record = resultRecordFromScreen();
     }
     if (!record.screenshotPath.isEmpty())
-        qDebug() << "[Email] Screenshot path for PDF:" << record.screenshotPath;
+        qCDebug(lcMainWindow) << "[Email] Screenshot path for PDF:" << record.screenshotPath;
     else
-        qDebug() << "[Email] Warning: No screenshot available, PDF will not have image";
-
-    qDebug() << "[Email] Generating PDF report (in-memory)...";
-    const QByteArray pdf = PdfReportGenerator::generatePdfData(record);
-    if (pdf.isEmpty()) {
-        emailSending.storeRelease(0);
-        qWarning() << "[Email] Failed to generate PDF report (empty data)";
-        if (!isAuto)
-            mailBox(tr("Failed"), tr("Failed to generate PDF report"));
-        return;
-    }
-    qDebug() << "[Email] PDF report generated in memory:" << pdf.size() << "bytes";
+        qCDebug(lcMainWindow) << "[Email] Warning: No screenshot available, PDF will not have image";
 
     QPointer<UploadDlg> progress;
     if (!isAuto)
         progress = showMailProgress(this);
-    qDebug() << "[Email] Starting email send (PDF + Video)... Auto=" << isAuto;
+    qCDebug(lcMainWindow) << "[Email] Starting email send (PDF + Video)... Auto=" << isAuto;
 
     EmailSender *sender = EmailSender::instance();
     disconnect(sender, &EmailSender::sendFinished, this, nullptr);
@@ -150,8 +140,9 @@ void MainDialog::sendCurrentResultEmail(bool isAuto, const TestRecord &givenReco
                 onAutoSendFinished(success, errorMsg, progress, isAuto);
             });
     beginJob();
-    sender->sendMailWithPdfAndVideo(record, pdf, record.videoPath, recipient);
-    qDebug() << "[Email] PDF + Video email send request submitted to EmailSender";
+    // The report is rendered on the mail thread: the GUI thread only hands the record over.
+    sender->sendReportMail(record, recipient);
+    qCDebug(lcMainWindow) << "[Email] PDF + Video email send request submitted to EmailSender";
 }
 
 void MainDialog::onAutoSendFinished(bool success, const QString &errorMsg,
@@ -162,9 +153,9 @@ void MainDialog::onAutoSendFinished(bool success, const QString &errorMsg,
     closeMailProgress(progress);
     if (isAuto) {
         if (success)
-            qDebug() << "[Email] Auto-send success";
+            qCDebug(lcMainWindow) << "[Email] Auto-send success";
         else
-            qWarning() << "[Email] Auto-send failed:" << errorMsg;
+            qCWarning(lcMainWindow) << "[Email] Auto-send failed:" << errorMsg;
         return;
     }
     if (success)
@@ -175,7 +166,13 @@ void MainDialog::onAutoSendFinished(bool success, const QString &errorMsg,
 
 void MainDialog::onHistoryBatchEmailClicked()
 {
-    qDebug() << "[Email] Batch mail button clicked on history page";
+    qCDebug(lcMainWindow) << "[Email] Batch mail button clicked on history page";
+    // One batch at a time: its progress window and its outcome belong to it alone.
+    if (batchEmailSending) {
+        qCDebug(lcMainWindow) << "[Email] Batch mail already sending, ignoring request";
+        mailBox(tr("Info"), tr("Email is being sent, please wait"));
+        return;
+    }
     QList<TestRecord> records;
     QSet<QString> seen;
     QStringList missing;
@@ -198,17 +195,17 @@ void MainDialog::onHistoryBatchEmailClicked()
                                         .arg(missing.join(QLatin1Char('\n'))));
         return;
     }
-    qDebug() << "[Email] Aggregated" << records.size() << "records from" << seen.size()
-             << "users for batch email";
+    qCDebug(lcMainWindow) << "[Email] Aggregated" << records.size() << "records from" << seen.size()
+                          << "users for batch email";
     if (!missing.isEmpty())
-        qDebug() << "[Email] Missing records for users:" << missing;
+        qCDebug(lcMainWindow) << "[Email] Missing records for users:" << missing;
 
     QString address;
     {
         MailDlg dialog(this);
         const int answer = dialog.exec();
         if (answer != 1 || !dialog.sent) {
-            qDebug() << "[Email] User cancelled email input dialog";
+            qCDebug(lcMainWindow) << "[Email] User cancelled email input dialog";
             return;
         }
         address = dialog.email;
@@ -219,13 +216,13 @@ void MainDialog::onHistoryBatchEmailClicked()
     }
     // The typed address goes into the mail's envelope and header: nothing malformed is sent.
     if (!isValidEmail(address)) {
-        qWarning() << "[Email] Invalid email format:" << address;
+        qCWarning(lcMainWindow) << "[Email] Invalid email format:" << address;
         mailBox(tr("Invalid Email"), tr("Please enter a valid email address"));
         return;
     }
 
     const QPointer<UploadDlg> progress = showMailProgress(this);
-    qDebug() << "[Email] Showing upload dialog, starting batch email send...";
+    qCDebug(lcMainWindow) << "[Email] Showing upload dialog, starting batch email send...";
     EmailSender *sender = EmailSender::instance();
     disconnect(sender, &EmailSender::batchFinished, this, nullptr);
     connect(sender, &EmailSender::batchFinished, this,
@@ -233,14 +230,16 @@ void MainDialog::onHistoryBatchEmailClicked()
                 disconnect(sender, &EmailSender::batchFinished, this, nullptr);
                 onBatchEmailFinished(successCount, failCount, failedNames, progress);
             });
+    batchEmailSending = true;
     beginJob();
     sender->sendBatchMails(records, address);
-    qDebug() << "[Email] Batch email send request submitted to EmailSender";
+    qCDebug(lcMainWindow) << "[Email] Batch email send request submitted to EmailSender";
 }
 
 void MainDialog::onBatchEmailFinished(int successCount, int failCount, const QStringList &failedNames,
                                       const QPointer<UploadDlg> &progress)
 {
+    batchEmailSending = false;
     endJob();
     closeMailProgress(progress);
     if (failCount != 0)

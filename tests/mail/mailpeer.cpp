@@ -17,6 +17,41 @@ QByteArray readAll(const QString &path)
 }
 } // namespace
 
+PeerProcess::~PeerProcess()
+{
+    m_process.kill();
+    m_process.waitForFinished(30000);
+}
+
+bool PeerProcess::start(const QStringList &arguments, const QString &dir)
+{
+    m_dir = dir;
+    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_process.start(QStringLiteral("/usr/bin/python3"),
+                    QStringList { QStringLiteral(SMTP_PEER) } + arguments);
+    if (!m_process.waitForStarted(30000))
+        return false;
+    const QString portFile = dir + QStringLiteral("/port");
+    QElapsedTimer waited;
+    waited.start();
+    while (!QFile::exists(portFile) && waited.elapsed() < 30000 && m_process.state() == QProcess::Running)
+        QTest::qWait(20);
+    m_port = quint16(readAll(portFile).toInt());
+    return m_port != 0;
+}
+
+QJsonObject PeerProcess::slowState() const
+{
+    return QJsonDocument::fromJson(readAll(m_dir + QStringLiteral("/slow.json"))).object();
+}
+
+bool makeTestCertificates(const QString &dir)
+{
+    return QProcess::execute(QStringLiteral("/usr/bin/python3"),
+                             { QStringLiteral(SMTP_PEER), QStringLiteral("makeca"), dir })
+        == 0;
+}
+
 MailPeer::MailPeer() = default;
 
 MailPeer::~MailPeer()

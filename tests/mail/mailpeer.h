@@ -7,6 +7,31 @@
 
 #include "smtpconfig.h"
 
+// One server of tests/mail/smtp_peer.py (see its commands) that writes the port it listens on into
+// its directory; killed with the object.
+class PeerProcess
+{
+public:
+    PeerProcess() = default;
+    ~PeerProcess();
+    PeerProcess(const PeerProcess &) = delete;
+    PeerProcess &operator=(const PeerProcess &) = delete;
+
+    bool start(const QStringList &arguments, const QString &dir);
+    quint16 port() const { return m_port; }
+    // For the "slow" server: DIR/slow.json ("connections", "messages", "received").
+    QJsonObject slowState() const;
+
+private:
+    QProcess m_process;
+    QString m_dir;
+    quint16 m_port = 0;
+};
+
+// Makes a test certificate authority and a server certificate for 127.0.0.1 in dir: ca.pem,
+// server.pem, server-key.pem.
+bool makeTestCertificates(const QString &dir);
+
 // Debian's aiosmtpd on a loopback port of its own (tests/mail/smtp_peer.py, plain TCP with
 // AUTH LOGIN). Every delivered mail is parsed back into mailDir()/mail-N.json and its parts.
 class MailPeer

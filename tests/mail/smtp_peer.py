@@ -6,7 +6,11 @@ python3-cryptography).
   smtp_peer.py serve DIR PASSWORD [--tls CERT KEY]
                                        aiosmtpd with AUTH LOGIN; every mail is parsed back with the
                                        email package into DIR/mail-N.json and DIR/mail-N-part-K.bin
-  smtp_peer.py slow DIR BYTES TICK_MS  plain SMTP that reads the message BYTES per tick
+  smtp_peer.py slow DIR BYTES TICK_MS [--rcvbuf N] [--tls CERT KEY] [--no-reply]
+                                       SMTP that reads each message BYTES per tick, one connection
+                                       after another (--rcvbuf: the receive buffer; --no-reply:
+                                       never answers the end of the message); DIR/slow.json counts
+                                       the connections and the messages read whole
 
 Each server writes its port to DIR/port once it listens and runs until it is killed.
 """
@@ -134,13 +138,41 @@ def serve(directory, password, tls):
     loop.run_forever()
 
 
-def slow(directory, rate, tick_ms):
+def slow(directory, rate, tick_ms, options):
+    """Serves one connection after another, reading each message at RATE bytes per tick."""
     listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
-    listener.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 16384)
+    if options.rcvbuf:
+        listener.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, options.rcvbuf)
     listener.bind(('127.0.0.1', 0))
-    listener.listen(1)
+    listener.listen(4)
+    context = None
+    if options.tls:
+        context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
+        context.load_cert_chain(options.tls[0], options.tls[1])
     write_port(directory, listener.getsockname()[1])
-    conn, _ = listener.accept()
+    state = {'connections': 0, 'messages': 0, 'received': []}
+
+    def publish():
+        tmp = os.path.join(directory, 'slow.tmp')
+        with open(tmp, 'w') as f:
+            json.dump(state, f)
+        os.rename(tmp, os.path.join(directory, 'slow.json'))
+
+    while True:
+        conn, _ = listener.accept()
+        state['connections'] += 1
+        publish()
+        try:
+            if context:
+                conn = context.wrap_socket(conn, server_side=True)
+            serve_slowly(conn, rate, tick_ms, options, state, publish)
+        except (OSError, ssl.SSLError, EOFError):
+            pass
+        finally:
+            conn.close()
+
+
+def serve_slowly(conn, rate, tick_ms, options, state, publish):
     buffer = b''
 
     def line():
@@ -148,17 +180,16 @@ def slow(directory, rate, tick_ms):
         while b'\r\n' not in buffer:
             chunk = conn.recv(4096)
             if not chunk:
-                raise SystemExit(0)
+                raise EOFError()
             buffer += chunk
         text, _, buffer = buffer.partition(b'\r\n')
         return text
 
     conn.sendall(b'220 slow.test ESMTP\r\n')
-    answers = {b'EHLO': b'250-slow.test\r\n250 AUTH LOGIN\r\n', b'AUTH': b'334 VXNlcm5hbWU6\r\n'}
     line()
-    conn.sendall(answers[b'EHLO'])
+    conn.sendall(b'250-slow.test\r\n250 AUTH LOGIN\r\n')
     line()
-    conn.sendall(answers[b'AUTH'])
+    conn.sendall(b'334 VXNlcm5hbWU6\r\n')
     line()
     conn.sendall(b'334 UGFzc3dvcmQ6\r\n')
     line()
@@ -175,15 +206,20 @@ def slow(directory, rate, tick_ms):
         time.sleep(tick_ms / 1000.0)
         chunk = conn.recv(rate)
         if not chunk:
-            raise SystemExit(1)
+            raise EOFError()
         received += len(chunk)
         data = data[-8:] + chunk
-    with open(os.path.join(directory, 'slow.json'), 'w') as f:
-        json.dump({'received': received}, f)
+    state['messages'] += 1
+    state['received'].append(received)
+    publish()
+    if options.no_reply:
+        # The whole message is here; the reply never comes. Wait for the client to give up.
+        while conn.recv(4096):
+            pass
+        return
     conn.sendall(b'250 queued\r\n')
     line()
     conn.sendall(b'221 bye\r\n')
-    conn.close()
 
 
 if __name__ == '__main__':
@@ -194,6 +230,15 @@ if __name__ == '__main__':
         tls = sys.argv[5:7] if len(sys.argv) > 4 and sys.argv[4] == '--tls' else None
         serve(sys.argv[2], sys.argv[3], tls)
     elif command == 'slow':
-        slow(sys.argv[2], int(sys.argv[3]), int(sys.argv[4]))
+        import argparse
+        parser = argparse.ArgumentParser(prog='smtp_peer.py slow')
+        parser.add_argument('dir')
+        parser.add_argument('rate', type=int)
+        parser.add_argument('tick_ms', type=int)
+        parser.add_argument('--rcvbuf', type=int, default=0)
+        parser.add_argument('--tls', nargs=2, metavar=('CERT', 'KEY'))
+        parser.add_argument('--no-reply', action='store_true')
+        args = parser.parse_args(sys.argv[2:])
+        slow(args.dir, args.rate, args.tick_ms, args)
     else:
         sys.exit('unknown command')

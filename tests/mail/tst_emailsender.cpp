@@ -1,10 +1,13 @@
 // The mail service against Debian's aiosmtpd on loopback: the report, batch and single mails with
-// their attachments, retries with their pauses, cancel, refused PDFs, the job queue, shutdown, and
-// the report bodies in three languages.
+// their attachments, retries with their pauses, a slow link and a lost reply (no mail twice),
+// cancel, refused PDFs and oversized mails, the job queue, shutdown, and the report bodies in
+// three languages.
 #include "emailsender.h"
 #include "emailsenderworker.h"
 #include "logcapture.h"
 #include "mailpeer.h"
+#include "pdfreportgenerator.h"
+#include "reportname.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -90,6 +93,9 @@ private Q_SLOTS:
     void refusedPdf_data();
     void refusedPdf();
     void rejectedLoginRetriesWithPauses();
+    void slowLinkDeliversOnce();
+    void unansweredMailIsNotSentAgain();
+    void oversizedMailRefusedAtOnce();
     void cancelDuringWaitEndsTheJob();
     void idleCancelDoesNotTouchTheNextJob();
     void batchDuringReportRunsAfterIt();
@@ -208,9 +214,11 @@ void TestEmailSender::batchMail()
     QSignalSpy progress(sender.get(), &EmailSender::batchProgress);
     TestRecord second = sampleRecord(QStringLiteral("Ann & <Lee>"));
     second.judgement = QStringLiteral("Refer");
-    sender->sendBatchMails(
-        { sampleRecord(QStringLiteral("Bob")), second, sampleRecord(QStringLiteral("Bob")) },
-        QStringLiteral("school@example.org"));
+    // Markers in a value stay as typed: the row is filled in one pass.
+    TestRecord third = sampleRecord(QStringLiteral("Bob%3 %14"));
+    third.ipd = QStringLiteral("%1");
+    sender->sendBatchMails({ sampleRecord(QStringLiteral("Bob")), second, third },
+                           QStringLiteral("school@example.org"));
     QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 30000);
     QCOMPARE(started.at(0).at(0).toInt(), 3);
     QCOMPARE(finished.at(0).at(0).toInt(), 3);
@@ -227,6 +235,11 @@ void TestEmailSender::batchMail()
     QVERIFY(html.contains(QStringLiteral("<tr><td>1</td><td>Bob</td>")));
     QVERIFY(html.contains(QStringLiteral("</tr><tr><td>2</td><td>Ann &amp; &lt;Lee&gt;</td><td>Male</td>")));
     QVERIFY(html.contains(QStringLiteral("<td class=\"judgement-refer\">Refer</td></tr><tr><td>3</td>")));
+    QVERIFY2(
+        html.contains(QStringLiteral("<tr><td>3</td><td>Bob%3 %14</td><td>Male</td><td>2015-03-07</td>")),
+        qPrintable(html));
+    QVERIFY(
+        html.contains(QStringLiteral("<td>90</td><td>%1</td><td class=\"judgement-pass\">Pass</td></tr>")));
 }
 
 void TestEmailSender::singleMail_data()
@@ -339,6 +352,92 @@ void TestEmailSender::rejectedLoginRetriesWithPauses()
     QCOMPARE(batch.at(0).at(0).toInt(), 0);
     QCOMPARE(batch.at(0).at(1).toInt(), 3);
     QCOMPARE(batch.at(0).at(2).toStringList(), (QStringList { "B", "A", "B" }));
+}
+
+void TestEmailSender::slowLinkDeliversOnce()
+{
+    // A server reading at 32 KB/s for some 6 s after the whole report has left, and every time-out
+    // scaled down (the old fixed wait for the reply to 1 s): one delivery, reported as sent.
+    QTemporaryDir dir;
+    PeerProcess slow;
+    QVERIFY(slow.start({ QStringLiteral("slow"), dir.path(), QStringLiteral("8192"), QStringLiteral("250") },
+                       dir.path()));
+    SmtpConfig account = peer.account();
+    account.port = slow.port();
+    account.commandTimeoutMs = 1000;
+    account.dataTimeoutMs = 5000;
+    account.dataAckTimeoutMs = 60000;
+    PauseLog pauses;
+    auto sender = makeSender(account, &pauses);
+    QSignalSpy finished(sender.get(), &EmailSender::sendFinished);
+    sender->sendMailWithPdfAndVideo(sampleRecord(), "%PDF-1.4\n" + QByteArray(140 * 1024, 'p'), QString(),
+                                    QStringLiteral("a@example.org"));
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 120000);
+    QCOMPARE(finished.at(0).at(0).toBool(), true);
+    QCOMPARE(pauses.taken(), QList<int>());
+    const QJsonObject state = slow.slowState();
+    QCOMPARE(state.value(QStringLiteral("connections")).toInt(), 1);
+    QCOMPARE(state.value(QStringLiteral("messages")).toInt(), 1);
+}
+
+void TestEmailSender::unansweredMailIsNotSentAgain()
+{
+    // The server takes the whole message and never answers: it may have delivered it, so the
+    // mail is not sent again and the operator is told so.
+    QTemporaryDir dir;
+    PeerProcess silent;
+    QVERIFY(silent.start({ QStringLiteral("slow"), dir.path(), QStringLiteral("65536"), QStringLiteral("1"),
+                           QStringLiteral("--no-reply") },
+                         dir.path()));
+    SmtpConfig account = peer.account();
+    account.port = silent.port();
+    account.dataAckTimeoutMs = 1500;
+    LogCapture log;
+    PauseLog pauses;
+    auto sender = makeSender(account, &pauses);
+    QSignalSpy finished(sender.get(), &EmailSender::sendFinished);
+    QSignalSpy batch(sender.get(), &EmailSender::batchFinished);
+    sender->sendMailWithPdfAndVideo(sampleRecord(), "%PDF-1.4 x", QString(), QStringLiteral("a@example.org"));
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 60000);
+    QCOMPARE(finished.at(0).at(0).toBool(), false);
+    QCOMPARE(finished.at(0).at(1).toString(),
+             QStringLiteral("The mail server did not confirm the mail; it may still arrive"));
+    sender->sendBatchMails({ sampleRecord() }, QStringLiteral("a@example.org"));
+    QTRY_COMPARE_WITH_TIMEOUT(batch.size(), 1, 60000);
+    QCOMPARE(batch.at(0).at(1).toInt(), 1);
+    QCOMPARE(pauses.taken(), QList<int>());
+    const QJsonObject state = silent.slowState();
+    QCOMPARE(state.value(QStringLiteral("connections")).toInt(), 2);
+    QCOMPARE(state.value(QStringLiteral("messages")).toInt(), 2);
+    QVERIFY(log.contains(QStringLiteral("[EmailSender] No reply to the sent message, not sent again")));
+}
+
+void TestEmailSender::oversizedMailRefusedAtOnce()
+{
+    // A recording of 1.6 GB: its Base64 text alone is over 2 GiB. The size is known from the file
+    // (sparse here, nothing is read), and the mail is refused before connecting.
+    const QString path = files.filePath(QStringLiteral("huge.avi"));
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.resize(1600LL * 1000 * 1000));
+    }
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    SmtpConfig account = peer.account();
+    account.port = server.serverPort();
+    PauseLog pauses;
+    LogCapture log;
+    auto sender = makeSender(account, &pauses);
+    QSignalSpy finished(sender.get(), &EmailSender::sendFinished);
+    sender->sendMailWithPdfAndVideo(sampleRecord(), "%PDF-1.4 x", path, QStringLiteral("a@example.org"));
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 30000);
+    QFile::remove(path);
+    QCOMPARE(finished.at(0).at(0).toBool(), false);
+    QCOMPARE(finished.at(0).at(1).toString(), QStringLiteral("Message too large"));
+    QCOMPARE(pauses.taken(), QList<int>());
+    QVERIFY(!server.hasPendingConnections());
+    QVERIFY(log.contains(QtWarningMsg, QStringLiteral("bytes refused, the largest is 2147483647")));
 }
 
 void TestEmailSender::cancelDuringWaitEndsTheJob()
@@ -477,8 +576,12 @@ void TestEmailSender::sizeTexts()
     QCOMPARE(EmailSenderWorker::formatFileSize(1536), QStringLiteral("1.50 KB"));
     QCOMPARE(EmailSenderWorker::formatFileSize(512), QStringLiteral("512 bytes"));
     TestRecord record = sampleRecord(QStringLiteral("Ann Lee-2!"));
-    QCOMPARE(EmailSenderWorker::attachmentBaseName(record),
-             QStringLiteral("AnnLee2_Male_20150307_202612110904"));
+    QCOMPARE(reportBaseName(record), QStringLiteral("AnnLee2_Male_20150307_202612110904"));
+    // White space of any kind leaves the test time, as it leaves the report's file name.
+    record.testTime = QStringLiteral("2026-12-11\u00a009:04\u3000");
+    QCOMPARE(reportBaseName(record), QStringLiteral("AnnLee2_Male_20150307_202612110904"));
+    QCOMPARE(PdfReportGenerator::reportFilePath(record),
+             QStringLiteral("/mnt/UDISK/CAMCFG/reports/AnnLee2_Male_20150307_202612110904.pdf"));
 }
 
 QTEST_MAIN(TestEmailSender)

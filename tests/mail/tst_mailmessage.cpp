@@ -75,8 +75,8 @@ void TestMailMessage::multipartLayout()
 {
     OutgoingMail mail = sample();
     mail.attachments
-        = { { QByteArray("abc"), QStringLiteral("a.pdf"), QStringLiteral("application/pdf") },
-            { QByteArray(), QStringLiteral("empty.bin"), QStringLiteral("application/octet-stream") } };
+        = { { QByteArray("abc"), QStringLiteral("a.pdf"), QStringLiteral("application/pdf"), {} },
+            { QByteArray(), QStringLiteral("empty.bin"), QStringLiteral("application/octet-stream"), {} } };
     QString error;
     const QByteArray message = composeMailMessage(mail, &error);
     const int body = message.indexOf("MIME-Version: 1.0\r\n") + 19;

@@ -1,5 +1,5 @@
 // The PDF report read back with poppler: pdftotext for its text, pdfimages for the screenshot,
-// pdffonts for the font, pdftoppm for a picture of the page.
+// pdffonts for the font, pdfinfo for the pages, pdftoppm for pictures of the page.
 #include "logcapture.h"
 #include "pdfreportgenerator.h"
 #include "tempdeviceroot.h"
@@ -56,6 +56,8 @@ private Q_SLOTS:
     void screenshotScaledAndEmbedded_data();
     void screenshotScaledAndEmbedded();
     void pageLooksRight();
+    void fitsOnePage_data();
+    void fitsOnePage();
     void fontCandidatesOutsideWritableFolders_data();
     void fontCandidatesOutsideWritableFolders();
     void fontFromSystemDirectories();
@@ -170,8 +172,9 @@ void TestPdfReport::screenshotScaledAndEmbedded_data()
     QTest::newRow("600 x 400 shrinks") << QSize(600, 400) << "450   300";
     QTest::newRow("300 x 200 grows") << QSize(300, 200) << "450   300";
     QTest::newRow("tall picture keeps its shape") << QSize(200, 400) << "150   300";
-    QTest::newRow("no screenshot") << QSize() << QString();
-    QTest::newRow("deleted screenshot") << QSize(-1, -1) << QString();
+    // The dashed frame instead, drawn at twice its size.
+    QTest::newRow("no screenshot") << QSize() << "624   718";
+    QTest::newRow("deleted screenshot") << QSize(-1, -1) << "624   718";
 }
 
 void TestPdfReport::screenshotScaledAndEmbedded()
@@ -191,12 +194,9 @@ void TestPdfReport::screenshotScaledAndEmbedded()
     const QString pdf = writePdf(record, QStringLiteral("shot.pdf"));
     QVERIFY(!pdf.isEmpty());
     const QString images = run(QStringLiteral("pdfimages"), { QStringLiteral("-list"), pdf });
-    if (imageLine.isEmpty()) {
-        QCOMPARE(images.count(QLatin1Char('\n')), 2); // the header lines only
-        QVERIFY(!log.contains(QtWarningMsg, QStringLiteral("[PdfReportGenerator]")));
-    } else {
-        QVERIFY2(images.contains(imageLine), qPrintable(images));
-    }
+    QCOMPARE(images.count(QLatin1Char('\n')), 3); // the header lines and one picture
+    QVERIFY2(images.contains(imageLine), qPrintable(images));
+    QVERIFY(!log.contains(QtWarningMsg, QStringLiteral("[PdfReportGenerator]")));
 }
 
 void TestPdfReport::pageLooksRight()
@@ -231,6 +231,96 @@ void TestPdfReport::pageLooksRight()
     QVERIFY2(teal > 500, "the conclusion box is missing");
     QVERIFY2(red > 50, "the screenshot is missing");
     QVERIFY2(dark > 500, "no text on the page");
+}
+
+void TestPdfReport::fitsOnePage_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("screenshot");
+    QTest::newRow("en_US, long name, screenshot") << "en_US"
+                                                  << "Alexandra Montgomery Fitzgerald" << true;
+    QTest::newRow("en_US, long name, no screenshot") << "en_US"
+                                                     << "Alexandra Montgomery Fitzgerald" << false;
+    QTest::newRow("zh_CN, Chinese name, screenshot") << "zh_CN"
+                                                     << "欧阳明慧" << true;
+    QTest::newRow("zh_CN, Chinese name, no screenshot") << "zh_CN"
+                                                        << "欧阳明慧" << false;
+    QTest::newRow("es_ES, accented name, screenshot") << "es_ES"
+                                                      << "José María Núñez Peña" << true;
+    QTest::newRow("es_ES, accented name, no screenshot") << "es_ES"
+                                                         << "José María Núñez Peña" << false;
+}
+
+void TestPdfReport::fitsOnePage()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, name);
+    QFETCH(bool, screenshot);
+    QTranslator translator;
+    QVERIFY(translator.load(QStringLiteral(":/translations/app_%1.qm").arg(locale)));
+    QCoreApplication::installTranslator(&translator);
+    TestRecord record = sampleRecord();
+    record.userName = name;
+    if (screenshot) {
+        // A 1080p screenshot, wider than it is high as the camera's are.
+        QImage image(1920, 1080, QImage::Format_RGB32);
+        image.fill(QColor(40, 40, 60));
+        for (int y = 400; y < 700; ++y)
+            for (int x = 800; x < 1100; ++x)
+                image.setPixelColor(x, y, QColor(200, 40, 40));
+        record.screenshotPath = dir.filePath(QStringLiteral("wide.png"));
+        QVERIFY(image.save(record.screenshotPath));
+    }
+    const QString pdf = writePdf(record, QStringLiteral("one-page.pdf"));
+    QCoreApplication::removeTranslator(&translator);
+    QVERIFY(!pdf.isEmpty());
+
+    const QString info = run(QStringLiteral("pdfinfo"), { pdf });
+    QVERIFY2(QRegularExpression(QStringLiteral("Pages:\\s+1\n")).match(info).hasMatch(), qPrintable(info));
+    // Nothing is broken inside a word: the dates stand whole on one line, and the name may wrap
+    // between its words only.
+    const QString text = pdfText(pdf);
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    for (const QString &whole : { QStringLiteral("2015-03-07"), QStringLiteral("2026-12-11 09:04"),
+                                  QStringLiteral("备注：wears glasses") }) {
+        bool found = false;
+        for (const QString &line : lines)
+            found = found || line.contains(whole);
+        QVERIFY2(found, qPrintable(whole + QStringLiteral(" not on one line:\n") + text));
+    }
+    QVERIFY2(text.simplified().contains(name), qPrintable(name + QStringLiteral(" broken:\n") + text));
+
+    // The page, kept in the build tree for looking at: tests/mail/one-page-<row>.png.
+    const QString prefix = QDir::current().filePath(
+        QStringLiteral("one-page-%1")
+            .arg(QString::fromLatin1(QTest::currentDataTag())
+                     .replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")), QStringLiteral("-"))));
+    QFile::remove(prefix + QStringLiteral("-1.png"));
+    run(QStringLiteral("pdftoppm"),
+        { QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("60"), QStringLiteral("-singlefile"),
+          pdf, prefix });
+    const QImage page(prefix + QStringLiteral(".png"));
+    QVERIFY(!page.isNull());
+    // In the top half of the right-hand column: the screenshot, or the dashed grey frame, whose
+    // sides are long runs of light grey down one column (text gives only a few grey pixels there).
+    int red = 0, frameSide = 0;
+    for (int x = page.width() / 2; x < page.width(); ++x) {
+        int grey = 0;
+        for (int y = 0; y < page.height() / 2; ++y) {
+            const QColor c = page.pixelColor(x, y);
+            red += c.red() > 160 && c.green() < 80 && c.blue() < 80;
+            grey
+                += qAbs(c.red() - 0xbb) < 40 && qAbs(c.green() - c.red()) < 6 && qAbs(c.blue() - c.red()) < 6;
+        }
+        frameSide = qMax(frameSide, grey);
+    }
+    if (screenshot)
+        QVERIFY2(red > 50, "the screenshot is missing");
+    else
+        QVERIFY2(
+            frameSide > 60,
+            qPrintable(QStringLiteral("no dashed frame: at most %1 grey pixels in a column").arg(frameSide)));
 }
 
 void TestPdfReport::fontCandidatesOutsideWritableFolders_data()

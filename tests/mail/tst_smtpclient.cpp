@@ -129,12 +129,17 @@ void TestSmtpClient::conversation()
     QSignalSpy finished(&client, &AsyncSmtpClient::finished);
     QSignalSpy errors(&client, &AsyncSmtpClient::error);
 
-    client.sendMail(plainConfig(server.port(), commandTimeoutMs), QStringLiteral("someone@example.test"),
-                    QStringLiteral("Report"), QStringLiteral("<p>hello</p>\n.hidden dot\n"),
-                    QByteArray("PDF"), QStringLiteral("report.pdf"));
+    SmtpConfig config = plainConfig(server.port(), commandTimeoutMs);
+    config.dataAckTimeoutMs = commandTimeoutMs;
+    client.sendMail(config, QStringLiteral("someone@example.test"), QStringLiteral("Report"),
+                    QStringLiteral("<p>hello</p>\n.hidden dot\n"), QByteArray("PDF"),
+                    QStringLiteral("report.pdf"));
     QTRY_VERIFY_WITH_TIMEOUT(finished.count() + errors.count() > 0, 20000);
     QCOMPARE(outcome(finished, errors), expected);
     QCOMPARE(client.currentState(), int(AsyncSmtpClient::Idle));
+    // Only a reply lost after the whole message had left may hide a delivered mail.
+    QCOMPARE(client.failure() == AsyncSmtpClient::Failure::Unconfirmed,
+             expected == QLatin1String("Timeout in state: 18"));
 
     if (expected == QLatin1String("finished")) {
         const QByteArrayList commands = server.commands();
@@ -252,10 +257,11 @@ void TestSmtpClient::refusedHeaderValues()
     SmtpConfig config = plainConfig(server.port());
     config.fromName = fromName;
     client.sendMail(config, recipient, subject, QStringLiteral("<p>x</p>"),
-                    { MailAttachment { QByteArray("data"), fileName, contentType } });
+                    { MailAttachment { QByteArray("data"), fileName, contentType, {} } });
     QCOMPARE(errors.count(), 0);
     QTRY_COMPARE_WITH_TIMEOUT(errors.count(), 1, 20000);
     QCOMPARE(errors.at(0).at(0).toString(), expected);
+    QCOMPARE(client.failure(), AsyncSmtpClient::Failure::Refused);
     QCOMPARE(client.currentState(), int(AsyncSmtpClient::Idle));
     QCOMPARE(server.connections(), 0);
     QCOMPARE(finished.count(), 0);
@@ -274,6 +280,7 @@ void TestSmtpClient::plainAuthRefusedUnlessAllowed()
     QTRY_COMPARE_WITH_TIMEOUT(errors.count(), 1, 20000);
     QCOMPARE(errors.at(0).at(0).toString(),
              QStringLiteral("Refusing to send the password over an unencrypted connection"));
+    QCOMPARE(client.failure(), AsyncSmtpClient::Failure::Refused);
     QCOMPARE(server.connections(), 0);
 }
 
@@ -290,6 +297,7 @@ void TestSmtpClient::unreadableAuthorityFile()
     QCOMPARE(errors.count(), 0);
     QTRY_COMPARE_WITH_TIMEOUT(errors.count(), 1, 20000);
     QCOMPARE(errors.at(0).at(0).toString(), QStringLiteral("Cannot read the certificate authority file"));
+    QCOMPARE(client.failure(), AsyncSmtpClient::Failure::Refused);
     QCOMPARE(server.connections(), 0);
 }
 
@@ -367,9 +375,9 @@ void TestSmtpClient::abortDuringUpload()
             client.sendMail(plainConfig(server.port()), QStringLiteral("a@example.test"), QStringLiteral("s"),
                             QString(), QList<MailAttachment>());
     });
-    client.sendMail(plainConfig(server.port()), QStringLiteral("a@example.test"), QStringLiteral("s"),
-                    QString(),
-                    { MailAttachment { video, QStringLiteral("v.avi"), QStringLiteral("video/x-msvideo") } });
+    client.sendMail(
+        plainConfig(server.port()), QStringLiteral("a@example.test"), QStringLiteral("s"), QString(),
+        { MailAttachment { video, QStringLiteral("v.avi"), QStringLiteral("video/x-msvideo"), {} } });
     QTRY_COMPARE_WITH_TIMEOUT(client.currentState(), int(AsyncSmtpClient::SendingBody), 20000);
     client.abort();
     QCOMPARE(errors.count(), 1);

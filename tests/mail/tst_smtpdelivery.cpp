@@ -2,6 +2,7 @@
 // Python's email package; an untrusted certificate; a reader slower than the data time-out.
 #include "asyncsmtpclient.h"
 #include "logcapture.h"
+#include "mailpeer.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,7 +18,6 @@
 
 namespace {
 
-const QString python = QStringLiteral("/usr/bin/python3");
 const QString password = QStringLiteral("loopback-only-secret");
 const QString mailbox = QStringLiteral("device@oculane.test");
 
@@ -35,37 +35,18 @@ QByteArray readAll(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// A peer process of smtp_peer.py that listens on a port it writes into its directory.
-class Peer
+// Peak and current resident size of this process, from /proc/self/status, in bytes.
+qint64 statusBytes(const char *field)
 {
-public:
-    bool start(const QStringList &arguments, const QString &dir)
-    {
-        m_dir = dir;
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(python, QStringList { QStringLiteral(SMTP_PEER) } + arguments);
-        if (!m_process.waitForStarted(30000))
-            return false;
-        QElapsedTimer waited;
-        waited.start();
-        while (!QFile::exists(dir + QStringLiteral("/port")) && waited.elapsed() < 30000
-               && m_process.state() == QProcess::Running)
-            QTest::qWait(20);
-        m_port = quint16(readAll(dir + QStringLiteral("/port")).toInt());
-        return m_port != 0;
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(field))
+            return line.mid(int(qstrlen(field))).trimmed().split(' ').value(0).toLongLong() * 1024;
     }
-    ~Peer()
-    {
-        m_process.kill();
-        m_process.waitForFinished(30000);
-    }
-    quint16 port() const { return m_port; }
-
-private:
-    QProcess m_process;
-    QString m_dir;
-    quint16 m_port = 0;
-};
+    return -1;
+}
 
 } // namespace
 
@@ -78,6 +59,10 @@ private Q_SLOTS:
     void deliversAndParsesBack();
     void untrustedCertificateRefused();
     void slowReaderOutlastsTheDataTimeout();
+    void slowLinkWaitsForTheFinalReply_data();
+    void slowLinkWaitsForTheFinalReply();
+    void lostReplyAfterTheWholeMessage();
+    void largeAttachmentStreamedFromItsFile();
 
 private:
     SmtpConfig tlsConfig() const;
@@ -85,7 +70,7 @@ private:
 
     QTemporaryDir m_dir;
     QString m_ca;
-    std::unique_ptr<Peer> m_server;
+    std::unique_ptr<PeerProcess> m_server;
     int m_mails = 0;
 };
 
@@ -96,9 +81,9 @@ void TestSmtpDelivery::initTestCase()
     const QString certs = m_dir.filePath(QStringLiteral("certs"));
     const QString mails = m_dir.filePath(QStringLiteral("mails"));
     QVERIFY(QDir().mkpath(certs) && QDir().mkpath(mails));
-    QCOMPARE(QProcess::execute(python, { QStringLiteral(SMTP_PEER), QStringLiteral("makeca"), certs }), 0);
+    QVERIFY(makeTestCertificates(certs));
     m_ca = certs + QStringLiteral("/ca.pem");
-    m_server = std::make_unique<Peer>();
+    m_server = std::make_unique<PeerProcess>();
     QVERIFY(
         m_server->start({ QStringLiteral("serve"), mails, password, QStringLiteral("--tls"),
                           certs + QStringLiteral("/server.pem"), certs + QStringLiteral("/server-key.pem") },
@@ -146,31 +131,41 @@ void TestSmtpDelivery::deliversAndParsesBack_data()
     QTest::newRow("HTML only") << "Oculane Device"
                                << "Oculane Vision Screening Report - Test User" << report << reportCrLf
                                << QList<MailAttachment>() << false;
-    QTest::newRow("HTML and PDF")
-        << "Oculane Device"
-        << "Report" << report << reportCrLf
-        << QList<MailAttachment> { { pdf, QStringLiteral("TestUser_Male_20150307_202612110904.pdf"),
-                                     QStringLiteral("application/pdf") } }
-        << false;
+    QTest::newRow("HTML and PDF") << "Oculane Device"
+                                  << "Report" << report << reportCrLf
+                                  << QList<MailAttachment> { { pdf,
+                                                               QStringLiteral(
+                                                                   "TestUser_Male_20150307_202612110904.pdf"),
+                                                               QStringLiteral("application/pdf"),
+                                                               {} } }
+                                  << false;
     QTest::newRow("HTML, PDF and video")
         << "Oculane Device"
         << "Report" << report << reportCrLf
-        << QList<MailAttachment> { { pdf, QStringLiteral("TestUser_Male_20150307_202612110904.pdf"),
-                                     QStringLiteral("application/pdf") },
-                                   { video, QStringLiteral("TestUser_Male_20150307_202612110904.avi"),
-                                     QStringLiteral("video/x-msvideo") } }
+        << QList<MailAttachment> { { pdf,
+                                     QStringLiteral("TestUser_Male_20150307_202612110904.pdf"),
+                                     QStringLiteral("application/pdf"),
+                                     {} },
+                                   { video,
+                                     QStringLiteral("TestUser_Male_20150307_202612110904.avi"),
+                                     QStringLiteral("video/x-msvideo"),
+                                     {} } }
         << false;
     QTest::newRow("single attachment form")
         << "Oculane Device"
         << "Report" << report << reportCrLf
-        << QList<MailAttachment> { { video, QStringLiteral("clip.mp4"),
-                                     QStringLiteral("application/octet-stream") } }
+        << QList<MailAttachment> { { video,
+                                     QStringLiteral("clip.mp4"),
+                                     QStringLiteral("application/octet-stream"),
+                                     {} } }
         << true;
     QTest::newRow("non-ASCII names and subject")
         << QStringLiteral("设备 Gerät, \"Ñ\"") << QStringLiteral("Oculane 视力筛查报告 - 张伟 Müller")
         << QStringLiteral("<p>张伟</p>") << QByteArray("<p>\xe5\xbc\xa0\xe4\xbc\x9f</p>")
-        << QList<MailAttachment> { { pdf, QStringLiteral("张伟_Female_20150307_202612110904.pdf"),
-                                     QStringLiteral("application/pdf") } }
+        << QList<MailAttachment> { { pdf,
+                                     QStringLiteral("张伟_Female_20150307_202612110904.pdf"),
+                                     QStringLiteral("application/pdf"),
+                                     {} } }
         << false;
     QTest::newRow("quoted ASCII display name")
         << "Lab, Room 2 \"East\""
@@ -181,8 +176,10 @@ void TestSmtpDelivery::deliversAndParsesBack_data()
         << "Oculane Device"
         << "Report" << longLine + QStringLiteral("\n.\n..start\ntrailing  \ncr\rcrlf\r\n=3D= \t\n.")
         << longLine.toUtf8() + "\r\n.\r\n..start\r\ntrailing  \r\ncr\r\ncrlf\r\n=3D= \t\r\n."
-        << QList<MailAttachment> { { QByteArray(), QStringLiteral("empty.bin"),
-                                     QStringLiteral("application/octet-stream") } }
+        << QList<MailAttachment> { { QByteArray(),
+                                     QStringLiteral("empty.bin"),
+                                     QStringLiteral("application/octet-stream"),
+                                     {} } }
         << false;
 }
 
@@ -274,10 +271,10 @@ void TestSmtpDelivery::slowReaderOutlastsTheDataTimeout()
     // The peer reads at most 16 KiB every 10 ms, so the 4 MB message takes well over the 1.5 s
     // data time-out, which only has to cover the pauses between bytes leaving.
     QTemporaryDir dir;
-    Peer slow;
-    QVERIFY(
-        slow.start({ QStringLiteral("slow"), dir.path(), QString::number(16 * 1024), QStringLiteral("10") },
-                   dir.path()));
+    PeerProcess slow;
+    QVERIFY(slow.start({ QStringLiteral("slow"), dir.path(), QString::number(16 * 1024), QStringLiteral("10"),
+                         QStringLiteral("--rcvbuf"), QStringLiteral("16384") },
+                       dir.path()));
     SmtpConfig config = tlsConfig();
     config.port = slow.port();
     config.useSsl = false;
@@ -288,9 +285,9 @@ void TestSmtpDelivery::slowReaderOutlastsTheDataTimeout()
     AsyncSmtpClient client;
     QSignalSpy finished(&client, &AsyncSmtpClient::finished);
     QSignalSpy errors(&client, &AsyncSmtpClient::error);
-    client.sendMail(config, QStringLiteral("parent@example.test"), QStringLiteral("s"),
-                    QStringLiteral("<p>x</p>"),
-                    { MailAttachment { video, QStringLiteral("v.avi"), QStringLiteral("video/x-msvideo") } });
+    client.sendMail(
+        config, QStringLiteral("parent@example.test"), QStringLiteral("s"), QStringLiteral("<p>x</p>"),
+        { MailAttachment { video, QStringLiteral("v.avi"), QStringLiteral("video/x-msvideo"), {} } });
     auto *socket = client.findChild<QAbstractSocket *>();
     QVERIFY(socket);
     // A small kernel send buffer, so that the message leaves the client at the reader's pace.
@@ -315,9 +312,133 @@ void TestSmtpDelivery::slowReaderOutlastsTheDataTimeout()
              qPrintable(QString::number(lastWrite - firstWrite)));
     // Written as the socket drains: never more than a few slices wait in the socket's buffer.
     QVERIFY2(mostQueued <= 512 * 1024, qPrintable(QString::number(mostQueued)));
-    const QJsonObject received
-        = QJsonDocument::fromJson(readAll(dir.filePath(QStringLiteral("slow.json")))).object();
-    QVERIFY(received.value(QStringLiteral("received")).toDouble() > video.size() * 4.0 / 3);
+    const QJsonArray received = slow.slowState().value(QStringLiteral("received")).toArray();
+    QCOMPARE(received.size(), 1);
+    QVERIFY(received.at(0).toDouble() > video.size() * 4.0 / 3);
+}
+
+void TestSmtpDelivery::slowLinkWaitsForTheFinalReply_data()
+{
+    QTest::addColumn<bool>("tls");
+    QTest::addColumn<int>("receiveBuffer");
+    QTest::addColumn<int>("finalReplyMs");
+    // The server's buffers take the message at once; the server reads it for seconds before it
+    // answers, so the reply may take long once everything has left.
+    QTest::newRow("plain, the server's buffers hold the message") << false << 0 << 60000;
+    QTest::newRow("TLS, the server's buffers hold the message") << true << 0 << 60000;
+    // A small server buffer keeps most of the message on this side; the wait for the reply only
+    // starts when all of it has left, and restarts while it leaves.
+    QTest::newRow("plain, the message leaves at the reader's pace") << false << 16384 << 3000;
+    QTest::newRow("TLS, the message leaves at the reader's pace") << true << 16384 << 3000;
+}
+
+void TestSmtpDelivery::slowLinkWaitsForTheFinalReply()
+{
+    QFETCH(bool, tls);
+    QFETCH(int, receiveBuffer);
+    QFETCH(int, finalReplyMs);
+    // A reader taking 32 KB/s and a message of about 190 KB: some 6 s of reading, while every
+    // time-out is scaled down, the old fixed wait for the reply (a command's) to 1 s. On loopback
+    // the reader's window opens in steps of 64 KB, 2 s apart: the wait while bytes leave is 5 s.
+    QTemporaryDir dir;
+    PeerProcess slow;
+    QStringList arguments { QStringLiteral("slow"), dir.path(), QStringLiteral("8192"),
+                            QStringLiteral("250") };
+    if (receiveBuffer)
+        arguments << QStringLiteral("--rcvbuf") << QString::number(receiveBuffer);
+    if (tls)
+        arguments << QStringLiteral("--tls") << m_dir.filePath(QStringLiteral("certs/server.pem"))
+                  << m_dir.filePath(QStringLiteral("certs/server-key.pem"));
+    QVERIFY(slow.start(arguments, dir.path()));
+    SmtpConfig config = tlsConfig();
+    config.port = slow.port();
+    config.useSsl = tls;
+    config.allowPlainAuth = !tls;
+    config.commandTimeoutMs = 1000;
+    config.dataTimeoutMs = 5000;
+    config.dataAckTimeoutMs = finalReplyMs;
+
+    AsyncSmtpClient client;
+    QSignalSpy finished(&client, &AsyncSmtpClient::finished);
+    QSignalSpy errors(&client, &AsyncSmtpClient::error);
+    const QByteArray pdf = randomBytes(140 * 1024, 4);
+    QElapsedTimer clock;
+    clock.start();
+    client.sendMail(
+        config, QStringLiteral("parent@example.test"), QStringLiteral("s"), QStringLiteral("<p>x</p>"),
+        { MailAttachment { pdf, QStringLiteral("r.pdf"), QStringLiteral("application/pdf"), {} } });
+    QTRY_VERIFY_WITH_TIMEOUT(finished.count() + errors.count() > 0, 120000);
+    QVERIFY2(errors.isEmpty(), qPrintable(errors.value(0).value(0).toString()));
+    QCOMPARE(finished.count(), 1);
+    // The reader did take its time, well over the old reply wait.
+    QVERIFY2(clock.elapsed() > 3 * config.commandTimeoutMs, qPrintable(QString::number(clock.elapsed())));
+    const QJsonObject state = slow.slowState();
+    QCOMPARE(state.value(QStringLiteral("connections")).toInt(), 1);
+    QCOMPARE(state.value(QStringLiteral("messages")).toInt(), 1);
+}
+
+void TestSmtpDelivery::lostReplyAfterTheWholeMessage()
+{
+    // The server reads everything and never answers: the mail may have been delivered.
+    QTemporaryDir dir;
+    PeerProcess silent;
+    QVERIFY(silent.start({ QStringLiteral("slow"), dir.path(), QStringLiteral("65536"), QStringLiteral("1"),
+                           QStringLiteral("--no-reply") },
+                         dir.path()));
+    SmtpConfig config = tlsConfig();
+    config.port = silent.port();
+    config.useSsl = false;
+    config.allowPlainAuth = true;
+    config.dataAckTimeoutMs = 1500;
+    AsyncSmtpClient client;
+    QSignalSpy errors(&client, &AsyncSmtpClient::error);
+    client.sendMail(config, QStringLiteral("parent@example.test"), QStringLiteral("s"),
+                    QStringLiteral("<p>x</p>"), QList<MailAttachment>());
+    QTRY_COMPARE_WITH_TIMEOUT(errors.count(), 1, 60000);
+    QCOMPARE(errors.at(0).at(0).toString(), QStringLiteral("Timeout in state: 18"));
+    QCOMPARE(client.failure(), AsyncSmtpClient::Failure::Unconfirmed);
+    QCOMPARE(silent.slowState().value(QStringLiteral("messages")).toInt(), 1);
+}
+
+void TestSmtpDelivery::largeAttachmentStreamedFromItsFile()
+{
+    // 200 MB named by its path: read and encoded piece by piece as the socket takes them, so the
+    // process grows by a small part of it (whole, file and message would take some 470 MB).
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("recording.avi"));
+    constexpr qint64 size = 200LL * 1024 * 1024;
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.write("RIFF") == 4);
+        QVERIFY(file.resize(size)); // sparse: reads back as zeros
+    }
+    PeerProcess sink;
+    QVERIFY(sink.start({ QStringLiteral("slow"), dir.path(), QString::number(1 << 20), QStringLiteral("0") },
+                       dir.path()));
+    SmtpConfig config = tlsConfig();
+    config.port = sink.port();
+    config.useSsl = false;
+    config.allowPlainAuth = true;
+
+    QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
+    QVERIFY(clearRefs.open(QIODevice::WriteOnly));
+    QVERIFY(clearRefs.write("5") == 1); // the peak resident size starts again from here
+    clearRefs.close();
+    const qint64 before = statusBytes("VmRSS:");
+    AsyncSmtpClient client;
+    QSignalSpy finished(&client, &AsyncSmtpClient::finished);
+    QSignalSpy errors(&client, &AsyncSmtpClient::error);
+    client.sendMail(
+        config, QStringLiteral("parent@example.test"), QStringLiteral("s"), QStringLiteral("<p>x</p>"),
+        { MailAttachment { {}, QStringLiteral("recording.avi"), QStringLiteral("video/x-msvideo"), path } });
+    QTRY_VERIFY_WITH_TIMEOUT(finished.count() + errors.count() > 0, 120000);
+    QVERIFY2(errors.isEmpty(), qPrintable(errors.value(0).value(0).toString()));
+    const qint64 grown = statusBytes("VmHWM:") - before;
+    QVERIFY2(grown < 64LL * 1024 * 1024, qPrintable(QString::number(grown)));
+    const QJsonArray received = sink.slowState().value(QStringLiteral("received")).toArray();
+    QCOMPARE(received.size(), 1);
+    QVERIFY(received.at(0).toDouble() > size * 4.0 / 3);
 }
 
 QTEST_GUILESS_MAIN(TestSmtpDelivery)

@@ -148,6 +148,33 @@ public:
         poll->start(20);
     }
 
+    // Watches a mail being sent: the progress window while it shows (modal), then the outcome's
+    // box, which it closes. On loopback the box may come before the progress window is seen.
+    void mailOutcome(const QString &progressName, const QString &boxName)
+    {
+        auto *poll = new QTimer;
+        auto waited = std::make_shared<int>(0);
+        auto progressSeen = std::make_shared<bool>(false);
+        QObject::connect(poll, &QTimer::timeout, [=] {
+            QWidget *dialog = QApplication::activeModalWidget();
+            *waited += 20;
+            if (qobject_cast<UploadDlg *>(dialog) && dialog->isVisible() && !*progressSeen) {
+                *progressSeen = true;
+                shot(progressName);
+            } else if (qobject_cast<MsgDialog *>(dialog) && dialog->isVisible()) {
+                poll->stop();
+                poll->deleteLater();
+                shot(boxName);
+                reject(dialog);
+            } else if (*waited > 30000) {
+                poll->stop();
+                poll->deleteLater();
+                QTextStream(stderr) << "no outcome for " << boxName << "\n";
+            }
+        });
+        poll->start(20);
+    }
+
     // Presses a widget of dialog (names repeat between the window and its dialogs).
     void pressIn(QWidget *dialog, const QString &objectName)
     {
@@ -454,6 +481,32 @@ void walkVisionTest(Walk &walk, const QString &button, const QString &tag)
     walk.press(button);
 }
 
+// The batch mail of the history's first person to the PC run's mail server: the address dialog,
+// the progress window while it is sent, and the outcome's box.
+void walkBatchMail(Walk &walk, MainDialog *window, const QString &prefix)
+{
+    auto *table = window->findChild<QTableView *>(QStringLiteral("tableViewSearchResult"));
+    if (!table || !table->model() || table->model()->rowCount() == 0)
+        return;
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      table->visualRect(table->model()->index(0, 0)).center());
+    walk.shot(prefix + QStringLiteral("history_checked"));
+    walk.inside([&walk, prefix](QWidget *dialog) {
+        walk.shot(prefix + QStringLiteral("history_mail_dialog"));
+        if (auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("editEmail")))
+            edit->setText(QStringLiteral("school@example.org"));
+        walk.shot(prefix + QStringLiteral("history_mail_dialog_filled"));
+        // Watched before sending: the outcome may come at once on loopback.
+        walk.mailOutcome(prefix + QStringLiteral("history_mail_progress"),
+                         prefix + QStringLiteral("history_mail_sent_box"));
+        walk.pressIn(dialog, QStringLiteral("buttonSend"));
+    });
+    walk.press(QStringLiteral("buttonHistoryExport"));
+    for (int waited = 0; waited < 30000 && window->runningJobs() > 0; waited += 20)
+        QTest::qWait(20);
+    table->model()->setData(table->model()->index(0, 0), false, Qt::CheckStateRole);
+}
+
 void walkEnglish(Walk &walk, MainDialog *window)
 {
     walk.shot(QStringLiteral("infoinput"));
@@ -513,25 +566,7 @@ void walkEnglish(Walk &walk, MainDialog *window)
     // The batch mail: nothing checked, then the first person to the PC run's mail server.
     walk.modal(QStringLiteral("buttonHistoryExport"), QStringLiteral("history_mail_nothing_checked_box"),
                nullptr, Walk::reject);
-    if (auto *table = window->findChild<QTableView *>(QStringLiteral("tableViewSearchResult"))) {
-        if (table->model() && table->model()->rowCount() > 0) {
-            QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier,
-                              table->visualRect(table->model()->index(0, 0)).center());
-            walk.shot(QStringLiteral("history_checked"));
-            walk.inside([&walk](QWidget *dialog) {
-                walk.shot(QStringLiteral("history_mail_dialog"));
-                if (auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("editEmail")))
-                    edit->setText(QStringLiteral("school@example.org"));
-                walk.shot(QStringLiteral("history_mail_dialog_filled"));
-                // The outcome box may come at once on loopback: watch for it before sending.
-                walk.expect(QStringLiteral("history_mail_sent_box"), nullptr, Walk::reject);
-                walk.pressIn(dialog, QStringLiteral("buttonSend"));
-            });
-            walk.press(QStringLiteral("buttonHistoryExport"));
-            for (int waited = 0; waited < 30000 && window->runningJobs() > 0; waited += 20)
-                QTest::qWait(20);
-        }
-    }
+    walkBatchMail(walk, window, QString());
     walk.press(QStringLiteral("buttonHistoryReturn"));
 
     walk.press(QStringLiteral("buttonSetup"));
@@ -684,7 +719,7 @@ void walkResult(Walk &walk, MainDialog *window)
     walk.shot(QStringLiteral("en_history_after_results"));
 }
 
-void walkLanguage(Walk &walk, const QString &languageButton, const QString &tag)
+void walkLanguage(Walk &walk, MainDialog *window, const QString &languageButton, const QString &tag)
 {
     // On the region page, where the English walk ended.
     walk.press(languageButton);
@@ -706,6 +741,7 @@ void walkLanguage(Walk &walk, const QString &languageButton, const QString &tag)
     walk.press(QStringLiteral("buttonHistory"));
     walk.waitOrSay([&] { return walk.historyListed(); }, QStringLiteral("the history list"));
     walk.shot(tag + QStringLiteral("_history"));
+    walkBatchMail(walk, window, tag + QLatin1Char('_'));
     walk.press(QStringLiteral("buttonHistoryReturn"));
     walk.press(QStringLiteral("buttonExtended"));
     walk.shot(tag + QStringLiteral("_extended"));
@@ -1003,8 +1039,8 @@ int main(int argc, char **argv)
 
     Walk walk(window, dir);
     walkEnglish(walk, window);
-    walkLanguage(walk, QStringLiteral("buttonSelectChinese"), QStringLiteral("zh_CN"));
-    walkLanguage(walk, QStringLiteral("buttonSelectSpanish"), QStringLiteral("es_ES"));
+    walkLanguage(walk, window, QStringLiteral("buttonSelectChinese"), QStringLiteral("zh_CN"));
+    walkLanguage(walk, window, QStringLiteral("buttonSelectSpanish"), QStringLiteral("es_ES"));
     walk.press(QStringLiteral("buttonSelectEnglish"));
 
     walkCamera(walk, window, QStringLiteral("en"), true);

@@ -1,6 +1,7 @@
 // The main window's e-mail actions against Debian's aiosmtpd on loopback: the result mail from
-// the result page's button, the automatic mail after a screening, and the history's batch mail,
-// with the checks before sending and the boxes that report the outcome.
+// the result page's button (its report rendered off the GUI thread), the automatic mail after a
+// screening, and the history's batch mail (one at a time), with the checks before sending, the
+// refusals known before connecting and the boxes that report the outcome.
 #include "emailsender.h"
 #include "emailsenderworker.h"
 #include "historytablemodel.h"
@@ -9,6 +10,7 @@
 #include "mailpeer.h"
 #include "maindialogfixture.h"
 #include "modalanswerer.h"
+#include "senderaccount.h"
 
 #include <QApplication>
 #include <QFile>
@@ -16,8 +18,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSet>
 #include <QSettings>
+#include <QTcpServer>
 #include <QTemporaryDir>
 
 namespace {
@@ -49,24 +53,40 @@ QString boxText(QWidget *box)
     return box->findChild<QLabel *>(QStringLiteral("labelTitleMsg"))->text();
 }
 
-// Answers the next message box with its one button and keeps what it said.
+// Answers the next message box with its one button and keeps what it said. Other modal windows
+// (the mail's progress window) are left alone.
 struct BoxReader
 {
     QString text;
-    std::unique_ptr<ModalAnswerer> answerer;
+    QTimer timer;
+    QPointer<QWidget> before;
+    bool done = false;
+    int remainingMs;
     explicit BoxReader(int timeoutMs = 30000)
+        : before(QApplication::activeModalWidget())
+        , remainingMs(timeoutMs)
     {
-        answerer = std::make_unique<ModalAnswerer>(
-            [this](QWidget *dialog) {
-                text = boxText(dialog);
-                QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("buttonMiddle1")),
+        timer.setInterval(10);
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            remainingMs -= 10;
+            auto *box = qobject_cast<MsgDialog *>(QApplication::activeModalWidget());
+            if (box && box != before && box->isVisible()) {
+                timer.stop();
+                done = true;
+                text = boxText(box);
+                QTest::mouseClick(box->findChild<QPushButton *>(QStringLiteral("buttonMiddle1")),
                                   Qt::LeftButton);
-            },
-            timeoutMs);
+                return;
+            }
+            if (remainingMs <= 0)
+                timer.stop();
+        });
+        timer.start();
     }
+    bool answered() const { return done; }
     bool wait() const
     {
-        return waitUntil([this] { return answerer->answered(); }, 30000);
+        return waitUntil([this] { return done; }, 30000);
     }
 };
 
@@ -118,6 +138,10 @@ private Q_SLOTS:
     void cleanup();
 
     void resultMailDelivered();
+    void reportRenderedOffTheGuiThread();
+    void refusalsShownAtOnce_data();
+    void refusalsShownAtOnce();
+    void mailLinesInTheWindowCategory();
     void secondPressWhileSendingIsRefused();
     void checksBeforeSending_data();
     void checksBeforeSending();
@@ -126,6 +150,7 @@ private Q_SLOTS:
     void batchMailOfCheckedPeople();
     void batchRefusals_data();
     void batchRefusals();
+    void secondBatchWhileSendingIsRefused();
 
 private:
     void useAccount(const QString &email, bool enabled = true);
@@ -244,6 +269,105 @@ void TestMainDialogMail::resultMailDelivered()
     QVERIFY(html.contains(QStringLiteral("<td class=\"judgement-pass\">Pass</td>")));
 }
 
+void TestMainDialogMail::reportRenderedOffTheGuiThread()
+{
+    LogCapture log;
+    useAccount(QStringLiteral("parent@example.org"));
+    setResult();
+    BoxReader box;
+    QTest::mouseClick(ui->buttonMailResult, Qt::LeftButton);
+    // The progress window shows, modal, while the report is made and sent.
+    const QList<UploadDlg *> progress = w->findChildren<UploadDlg *>();
+    QCOMPARE(progress.size(), 1);
+    QVERIFY(progress.first()->isVisible());
+    QVERIFY(progress.first()->isModal());
+    QVERIFY(box.wait());
+    QCOMPARE(box.text, QStringLiteral("Success / Test results have been sent to your email"));
+    QVERIFY(!nextMail().isEmpty());
+    bool rendered = false;
+    for (const LogCapture::Line &line : log.lines()) {
+        if (line.text.contains(QLatin1String("[PdfReportGenerator] PDF generated in memory"))) {
+            rendered = true;
+            QVERIFY2(!line.guiThread, "the report was rendered on the GUI thread");
+        }
+    }
+    QVERIFY(rendered);
+}
+
+void TestMainDialogMail::refusalsShownAtOnce_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("box");
+    QTest::newRow("invalid sender address") << "sender"
+                                            << "Failed / Email sending failed: Invalid sender address";
+    QTest::newRow("unreadable authority file")
+        << "authority"
+        << "Failed / Email sending failed: Cannot read the certificate authority file";
+    QTest::newRow("plain server without allow_plain_auth")
+        << "plain"
+        << "Failed / Email sending failed: Refusing to send the password over an unencrypted connection";
+}
+
+void TestMainDialogMail::refusalsShownAtOnce()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, box);
+    // A server that counts the connections it gets: none is made.
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    SmtpConfig account = peer.account();
+    account.port = server.serverPort();
+    if (change == QLatin1String("sender")) {
+        account.fromAddress = QStringLiteral("device@oculane.test> <x@example.org");
+    } else if (change == QLatin1String("authority")) {
+        account.useSsl = true;
+        account.caFile = files.filePath(QStringLiteral("missing-ca.pem"));
+    } else {
+        account.allowPlainAuth = false;
+    }
+    EmailSenderWorker *worker = EmailSender::instance()->workerForTest();
+    worker->setAccountFunction([account] { return account; });
+    QList<int> pauses;
+    worker->setPauseFunction([&pauses](int ms) { pauses.append(ms); });
+    const auto restore = qScopeGuard([worker] {
+        worker->setAccountFunction(senderAccountConfig);
+        worker->setPauseFunction([](int) {});
+    });
+
+    LogCapture log;
+    useAccount(QStringLiteral("parent@example.org"));
+    setResult();
+    BoxReader reader;
+    QTest::mouseClick(ui->buttonMailResult, Qt::LeftButton);
+    QVERIFY(reader.wait());
+    QCOMPARE(reader.text, box);
+    QCOMPARE(pauses, QList<int>());
+    QVERIFY(!log.contains(QStringLiteral("[EmailSender] Retry")));
+    QVERIFY(!server.hasPendingConnections());
+    QCOMPARE(w->runningJobs(), 0);
+}
+
+void TestMainDialogMail::mailLinesInTheWindowCategory()
+{
+    // The window's mail lines can be quieted with the rest of the window's log.
+    LogCapture log;
+    useAccount(QStringLiteral("parent@example.org"), false);
+    setResult();
+    BoxReader reader;
+    QTest::mouseClick(ui->buttonMailResult, Qt::LeftButton);
+    QVERIFY(reader.answered());
+    MainDialogTestAccess::sendCurrentResultEmail(w, true,
+                                                 makeRecord("Auto", "2018-01-01", "2026-01-01 10:00"));
+    int lines = 0;
+    for (const LogCapture::Line &line : log.lines()) {
+        if (line.text.startsWith(QLatin1String("[Email]"))) {
+            ++lines;
+            QCOMPARE(line.category, QStringLiteral("oculane.mainwindow"));
+        }
+    }
+    QCOMPARE(lines, 2);
+}
+
 void TestMainDialogMail::secondPressWhileSendingIsRefused()
 {
     useAccount(QStringLiteral("parent@example.org"));
@@ -290,7 +414,7 @@ void TestMainDialogMail::checksBeforeSending()
     {
         BoxReader reader;
         QTest::mouseClick(ui->buttonMailResult, Qt::LeftButton);
-        QVERIFY(reader.answerer->answered());
+        QVERIFY(reader.answered());
         QCOMPARE(reader.text, box);
     }
     QCOMPARE(MainDialogTestAccess::emailSending(w), 0);
@@ -299,7 +423,7 @@ void TestMainDialogMail::checksBeforeSending()
         BoxReader silent(2000);
         MainDialogTestAccess::sendCurrentResultEmail(w, true,
                                                      makeRecord("Auto", "2018-01-01", "2026-01-01 10:00"));
-        QVERIFY(!silent.answerer->answered());
+        QVERIFY(!silent.answered());
     }
     QCOMPARE(MainDialogTestAccess::emailSending(w), 0);
     QCOMPARE(w->runningJobs(), 0);
@@ -435,9 +559,52 @@ void TestMainDialogMail::batchRefusals()
         QVERIFY(dialog->answered());
     // Every refusal is decided inside the press, so its box has come and gone by now.
     QVERIFY(reader);
-    QCOMPARE(reader->answerer->answered(), !box.isEmpty());
+    QCOMPARE(reader->answered(), !box.isEmpty());
     QCOMPARE(reader->text, box);
     QCOMPARE(w->runningJobs(), 0);
+    QVERIFY(!peer.hasMail(mails));
+}
+
+void TestMainDialogMail::secondBatchWhileSendingIsRefused()
+{
+    HistoryManager *store = HistoryManager::instance();
+    QVERIFY(store->saveRecord(makeRecord("Ann", "2015-01-01", "2026-01-01 09:00")));
+    HistoryTableModel *model = MainDialogTestAccess::historyModel(w);
+    MainDialogTestAccess::reloadHistoryKeepingChecks(w);
+    QTRY_COMPARE_WITH_TIMEOUT(model->rowCount(), 1, 30000);
+    model->setData(model->index(0, 0), true, Qt::CheckStateRole);
+
+    BoxCollector boxes;
+    auto first = answerMailDialog(QStringLiteral("school@example.org"), true);
+    QTest::mouseClick(ui->buttonHistoryExport, Qt::LeftButton);
+    QVERIFY(first->answered());
+    const QList<UploadDlg *> progress = w->findChildren<UploadDlg *>();
+    QCOMPARE(progress.size(), 1);
+    QVERIFY(progress.first()->isVisible());
+    QVERIFY(progress.first()->isModal());
+    // A second batch while the first is in flight is refused before its address is asked for.
+    auto second = std::make_unique<ModalAnswerer>(
+        [](QWidget *dialog) {
+            if (auto *mail = qobject_cast<MailDlg *>(dialog)) {
+                mail->findChild<QLineEdit *>(QStringLiteral("editEmail"))
+                    ->setText(QStringLiteral("b@example.org"));
+                QTest::mouseClick(mail->findChild<QPushButton *>(QStringLiteral("buttonSend")),
+                                  Qt::LeftButton);
+            }
+        },
+        2000);
+    QTest::mouseClick(ui->buttonHistoryExport, Qt::LeftButton);
+    QVERIFY(waitUntil([&] { return boxes.texts.size() == 2; }, 30000));
+    QStringList texts = boxes.texts;
+    texts.sort();
+    QCOMPARE(texts,
+             (QStringList { QStringLiteral("Info / Email is being sent, please wait"),
+                            QStringLiteral("Success / Successfully sent 1 records") }));
+    QVERIFY(second->dialogClass() != QLatin1String("MailDlg"));
+    // Nothing is left behind: no progress window, no held power-off, one mail.
+    QVERIFY(waitUntil([&] { return w->findChildren<UploadDlg *>().isEmpty(); }, 30000));
+    QCOMPARE(w->runningJobs(), 0);
+    QVERIFY(!nextMail().isEmpty());
     QVERIFY(!peer.hasMail(mails));
 }
 

@@ -1,6 +1,8 @@
 #include "logcapture.h"
 
+#include <QCoreApplication>
 #include <QMutexLocker>
+#include <QThread>
 #include <atomic>
 
 namespace {
@@ -27,7 +29,10 @@ void LogCapture::handler(QtMsgType type, const QMessageLogContext &context, cons
         return;
     {
         QMutexLocker lock(&self->m_mutex);
-        self->m_lines.append({ type, msg });
+        const QCoreApplication *app = QCoreApplication::instance();
+        self->m_lines.append({ type, msg,
+                               QString::fromLatin1(context.category ? context.category : "default"),
+                               app && QThread::currentThread() == app->thread() });
     }
     if ((self->m_echo || type >= QtWarningMsg) && self->m_previous)
         self->m_previous(type, context, msg);

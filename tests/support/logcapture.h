@@ -15,6 +15,9 @@ public:
     {
         QtMsgType type;
         QString text;
+        // The logging category ("default" for plain qDebug()) and whether the GUI thread wrote it.
+        QString category;
+        bool guiThread = false;
     };
 
     explicit LogCapture(bool echo = false);
