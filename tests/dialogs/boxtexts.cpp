@@ -86,7 +86,6 @@ const std::vector<BoxText> table = {
     { "MainDialog", "Email is not valid!", Role::Text },
     { "MainDialog", "Email sending failed: %1", Role::Text },
     { "MainDialog", "Email sending feature is not enabled, please enable it in settings", Role::Text },
-    { "MainDialog", "Failed to generate PDF report", Role::Text },
     { "MainDialog", "Failed to initialize camera system", Role::Text },
     { "MainDialog", "Failed to start camera preview", Role::Text },
     { "MainDialog", "Network error", Role::Text },
