@@ -649,7 +649,9 @@ void walkResult(Walk &walk, MainDialog *window)
     walk.shot(QStringLiteral("en_history_after_results"));
 }
 
-void walkLanguage(Walk &walk, const QString &languageButton, const QString &tag)
+int wifiRow(MainDialog *window, const QString &ssid);
+
+void walkLanguage(Walk &walk, MainDialog *window, const QString &languageButton, const QString &tag)
 {
     // On the region page, where the English walk ended.
     walk.press(languageButton);
@@ -661,6 +663,11 @@ void walkLanguage(Walk &walk, const QString &languageButton, const QString &tag)
     walk.press(QStringLiteral("buttonMachineID"));
     walk.shot(tag + QStringLiteral("_machineid"));
     walk.press(QStringLiteral("buttonMachineIDReturn"));
+    walk.press(QStringLiteral("buttonWIFI"));
+    walk.waitOrSay([window] { return wifiRow(window, QStringLiteral("Clinic-5G")) >= 0; },
+                   QStringLiteral("the Wi-Fi list"));
+    walk.shot(tag + QStringLiteral("_wifi_list"));
+    walk.press(QStringLiteral("buttonWIFIReturn"));
     walk.press(QStringLiteral("buttonSetupReturn"));
     walk.shot(tag + QStringLiteral("_infoinput"));
     walk.modal(QStringLiteral("buttonCamera"), tag + QStringLiteral("_infoinput_camera_refused"), nullptr,
@@ -933,8 +940,8 @@ int main(int argc, char **argv)
 
     Walk walk(window, dir);
     walkEnglish(walk, window);
-    walkLanguage(walk, QStringLiteral("buttonSelectChinese"), QStringLiteral("zh_CN"));
-    walkLanguage(walk, QStringLiteral("buttonSelectSpanish"), QStringLiteral("es_ES"));
+    walkLanguage(walk, window, QStringLiteral("buttonSelectChinese"), QStringLiteral("zh_CN"));
+    walkLanguage(walk, window, QStringLiteral("buttonSelectSpanish"), QStringLiteral("es_ES"));
     walk.press(QStringLiteral("buttonSelectEnglish"));
 
     walkCamera(walk, window, QStringLiteral("en"), true);

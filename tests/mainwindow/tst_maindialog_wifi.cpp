@@ -125,10 +125,10 @@ void TestMainDialogWifi::listAndJoin()
     QStringList ssids;
     for (int r = 0; r < model->rowCount(); ++r)
         ssids << model->item(r, 1)->text();
-    QCOMPARE(
-        ssids,
-        (QStringList { "Clinic-5G", "Clinic Guest", "Locked Lab", QString::fromUtf8("Café \"Ojo\" 2") }));
-    QCOMPARE(MainDialogTestAccess::wifiNetworks(w).size(), 5);
+    QCOMPARE(ssids,
+             (QStringList { "Clinic-5G", "Clinic Guest", "Locked Lab", QString::fromUtf8("Café \"Ojo\" 2"),
+                            QString::fromUtf8("眼科诊室") }));
+    QCOMPARE(MainDialogTestAccess::wifiNetworks(w).size(), 6);
     QVERIFY(!model->item(0, 2)->icon().isNull()); // locked
     QVERIFY(model->item(1, 2)->icon().isNull()); // open
     QVERIFY(model->item(0, 0)->icon().isNull()); // not the current network yet

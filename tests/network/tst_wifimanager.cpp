@@ -121,7 +121,8 @@ void TestWifiManager::scanList()
         got << QStringLiteral("%1 %2 %3").arg(n.ssid).arg(n.signalLevel).arg(int(n.security));
     QCOMPARE(got,
              (QStringList { "Clinic-5G -42 3", "OldRouter -48 1", "Clinic Guest -57 0", "Locked Lab -63 3",
-                            QString::fromUtf8("Café \"Ojo\" 2 -66 3"), "Far Away -84 3" }));
+                            QString::fromUtf8("Café \"Ojo\" 2 -66 3"), QString::fromUtf8("眼科诊室 -69 3"),
+                            "Far Away -84 3" }));
     QCOMPARE(r.value.value<WiFiNetworkList>().first().bssid, QStringLiteral("02:11:22:33:44:01"));
 }
 
