@@ -1,8 +1,10 @@
 // The longest time the GUI thread is held up while udhcpc runs for a long time (no lease comes),
-// against the same event loop left idle in the same run. During the DHCP run the GUI does what the
-// application does: status ticks, the link checks before an upload and at the camera button, the
-// Wi-Fi page's scans and scan results, and a join. The supplicant is reached through wpa_cli (the
-// path that shares a lock with the address programs).
+// against the same work without a DHCP run and against the event loop left idle, in the same run.
+// The work is what the application does: status ticks, the link checks before an upload and at
+// the camera button, the Wi-Fi page's scans and scan results, and a join. The supplicant is
+// reached through wpa_cli (the path that used to share a lock with the address programs), so
+// programs are started all the time: that alone costs the GUI thread some milliseconds (page
+// faults after each fork, other threads on the cores).
 #include "tempdeviceroot.h"
 #include "wifimanager.h"
 #include "wifipage.h"
@@ -63,7 +65,7 @@ int main(int argc, char **argv)
     const QString started = root.path(QStringLiteral("/calls/udhcpc.started"));
     const bool scripted = writeScript(root, QStringLiteral("wpa_cli"), R"(
 case "$3" in
-  status) printf 'wpa_state=COMPLETED\nssid=Clinic\n' ;;
+  status) printf 'wpa_state=COMPLETED\nssid=Clinic\n'; cat "$(dirname "$0")/../calls/address" 2>/dev/null ;;
   signal_poll) printf 'RSSI=-50\n' ;;
   scan_results) printf 'bssid / frequency / signal level / flags / ssid\n02:00:00:00:00:01\t2412\t-45\t[ESS]\tClinic\n02:00:00:00:00:02\t2412\t-50\t[ESS]\tLobby\n' ;;
   list_networks) printf 'network id / ssid / bssid / flags\n0\tClinic\tany\t[CURRENT]\n' ;;
@@ -93,33 +95,51 @@ esac
 
     const qint64 idle = longestStall(idleMs, [](int) {});
 
-    manager.checkStatus();
-    QElapsedTimer wait;
-    wait.start();
-    while (!QFile::exists(started) && wait.elapsed() < 30000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    if (!QFile::exists(started)) {
-        std::fprintf(stderr, "udhcpc did not start\n");
-        return 1;
-    }
+    // The GUI's work; the join goes to a network that never comes, so it waits for the whole run.
     int checks = 0;
-    const qint64 busy = longestStall(dhcpMs, [&](int tick) {
+    int scans = 0;
+    const auto work = [&](int tick) {
         manager.isConnected(); // before an upload
         manager.currentSsid();
         page.isConnected(); // the camera button
         manager.checkStatus(); // the status timer
         ++checks;
-        if (tick % 10 == 0)
+        if (tick % 10 == 0) {
             page.startScanFromPageButton();
+            ++scans;
+        }
         if (tick == 5)
             manager.connectToNetworkAsync(QStringLiteral("Lobby"), QString(), Open);
-    });
+    };
+
+    // The same work while the link has its address: no DHCP run.
+    root.write(QStringLiteral("/calls/address"), "ip_address=10.0.0.2\n");
+    const qint64 withoutDhcp = longestStall(dhcpMs, work);
+    const int checksWithout = checks;
+    const int scansWithout = scans;
+
+    // The address is lost: the next check runs udhcpc, which gets no lease.
+    checks = scans = 0;
+    root.write(QStringLiteral("/calls/address"), QByteArray());
+    QElapsedTimer wait;
+    wait.start();
+    while (!QFile::exists(started) && wait.elapsed() < 30000) {
+        manager.checkStatus();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    if (!QFile::exists(started)) {
+        std::fprintf(stderr, "udhcpc did not start\n");
+        return 1;
+    }
+    const qint64 busy = longestStall(dhcpMs, work);
     root.write(QStringLiteral("/calls/udhcpc.release"), QByteArray());
 
     std::printf(
-        "longest GUI-thread stall during a %d s DHCP run (%d link checks, %d scans, a join): %lld ms\n",
-        dhcpMs / 1000, checks, checks / 10 + 1, static_cast<long long>(busy));
-    std::printf("longest stall of the idle event loop, same run:                                   %lld ms\n",
+        "longest GUI-thread stall, %d s with a DHCP run (%d link checks, %d scans, a join): %lld ms\n",
+        dhcpMs / 1000, checks, scans, static_cast<long long>(busy));
+    std::printf("the same work without a DHCP run (%d link checks, %d scans, a join):        %lld ms\n",
+                checksWithout, scansWithout, static_cast<long long>(withoutDhcp));
+    std::printf("the idle event loop:                                                        %lld ms\n",
                 static_cast<long long>(idle));
     std::printf("target: at most 50 ms\n");
     return 0;
