@@ -106,9 +106,10 @@ void WifiPage::populateWifiTable(const WiFiNetworkList &networks)
             continue;
         // The SSID is shown as plain text; the cells never interpret markup.
         wifiModel->setItem(i, 1, new QStandardItem(n.ssid));
-        wifiModel->setItem(
-            i, 0,
-            iconItem(n.ssid == lastWifiStatus.ssid ? QStringLiteral(":/pic/wifi_select.jpg") : QString()));
+        wifiModel->setItem(i, 0,
+                           iconItem(!n.ssidBytes.isEmpty() && n.ssidBytes == lastWifiStatus.ssidBytes
+                                        ? QStringLiteral(":/pic/wifi_select.jpg")
+                                        : QString()));
         wifiModel->setItem(i, 2,
                            iconItem(isSecuredNetwork(wifiSecurityText(n.security))
                                         ? QStringLiteral(":/pic/wifi_lock.jpg")
@@ -124,43 +125,70 @@ void WifiPage::populateWifiTable(const WiFiNetworkList &networks)
     }
 }
 
-void WifiPage::logScanStart(int code)
+void WifiPage::requestScan(bool logStart)
 {
-    if (code == Success)
-        qCDebug(lcMainWindow) << "WiFi scan started";
-    else
-        qCWarning(lcMainWindow) << "Failed to start WiFi scan:" << wifiResultText(code);
+    wifiManager.runAsync(
+        this, [manager = &wifiManager] { return manager->requestScan(); },
+        [logStart](const WifiCommandResult &result) {
+            if (result.code != Success)
+                qCWarning(lcMainWindow) << "Failed to start WiFi scan:" << wifiResultText(result.code);
+            else if (logStart)
+                qCDebug(lcMainWindow) << "WiFi scan started";
+        });
 }
 
 void WifiPage::startScanFromPageButton()
 {
     wifiNetworks.clear();
-    logScanStart(wifiManager.requestScan().code);
+    requestScan(true);
 }
 
 void WifiPage::onWifiScanCompleted()
 {
     qCDebug(lcMainWindow) << "=== Scan Completed ===";
-    const WifiCommandResult result = wifiManager.getScanResults();
-    if (result.code != Success) {
-        qCDebug(lcMainWindow) << "Failed to get scan results:" << wifiResultText(result.code);
-    } else {
-        registerWifiMetaTypes();
-        const WiFiNetworkList found = result.value.value<WiFiNetworkList>();
-        qCDebug(lcMainWindow) << "Found" << found.size() << "networks:";
-        WiFiNetworkList listed;
-        for (const WiFiNetwork &n : found) {
-            if (n.security == WEP) {
-                qCDebug(lcMainWindow) << "[WiFi] Skip WEP network:" << n.ssid;
-                continue;
-            }
-            listed.append(n);
-        }
-        populateWifiTable(listed);
-        wifiNetworks = listed;
-    }
+    fetchScanResults();
     if (isPageShown())
         QTimer::singleShot(rescanDelayMs, Qt::CoarseTimer, this, &WifiPage::onWifiRescanTimer);
+}
+
+void WifiPage::fetchScanResults()
+{
+    if (scanFetchRunning) {
+        scanFetchAgain = true;
+        return;
+    }
+    scanFetchRunning = true;
+    wifiManager.runAsync(
+        this, [manager = &wifiManager] { return manager->getScanResults(); },
+        [this](const WifiCommandResult &result) {
+            scanFetchRunning = false;
+            applyScanResults(result);
+            if (scanFetchAgain) {
+                scanFetchAgain = false;
+                fetchScanResults();
+            }
+        });
+}
+
+void WifiPage::applyScanResults(const WifiCommandResult &result)
+{
+    if (result.code != Success) {
+        qCDebug(lcMainWindow) << "Failed to get scan results:" << wifiResultText(result.code);
+        return;
+    }
+    registerWifiMetaTypes();
+    const WiFiNetworkList found = result.value.value<WiFiNetworkList>();
+    qCDebug(lcMainWindow) << "Found" << found.size() << "networks:";
+    WiFiNetworkList listed;
+    for (const WiFiNetwork &n : found) {
+        if (n.security == WEP) {
+            qCDebug(lcMainWindow) << "[WiFi] Skip WEP network:" << n.ssid;
+            continue;
+        }
+        listed.append(n);
+    }
+    populateWifiTable(listed);
+    wifiNetworks = listed;
 }
 
 void WifiPage::onWifiRescanTimer()
@@ -169,12 +197,12 @@ void WifiPage::onWifiRescanTimer()
         qCDebug(lcMainWindow) << "Page switched, skipping WiFi scan";
         return;
     }
-    logScanStart(wifiManager.requestScan().code);
+    requestScan(true);
 }
 
 void WifiPage::onWifiStatusChanged(const WiFiStatus &status)
 {
-    if (status.connected == lastWifiStatus.connected && status.ssid == lastWifiStatus.ssid
+    if (status.connected == lastWifiStatus.connected && status.ssidBytes == lastWifiStatus.ssidBytes
         && status.ipAddress == lastWifiStatus.ipAddress && status.error == lastWifiStatus.error
         && std::abs(status.signal - lastWifiStatus.signal) < 4)
         return;
@@ -212,12 +240,12 @@ void WifiPage::showWifiNetworkDialog(const QModelIndex &index)
                 return;
             const QString password = dialog.password.trimmed();
             qCDebug(lcMainWindow) << "[WiFi] Attempting async connection to SSID:" << n.ssid;
-            const int current = wifiManager.currentNetworkId();
+            const int current = currentSavedNetworkId();
             if (current >= 0)
                 qCDebug(lcMainWindow)
                     << "[WiFi] Will remember current network ID:" << current << "for rollback";
             startAttempt(n.ssid, current);
-            wifiManager.connectToNetworkAsync(n.ssid, password, n.security);
+            wifiManager.connectToNetworkAsync(n, password);
         } else {
             MsgDialog box;
             setBoxMessage(box, tr("Connect to the unsafe network?"), n.ssid, tr("Cancel"), QString(),
@@ -225,8 +253,8 @@ void WifiPage::showWifiNetworkDialog(const QModelIndex &index)
             box.exec();
             if (box.clickedButton != 2)
                 return;
-            startAttempt(n.ssid, wifiManager.currentNetworkId());
-            wifiManager.connectToNetworkAsync(n.ssid, QString(), Open);
+            startAttempt(n.ssid, currentSavedNetworkId());
+            wifiManager.connectToNetworkAsync(n, QString());
             qCDebug(lcMainWindow) << "[WiFi] Async connecting to open network" << n.ssid;
         }
         return;
@@ -240,18 +268,37 @@ void WifiPage::showWifiNetworkDialog(const QModelIndex &index)
         wifiManager.selectNetworkAsync(n.networkId);
         qCDebug(lcMainWindow) << "[WiFi] Async connecting to configured network" << n.ssid;
     } else if (box.clickedButton == 1) {
-        const WifiCommandResult removed = wifiManager.removeNetwork(n.networkId);
-        if (removed.code == Success) {
-            qCDebug(lcMainWindow) << "Deleted network" << n.ssid;
-            const WifiCommandResult scan = wifiManager.requestScan();
-            if (scan.code != Success)
-                qCWarning(lcMainWindow) << "Failed to start WiFi scan:" << wifiResultText(scan.code);
-        } else {
-            MsgDialog failed;
-            setBoxMessage(failed, tr("Delete Failed!"), QString(), QString(), tr("OK"), QString());
-            failed.exec();
-        }
+        forgetNetwork(n);
     }
+}
+
+void WifiPage::forgetNetwork(const WiFiNetwork &network)
+{
+    const int id = network.networkId;
+    const QString ssid = network.ssid;
+    wifiManager.runAsync(
+        this, [manager = &wifiManager, id] { return manager->removeNetwork(id); },
+        [this, ssid](const WifiCommandResult &removed) {
+            if (removed.code == Success) {
+                qCDebug(lcMainWindow) << "Deleted network" << ssid;
+                requestScan(false);
+            } else {
+                MsgDialog failed;
+                setBoxMessage(failed, tr("Delete Failed!"), QString(), QString(), tr("OK"), QString());
+                failed.exec();
+            }
+        });
+}
+
+int WifiPage::currentSavedNetworkId() const
+{
+    if (!lastWifiStatus.connected)
+        return -1;
+    for (const WiFiNetwork &n : wifiNetworks) {
+        if (n.isSaved && n.networkId >= 0 && n.ssidBytes == lastWifiStatus.ssidBytes)
+            return n.networkId;
+    }
+    return -1;
 }
 
 void WifiPage::startAttempt(const QString &ssid, int rollbackId)

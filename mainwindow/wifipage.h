@@ -13,11 +13,14 @@ class QStandardItemModel;
 class QTableView;
 class QTimer;
 class WiFiManager;
+struct WifiCommandResult;
 
 // The Wi-Fi page: the list of networks in sight (rebuilt from every scan, rescanned every few
 // seconds while the page is shown), joining a network with its password or forgetting a saved one,
 // and the link status behind the status bar's signal icon and the camera button's network check.
-// The Wi-Fi work itself is the WiFiManager's; MainDialog forwards its signals here.
+// The Wi-Fi work itself is the WiFiManager's; MainDialog forwards its signals here. Every command
+// goes to the manager's pool and its result comes back later: the page never waits for the
+// supplicant. A network is joined by its SSID bytes; its name is only for showing.
 class WifiPage : public QObject
 {
     Q_OBJECT
@@ -46,7 +49,15 @@ public:
 
 private:
     void startAttempt(const QString &ssid, int rollbackId);
-    void logScanStart(int code);
+    // Asks for a scan on the manager's pool; logs its start when logStart, else only a failure.
+    void requestScan(bool logStart);
+    // Reads the scan results on the manager's pool; one read at a time, a request meanwhile
+    // reads once more afterwards.
+    void fetchScanResults();
+    void applyScanResults(const WifiCommandResult &result);
+    void forgetNetwork(const WiFiNetwork &network);
+    // The saved network of the current link, from the last scan; -1 when there is none.
+    int currentSavedNetworkId() const;
 
     WiFiManager &wifiManager;
     QTableView *table;
@@ -58,6 +69,8 @@ private:
     QString pendingWifiSsid;
     int rollbackNetworkId = -1;
     QTimer *wifiConnectTimer = nullptr;
+    bool scanFetchRunning = false;
+    bool scanFetchAgain = false;
     int rescanDelayMs = 6000;
     int connectTimeoutMs = 15000;
 };

@@ -12,7 +12,8 @@
 
 namespace {
 
-constexpr int workerThreads = 3;
+// A join, a status check (with its DHCP run), a connection worker and the GUI's commands.
+constexpr int workerThreads = 4;
 constexpr int selectedPriority = 10;
 constexpr int otherPriority = 1;
 // The longest a worker can still be busy: a DHCP run, or a control-socket reply wait.
@@ -67,8 +68,8 @@ void WiFiManager::stopStatusTimer()
 
 // ---- command transport --------------------------------------------------------------------------
 
-WifiCommandResult WiFiManager::executeCommand(const QString &program, const QStringList &arguments, int runMs,
-                                              const QString &secret)
+WifiCommandResult WiFiManager::executeCommand(QMutex &serialiser, const QString &program,
+                                              const QStringList &arguments, int runMs, const QString &secret)
 {
     const auto hide = [&secret](QString text) {
         if (!secret.isEmpty())
@@ -82,7 +83,7 @@ WifiCommandResult WiFiManager::executeCommand(const QString &program, const QStr
         return WifiCommandResult::failure(code, text);
     };
 
-    QMutexLocker lock(&commandMutex);
+    QMutexLocker lock(&serialiser);
     QProcess process;
     QString error;
     if (!platform::ProgramRunner::prepare(process, program, arguments, &error))
@@ -111,29 +112,39 @@ WifiCommandResult WiFiManager::executeCommand(const QString &program, const QStr
     return WifiCommandResult::success(QString::fromLocal8Bit(process.readAllStandardOutput()));
 }
 
-WifiCommandResult WiFiManager::supplicantCommand(const QString &socketCommand,
-                                                 const QStringList &cliArguments, const QString &secret)
+WifiCommandResult WiFiManager::runWpaCli(const QStringList &arguments, const QString &secret)
 {
-    if (ctrlClient.isOpen())
-        return ctrlClient.sendCommand(socketCommand);
     const WifiCommandResult result = executeCommand(
-        QStringLiteral("wpa_cli"), QStringList { QStringLiteral("-i"), interfaceName } + cliArguments,
-        timing.commandRunMs, secret);
+        commandMutex, QStringLiteral("wpa_cli"),
+        QStringList { QStringLiteral("-i"), interfaceName } + arguments, timing.commandRunMs, secret);
     if (result.ok() && result.value.toString().trimmed() == QLatin1String("FAIL"))
         return WifiCommandResult::failure(CommandFailed, QStringLiteral("Command returned FAIL"));
     return result;
 }
 
+WifiCommandResult WiFiManager::supplicantCommand(const QString &socketCommand,
+                                                 const QStringList &cliArguments, const QString &secret)
+{
+    // After the supplicant went away (a restart) its socket is tried again before every command.
+    if (ctrlClient.isOpen() || ctrlClient.reopen()) {
+        const WifiCommandResult result = ctrlClient.sendCommand(socketCommand);
+        if (result.code != NotConnected)
+            return result;
+        // The supplicant cannot be reached: wpa_cli until its socket is back.
+    }
+    return runWpaCli(cliArguments, secret);
+}
+
 WifiCommandResult WiFiManager::releaseAddress()
 {
-    return executeCommand(QStringLiteral("ifconfig"), { interfaceName, QStringLiteral("0.0.0.0") },
-                          timing.commandRunMs);
+    return executeCommand(addressMutex, QStringLiteral("ifconfig"),
+                          { interfaceName, QStringLiteral("0.0.0.0") }, timing.commandRunMs);
 }
 
 WifiCommandResult WiFiManager::runDhcp()
 {
     // Quit after the lease (-q) or after four unanswered discoveries three seconds apart (-n).
-    return executeCommand(QStringLiteral("udhcpc"),
+    return executeCommand(addressMutex, QStringLiteral("udhcpc"),
                           { QStringLiteral("-i"), interfaceName, QStringLiteral("-q"), QStringLiteral("-n"),
                             QStringLiteral("-t"), QStringLiteral("4"), QStringLiteral("-T"),
                             QStringLiteral("3") },
@@ -170,6 +181,10 @@ WifiCommandResult WiFiManager::getStatus()
     WifiCommandResult result = supplicantCommand(QStringLiteral("STATUS"), { QStringLiteral("status") });
     if (!result.ok())
         return result;
+    if (!isStatusReply(result.value.toString())) {
+        qCWarning(lcNetwork) << "[WiFi] Not a status reply:" << result.value.toString().left(64);
+        return WifiCommandResult::failure(CommandFailed, QStringLiteral("Unexpected status reply"));
+    }
     WiFiStatus status = parseStatus(result.value.toString());
     if (status.connected) {
         const WifiCommandResult poll = signalPoll();
@@ -201,37 +216,45 @@ int WiFiManager::currentNetworkId()
     return -1;
 }
 
-bool WiFiManager::isConnected()
+WiFiStatus WiFiManager::lastStatus() const
 {
-    const WifiCommandResult result = getStatus();
-    return result.ok() && result.value.value<WiFiStatus>().connected;
+    QMutexLocker lock(&announcedMutex);
+    return announced;
 }
 
-QString WiFiManager::currentSsid()
+void WiFiManager::announceStatus(const WiFiStatus &status)
 {
-    const WifiCommandResult result = getStatus();
-    return result.ok() ? result.value.value<WiFiStatus>().ssid : QString();
+    {
+        QMutexLocker lock(&announcedMutex);
+        announced = status;
+    }
+    emit statusChanged(status);
 }
 
 // ---- scan, forget, join -------------------------------------------------------------------------
 
 WifiCommandResult WiFiManager::requestScan()
 {
-    if (ctrlClient.isOpen()) {
+    if (ctrlClient.isOpen() || ctrlClient.reopen()) {
         const WifiCommandResult result = ctrlClient.sendCommand(QStringLiteral("SCAN"));
         if (result.ok())
             return result;
     }
-    const WifiCommandResult result = executeCommand(
-        QStringLiteral("wpa_cli"), { QStringLiteral("-i"), interfaceName, QStringLiteral("scan") },
-        timing.commandRunMs);
-    if (result.ok() && result.value.toString().trimmed() == QLatin1String("FAIL"))
-        return WifiCommandResult::failure(CommandFailed, QStringLiteral("Command returned FAIL"));
-    if (result.ok())
-        QTimer::singleShot(timing.scanFallbackDelayMs, Qt::CoarseTimer, this,
-                           [this] { emit scanCompleted(); });
-    else
+    const WifiCommandResult result = runWpaCli({ QStringLiteral("scan") });
+    if (result.ok()) {
+        // wpa_cli sends no event: the results are read a little later. The timer lives on the
+        // manager's thread, whichever thread asked.
+        const int delay = timing.scanFallbackDelayMs;
+        QPointer<WiFiManager> guard(this);
+        QMetaObject::invokeMethod(
+            this,
+            [guard, delay] {
+                QTimer::singleShot(delay, Qt::CoarseTimer, guard, [guard] { emit guard->scanCompleted(); });
+            },
+            Qt::QueuedConnection);
+    } else {
         qCWarning(lcNetwork) << "Failed to start WiFi scan:" << wifiResultText(result.code);
+    }
     return result;
 }
 
@@ -282,7 +305,14 @@ WifiCommandResult WiFiManager::selectNetwork(int networkId)
 
 WifiCommandResult WiFiManager::addNetwork(const QString &ssid, const QString &password, WiFiSecurity security)
 {
-    qCDebug(lcNetwork) << "Connecting to network:" << ssid << "with security:" << int(security);
+    return addNetwork(ssid.toUtf8(), password, security);
+}
+
+WifiCommandResult WiFiManager::addNetwork(const QByteArray &ssid, const QString &password,
+                                          WiFiSecurity security)
+{
+    qCDebug(lcNetwork) << "Connecting to network:" << ssidDisplayText(ssid)
+                       << "with security:" << int(security);
     if (password.isEmpty())
         security = Open;
     if (security == WEP)
@@ -326,6 +356,11 @@ WifiCommandResult WiFiManager::addNetwork(const QString &ssid, const QString &pa
 
 WiFiManager::WaitOutcome WiFiManager::waitForConnection(const QString &ssid, int timeoutMs)
 {
+    return waitForConnection(ssid.toUtf8(), timeoutMs);
+}
+
+WiFiManager::WaitOutcome WiFiManager::waitForConnection(const QByteArray &ssid, int timeoutMs)
+{
     wrongKeyFlag.store(0, std::memory_order_release);
     if (timeoutMs < 1)
         return {};
@@ -345,7 +380,7 @@ WiFiManager::WaitOutcome WiFiManager::waitForConnection(const QString &ssid, int
                 qCDebug(lcNetwork) << "[WiFi] Authentication failure detected!";
                 return { false, true };
             }
-            if (status.connected && status.ssid == ssid) {
+            if (status.connected && status.ssidBytes == ssid) {
                 qCDebug(lcNetwork) << "[WiFi] Connection established!";
                 return { true, false };
             }
@@ -358,11 +393,23 @@ WiFiManager::WaitOutcome WiFiManager::waitForConnection(const QString &ssid, int
 
 void WiFiManager::connectToNetworkAsync(const QString &ssid, const QString &password, WiFiSecurity security)
 {
-    qCDebug(lcNetwork) << "[WiFiManager] connectToNetworkAsync:" << ssid;
+    WiFiNetwork network;
+    network.ssid = ssid;
+    network.ssidBytes = ssid.toUtf8();
+    network.security = security;
+    connectToNetworkAsync(network, password);
+}
+
+void WiFiManager::connectToNetworkAsync(const WiFiNetwork &network, const QString &password)
+{
+    qCDebug(lcNetwork) << "[WiFiManager] connectToNetworkAsync:" << network.ssid;
     QPointer<WiFiManager> guard(this);
-    workers.start([guard, ssid, password, security] {
+    const QString ssid = network.ssid;
+    const QByteArray bytes = network.ssidBytes;
+    const WiFiSecurity security = network.security;
+    workers.start([guard, ssid, bytes, password, security] {
         if (guard)
-            guard->connectWork(ssid, password, security);
+            guard->connectWork(ssid, bytes, password, security);
     });
 }
 
@@ -376,15 +423,16 @@ void WiFiManager::selectNetworkAsync(int networkId)
     });
 }
 
-void WiFiManager::connectWork(const QString &ssid, const QString &password, WiFiSecurity security)
+void WiFiManager::connectWork(const QString &ssid, const QByteArray &ssidBytes, const QString &password,
+                              WiFiSecurity security)
 {
-    const WifiCommandResult added = addNetwork(ssid, password, security);
+    const WifiCommandResult added = addNetwork(ssidBytes, password, security);
     if (!added.ok()) {
         postOutcome(false, ssid, added.message);
         return;
     }
     const int id = added.value.toInt();
-    const WaitOutcome outcome = waitForConnection(ssid, timing.joinTimeoutMs);
+    const WaitOutcome outcome = waitForConnection(ssidBytes, timing.joinTimeoutMs);
     if (!outcome.connected) {
         qCDebug(lcNetwork) << "[WiFi] Connection failed, removing network ID:" << id;
         removeNetwork(id);
@@ -398,11 +446,13 @@ void WiFiManager::connectWork(const QString &ssid, const QString &password, WiFi
 void WiFiManager::selectWork(int networkId)
 {
     QString ssid;
+    QByteArray ssidBytes;
     const WifiCommandResult saved = listNetworks();
     if (saved.ok()) {
         for (const WiFiNetwork &network : saved.value.value<WiFiNetworkList>()) {
             if (network.networkId == networkId) {
                 ssid = network.ssid;
+                ssidBytes = network.ssidBytes;
                 break;
             }
         }
@@ -412,7 +462,7 @@ void WiFiManager::selectWork(int networkId)
         postOutcome(false, ssid, selected.message);
         return;
     }
-    const WaitOutcome outcome = waitForConnection(ssid, timing.joinTimeoutMs);
+    const WaitOutcome outcome = waitForConnection(ssidBytes, timing.joinTimeoutMs);
     postOutcome(outcome.connected, ssid,
                 outcome.connected        ? QString()
                     : outcome.authFailed ? QStringLiteral("AUTHENTICATION_FAILED")
@@ -454,7 +504,7 @@ void WiFiManager::statusWork(quint64 linkEventsAtStart)
     if (!result.ok())
         return;
     const WiFiStatus status = result.value.value<WiFiStatus>();
-    QString previous;
+    QByteArray previous;
     {
         QMutexLocker lock(&ssidMutex);
         previous = lastSsid;
@@ -462,9 +512,9 @@ void WiFiManager::statusWork(quint64 linkEventsAtStart)
     if (status.connected) {
         bool wanted = false;
         bool ssidChanged = false;
-        if (!status.ssid.isEmpty() && !previous.isEmpty() && status.ssid != previous) {
-            qCDebug(lcNetwork) << "[WiFi] SSID changed from" << previous << "to" << status.ssid
-                               << ", releasing old IP";
+        if (!status.ssidBytes.isEmpty() && !previous.isEmpty() && status.ssidBytes != previous) {
+            qCDebug(lcNetwork) << "[WiFi] SSID changed from" << ssidDisplayText(previous) << "to"
+                               << status.ssid << ", releasing old IP";
             releaseAddress();
             wanted = ssidChanged = true;
         } else if (status.ipAddress.isEmpty()) {
@@ -478,9 +528,9 @@ void WiFiManager::statusWork(quint64 linkEventsAtStart)
             runDhcp();
             dhcpRunning.store(0, std::memory_order_release);
         }
-        if (!status.ssid.isEmpty()) {
+        if (!status.ssidBytes.isEmpty()) {
             QMutexLocker lock(&ssidMutex);
-            lastSsid = status.ssid;
+            lastSsid = status.ssidBytes;
         }
     }
     QPointer<WiFiManager> guard(this);
@@ -490,7 +540,7 @@ void WiFiManager::statusWork(quint64 linkEventsAtStart)
             // A connected or disconnected event since this check began makes its status stale.
             if (!guard || guard->linkEvents != linkEventsAtStart)
                 return;
-            emit guard->statusChanged(status);
+            guard->announceStatus(status);
             if (status.connected && !guard->wasConnected)
                 emit guard->connectionEstablished(status.ssid);
             else if (!status.connected && guard->wasConnected)
@@ -507,14 +557,14 @@ void WiFiManager::connectionWork(quint64 linkEvent)
         return;
     const WiFiStatus status = result.value.value<WiFiStatus>();
     const QString ssid = status.ssid;
-    QString previous;
+    QByteArray previous;
     {
         QMutexLocker lock(&ssidMutex);
         previous = lastSsid;
     }
     bool wanted = false;
-    if (ssid != previous && !ssid.isEmpty()) {
-        qCDebug(lcNetwork) << "[WiFi] SSID changed from" << previous << "to" << ssid;
+    if (status.ssidBytes != previous && !status.ssidBytes.isEmpty()) {
+        qCDebug(lcNetwork) << "[WiFi] SSID changed from" << ssidDisplayText(previous) << "to" << ssid;
         wanted = true;
     } else if (status.ipAddress.isEmpty()) {
         wanted = true;
@@ -529,7 +579,7 @@ void WiFiManager::connectionWork(quint64 linkEvent)
     }
     {
         QMutexLocker lock(&ssidMutex);
-        lastSsid = ssid;
+        lastSsid = status.ssidBytes;
     }
     QPointer<WiFiManager> guard(this);
     QMetaObject::invokeMethod(
@@ -540,7 +590,7 @@ void WiFiManager::connectionWork(quint64 linkEvent)
                 return;
             guard->wasConnected = true;
             emit guard->connectionEstablished(ssid);
-            emit guard->statusChanged(status);
+            guard->announceStatus(status);
         },
         Qt::QueuedConnection);
 }
@@ -562,12 +612,21 @@ void WiFiManager::handleDisconnected(const QString &bssid)
 {
     qCDebug(lcNetwork) << "[WiFi] Disconnected event, bssid:" << bssid;
     ++linkEvents;
+    {
+        QMutexLocker lock(&announcedMutex);
+        announced = WiFiStatus(); // the link is down, whatever the last check found
+    }
     if (wasConnected) {
         wasConnected = false;
         emit connectionLost();
     }
-    if (ctrlClient.isOpen())
-        ctrlClient.sendCommand(QStringLiteral("SCAN"));
+    if (ctrlClient.isOpen()) {
+        QPointer<WiFiManager> guard(this);
+        workers.start([guard, this] {
+            if (guard)
+                ctrlClient.sendCommand(QStringLiteral("SCAN"));
+        });
+    }
 }
 
 void WiFiManager::handleScanResults()

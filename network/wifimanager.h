@@ -5,8 +5,10 @@
 #include "wifistatus.h"
 #include "wpactrlclient.h"
 
+#include <QMetaObject>
 #include <QMutex>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QThreadPool>
@@ -21,6 +23,10 @@ class QTimer;
 //
 // The blocking work (joins, status checks, DHCP) runs on the manager's own small thread pool, so it
 // never takes threads from uploads or printing; results come back as signals on the GUI thread.
+// The GUI thread never waits for the supplicant: it reads the link status last found (lastStatus(),
+// isConnected(), currentSsid()) and hands every command to the pool with runAsync().
+// commandMutex covers one wpa_cli run; the address programs (ifconfig, udhcpc) have a lock of their
+// own, so a slow DHCP run holds up no supplicant command.
 class WiFiManager : public QObject
 {
     Q_OBJECT
@@ -56,19 +62,43 @@ public:
     WifiCommandResult getStatus();
     WifiCommandResult signalPoll();
     int currentNetworkId();
-    bool isConnected();
-    QString currentSsid();
+    // The link status last announced (by the status checks and the supplicant's events); never waits.
+    WiFiStatus lastStatus() const;
+    bool isConnected() const { return lastStatus().connected; }
+    QString currentSsid() const { return lastStatus().ssid; }
+
+    // Runs work() on the manager's pool and hands its result to done() on the GUI thread, unless
+    // context is gone by then: how the GUI thread sends commands without waiting for them.
+    template<typename Work, typename Done> void runAsync(QObject *context, Work work, Done done)
+    {
+        QPointer<QObject> receiver(context);
+        workers.start([this, receiver, work, done] {
+            auto result = work();
+            QMetaObject::invokeMethod(
+                this,
+                [receiver, done, result] {
+                    if (receiver)
+                        done(result);
+                },
+                Qt::QueuedConnection);
+        });
+    }
 
     // Called by the main window on the GUI thread.
     WifiCommandResult requestScan();
     WifiCommandResult removeNetwork(int networkId);
     void connectToNetworkAsync(const QString &ssid, const QString &password, WiFiSecurity security);
+    // Joins a scanned network by its SSID bytes, with its security; connectAsyncFinished names it by
+    // its shown name.
+    void connectToNetworkAsync(const WiFiNetwork &network, const QString &password);
     void selectNetworkAsync(int networkId);
 
-    // Steps of a join (any thread).
+    // Steps of a join (any thread). A text SSID stands for its UTF-8 bytes.
     WifiCommandResult addNetwork(const QString &ssid, const QString &password, WiFiSecurity security);
+    WifiCommandResult addNetwork(const QByteArray &ssid, const QString &password, WiFiSecurity security);
     WifiCommandResult selectNetwork(int networkId);
     WaitOutcome waitForConnection(const QString &ssid, int timeoutMs);
+    WaitOutcome waitForConnection(const QByteArray &ssid, int timeoutMs);
 
 signals:
     void scanCompleted();
@@ -91,17 +121,21 @@ private:
     // given, never appears in a message.
     WifiCommandResult supplicantCommand(const QString &socketCommand, const QStringList &cliArguments,
                                         const QString &secret = QString());
-    // Runs a system program with an argument list under commandMutex, bounded by runMs.
-    WifiCommandResult executeCommand(const QString &program, const QStringList &arguments, int runMs,
-                                     const QString &secret = QString());
+    // Runs a system program with an argument list under lock, bounded by runMs.
+    WifiCommandResult executeCommand(QMutex &lock, const QString &program, const QStringList &arguments,
+                                     int runMs, const QString &secret = QString());
+    WifiCommandResult runWpaCli(const QStringList &arguments, const QString &secret = QString());
     WifiCommandResult releaseAddress();
     WifiCommandResult runDhcp();
     // linkEvents as it was when the work began: a delivery made stale by a later link event is dropped.
     void statusWork(quint64 linkEventsAtStart);
     void connectionWork(quint64 linkEvent);
-    void connectWork(const QString &ssid, const QString &password, WiFiSecurity security);
+    void connectWork(const QString &ssid, const QByteArray &ssidBytes, const QString &password,
+                     WiFiSecurity security);
     void selectWork(int networkId);
     void postOutcome(bool success, const QString &ssid, const QString &errorMsg);
+    // Announces a status on the GUI thread: statusChanged, and the cached status follows it.
+    void announceStatus(const WiFiStatus &status);
 
     WpaCtrlClient ctrlClient;
     QString interfaceName;
@@ -110,11 +144,14 @@ private:
     std::atomic<int> dhcpRunning { 0 };
     std::atomic<bool> statusCheckRunning { false };
     std::atomic<bool> stopping { false };
-    QMutex commandMutex;
+    QMutex commandMutex; // one wpa_cli run
+    QMutex addressMutex; // one ifconfig or udhcpc run
     bool wasConnected = false; // the link state last announced (GUI thread)
     quint64 linkEvents = 0; // connected and disconnected events so far (GUI thread)
-    QString lastSsid;
+    QByteArray lastSsid; // the SSID's bytes
     QMutex ssidMutex;
+    WiFiStatus announced; // the status last announced; written on the GUI thread
+    mutable QMutex announcedMutex;
     std::atomic<int> wrongKeyFlag { 0 };
     QThreadPool workers;
 };

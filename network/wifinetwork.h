@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QMetaType>
 #include <QString>
@@ -10,7 +11,8 @@ enum WiFiSecurity { Open = 0, WEP = 1, WPA = 2, WPA2 = 3 };
 struct WiFiNetwork
 {
     int networkId = -1; // -1 when not saved in the supplicant's configuration
-    QString ssid;
+    QString ssid; // the name shown (see ssidDisplayText)
+    QByteArray ssidBytes; // the SSID as the access point sends it: what identifies it and what a join uses
     QString bssid;
     WiFiSecurity security = Open;
     int signalLevel = 0; // dBm
@@ -19,8 +21,9 @@ struct WiFiNetwork
 
     bool operator==(const WiFiNetwork &o) const
     {
-        return networkId == o.networkId && ssid == o.ssid && bssid == o.bssid && security == o.security
-            && signalLevel == o.signalLevel && isCurrent == o.isCurrent && isSaved == o.isSaved;
+        return networkId == o.networkId && ssid == o.ssid && ssidBytes == o.ssidBytes && bssid == o.bssid
+            && security == o.security && signalLevel == o.signalLevel && isCurrent == o.isCurrent
+            && isSaved == o.isSaved;
     }
 };
 

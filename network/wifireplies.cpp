@@ -3,6 +3,7 @@
 #include <QMetaType>
 #include <QRegularExpression>
 #include <QStringList>
+#include <QTextCodec>
 #include <algorithm>
 
 namespace {
@@ -10,6 +11,14 @@ namespace {
 QStringList replyLines(const QString &reply)
 {
     return reply.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+// An SSID field as printed: its spaces belong to the name; only a line end's carriage return goes.
+QString ssidField(QString field)
+{
+    if (field.endsWith(QLatin1Char('\r')))
+        field.chop(1);
+    return field;
 }
 
 int toInt(const QString &text, bool *ok = nullptr)
@@ -31,7 +40,7 @@ int hexDigit(QChar c)
 
 } // namespace
 
-QString unescapeSsid(const QString &text)
+QByteArray unescapeSsidBytes(const QString &text)
 {
     QByteArray bytes;
     bytes.reserve(text.size());
@@ -83,10 +92,29 @@ QString unescapeSsid(const QString &text)
         else
             bytes.append(QString(c).toUtf8());
     }
+    return bytes;
+}
+
+QString ssidDisplayText(const QByteArray &bytes)
+{
     const int zero = bytes.indexOf('\0');
-    if (zero >= 0)
-        bytes.truncate(zero);
-    return QString::fromUtf8(bytes);
+    const QByteArray shown = zero >= 0 ? bytes.left(zero) : bytes;
+    const QString utf8 = QString::fromUtf8(shown);
+    if (utf8.toUtf8() == shown)
+        return utf8;
+    if (QTextCodec *gb18030 = QTextCodec::codecForName("GB18030")) {
+        QTextCodec::ConverterState state(QTextCodec::ConvertInvalidToNull | QTextCodec::IgnoreHeader);
+        const QString text = gb18030->toUnicode(shown.constData(), shown.size(), &state);
+        if (state.invalidChars == 0 && state.remainingChars == 0 && !text.contains(QChar::Null)
+            && !text.contains(QChar::ReplacementCharacter))
+            return text;
+    }
+    return utf8;
+}
+
+QString unescapeSsid(const QString &text)
+{
+    return ssidDisplayText(unescapeSsidBytes(text));
 }
 
 WiFiSecurity securityFromFlags(const QString &flags)
@@ -109,8 +137,9 @@ WiFiNetwork parseScanResultLine(const QString &line)
     network.bssid = fields.at(0).trimmed();
     network.signalLevel = toInt(fields.at(2));
     network.security = securityFromFlags(fields.at(3).trimmed());
-    // An SSID may itself hold a tab: everything after the flags belongs to it.
-    network.ssid = unescapeSsid(fields.mid(4).join(QLatin1Char('\t')).trimmed());
+    // The supplicant prints a tab in an SSID as "\t"; a raw one (from elsewhere) stays part of it.
+    network.ssidBytes = unescapeSsidBytes(ssidField(fields.mid(4).join(QLatin1Char('\t'))));
+    network.ssid = ssidDisplayText(network.ssidBytes);
     return network;
 }
 
@@ -122,8 +151,10 @@ WiFiNetworkList parseScanResults(const QString &reply)
         const WiFiNetwork network = parseScanResultLine(lines.at(i));
         if (network.ssid.isEmpty())
             continue;
-        auto held = std::find_if(list.begin(), list.end(),
-                                 [&network](const WiFiNetwork &n) { return n.ssid == network.ssid; });
+        // Networks are told apart by their bytes: two names that are not UTF-8 may show alike.
+        auto held = std::find_if(list.begin(), list.end(), [&network](const WiFiNetwork &n) {
+            return n.ssidBytes == network.ssidBytes;
+        });
         if (held == list.end())
             list.append(network);
         else if (network.signalLevel > held->signalLevel)
@@ -148,7 +179,8 @@ WiFiNetworkList parseSavedNetworks(const QString &reply)
         network.networkId = toInt(fields.at(0), &ok);
         if (!ok || network.networkId < 0)
             continue;
-        network.ssid = unescapeSsid(fields.at(1).trimmed());
+        network.ssidBytes = unescapeSsidBytes(ssidField(fields.at(1)));
+        network.ssid = ssidDisplayText(network.ssidBytes);
         if (fields.size() > 2)
             network.bssid = fields.at(2).trimmed();
         network.isCurrent = fields.size() > 3 && fields.at(3).contains(QLatin1String("CURRENT"));
@@ -171,7 +203,8 @@ WiFiStatus parseStatus(const QString &reply)
             status.wpaState = value;
             status.connected = value == QLatin1String("COMPLETED");
         } else if (key == QLatin1String("ssid")) {
-            status.ssid = unescapeSsid(value);
+            status.ssidBytes = unescapeSsidBytes(ssidField(line.mid(eq + 1)));
+            status.ssid = ssidDisplayText(status.ssidBytes);
         } else if (key == QLatin1String("ip_address")) {
             status.ipAddress = value;
         } else if (key == QLatin1String("auth_failures") || key == QLatin1String("last_auth_fail")) {
@@ -186,6 +219,16 @@ WiFiStatus parseStatus(const QString &reply)
     if (status.connected && !status.ipAddress.isEmpty())
         status.error.clear();
     return status;
+}
+
+bool isStatusReply(const QString &reply)
+{
+    for (const QString &line : replyLines(reply)) {
+        const int eq = line.indexOf(QLatin1Char('='));
+        if (eq >= 0 && line.left(eq).trimmed().toLower() == QLatin1String("wpa_state"))
+            return true;
+    }
+    return false;
 }
 
 int parseSignalPoll(const QString &reply)
@@ -203,7 +246,7 @@ void markSavedNetworks(WiFiNetworkList &scanned, const WiFiNetworkList &saved)
 {
     for (WiFiNetwork &network : scanned) {
         for (const WiFiNetwork &s : saved) {
-            if (s.ssid == network.ssid) {
+            if (s.ssidBytes == network.ssidBytes) {
                 network.networkId = s.networkId;
                 network.isSaved = true;
                 break;
@@ -219,9 +262,14 @@ int parseNetworkId(const QString &reply)
     return ok && id >= 0 ? id : -1;
 }
 
+QString ssidValue(const QByteArray &ssid)
+{
+    return QString::fromLatin1(ssid.toHex());
+}
+
 QString ssidValue(const QString &ssid)
 {
-    return QString::fromLatin1(ssid.toUtf8().toHex());
+    return ssidValue(ssid.toUtf8());
 }
 
 QString passphraseValue(const QString &passphrase)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QMetaType>
 #include <QString>
 
@@ -7,7 +8,8 @@
 struct WiFiStatus
 {
     bool connected = false; // wpa_state is COMPLETED
-    QString ssid;
+    QString ssid; // the name shown
+    QByteArray ssidBytes; // the SSID's bytes
     QString ipAddress;
     int signal = 0; // RSSI in dBm while connected; -1 when the poll gave none
     QString wpaState;
@@ -15,8 +17,8 @@ struct WiFiStatus
 
     bool operator==(const WiFiStatus &o) const
     {
-        return connected == o.connected && ssid == o.ssid && ipAddress == o.ipAddress && signal == o.signal
-            && wpaState == o.wpaState && error == o.error;
+        return connected == o.connected && ssid == o.ssid && ssidBytes == o.ssidBytes
+            && ipAddress == o.ipAddress && signal == o.signal && wpaState == o.wpaState && error == o.error;
     }
 };
 

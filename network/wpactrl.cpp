@@ -145,8 +145,10 @@ int wpa_ctrl_request(wpa_ctrl *ctrl, const char *cmd, size_t cmd_len, char *repl
         const ssize_t received = recv(ctrl->s, reply, *reply_len, 0);
         if (received < 0)
             return -1;
-        if (received == 0)
+        if (received == 0) {
+            errno = EBADMSG;
             return -1;
+        }
         const size_t length = static_cast<size_t>(received);
         if (reply[0] == '<') {
             // An event message that came before the reply.

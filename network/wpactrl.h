@@ -25,7 +25,9 @@ void wpa_ctrl_close(struct wpa_ctrl *ctrl);
 // Sends cmd and waits (10 s, re-armed after every event message) for the reply. *reply_len holds
 // the buffer's capacity on entry and the reply's length on return. Event messages that arrive
 // first go to msg_cb when given. The reply is not terminated.
-// 0 on success, -1 on a failure, -2 when no reply came in time.
+// 0 on success, -1 on a failure, -2 when no reply came in time. After -1 errno tells why: the
+// send's error (ECONNREFUSED or ENOTCONN when the supplicant's socket has gone, so the command
+// never reached it), the receive's error, or EBADMSG for an empty datagram.
 int wpa_ctrl_request(struct wpa_ctrl *ctrl, const char *cmd, size_t cmd_len, char *reply, size_t *reply_len,
                      void (*msg_cb)(char *msg, size_t len));
 

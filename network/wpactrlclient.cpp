@@ -8,10 +8,20 @@
 #include <QMutexLocker>
 #include <QSocketNotifier>
 #include <QStringList>
+#include <QThread>
+#include <cerrno>
 
 namespace {
+
 constexpr size_t bufferSize = 4096;
+
+// A send error that means the supplicant's socket is no longer there.
+bool peerGone(int error)
+{
+    return error == ECONNREFUSED || error == ENOTCONN || error == ENOENT;
 }
+
+} // namespace
 
 WpaCtrlClient::WpaCtrlClient(const QString &interfaceName, QObject *parent)
     : QObject(parent)
@@ -37,40 +47,108 @@ bool WpaCtrlClient::open()
         qCWarning(lcNetwork) << "[WpaCtrl] Failed to open command socket:" << ctrlPath;
         return false;
     }
+    commandOpen = true;
+    wanted = true;
+    lossReported = false;
     qCDebug(lcNetwork) << "[WpaCtrl] Command socket opened:" << ctrlPath;
     return true;
 }
 
-bool WpaCtrlClient::isOpen() const
+bool WpaCtrlClient::reopenCommandLocked()
 {
-    QMutexLocker lock(&mutex);
+    if (commandConnection)
+        wpa_ctrl_close(commandConnection);
+    commandConnection = ctrlPath.isEmpty() ? nullptr : wpa_ctrl_open(ctrlPath.toLocal8Bit().constData());
+    commandOpen = commandConnection != nullptr;
+    if (commandConnection && lossReported) {
+        qCDebug(lcNetwork) << "[WpaCtrl] Command socket reopened:" << ctrlPath;
+        lossReported = false;
+    }
     return commandConnection != nullptr;
+}
+
+int WpaCtrlClient::request(const QByteArray &command, char *reply, size_t *length)
+{
+    *length = bufferSize - 1;
+    return wpa_ctrl_request(commandConnection, command.constData(), static_cast<size_t>(command.size()),
+                            reply, length, nullptr);
 }
 
 WifiCommandResult WpaCtrlClient::sendCommand(const QString &command)
 {
-    QMutexLocker lock(&mutex);
-    if (!commandConnection)
-        return WifiCommandResult::failure(NotConnected, QStringLiteral("Socket not open"));
+    WifiCommandResult result;
+    {
+        QMutexLocker lock(&mutex);
+        if (!commandConnection)
+            return WifiCommandResult::failure(NotConnected, QStringLiteral("Socket not open"));
 
-    const QByteArray bytes = command.toUtf8();
-    char reply[bufferSize];
-    size_t length = bufferSize - 1;
-    const int r = wpa_ctrl_request(commandConnection, bytes.constData(), static_cast<size_t>(bytes.size()),
-                                   reply, &length, nullptr);
-    if (r == -2)
-        return WifiCommandResult::failure(Timeout, QStringLiteral("Command timeout"));
-    if (r < 0)
-        return WifiCommandResult::failure(CommandFailed, QStringLiteral("Command failed"));
-    const QString text = QString::fromUtf8(reply, static_cast<int>(length)).trimmed();
-    if (text == QLatin1String("FAIL"))
-        return WifiCommandResult::failure(CommandFailed, QStringLiteral("Command returned FAIL"));
-    return WifiCommandResult::success(text);
+        const QByteArray bytes = command.toUtf8();
+        char reply[bufferSize];
+        size_t length = 0;
+        int r = request(bytes, reply, &length);
+        if (r == -1 && peerGone(errno)) {
+            // The supplicant's socket has gone (a restart): the command never reached it.
+            if (!lossReported)
+                qCWarning(lcNetwork) << "[WpaCtrl] Supplicant connection lost, reconnecting:" << ctrlPath;
+            lossReported = true;
+            supplicantLost();
+            if (!reopenCommandLocked())
+                return WifiCommandResult::failure(NotConnected, QStringLiteral("Socket not open"));
+            r = request(bytes, reply, &length);
+            if (r == -1 && peerGone(errno)) {
+                wpa_ctrl_close(commandConnection);
+                commandConnection = nullptr;
+                commandOpen = false;
+                lossReported = true;
+                return WifiCommandResult::failure(NotConnected, QStringLiteral("Socket not open"));
+            }
+        }
+        if (r == -2) {
+            qCWarning(lcNetwork) << "[WpaCtrl] No reply in time, the next command uses a new connection";
+            reopenCommandLocked();
+            result = WifiCommandResult::failure(Timeout, QStringLiteral("Command timeout"));
+        } else if (r < 0) {
+            result = WifiCommandResult::failure(CommandFailed, QStringLiteral("Command failed"));
+        } else {
+            const QString text = QString::fromUtf8(reply, static_cast<int>(length)).trimmed();
+            if (text == QLatin1String("FAIL"))
+                result = WifiCommandResult::failure(CommandFailed, QStringLiteral("Command returned FAIL"));
+            else
+                result = WifiCommandResult::success(text);
+        }
+    }
+    if (monitorStale && monitorWanted)
+        reattachMonitor();
+    return result;
+}
+
+bool WpaCtrlClient::reopen()
+{
+    bool reopened = false;
+    {
+        QMutexLocker lock(&mutex);
+        if (!commandConnection) {
+            if (!wanted || !reopenCommandLocked())
+                return false;
+            reopened = true;
+        }
+    }
+    if (reopened)
+        supplicantLost();
+    if (monitorStale && monitorWanted)
+        reattachMonitor();
+    return true;
+}
+
+void WpaCtrlClient::supplicantLost()
+{
+    if (monitorWanted)
+        monitorStale = true;
 }
 
 bool WpaCtrlClient::startMonitoring()
 {
-    QMutexLocker lock(&mutex);
+    QMutexLocker lock(&monitorMutex);
     if (monitorConnection)
         return true;
     if (!ctrlPath.isEmpty())
@@ -87,35 +165,107 @@ bool WpaCtrlClient::startMonitoring()
     }
     monitorNotifier = new QSocketNotifier(wpa_ctrl_get_fd(monitorConnection), QSocketNotifier::Read, this);
     connect(monitorNotifier, &QSocketNotifier::activated, this, &WpaCtrlClient::onSocketReadyRead);
+    monitorWanted = true;
+    monitorStale = false;
     qCDebug(lcNetwork) << "[WpaCtrl] Event monitoring started";
     return true;
 }
 
+void WpaCtrlClient::reattachMonitor()
+{
+    bool stale = true;
+    if (!monitorStale.compare_exchange_strong(stale, false))
+        return; // nothing to do, or another thread is on it
+    wpa_ctrl *fresh = ctrlPath.isEmpty() ? nullptr : wpa_ctrl_open(ctrlPath.toLocal8Bit().constData());
+    if (fresh && wpa_ctrl_attach(fresh) < 0) {
+        wpa_ctrl_close(fresh);
+        fresh = nullptr;
+    }
+    if (!fresh) {
+        monitorStale = true; // tried again with the next command
+        return;
+    }
+    {
+        QMutexLocker lock(&monitorMutex);
+        if (!monitorWanted) {
+            wpa_ctrl_close(fresh);
+            return;
+        }
+        if (pendingMonitor)
+            wpa_ctrl_close(pendingMonitor);
+        pendingMonitor = fresh;
+    }
+    // The notifier belongs to the client's thread.
+    if (QThread::currentThread() == thread())
+        installPendingMonitor();
+    else
+        QMetaObject::invokeMethod(
+            this, [this] { installPendingMonitor(); }, Qt::QueuedConnection);
+}
+
+void WpaCtrlClient::installPendingMonitor()
+{
+    wpa_ctrl *old = nullptr;
+    {
+        QMutexLocker lock(&monitorMutex);
+        if (!pendingMonitor)
+            return;
+        if (monitorNotifier) {
+            monitorNotifier->setEnabled(false);
+            monitorNotifier->deleteLater();
+        }
+        old = monitorConnection;
+        monitorConnection = pendingMonitor;
+        pendingMonitor = nullptr;
+        monitorNotifier
+            = new QSocketNotifier(wpa_ctrl_get_fd(monitorConnection), QSocketNotifier::Read, this);
+        connect(monitorNotifier, &QSocketNotifier::activated, this, &WpaCtrlClient::onSocketReadyRead);
+    }
+    // The old connection's supplicant has gone: there is nothing to unregister from.
+    if (old)
+        wpa_ctrl_close(old);
+    // Events that came before the notifier existed activate it at once.
+    qCDebug(lcNetwork) << "[WpaCtrl] Event monitoring started";
+}
+
 void WpaCtrlClient::stopMonitoring()
 {
-    QMutexLocker lock(&mutex);
+    monitorWanted = false;
+    QMutexLocker lock(&monitorMutex);
     stopMonitoringLocked();
 }
 
 bool WpaCtrlClient::isMonitoring() const
 {
-    QMutexLocker lock(&mutex);
+    QMutexLocker lock(&monitorMutex);
     return monitorConnection != nullptr;
 }
 
 void WpaCtrlClient::close()
 {
+    wanted = false;
+    monitorWanted = false;
+    {
+        QMutexLocker lock(&monitorMutex);
+        stopMonitoringLocked();
+    }
     QMutexLocker lock(&mutex);
-    stopMonitoringLocked();
     if (commandConnection) {
         wpa_ctrl_close(commandConnection);
         commandConnection = nullptr;
+        commandOpen = false;
         qCDebug(lcNetwork) << "[WpaCtrl] Command socket closed";
     }
 }
 
 void WpaCtrlClient::stopMonitoringLocked()
 {
+    monitorStale = false;
+    if (pendingMonitor) {
+        wpa_ctrl_detach(pendingMonitor);
+        wpa_ctrl_close(pendingMonitor);
+        pendingMonitor = nullptr;
+    }
     if (monitorNotifier) {
         monitorNotifier->setEnabled(false);
         delete monitorNotifier;
@@ -133,7 +283,7 @@ void WpaCtrlClient::onSocketReadyRead()
 {
     QStringList messages;
     {
-        QMutexLocker lock(&mutex);
+        QMutexLocker lock(&monitorMutex);
         if (!monitorConnection)
             return;
         while (wpa_ctrl_pending(monitorConnection) > 0) {

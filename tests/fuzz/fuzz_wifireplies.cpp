@@ -1,9 +1,10 @@
 // Feeds arbitrary bytes to the parsers of the supplicant's replies and events. They must never
 // crash, and:
-// - a scan list has no hidden network, no SSID twice, and is sorted strongest first;
+// - a scan list has no hidden network, no SSID (as bytes) twice, and is sorted strongest first;
 // - saved networks have an id and an SSID;
 // - a status is connected exactly when its state is COMPLETED, and has no error with an address;
-// - any bytes written in the supplicant's escaped SSID form decode back to themselves;
+// - any bytes written in the supplicant's escaped SSID form decode back to themselves, and show as
+//   their UTF-8 text up to the first zero byte when they are UTF-8;
 // - an event is recognised only by its own name.
 #include "wifireplies.h"
 #include "wpaevent.h"
@@ -67,17 +68,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QString text = QString::fromUtf8(bytes);
 
     const WiFiNetworkList scanned = parseScanResults(text);
-    QSet<QString> seen;
+    QSet<QByteArray> seen;
     for (int i = 0; i < scanned.size(); ++i) {
         check(!scanned[i].ssid.isEmpty());
-        check(!seen.contains(scanned[i].ssid));
-        seen.insert(scanned[i].ssid);
+        check(scanned[i].ssid == ssidDisplayText(scanned[i].ssidBytes));
+        check(!seen.contains(scanned[i].ssidBytes));
+        seen.insert(scanned[i].ssidBytes);
         check(i == 0 || scanned[i - 1].signalLevel >= scanned[i].signalLevel);
     }
     for (const WiFiNetwork &n : parseSavedNetworks(text))
         check(n.networkId >= 0 && !n.ssid.isEmpty());
 
     const WiFiStatus status = parseStatus(text);
+    if (status.connected)
+        check(isStatusReply(text));
     check(status.connected == (status.wpaState == QLatin1String("COMPLETED")));
     check(!(status.connected && !status.ipAddress.isEmpty()) || status.error.isEmpty());
 
@@ -85,11 +89,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     check(parseNetworkId(text) >= -1);
     unescapeSsid(text);
 
+    check(unescapeSsidBytes(encodeSsid(bytes)) == bytes);
     QByteArray raw = bytes;
     const int zero = raw.indexOf('\0');
     if (zero >= 0)
         raw.truncate(zero);
-    check(unescapeSsid(encodeSsid(bytes)) == QString::fromUtf8(raw));
+    if (QString::fromUtf8(raw).toUtf8() == raw)
+        check(unescapeSsid(encodeSsid(bytes)) == QString::fromUtf8(raw));
 
     const WpaEvent event = WpaEvent::parse(text);
     if (event.type == WpaEvent::WrongKey)

@@ -719,6 +719,8 @@ void walkResult(Walk &walk, MainDialog *window)
     walk.shot(QStringLiteral("en_history_after_results"));
 }
 
+int wifiRow(MainDialog *window, const QString &ssid);
+
 void walkLanguage(Walk &walk, MainDialog *window, const QString &languageButton, const QString &tag)
 {
     // On the region page, where the English walk ended.
@@ -732,6 +734,11 @@ void walkLanguage(Walk &walk, MainDialog *window, const QString &languageButton,
     walk.shot(tag + QStringLiteral("_machineid"));
     walkPrinterSearch(walk, tag + QStringLiteral("_printer"), Walk::reject);
     walk.press(QStringLiteral("buttonMachineIDReturn"));
+    walk.press(QStringLiteral("buttonWIFI"));
+    walk.waitOrSay([window] { return wifiRow(window, QStringLiteral("Clinic-5G")) >= 0; },
+                   QStringLiteral("the Wi-Fi list"));
+    walk.shot(tag + QStringLiteral("_wifi_list"));
+    walk.press(QStringLiteral("buttonWIFIReturn"));
     walk.press(QStringLiteral("buttonSetupReturn"));
     walk.shot(tag + QStringLiteral("_infoinput"));
     walk.modal(QStringLiteral("buttonCamera"), tag + QStringLiteral("_infoinput_camera_refused"), nullptr,

@@ -166,6 +166,8 @@ void TestMainDialogResult::recordingFinishedUploads()
     writeScreeningDeployment(f.workDir(), server);
     connectWifiStandIn(f.deviceRoot());
     MainDialog *w = f.create();
+    // The link is up once a status check has found it.
+    QTRY_VERIFY_WITH_TIMEOUT(MainDialogTestAccess::wifiManager(w).isConnected(), 30000);
     f.ui()->editName->setText(QStringLiteral("Dee Upload"));
     f.ui()->editDate->setText(QStringLiteral("2017-06-07"));
     MainDialogTestAccess::navigator(w)->navigateTo(PageID::Camera);
@@ -212,6 +214,8 @@ void TestMainDialogResult::failureShowsServerTextPlain()
     writeScreeningDeployment(f.workDir(), server);
     connectWifiStandIn(f.deviceRoot());
     MainDialog *w = f.create();
+    // The link is up once a status check has found it.
+    QTRY_VERIFY_WITH_TIMEOUT(MainDialogTestAccess::wifiManager(w).isConnected(), 30000);
     MainDialogTestAccess::navigator(w)->navigateTo(PageID::Camera);
     QTemporaryDir dir;
     w->onRecordingFinished(makeFile(dir, QStringLiteral("r.avi"), 2000));
@@ -245,6 +249,8 @@ void TestMainDialogResult::confirmedCancelIgnoresLateResult()
     writeScreeningDeployment(f.workDir(), server);
     connectWifiStandIn(f.deviceRoot());
     MainDialog *w = f.create();
+    // The link is up once a status check has found it.
+    QTRY_VERIFY_WITH_TIMEOUT(MainDialogTestAccess::wifiManager(w).isConnected(), 30000);
     MainDialogTestAccess::navigator(w)->navigateTo(PageID::Camera);
     QTemporaryDir dir;
     LogCapture log;
@@ -292,6 +298,8 @@ void TestMainDialogResult::returnButtonDuringUpload()
     writeScreeningDeployment(f.workDir(), server);
     connectWifiStandIn(f.deviceRoot());
     MainDialog *w = f.create();
+    // The link is up once a status check has found it.
+    QTRY_VERIFY_WITH_TIMEOUT(MainDialogTestAccess::wifiManager(w).isConnected(), 30000);
     MainDialogTestAccess::navigator(w)->navigateTo(PageID::InfoInput);
     MainDialogTestAccess::openCameraPage(w);
     QTemporaryDir dir;

@@ -1,10 +1,14 @@
 // The Wi-Fi page of the main window against the stand-in supplicant: the list, a join with a
-// password, a wrong password, forgetting a saved network, the signal icon and the network check.
+// password, a wrong password, forgetting a saved network, the signal icon and the network check,
+// networks whose names are not plain text, a supplicant restart, and a GUI thread that never
+// waits for a DHCP run.
 #include "logcapture.h"
 #include "maindialogfixture.h"
 #include "modalanswerer.h"
 #include "standinsupplicant.h"
 
+#include <QElapsedTimer>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -34,6 +38,33 @@ int rowOf(QStandardItemModel *model, const QString &ssid)
     return -1;
 }
 
+// Writes an executable script in the device tree's bin/.
+bool writeScript(TempDeviceRoot &root, const QString &name, const QByteArray &body)
+{
+    const QString path = root.path(QStringLiteral("/bin/") + name);
+    return root.write(QStringLiteral("/bin/") + name, "#!/bin/sh\n" + body)
+        && QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+// The longest time the GUI thread's event loop went without running a 5 ms timer.
+class StallProbe
+{
+public:
+    StallProbe()
+    {
+        clock.start();
+        timer.setInterval(5);
+        QObject::connect(&timer, &QTimer::timeout, [this] { longest = qMax(longest, clock.restart()); });
+        timer.start();
+    }
+    qint64 longestMs() const { return qMax(longest, clock.elapsed()); }
+
+private:
+    QTimer timer;
+    QElapsedTimer clock;
+    qint64 longest = 0;
+};
+
 } // namespace
 
 class TestMainDialogWifi : public QObject
@@ -46,6 +77,9 @@ private slots:
     void pageTimeout();
     void statusFilterAndIcon();
     void rescansStopWhenLeaving();
+    void joinNamesThatAreNotText();
+    void supplicantRestart();
+    void guiNeverWaitsForDhcp();
 
 private:
     // Opens the Wi-Fi page from the settings page and waits for the first list.
@@ -91,10 +125,10 @@ void TestMainDialogWifi::listAndJoin()
     QStringList ssids;
     for (int r = 0; r < model->rowCount(); ++r)
         ssids << model->item(r, 1)->text();
-    QCOMPARE(
-        ssids,
-        (QStringList { "Clinic-5G", "Clinic Guest", "Locked Lab", QString::fromUtf8("Café \"Ojo\" 2") }));
-    QCOMPARE(MainDialogTestAccess::wifiNetworks(w).size(), 5);
+    QCOMPARE(ssids,
+             (QStringList { "Clinic-5G", "Clinic Guest", "Locked Lab", QString::fromUtf8("Café \"Ojo\" 2"),
+                            QString::fromUtf8("眼科诊室") }));
+    QCOMPARE(MainDialogTestAccess::wifiNetworks(w).size(), 6);
     QVERIFY(!model->item(0, 2)->icon().isNull()); // locked
     QVERIFY(model->item(1, 2)->icon().isNull()); // open
     QVERIFY(model->item(0, 0)->icon().isNull()); // not the current network yet
@@ -181,7 +215,7 @@ void TestMainDialogWifi::forgetSaved()
     tap(w, row);
     QVERIFY(answer.answered());
     QCOMPARE(title, QStringLiteral("Connect to Network"));
-    QVERIFY(log.contains(QStringLiteral("Deleted network \"Clinic Guest\"")));
+    QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("Deleted network \"Clinic Guest\"")), waitMs);
     QCOMPARE(supplicant.command(QStringLiteral("LIST_NETWORKS")),
              QStringLiteral("network id / ssid / bssid / flags\n"));
     // Forgetting the current network takes the link down.
@@ -268,6 +302,168 @@ void TestMainDialogWifi::rescansStopWhenLeaving()
     MainDialogTestAccess::wifiPage(w)->onWifiRescanTimer();
     QVERIFY(log.contains(QStringLiteral("Page switched, skipping WiFi scan")));
     QVERIFY(!log.contains(QStringLiteral("WiFi scan started")));
+}
+
+void TestMainDialogWifi::joinNamesThatAreNotText()
+{
+    MainDialogFixture f;
+    // Two GBK names (as routers sold in China send them; as UTF-8 both read as four replacement
+    // characters), a name with spaces around it and one with a zero byte in it.
+    StandInSupplicant supplicant(R"([
+        {"ssid_hex": "d5efcbf9", "bssid": "02:00:00:00:00:01", "freq": 2412, "level": -40,
+         "flags": "[WPA2-PSK-CCMP][ESS]", "psk": "clinic-key-1"},
+        {"ssid_hex": "cad3c1a6", "bssid": "02:00:00:00:00:02", "freq": 2437, "level": -45, "flags": "[ESS]"},
+        {"ssid": "  Lobby  ", "bssid": "02:00:00:00:00:03", "freq": 2462, "level": -50, "flags": "[ESS]"},
+        {"ssid_hex": "4c61620042", "bssid": "02:00:00:00:00:04", "freq": 2412, "level": -55,
+         "flags": "[WPA2-PSK-CCMP][ESS]", "psk": "zero-byte-1"}])");
+    QVERIFY(supplicant.isReady());
+    LogCapture log;
+    MainDialog *w = f.create();
+    QVERIFY(openWifiPage(f));
+    QStandardItemModel *model = MainDialogTestAccess::wifiModel(w);
+    QTRY_COMPARE_WITH_TIMEOUT(model->rowCount(), 4, waitMs);
+    QStringList ssids;
+    for (int r = 0; r < model->rowCount(); ++r)
+        ssids << model->item(r, 1)->text();
+    QCOMPARE(ssids,
+             (QStringList { QString::fromUtf8("诊所"), QString::fromUtf8("视力"), "  Lobby  ", "Lab" }));
+
+    // Each is joined by pressing its row: the supplicant is then on exactly that network.
+    const QList<QPair<QString, QString>> joins {
+        { QStringLiteral("clinic-key-1"), QStringLiteral("ssid=\\xd5\\xef\\xcb\\xf9\n") },
+        { QString(), QStringLiteral("ssid=\\xca\\xd3\\xc1\\xa6\n") },
+        { QString(), QStringLiteral("ssid=  Lobby  \n") },
+        { QStringLiteral("zero-byte-1"), QStringLiteral("ssid=Lab\\x00B\n") },
+    };
+    for (int row = 0; row < joins.size(); ++row) {
+        const QString password = joins[row].first;
+        ModalAnswerer answer([password](QWidget *dialog) {
+            if (auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("editPassword"))) {
+                edit->setText(password);
+                QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("buttonConnect")),
+                                  Qt::LeftButton);
+            } else {
+                QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("buttonRight")),
+                                  Qt::LeftButton);
+            }
+        });
+        log.clear();
+        tap(w, row);
+        QVERIFY(answer.answered());
+        QString failure;
+        ModalAnswerer failed(
+            [&failure](QWidget *dialog) {
+                failure = boxTitle(dialog);
+                QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("buttonMiddle1")),
+                                  Qt::LeftButton);
+            },
+            waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(MainDialogTestAccess::pendingWifiSsid(w).isEmpty(), waitMs);
+        QVERIFY2(failure.isEmpty(), qPrintable(ssids[row] + QLatin1String(": ") + failure));
+        QVERIFY2(log.contains(QStringLiteral("[WiFi] Connection verified success. Configuration kept.")),
+                 qPrintable(ssids[row]));
+        QVERIFY2(supplicant.command(QStringLiteral("STATUS")).contains(joins[row].second),
+                 qPrintable(supplicant.command(QStringLiteral("STATUS"))));
+    }
+}
+
+void TestMainDialogWifi::supplicantRestart()
+{
+    MainDialogFixture f;
+    const QByteArray twoNetworks = R"([
+        {"ssid": "Clinic Guest", "bssid": "02:00:00:00:00:01", "freq": 2412, "level": -45, "flags": "[ESS]"},
+        {"ssid": "Reception", "bssid": "02:00:00:00:00:02", "freq": 2437, "level": -55, "flags": "[ESS]"}])";
+    StandInSupplicant supplicant(twoNetworks);
+    QVERIFY(supplicant.isReady());
+    // A network saved earlier, which the supplicant joins by itself.
+    for (const char *c : { "ADD_NETWORK", "SET_NETWORK 0 ssid \"Clinic Guest\"",
+                           "SET_NETWORK 0 key_mgmt NONE", "ENABLE_NETWORK all", "SAVE_CONFIG" })
+        QCOMPARE(supplicant.command(QLatin1String(c)).trimmed().isEmpty(), false);
+    LogCapture log;
+    MainDialog *w = f.create();
+    QTRY_VERIFY_WITH_TIMEOUT(MainDialogTestAccess::isNetworkReady(w) && !f.ui()->labelMainSignal->isHidden(),
+                             waitMs);
+    QVERIFY(openWifiPage(f));
+    QStandardItemModel *model = MainDialogTestAccess::wifiModel(w);
+
+    // The supplicant restarts with its configuration gone and a third network in sight.
+    supplicant.stop();
+    QVERIFY(QFile::remove(f.deviceRoot().path(QStringLiteral("/etc/wpa_supplicant/standin-saved.json"))));
+    QVERIFY(f.deviceRoot().write(
+        QStringLiteral("/etc/standin-networks.json"),
+        twoNetworks.left(twoNetworks.lastIndexOf(']'))
+            + R"(, {"ssid": "Second Floor", "bssid": "02:00:00:00:00:03", "freq": 2462, "level": -60,
+                    "flags": "[ESS]"}])"));
+    QVERIFY(supplicant.start());
+
+    // The status checks reach the new supplicant (the link is down now), and the page's scans
+    // list what it sees.
+    QTRY_VERIFY_WITH_TIMEOUT(!MainDialogTestAccess::isNetworkReady(w) && f.ui()->labelMainSignal->isHidden(),
+                             waitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(rowOf(model, QStringLiteral("Second Floor")) >= 0, waitMs);
+    QVERIFY(log.contains(QStringLiteral("[WpaCtrl] Supplicant connection lost, reconnecting:")));
+}
+
+void TestMainDialogWifi::guiNeverWaitsForDhcp()
+{
+    MainDialogFixture f;
+    QVERIFY(f.isValid());
+    TempDeviceRoot &root = f.deviceRoot();
+    // No supplicant socket: wpa_cli answers. The link is up without an address, so the status
+    // check runs udhcpc, which goes on until the test lets it end.
+    QVERIFY(writeScript(root, QStringLiteral("wpa_cli"), R"(
+case "$3" in
+  status) printf 'wpa_state=COMPLETED
+ssid=Clinic
+' ;;
+  signal_poll) printf 'RSSI=-50
+' ;;
+  scan_results) printf 'bssid / frequency / signal level / flags / ssid
+02:00:00:00:00:01	2412	-45	[ESS]	Clinic
+02:00:00:00:00:02	2412	-50	[ESS]	Lobby
+' ;;
+  list_networks) printf 'network id / ssid / bssid / flags
+' ;;
+  add_network) echo 1 ;;
+  *) echo OK ;;
+esac
+)"));
+    const QString started = root.path(QStringLiteral("/calls/udhcpc.started"));
+    const QString release = root.path(QStringLiteral("/calls/udhcpc.release"));
+    const QString done = root.path(QStringLiteral("/calls/udhcpc.done"));
+    QVERIFY(writeScript(root, QStringLiteral("udhcpc"),
+                        "touch '" + started.toLocal8Bit() + "'\ni=0\nwhile [ ! -e '" + release.toLocal8Bit()
+                            + "' ] && [ $i -lt 400 ]; do sleep 0.1; i=$((i+1)); done\ntouch '"
+                            + done.toLocal8Bit() + "'\n"));
+    LogCapture log;
+    MainDialog *w = f.create();
+    // The join below ends only after the test.
+    MainDialogTestAccess::setWifiPageTiming(w, 6000, 600000);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(started), waitMs);
+
+    // Everything the GUI thread asks of the Wi-Fi while the DHCP run goes on.
+    StallProbe probe;
+    MainDialogTestAccess::isNetworkReady(w); // the camera button's network check
+    MainDialogTestAccess::wifiManager(w).isConnected(); // the check before an upload
+    QVERIFY(openWifiPage(f)); // a scan, and its results
+    QStandardItemModel *model = MainDialogTestAccess::wifiModel(w);
+    ModalAnswerer open([](QWidget *dialog) {
+        QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("buttonRight")), Qt::LeftButton);
+    });
+    tap(w, rowOf(model, QStringLiteral("Lobby"))); // a join
+    QVERIFY(open.answered());
+    QCOMPARE(MainDialogTestAccess::pendingWifiSsid(w), QStringLiteral("Lobby"));
+    QTest::mouseClick(f.ui()->buttonWIFIReturn, Qt::LeftButton);
+    QTest::mouseClick(f.ui()->buttonWIFI, Qt::LeftButton); // the page again: a scan
+    QTRY_COMPARE_WITH_TIMEOUT(log.count(QStringLiteral("WiFi scan started")), 2, waitMs);
+    const qint64 stall = probe.longestMs();
+    qInfo("longest GUI-thread stall while udhcpc ran: %lld ms", stall);
+    // All of it was done while udhcpc still ran.
+    QVERIFY(!QFile::exists(done));
+    QVERIFY2(stall < 2000, qPrintable(QString::number(stall)));
+
+    QVERIFY(root.write(QStringLiteral("/calls/udhcpc.release"), QByteArray()));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(done), waitMs);
 }
 
 OCULANE_MAINDIALOG_TEST_MAIN(TestMainDialogWifi)

@@ -3,7 +3,8 @@
 // The stand-in supplicant of sim/ (Debian's /usr/bin/python3), on the control socket
 // /var/run/wpa_supplicant/wlan0 of the current OCULANE_ROOT, with its saved networks in
 // /etc/wpa_supplicant/standin-saved.json there. command() talks to it like a second client,
-// also with its "SIM_" commands.
+// also with its "SIM_" commands. stop() and start() end it and start a new one on the same socket
+// path and saved networks, as when the device's supplicant restarts.
 
 #include "devicepath.h"
 #include "tempdeviceroot.h"
@@ -20,12 +21,12 @@ public:
     explicit StandInSupplicant(const QByteArray &networksJson = QByteArray())
     {
         const QString root = platform::deviceRoot();
-        QStringList args { TempDeviceRoot::sourceDir() + QStringLiteral("/sim/wpa-supplicant-standin"),
-                           QStringLiteral("--ctrl-dir"),
-                           root + QStringLiteral("/var/run/wpa_supplicant"),
-                           QStringLiteral("--saved"),
-                           root + QStringLiteral("/etc/wpa_supplicant/standin-saved.json"),
-                           QStringLiteral("--exit-with-parent") };
+        args = QStringList { TempDeviceRoot::sourceDir() + QStringLiteral("/sim/wpa-supplicant-standin"),
+                             QStringLiteral("--ctrl-dir"),
+                             root + QStringLiteral("/var/run/wpa_supplicant"),
+                             QStringLiteral("--saved"),
+                             root + QStringLiteral("/etc/wpa_supplicant/standin-saved.json"),
+                             QStringLiteral("--exit-with-parent") };
         if (!networksJson.isEmpty()) {
             QFile f(root + QStringLiteral("/etc/standin-networks.json"));
             if (!f.open(QIODevice::WriteOnly) || f.write(networksJson) != networksJson.size())
@@ -33,29 +34,42 @@ public:
             f.close();
             args << QStringLiteral("--networks") << f.fileName();
         }
-        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process.start(QStringLiteral("/usr/bin/python3"), args);
-        if (!process.waitForStarted(10000))
-            return;
-        while (!process.canReadLine()) {
-            if (!process.waitForReadyRead(20000))
-                return;
-        }
-        ready = process.readLine().trimmed() == "ready";
         path = root + QStringLiteral("/var/run/wpa_supplicant/wlan0");
+        start();
     }
 
-    ~StandInSupplicant()
+    ~StandInSupplicant() { stop(); }
+
+    bool isReady() const { return ready; }
+
+    // Starts the stand-in (again); true once its socket answers.
+    bool start()
+    {
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(QStringLiteral("/usr/bin/python3"), args);
+        ready = false;
+        if (!process.waitForStarted(10000))
+            return false;
+        while (!process.canReadLine()) {
+            if (!process.waitForReadyRead(20000))
+                return false;
+        }
+        ready = process.readLine().trimmed() == "ready";
+        return ready;
+    }
+
+    // Ends the stand-in; its socket file goes with it.
+    void stop()
     {
         if (ctrl)
             wpa_ctrl_close(ctrl);
+        ctrl = nullptr;
         process.terminate();
         if (!process.waitForFinished(10000))
             process.kill();
         process.waitForFinished(5000);
+        ready = false;
     }
-
-    bool isReady() const { return ready; }
 
     QString command(const QString &text)
     {
@@ -73,6 +87,7 @@ public:
 
 private:
     QProcess process;
+    QStringList args;
     QString path;
     wpa_ctrl *ctrl = nullptr;
     bool ready = false;

@@ -1,16 +1,20 @@
-// The control clients and the Wi-Fi manager against Debian's real wpa_supplicant (wired driver)
-// on a veth named wlan0 in a network namespace of the test's own, with udhcpd serving addresses
-// from a second namespace at the other end. Skipped where the machine forbids namespaces.
+// The control clients, the Wi-Fi manager and the Wi-Fi page's link status against Debian's real
+// wpa_supplicant (wired driver) on a veth named wlan0 in a network namespace of the test's own,
+// with udhcpd serving addresses from a second namespace at the other end. Skipped where the
+// machine forbids namespaces.
 #include "logcapture.h"
 #include "tempdeviceroot.h"
 #include "wifimanager.h"
+#include "wifipage.h"
 #include "wifireplies.h"
 #include "wpactrlclient.h"
 
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -61,9 +65,11 @@ private slots:
     void attachStatusAndNetworkCommands();
     void valuesStoredAsTyped();
     void joinOpenNetworkAndLease();
+    void restartedSupplicant();
 
 private:
-    bool startSupplicant();
+    // Starts wpa_supplicant with a new configuration, or with the one it saved (a restart).
+    bool startSupplicant(bool freshConfig = true);
     QString ctrlDir() const { return root->path(QStringLiteral("/var/run/wpa_supplicant")); }
     QString configFile() const
     {
@@ -157,12 +163,15 @@ void TestWifiNetns::init()
     QVERIFY(startSupplicant());
 }
 
-bool TestWifiNetns::startSupplicant()
+bool TestWifiNetns::startSupplicant(bool freshConfig)
 {
-    if (!writeFile(configFile(),
-                   QStringLiteral("ctrl_interface=%1\nupdate_config=1\nap_scan=0\n").arg(ctrlDir()).toUtf8()))
-        return false;
-    run({ "ip", "-n", client, "addr", "flush", "dev", "wlan0" });
+    if (freshConfig) {
+        if (!writeFile(
+                configFile(),
+                QStringLiteral("ctrl_interface=%1\nupdate_config=1\nap_scan=0\n").arg(ctrlDir()).toUtf8()))
+            return false;
+        run({ "ip", "-n", client, "addr", "flush", "dev", "wlan0" });
+    }
     supplicant.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     supplicant.setStandardOutputFile(work.filePath(QStringLiteral("wpa_supplicant.log")));
     supplicant.start(QStringLiteral("ip"),
@@ -170,8 +179,14 @@ bool TestWifiNetns::startSupplicant()
                        configFile(), "-C", ctrlDir() });
     if (!supplicant.waitForStarted(10000))
         return false;
-    const QString socket = ctrlDir() + QStringLiteral("/wlan0");
-    return QTest::qWaitFor([&socket] { return QFileInfo(socket).exists(); }, 20000);
+    // A killed supplicant leaves its socket file behind: wait for an answer.
+    return QTest::qWaitFor(
+        [] {
+            WpaCtrlClient probe(QStringLiteral("wlan0"));
+            return probe.open()
+                && probe.sendCommand(QStringLiteral("PING")).value.toString() == QLatin1String("PONG");
+        },
+        20000);
 }
 
 void TestWifiNetns::cleanup()
@@ -296,5 +311,53 @@ void TestWifiNetns::joinOpenNetworkAndLease()
     QVERIFY2(address.contains(QLatin1String("inet 10.77.0.")), qPrintable(address));
 }
 
-QTEST_GUILESS_MAIN(TestWifiNetns)
+void TestWifiNetns::restartedSupplicant()
+{
+    LogCapture log;
+    WiFiManager m(QStringLiteral("wlan0"));
+    QVERIFY(m.usesControlSocket());
+    QTableView table;
+    QLabel icon;
+    WifiPage page(m, &table, &icon, [] { return false; });
+    page.initWifiTable();
+    connect(&m, &WiFiManager::statusChanged, &page, &WifiPage::onWifiStatusChanged);
+    QSignalSpy finished(&m, &WiFiManager::connectAsyncFinished);
+    QSignalSpy status(&m, &WiFiManager::statusChanged);
+    QSignalSpy lost(&m, &WiFiManager::connectionLost);
+    const QString ssid = QStringLiteral("Clinic");
+    m.connectToNetworkAsync(ssid, QString(), Open);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, waitMs);
+    QVERIFY(finished.at(0).at(0).toBool());
+    QTRY_VERIFY_WITH_TIMEOUT(page.isConnected() && !icon.isHidden(), 60000);
+
+    // The supplicant dies and is started again on its saved configuration: it rejoins by itself.
+    supplicant.kill();
+    QVERIFY(supplicant.waitForFinished(10000));
+    QVERIFY(!m.getStatus().ok());
+    QVERIFY(startSupplicant(false));
+    WpaCtrlClient other(QStringLiteral("wlan0"));
+    QVERIFY(other.open());
+    QTRY_VERIFY_WITH_TIMEOUT(
+        parseStatus(other.sendCommand(QStringLiteral("STATUS")).value.toString()).connected, waitMs);
+
+    // One status check reaches the new supplicant.
+    int before = status.count();
+    m.checkStatus();
+    QTRY_COMPARE_WITH_TIMEOUT(status.count(), before + 1, waitMs);
+    QVERIFY(status.last().at(0).value<WiFiStatus>().connected);
+    QCOMPARE(status.last().at(0).value<WiFiStatus>().ssid, ssid);
+    QVERIFY(log.contains(QStringLiteral("[WpaCtrl] Supplicant connection lost, reconnecting:")));
+
+    // Its events arrive again, and the page follows the link down.
+    const int lostBefore = lost.count();
+    QVERIFY(other.sendCommand(QStringLiteral("DISCONNECT")).ok());
+    QTRY_COMPARE_WITH_TIMEOUT(lost.count(), lostBefore + 1, waitMs);
+    before = status.count();
+    m.checkStatus();
+    QTRY_COMPARE_WITH_TIMEOUT(status.count(), before + 1, waitMs);
+    QVERIFY(!page.isConnected());
+    QVERIFY(icon.isHidden());
+}
+
+QTEST_MAIN(TestWifiNetns)
 #include "tst_wifi_netns.moc"

@@ -5,6 +5,7 @@
 #include "tempdeviceroot.h"
 #include "wifimanager.h"
 #include "wifireplies.h"
+#include "wpactrl.h"
 
 #include <QDir>
 #include <QFile>
@@ -63,6 +64,13 @@ QList<QStringList> scriptCalls(const TempDeviceRoot &root, const QString &name)
     return calls;
 }
 
+// Shortens the control socket's reply wait while it lives.
+struct ReplyTimeout
+{
+    explicit ReplyTimeout(int ms) { wpactrl_testing::setReplyTimeoutMs(ms); }
+    ~ReplyTimeout() { wpactrl_testing::setReplyTimeoutMs(10000); }
+};
+
 } // namespace
 
 class TestWifiManager : public QObject
@@ -84,12 +92,15 @@ private slots:
     void dropDuringAddressFetch();
     void eventBurst();
     void linkWatching();
+    void lateReplyStaysBehind();
+    void supplicantRestart();
 
     // On the command line.
     void fallbackWithoutSocket();
     void cliFailIsFailure();
     void statusChecksNeverOverlap();
     void dhcpIsBounded();
+    void otherRepliesAreNoStatus();
 };
 
 void TestWifiManager::scanList()
@@ -110,7 +121,8 @@ void TestWifiManager::scanList()
         got << QStringLiteral("%1 %2 %3").arg(n.ssid).arg(n.signalLevel).arg(int(n.security));
     QCOMPARE(got,
              (QStringList { "Clinic-5G -42 3", "OldRouter -48 1", "Clinic Guest -57 0", "Locked Lab -63 3",
-                            QString::fromUtf8("Café \"Ojo\" 2 -66 3"), "Far Away -84 3" }));
+                            QString::fromUtf8("Café \"Ojo\" 2 -66 3"), QString::fromUtf8("眼科诊室 -69 3"),
+                            "Far Away -84 3" }));
     QCOMPARE(r.value.value<WiFiNetworkList>().first().bssid, QStringLiteral("02:11:22:33:44:01"));
 }
 
@@ -132,7 +144,8 @@ void TestWifiManager::joinWithPassword()
     QCOMPARE(saved[0].ssid, QStringLiteral("Clinic-5G"));
     QVERIFY(saved[0].isCurrent);
     QCOMPARE(m.currentNetworkId(), saved[0].networkId);
-    QVERIFY(m.isConnected());
+    // The connected event's check announces the link.
+    QTRY_VERIFY_WITH_TIMEOUT(m.isConnected(), waitMs);
     QCOMPARE(m.currentSsid(), QStringLiteral("Clinic-5G"));
     const WiFiStatus status = m.getStatus().value.value<WiFiStatus>();
     QCOMPARE(status.signal, -42);
@@ -161,7 +174,7 @@ void TestWifiManager::joinSpecialCharacters()
     m.connectToNetworkAsync(ssid, QString::fromUtf8("p\"w\\ 'x=y ñ"), WPA2);
     QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, waitMs);
     QCOMPARE(finished.at(0), (QVariantList { true, ssid, QString() }));
-    QCOMPARE(m.currentSsid(), ssid);
+    QTRY_COMPARE_WITH_TIMEOUT(m.currentSsid(), ssid, waitMs);
 }
 
 void TestWifiManager::ownThreadPool()
@@ -388,6 +401,81 @@ void TestWifiManager::linkWatching()
     QCOMPARE(lost.count(), 1);
 }
 
+void TestWifiManager::lateReplyStaysBehind()
+{
+    TempDeviceRoot root;
+    StandInSupplicant supplicant;
+    QVERIFY(supplicant.isReady());
+    WiFiManager m(QStringLiteral("wlan0"));
+    m.setTiming(fastTiming());
+    QSignalSpy finished(&m, &WiFiManager::connectAsyncFinished);
+    m.connectToNetworkAsync(QStringLiteral("Clinic-5G"), QStringLiteral("screening2024"), WPA2);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, waitMs);
+    QVERIFY(finished.at(0).at(0).toBool());
+    const int id = savedList(m).value(0).networkId;
+
+    // SAVE_CONFIG gets no answer in time; its "OK" comes after the manager has given up on it.
+    ReplyTimeout shortWait(2000);
+    QCOMPARE(supplicant.command(QStringLiteral("SIM_HOLD SAVE_CONFIG")), QStringLiteral("OK\n"));
+    const WifiCommandResult selected = m.selectNetwork(id);
+    QCOMPARE(selected.code, int(Timeout));
+    QCOMPARE(supplicant.command(QStringLiteral("SIM_RELEASE")), QStringLiteral("OK\n"));
+
+    // Every later command reads its own answer.
+    const WifiCommandResult status = m.getStatus();
+    QVERIFY2(status.ok(), qPrintable(status.message));
+    QVERIFY(status.value.value<WiFiStatus>().connected);
+    QCOMPARE(status.value.value<WiFiStatus>().ssid, QStringLiteral("Clinic-5G"));
+    const WiFiNetworkList saved = savedList(m);
+    QCOMPARE(saved.size(), 1);
+    QCOMPARE(saved[0].ssid, QStringLiteral("Clinic-5G"));
+    QCOMPARE(m.signalPoll().value.toInt(), -42);
+}
+
+void TestWifiManager::supplicantRestart()
+{
+    TempDeviceRoot root;
+    StandInSupplicant supplicant;
+    QVERIFY(supplicant.isReady());
+    LogCapture log;
+    WiFiManager m(QStringLiteral("wlan0"));
+    m.setTiming(fastTiming());
+    QSignalSpy finished(&m, &WiFiManager::connectAsyncFinished);
+    QSignalSpy status(&m, &WiFiManager::statusChanged);
+    QSignalSpy lost(&m, &WiFiManager::connectionLost);
+    QSignalSpy scanned(&m, &WiFiManager::scanCompleted);
+    m.connectToNetworkAsync(QStringLiteral("Clinic-5G"), QStringLiteral("screening2024"), WPA2);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, waitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(m.isConnected(), waitMs);
+
+    // While the supplicant is away, commands go to wpa_cli.
+    supplicant.stop();
+    QVERIFY(!m.getStatus().ok());
+    QVERIFY(root.calls(QStringLiteral("wpa_cli")).contains(QStringLiteral("wpa_cli -i wlan0 status")));
+    QCOMPARE(log.count(QStringLiteral("[WpaCtrl] Supplicant connection lost, reconnecting:")), 1);
+
+    // It comes back (and rejoins the saved network): the next status check reaches it.
+    QVERIFY(supplicant.start());
+    QTRY_VERIFY_WITH_TIMEOUT(parseStatus(supplicant.command(QStringLiteral("STATUS"))).connected, waitMs);
+    const int wpaCliCalls = root.calls(QStringLiteral("wpa_cli")).size();
+    const int before = status.count();
+    m.checkStatus();
+    QTRY_COMPARE_WITH_TIMEOUT(status.count(), before + 1, waitMs);
+    const WiFiStatus back = status.last().at(0).value<WiFiStatus>();
+    QVERIFY(back.connected);
+    QCOMPARE(back.ssid, QStringLiteral("Clinic-5G"));
+    QCOMPARE(root.calls(QStringLiteral("wpa_cli")).size(), wpaCliCalls);
+
+    // Its events arrive again.
+    const int lostBefore = lost.count();
+    supplicant.command(QStringLiteral("SIM_DROP"));
+    QTRY_COMPARE_WITH_TIMEOUT(lost.count(), lostBefore + 1, waitMs);
+    const int scansBefore = scanned.count();
+    QVERIFY(m.requestScan().ok());
+    QTRY_VERIFY_WITH_TIMEOUT(scanned.count() > scansBefore, waitMs);
+    QCOMPARE(root.calls(QStringLiteral("wpa_cli")).size(), wpaCliCalls);
+}
+
 void TestWifiManager::fallbackWithoutSocket()
 {
     TempDeviceRoot root;
@@ -508,6 +596,46 @@ esac
     QTRY_COMPARE_WITH_TIMEOUT(status.count(), 2, waitMs);
     QCOMPARE(established.count(), 1);
     QCOMPARE(scriptCalls(root, QStringLiteral("udhcpc")).size(), 2);
+}
+
+void TestWifiManager::otherRepliesAreNoStatus()
+{
+    TempDeviceRoot root;
+    // Each status call prints the next reply file, the last one from then on.
+    const QByteArray dir = root.path(QStringLiteral("/calls")).toLocal8Bit();
+    QVERIFY(scriptProgram(
+        root, QStringLiteral("wpa_cli"),
+        "d='" + dir
+            + "'\n"
+              "case \"$3\" in\n"
+              "  status) n=$(($(cat \"$d/n\" 2>/dev/null || echo 0) + 1)); echo $n > \"$d/n\"\n"
+              "    if [ -e \"$d/reply.$n\" ]; then cat \"$d/reply.$n\"; else cat \"$d/reply.last\"; fi ;;\n"
+              "  signal_poll) printf 'RSSI=-50\\n' ;;\n"
+              "esac\n"));
+    const QByteArray up = "wpa_state=COMPLETED\nssid=Clinic\nip_address=10.0.0.2\n";
+    // The answers to other commands, as a late reply would bring them.
+    const QList<QByteArray> replies { up, "OK\n", "network id / ssid / bssid / flags\n", QByteArray() };
+    for (int i = 0; i < replies.size(); ++i)
+        QVERIFY(root.write(QStringLiteral("/calls/reply.%1").arg(i + 1), replies[i]));
+    QVERIFY(root.write(QStringLiteral("/calls/reply.last"), up));
+    LogCapture log;
+    WiFiManager m(QStringLiteral("wlan0"));
+    QSignalSpy status(&m, &WiFiManager::statusChanged);
+    QSignalSpy lost(&m, &WiFiManager::connectionLost);
+    m.checkStatus();
+    QTRY_COMPARE_WITH_TIMEOUT(status.count(), 1, waitMs);
+    QVERIFY(m.isConnected());
+
+    // Checks run one after another: the next status delivered comes after the three others.
+    QTRY_VERIFY_WITH_TIMEOUT((m.checkStatus(), status.count() >= 2), waitMs);
+    QCOMPARE(lost.count(), 0);
+    QVERIFY(m.isConnected());
+    QCOMPARE(log.count(QStringLiteral("[WiFi] Not a status reply:")), 3);
+
+    // A status that says the link is down does take it down.
+    QVERIFY(root.write(QStringLiteral("/calls/reply.last"), "wpa_state=DISCONNECTED\n"));
+    QTRY_VERIFY_WITH_TIMEOUT((m.checkStatus(), lost.count() == 1), waitMs);
+    QVERIFY(!m.isConnected());
 }
 
 QTEST_GUILESS_MAIN(TestWifiManager)

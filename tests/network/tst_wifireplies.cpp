@@ -10,6 +10,9 @@ class TestWifiReplies : public QObject
 private slots:
     void unescapeSsid_data();
     void unescapeSsid();
+    void ssidBytes_data();
+    void ssidBytes();
+    void networksByBytes();
     void securityFromFlags_data();
     void securityFromFlags();
     void scanResults_data();
@@ -18,6 +21,8 @@ private slots:
     void markSaved();
     void status_data();
     void status();
+    void statusReply_data();
+    void statusReply();
     void signalPoll_data();
     void signalPoll();
     void networkId_data();
@@ -60,6 +65,85 @@ void TestWifiReplies::unescapeSsid()
     QFETCH(QString, text);
     QFETCH(QString, ssid);
     QCOMPARE(::unescapeSsid(text), ssid);
+}
+
+void TestWifiReplies::ssidBytes_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("gbk") << "\\xd5\\xef\\xcb\\xf9" << QByteArray("\xd5\xef\xcb\xf9")
+                         << QString::fromUtf8("诊所");
+    QTest::newRow("gbk and ascii") << "\\xca\\xd3\\xc1\\xa6 5G" << QByteArray("\xca\xd3\xc1\xa6 5G")
+                                   << QString::fromUtf8("视力 5G");
+    QTest::newRow("utf-8 first") << "caf\\xc3\\xa9" << QByteArray("caf\xc3\xa9") << QString::fromUtf8("café");
+    QTest::newRow("spaces kept") << "  Lobby  " << QByteArray("  Lobby  ") << "  Lobby  ";
+    QTest::newRow("zero byte kept, not shown") << "Lab\\x00B" << QByteArray("Lab\0B", 5) << "Lab";
+    QTest::newRow("neither") << "\\xff\\xfeA"
+                             << QByteArray("\xff\xfe"
+                                           "A")
+                             << QString::fromUtf8("\xff\xfe"
+                                                  "A");
+    QTest::newRow("escapes") << "a\\\"b\\\\c\\t" << QByteArray("a\"b\\c\t") << "a\"b\\c\t";
+}
+
+void TestWifiReplies::ssidBytes()
+{
+    QFETCH(QString, text);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, shown);
+    QCOMPARE(unescapeSsidBytes(text), bytes);
+    QCOMPARE(ssidDisplayText(bytes), shown);
+    QCOMPARE(::unescapeSsid(text), shown);
+}
+
+void TestWifiReplies::networksByBytes()
+{
+    // Two GBK names that read alike as UTF-8, names with spaces around them, names that differ
+    // after a zero byte: each is a network of its own, kept as its bytes.
+    const WiFiNetworkList scanned
+        = parseScanResults(QStringLiteral("bssid / frequency / signal level / flags / ssid\n"
+                                          "aa:00:00:00:00:01\t2412\t-40\t[ESS]\t\\xd5\\xef\\xcb\\xf9\n"
+                                          "aa:00:00:00:00:02\t2412\t-45\t[ESS]\t\\xca\\xd3\\xc1\\xa6\n"
+                                          "aa:00:00:00:00:03\t2412\t-50\t[ESS]\t  Lobby  \n"
+                                          "aa:00:00:00:00:04\t2412\t-55\t[ESS]\tLab\\x00A\n"
+                                          "aa:00:00:00:00:05\t2412\t-60\t[ESS]\tLab\\x00B\n"));
+    QList<QByteArray> bytes;
+    QStringList shown;
+    for (const WiFiNetwork &n : scanned) {
+        bytes << n.ssidBytes;
+        shown << n.ssid;
+    }
+    QCOMPARE(
+        bytes,
+        (QList<QByteArray> { QByteArray("\xd5\xef\xcb\xf9"), QByteArray("\xca\xd3\xc1\xa6"),
+                             QByteArray("  Lobby  "), QByteArray("Lab\0A", 5), QByteArray("Lab\0B", 5) }));
+    QCOMPARE(
+        shown,
+        (QStringList { QString::fromUtf8("诊所"), QString::fromUtf8("视力"), "  Lobby  ", "Lab", "Lab" }));
+
+    WiFiNetworkList marked = scanned;
+    const WiFiNetworkList saved
+        = parseSavedNetworks(QStringLiteral("network id / ssid / bssid / flags\n"
+                                            "3\t\\xca\\xd3\\xc1\\xa6\tany\t[CURRENT]\n"
+                                            "4\t  Lobby  \tany\t\n"
+                                            "5\tLab\\x00B\tany\t\n"));
+    QCOMPARE(saved.size(), 3);
+    QCOMPARE(saved[1].ssidBytes, QByteArray("  Lobby  "));
+    markSavedNetworks(marked, saved);
+    QList<int> ids;
+    for (const WiFiNetwork &n : marked)
+        ids << n.networkId;
+    QCOMPARE(ids, (QList<int> { -1, 3, 4, -1, 5 }));
+
+    const WiFiStatus status
+        = parseStatus(QStringLiteral("wpa_state=COMPLETED\nssid=  Lobby  \r\nip_address=10.0.0.5\n"));
+    QCOMPARE(status.ssid, QStringLiteral("  Lobby  "));
+    QCOMPARE(status.ssidBytes, QByteArray("  Lobby  "));
+    QCOMPARE(parseStatus(QStringLiteral("wpa_state=COMPLETED\nssid=Lab\\x00B\n")).ssidBytes,
+             QByteArray("Lab\0B", 5));
+    QCOMPARE(ssidValue(QByteArray("Lab\0B", 5)), QStringLiteral("4c61620042"));
+    QCOMPARE(ssidValue(QByteArray("\xd5\xef")), QStringLiteral("d5ef"));
 }
 
 void TestWifiReplies::securityFromFlags_data()
@@ -268,6 +352,27 @@ void TestWifiReplies::status()
     QTEST(s.wpaState, "state");
     QTEST(s.error, "error");
     QCOMPARE(s.signal, 0);
+}
+
+void TestWifiReplies::statusReply_data()
+{
+    QTest::addColumn<QString>("reply");
+    QTest::addColumn<bool>("isStatus");
+    QTest::newRow("status") << "bssid=aa:00:00:00:00:01\nssid=Clinic\nwpa_state=COMPLETED\n" << true;
+    QTest::newRow("key in capitals") << "WPA_STATE=SCANNING\n" << true;
+    QTest::newRow("OK") << "OK\n" << false;
+    QTest::newRow("FAIL") << "FAIL\n" << false;
+    QTest::newRow("empty") << "" << false;
+    QTest::newRow("saved networks") << "network id / ssid / bssid / flags\n0\tClinic\tany\t[CURRENT]\n"
+                                    << false;
+    QTest::newRow("signal poll") << "RSSI=-48\nLINKSPEED=65\n" << false;
+    QTest::newRow("state in an ssid") << "ssid=wpa_state=COMPLETED\n" << false;
+}
+
+void TestWifiReplies::statusReply()
+{
+    QFETCH(QString, reply);
+    QTEST(isStatusReply(reply), "isStatus");
 }
 
 void TestWifiReplies::signalPoll_data()

@@ -10,6 +10,7 @@
 #include <QtTest>
 #include <csignal>
 #include <fcntl.h>
+#include <memory>
 
 namespace {
 
@@ -62,6 +63,7 @@ private slots:
     void clientCommands();
     void clientEvents();
     void clientBurstInOrder();
+    void clientAfterSupplicantRestart();
 };
 
 void TestWpaCtrl::openAndClose()
@@ -337,6 +339,49 @@ void TestWpaCtrl::clientBurstInOrder()
         QVERIFY(peer.sendToMonitor(QByteArray("<3>CTRL-EVENT-STATE-CHANGE state=") + s));
     QTRY_COMPARE_WITH_TIMEOUT(order.size(), 3, 10000);
     QCOMPARE(order, (QStringList { "1", "2", "3" }));
+}
+
+void TestWpaCtrl::clientAfterSupplicantRestart()
+{
+    TempDeviceRoot root;
+    QDir().mkpath(root.path(QStringLiteral("/var/run/wpa_supplicant")));
+    const QString path = root.path(QStringLiteral("/var/run/wpa_supplicant/wlan0"));
+    auto peer = std::make_unique<CtrlPeer>(path, okHandler);
+    WpaCtrlClient client(QStringLiteral("wlan0"));
+    QVERIFY(client.open());
+    QVERIFY(client.startMonitoring());
+    QVERIFY(client.sendCommand(QStringLiteral("PING")).ok());
+
+    // The supplicant goes away: nothing reaches it, and reopen() fails at once.
+    peer.reset();
+    QCOMPARE(client.sendCommand(QStringLiteral("PING")).code, int(NotConnected));
+    QVERIFY(!client.isOpen());
+    QVERIFY(!client.reopen());
+
+    // A new one on the same path: both connections are opened again and the monitor registered.
+    peer = std::make_unique<CtrlPeer>(path, okHandler);
+    QVERIFY(peer->isValid());
+    QVERIFY(client.reopen());
+    QVERIFY(client.isOpen());
+    QTRY_VERIFY_WITH_TIMEOUT(peer->commands().contains("ATTACH"), 10000);
+    QSignalSpy scans(&client, &WpaCtrlClient::scanResults);
+    QVERIFY(peer->sendToMonitor("<2>CTRL-EVENT-SCAN-RESULTS "));
+    QTRY_COMPARE_WITH_TIMEOUT(scans.count(), 1, 10000);
+
+    // Restarted between two commands: the next command goes out once, on a new connection.
+    peer.reset();
+    peer = std::make_unique<CtrlPeer>(path, okHandler);
+    const WifiCommandResult r = client.sendCommand(QStringLiteral("ADD_NETWORK"));
+    QCOMPARE(r.code, int(Success));
+    QCOMPARE(peer->commands().count("ADD_NETWORK"), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(peer->commands().contains("ATTACH"), 10000);
+    QVERIFY(peer->sendToMonitor("<2>CTRL-EVENT-SCAN-RESULTS "));
+    QTRY_COMPARE_WITH_TIMEOUT(scans.count(), 2, 10000);
+
+    // A command refused by a closed client is not retried.
+    client.close();
+    QVERIFY(!client.reopen());
+    QCOMPARE(client.sendCommand(QStringLiteral("PING")).code, int(NotConnected));
 }
 
 QTEST_GUILESS_MAIN(TestWpaCtrl)
