@@ -231,7 +231,8 @@ void TestNativeHttpUploader::replies_data()
     QTest::newRow("no blank line") << "200 raw HTTP/1.1 200 OK\\r\\nPass" << true << 200
                                    << "HTTP/1.1 200 OK\r\nPass";
     QTest::newRow("not HTTP") << "200 raw hello there" << false << 0 << "hello there";
-    QTest::newRow("closed without answer") << "200 close" << false << 0 << "No response from server";
+    // The whole request read, then closed with an empty reply.
+    QTest::newRow("closed without answer") << "200 raw" << false << 0 << "No response from server";
 }
 
 void TestNativeHttpUploader::replies()
@@ -495,8 +496,9 @@ void TestNativeHttpUploader::connectToASilentPeerTimesOut()
 
 void TestNativeHttpUploader::sendTimeoutCountsFromTheLastAcceptedByte()
 {
-    // The peer stops reading after the header; the socket takes what its buffers hold, then nothing.
-    ScreeningServer server({ QStringLiteral("200 stopread") }, false);
+    // The peer stops reading after the header, reads 256 KB more when told to, then stops again:
+    // the socket takes what its buffers hold, then some more in the middle of a wait, then nothing.
+    ScreeningServer server({ QStringLiteral("200 hold") }, false);
     QVERIFY(server.isValid());
     const QString file = makeFile(files, QStringLiteral("deadline.avi"), 16 * 1024 * 1024);
     auto clock = std::make_shared<TestClock>();
@@ -509,16 +511,28 @@ void TestNativeHttpUploader::sendTimeoutCountsFromTheLastAcceptedByte()
     QTRY_VERIFY_WITH_TIMEOUT(progress.count() > 0, 30000);
 
     // Time goes on in steps of 4 s, each looked at by the transfer before the next.
-    while (failed.isEmpty() && clock->now < 400000) {
+    auto step = [&] {
         const int seen = clock->reads;
-        QVERIFY(QTest::qWaitFor([&] { return clock->reads >= seen + 2 || !failed.isEmpty(); }, 30000));
-        if (failed.isEmpty())
+        const bool looked
+            = QTest::qWaitFor([&] { return clock->reads >= seen + 2 || !failed.isEmpty(); }, 30000);
+        if (looked && failed.isEmpty())
             clock->now += 4000;
-    }
+        return looked;
+    };
+    while (clock->now < 40000)
+        QVERIFY(step());
+    QCOMPARE(failed.count(), 0);
+    // 40 s into the stall the peer takes some bytes.
+    const int before = progress.count();
+    server.resume();
+    QTRY_VERIFY_WITH_TIMEOUT(progress.count() > before, 30000);
+    while (failed.isEmpty() && clock->now < 400000)
+        QVERIFY(step());
     QCOMPARE(failed.count(), 1);
     QCOMPARE(failed.at(0).at(0).toString(), QStringLiteral("Failed to send file data"));
-    // One time-out after the last byte the socket took (at most a few steps in): never two.
-    QVERIFY2(clock->now >= 92000 && clock->now < 2 * 92000, qPrintable(QString::number(clock->now)));
+    // One time-out after the last byte the socket took (at 40 s, or a few steps later while the
+    // 256 KB went): not from the first stall, and never two.
+    QVERIFY2(clock->now >= 40000 + 92000 && clock->now < 2 * 92000, qPrintable(QString::number(clock->now)));
 }
 
 void TestNativeHttpUploader::signalsDoNotRestartTheTimeout_data()

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include <arpa/inet.h>
+#include <csignal>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -59,6 +60,8 @@ public:
     {
         return QStringLiteral("http://127.0.0.1:%1%2").arg(port).arg(path);
     }
+    // Lets a "hold" answer read on.
+    void resume() { ::kill(pid_t(process.processId()), SIGUSR1); }
     QString savedPath(int n) const { return dir.filePath(QStringLiteral("request-%1.bin").arg(n)); }
     QByteArray savedRequest(int n) const
     {
