@@ -128,8 +128,8 @@ void UploadTimer::logProgress(qint64 sent, qint64 total)
 
     logLine(QStringLiteral("[UploadTimer] Progress: %1% (%2/%3 KB) | Instant: %4 KB/s | Avg: %5 KB/s")
                 .arg(percent, 3)
-                .arg(sent / 1024)
-                .arg(total / 1024)
+                .arg(double(sent) / 1024.0, 0, 'f', 1)
+                .arg(double(total) / 1024.0, 0, 'f', 1)
                 .arg(instantKBs, 0, 'f', 1)
                 .arg(averageKBs, 0, 'f', 1));
     lastProgressBytes = sent;

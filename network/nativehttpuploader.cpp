@@ -3,22 +3,28 @@
 #include "networklog.h"
 #include "uploadtimer.h"
 
-#include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
 #include <QMutexLocker>
 #include <QThreadPool>
 #include <QUrl>
 
+#include <atomic>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
-#include <sys/time.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -31,24 +37,137 @@ QString systemError(int err)
     return QString::fromLocal8Bit(std::strerror(err));
 }
 
+qint64 steadyMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// A descriptor that poll() sees readable once it was raised; -1 when none could be made (a wait
+// then notices the event at the end of its slice).
+int makeEventFd()
+{
+    return ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+}
+
+void raiseEventFd(int fd)
+{
+    if (fd < 0)
+        return;
+    const std::uint64_t one = 1;
+    const ssize_t written = ::write(fd, &one, sizeof one);
+    Q_UNUSED(written) // the counter is already raised, or cannot be: both leave it readable or sliced
+}
+
+// One name look-up, run on a helper thread of its own. The transfer may stop waiting for it
+// (cancel, time-out); the helper then finishes alone, and the last owner frees the answer.
+struct Lookup
+{
+    QMutex mutex;
+    bool done = false;
+    int status = 0;
+    addrinfo *result = nullptr;
+    const int doneFd = makeEventFd();
+
+    ~Lookup()
+    {
+        if (result)
+            ::freeaddrinfo(result);
+        if (doneFd >= 0)
+            ::close(doneFd);
+    }
+};
+
 } // namespace
+
+// What the object and its pool tasks share; it lives as long as either holds it.
+struct NativeHttpUploader::Shared
+{
+    QMutex mutex;
+    NativeHttpUploader *owner = nullptr; // null once the object is destroyed
+    std::shared_ptr<Transfer> current; // the transfer neither ended nor cancelled
+    int timeoutSeconds = 90;
+    Timing timing;
+
+    // Runs f on the owner's thread, unless the owner is gone by then (a destroyed object's posted
+    // calls are dropped with it).
+    void post(const std::function<void(NativeHttpUploader *)> &f)
+    {
+        QMutexLocker lock(&mutex);
+        if (!owner)
+            return;
+        NativeHttpUploader *target = owner;
+        QMetaObject::invokeMethod(
+            target, [target, f]() { f(target); }, Qt::QueuedConnection);
+    }
+};
+
+// One transfer. Only its pool task runs it; cancel() may come from any thread.
+struct NativeHttpUploader::Transfer
+{
+    enum Wait { Ready, Idle, Cancelled, TimedOut, Failed };
+
+    Transfer(quint64 id, int timeoutMs, const Timing &timing)
+        : uploadId(id)
+        , timeoutMs(timeoutMs)
+        , timing(timing)
+    {
+    }
+    ~Transfer()
+    {
+        if (wakeFd >= 0)
+            ::close(wakeFd);
+    }
+    Transfer(const Transfer &) = delete;
+    Transfer &operator=(const Transfer &) = delete;
+
+    UploadResult run(Shared &shared, const QString &url, const QString &filePath, const QString &fileField,
+                     const QMap<QString, QString> &fields);
+    void cancel();
+
+    qint64 now() const { return timing.clockMs ? timing.clockMs() : steadyMs(); }
+    Wait waitFor(int fd, short events, qint64 deadline);
+    bool splitUrl(const QString &url, QString &host, int &port, QByteArray &path);
+    bool resolveHost(const QString &host, int port, addrinfo **found, QString &error);
+    int connectSocket(const addrinfo *addresses, QString &error);
+    int awaitConnection(int fd);
+    bool sendAll(int fd, const char *data, qint64 length);
+    std::string receiveResponse(int fd);
+    std::string recvAll(int fd, const std::function<bool()> &stop);
+    void closeSocket();
+
+    const quint64 uploadId;
+    const int timeoutMs;
+    const Timing timing;
+    std::atomic<bool> cancelled { false };
+    const int wakeFd = makeEventFd(); // raised by cancel(): every wait ends at once
+    QMutex socketMutex;
+    int socketFd = -1; // guarded by socketMutex
+    qint64 lastProgressMs = 0; // when the socket last took a byte (task only)
+    int waitError = 0; // errno of a failed wait (task only)
+};
 
 NativeHttpUploader::NativeHttpUploader(QObject *parent)
     : QObject(parent)
+    , shared(std::make_shared<Shared>())
 {
     qRegisterMetaType<NativeHttpUploader::UploadResult>();
+    shared->owner = this;
 }
 
 NativeHttpUploader::~NativeHttpUploader()
 {
-    cancel();
-    QMutexLocker lock(&taskMutex);
-    QElapsedTimer waited;
-    waited.start();
-    while (taskRunning && waited.elapsed() < 10000)
-        taskDone.wait(&taskMutex, 500);
-    if (taskRunning)
-        qCWarning(lcNetwork) << "[NativeUploader] Transfer still running at destruction";
+    std::shared_ptr<Transfer> transfer;
+    {
+        QMutexLocker lock(&shared->mutex);
+        shared->owner = nullptr;
+        transfer = std::move(shared->current);
+        shared->current.reset();
+    }
+    // The task ends on its own soon after; it holds what it still uses.
+    if (transfer)
+        transfer->cancel();
 }
 
 QByteArray NativeHttpUploader::buildPreamble(const QString &fileField, const QMap<QString, QString> &fields)
@@ -73,68 +192,95 @@ QByteArray NativeHttpUploader::closing()
 }
 
 void NativeHttpUploader::uploadFileAsync(const QString &url, const QString &filePath,
-                                         const QString &fileField, const QMap<QString, QString> &fields)
+                                         const QString &fileField, const QMap<QString, QString> &fields,
+                                         quint64 uploadId)
 {
-    bool expected = false;
-    if (!uploading.compare_exchange_strong(expected, true)) {
-        qCWarning(lcNetwork) << "[NativeUploader] Upload already in progress";
-        emit uploadFailed(QStringLiteral("Upload already in progress"));
-        return;
-    }
-    if (!QFileInfo(filePath).isFile()) {
-        uploading = false;
-        qCWarning(lcNetwork) << "[NativeUploader] File not found:" << filePath;
-        emit uploadFailed(QStringLiteral("File not found"));
-        return;
-    }
-    cancelled = false;
+    std::shared_ptr<Transfer> transfer;
+    bool busy = false;
     {
-        QMutexLocker lock(&taskMutex);
-        taskRunning = true;
+        QMutexLocker lock(&shared->mutex);
+        if (shared->current) {
+            busy = true;
+        } else if (QFileInfo(filePath).isFile()) {
+            transfer = std::make_shared<Transfer>(uploadId, qMax(1, shared->timeoutSeconds) * 1000,
+                                                  shared->timing);
+            shared->current = transfer;
+        }
     }
-    QThreadPool::globalInstance()->start([this, url, filePath, fileField, fields]() {
-        const UploadResult result = uploadFile(url, filePath, fileField, fields);
-        uploading = false;
-        QMetaObject::invokeMethod(
-            this,
-            [this, result]() {
-                if (result.success)
-                    emit uploadFinished(result);
-                else
-                    emit uploadFailed(result.error);
-            },
-            Qt::QueuedConnection);
-        taskEnded();
+    if (busy) {
+        qCWarning(lcNetwork) << "[NativeUploader] Upload already in progress";
+        emit uploadFailed(QStringLiteral("Upload already in progress"), uploadId);
+        return;
+    }
+    if (!transfer) {
+        qCWarning(lcNetwork) << "[NativeUploader] File not found:" << filePath;
+        emit uploadFailed(QStringLiteral("File not found"), uploadId);
+        return;
+    }
+    const std::shared_ptr<Shared> state = shared;
+    QThreadPool::globalInstance()->start([state, transfer, url, filePath, fileField, fields]() {
+        const UploadResult result = transfer->run(*state, url, filePath, fileField, fields);
+        {
+            QMutexLocker lock(&state->mutex);
+            if (state->current == transfer)
+                state->current.reset();
+        }
+        const quint64 id = transfer->uploadId;
+        state->post([result, id](NativeHttpUploader *uploader) {
+            if (result.success)
+                emit uploader->uploadFinished(result, id);
+            else
+                emit uploader->uploadFailed(result.error, id);
+        });
     });
-}
-
-void NativeHttpUploader::taskEnded()
-{
-    QMutexLocker lock(&taskMutex);
-    taskRunning = false;
-    taskDone.wakeAll();
 }
 
 void NativeHttpUploader::cancel()
 {
-    cancelled = true;
-    QMutexLocker lock(&socketMutex);
-    if (socketFd >= 0) {
-        qCDebug(lcNetwork) << "[NativeUploader] Cancelling upload, closing socket";
-        // Blocked calls return at once; only the worker closes the descriptor, so its number
-        // cannot be reused under it.
-        ::shutdown(socketFd, SHUT_RDWR);
+    std::shared_ptr<Transfer> transfer;
+    {
+        QMutexLocker lock(&shared->mutex);
+        transfer = std::move(shared->current);
+        shared->current.reset();
     }
+    if (transfer)
+        transfer->cancel();
 }
 
 void NativeHttpUploader::setTimeoutSeconds(int seconds)
 {
-    timeoutSeconds = seconds;
+    QMutexLocker lock(&shared->mutex);
+    shared->timeoutSeconds = seconds;
 }
 
-NativeHttpUploader::UploadResult NativeHttpUploader::uploadFile(const QString &url, const QString &filePath,
-                                                                const QString &fileField,
-                                                                const QMap<QString, QString> &fields)
+void NativeHttpUploader::setTiming(const Timing &timing)
+{
+    QMutexLocker lock(&shared->mutex);
+    shared->timing = timing;
+}
+
+bool NativeHttpUploader::isBusy() const
+{
+    QMutexLocker lock(&shared->mutex);
+    return shared->current != nullptr;
+}
+
+void NativeHttpUploader::Transfer::cancel()
+{
+    cancelled = true;
+    raiseEventFd(wakeFd);
+    QMutexLocker lock(&socketMutex);
+    if (socketFd >= 0) {
+        qCDebug(lcNetwork) << "[NativeUploader] Cancelling upload, closing socket";
+        // Only the task closes the descriptor, so its number cannot be reused under it.
+        ::shutdown(socketFd, SHUT_RDWR);
+    }
+}
+
+NativeHttpUploader::UploadResult NativeHttpUploader::Transfer::run(Shared &shared, const QString &url,
+                                                                   const QString &filePath,
+                                                                   const QString &fileField,
+                                                                   const QMap<QString, QString> &fields)
 {
     UploadResult result;
     QElapsedTimer total;
@@ -143,13 +289,18 @@ NativeHttpUploader::UploadResult NativeHttpUploader::uploadFile(const QString &u
     qCDebug(lcNetwork) << "[NativeUploader] File:" << filePath;
 
     QString host;
-    QString path;
+    QByteArray path;
     int port = 80;
     if (!splitUrl(url, host, port, path)) {
         result.error = QStringLiteral("Invalid URL");
         return result;
     }
-    qCDebug(lcNetwork) << "[NativeUploader] Host:" << host << "Port:" << port << "Path:" << path;
+    qCDebug(lcNetwork) << "[NativeUploader] Host:" << host << "Port:" << port << "Path:" << path.constData();
+
+    addrinfo *found = nullptr;
+    if (!resolveHost(host, port, &found, result.error))
+        return result;
+    std::unique_ptr<addrinfo, void (*)(addrinfo *)> addresses(found, [](addrinfo *a) { ::freeaddrinfo(a); });
 
     QFile file(filePath);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -161,7 +312,7 @@ NativeHttpUploader::UploadResult NativeHttpUploader::uploadFile(const QString &u
 
     const QByteArray preamble = buildPreamble(fileField, fields);
     const QByteArray tail = closing();
-    QByteArray header = "POST " + path.toUtf8() + " HTTP/1.1\r\nHost: " + host.toUtf8();
+    QByteArray header = "POST " + path + " HTTP/1.1\r\nHost: " + host.toUtf8();
     if (port != 80)
         header += ':' + QByteArray::number(port);
     header += "\r\nContent-Type: multipart/form-data; boundary=";
@@ -169,13 +320,11 @@ NativeHttpUploader::UploadResult NativeHttpUploader::uploadFile(const QString &u
     header += "\r\nContent-Length: " + QByteArray::number(fileSize + preamble.size() + tail.size());
     header += "\r\nConnection: close\r\nUser-Agent: NativeUploader/1.0\r\n\r\n";
 
-    const int fd = connectSocket(host, port, result.error);
+    const int fd = connectSocket(addresses.get(), result.error);
+    addresses.reset();
     if (fd < 0)
         return result;
-    {
-        QMutexLocker lock(&socketMutex);
-        socketFd = fd;
-    }
+    lastProgressMs = now();
     qCDebug(lcNetwork) << "[NativeUploader] Connected in" << total.elapsed() << "ms";
 
     auto transfer = [&]() {
@@ -214,9 +363,10 @@ NativeHttpUploader::UploadResult NativeHttpUploader::uploadFile(const QString &u
             const int percent = int(sent * 100 / fileSize);
             if (percent != lastPercent) {
                 UploadTimer::instance().logProgress(sent, fileSize);
-                QMetaObject::invokeMethod(
-                    this, [this, sent, fileSize]() { emit uploadProgress(sent, fileSize); },
-                    Qt::QueuedConnection);
+                const quint64 id = uploadId;
+                shared.post([sent, fileSize, id](NativeHttpUploader *uploader) {
+                    emit uploader->uploadProgress(sent, fileSize, id);
+                });
                 lastPercent = percent;
             }
         }
@@ -254,49 +404,113 @@ NativeHttpUploader::UploadResult NativeHttpUploader::uploadFile(const QString &u
     transfer();
 
     file.close();
-    {
-        QMutexLocker lock(&socketMutex);
-        if (socketFd >= 0) {
-            ::close(socketFd);
-            socketFd = -1;
-        }
-    }
+    closeSocket();
     qCDebug(lcNetwork) << "[NativeUploader] Total time:" << total.elapsed() << "ms"
                        << "Success:" << (result.success ? "true" : "false");
     return result;
 }
 
-bool NativeHttpUploader::splitUrl(const QString &url, QString &host, int &port, QString &path)
+NativeHttpUploader::Transfer::Wait NativeHttpUploader::Transfer::waitFor(int fd, short events,
+                                                                         qint64 deadline)
+{
+    for (;;) {
+        if (cancelled)
+            return Cancelled;
+        const qint64 left = deadline - now();
+        if (left <= 0)
+            return TimedOut;
+        pollfd fds[2] = { { fd, events, 0 }, { wakeFd, POLLIN, 0 } };
+        const int n = ::poll(fds, 2, int(qMin<qint64>(left, qMax(1, timing.waitSliceMs))));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue; // a signal: the same deadline
+            waitError = errno;
+            return Failed;
+        }
+        if (cancelled)
+            return Cancelled;
+        return fds[0].revents ? Ready : Idle;
+    }
+}
+
+bool NativeHttpUploader::Transfer::splitUrl(const QString &url, QString &host, int &port, QByteArray &path)
 {
     const QUrl parsed(url, QUrl::TolerantMode);
     if (!parsed.isValid())
         return false;
     host = parsed.host(QUrl::FullyDecoded);
     port = parsed.port(80);
-    path = parsed.path(QUrl::FullyDecoded);
+    // The request line carries the path as the URL encodes it (controls, blanks and non-ASCII as
+    // %XX): decoded, a "%0D%0A" would end the line and start a header of the URL's choosing.
+    path = parsed.path(QUrl::FullyEncoded).toLatin1();
     if (path.isEmpty())
-        path = QStringLiteral("/");
+        path = "/";
     return !host.isEmpty();
 }
 
-int NativeHttpUploader::connectSocket(const QString &host, int port, QString &error)
+bool NativeHttpUploader::Transfer::resolveHost(const QString &host, int port, addrinfo **found,
+                                               QString &error)
 {
-    addrinfo hints;
-    std::memset(&hints, 0, sizeof hints);
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo *found = nullptr;
-    const QByteArray service = QByteArray::number(port);
-    if (::getaddrinfo(host.toUtf8().constData(), service.constData(), &hints, &found) != 0 || !found) {
-        qCWarning(lcNetwork) << "[NativeUploader] Failed to resolve host:" << host;
-        error = QStringLiteral("Failed to resolve hostname");
-        return -1;
+    const auto lookup = std::make_shared<Lookup>();
+    const LookupFunction function = timing.lookup
+        ? timing.lookup
+        : LookupFunction([](const char *name, const char *service, const addrinfo *hints, addrinfo **result) {
+              return ::getaddrinfo(name, service, hints, result);
+          });
+    const std::string name = host.toStdString();
+    const std::string service = std::to_string(port);
+    bool started = true;
+    try {
+        std::thread([lookup, function, name, service]() {
+            addrinfo hints;
+            std::memset(&hints, 0, sizeof hints);
+            hints.ai_family = AF_UNSPEC;
+            hints.ai_socktype = SOCK_STREAM;
+            addrinfo *result = nullptr;
+            const int status = function(name.c_str(), service.c_str(), &hints, &result);
+            QMutexLocker lock(&lookup->mutex);
+            lookup->status = status;
+            lookup->result = result;
+            lookup->done = true;
+            raiseEventFd(lookup->doneFd);
+        }).detach();
+    } catch (const std::system_error &) {
+        started = false;
     }
 
-    int fd = -1;
-    int lastError = 0;
-    for (addrinfo *a = found; a; a = a->ai_next) {
-        fd = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
+    const qint64 deadline = now() + timeoutMs;
+    while (started) {
+        {
+            QMutexLocker lock(&lookup->mutex);
+            if (lookup->done) {
+                if (lookup->status != 0 || !lookup->result)
+                    break;
+                *found = lookup->result;
+                lookup->result = nullptr;
+                return true;
+            }
+        }
+        const Wait wait = waitFor(lookup->doneFd, POLLIN, deadline);
+        if (wait == Cancelled) {
+            error = QStringLiteral("Upload cancelled");
+            return false;
+        }
+        if (wait == TimedOut || wait == Failed)
+            break;
+    }
+    qCWarning(lcNetwork) << "[NativeUploader] Failed to resolve host:" << host;
+    error = QStringLiteral("Failed to resolve hostname");
+    return false;
+}
+
+int NativeHttpUploader::Transfer::connectSocket(const addrinfo *addresses, QString &error)
+{
+    for (const addrinfo *a = addresses; a; a = a->ai_next) {
+        if (cancelled) {
+            error = QStringLiteral("Upload cancelled");
+            return -1;
+        }
+        const int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, a->ai_protocol);
         if (fd < 0) {
             error = QStringLiteral("Failed to create socket: %1").arg(systemError(errno));
             continue;
@@ -305,65 +519,131 @@ int NativeHttpUploader::connectSocket(const QString &host, int port, QString &er
         const int sendBuffer = 262144;
         ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
         ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &sendBuffer, sizeof sendBuffer);
-        timeval tv;
-        tv.tv_sec = timeoutSeconds.load();
-        tv.tv_usec = 0;
-        ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
-        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-        if (::connect(fd, a->ai_addr, a->ai_addrlen) == 0)
-            break;
-        lastError = errno;
-        error = QStringLiteral("Failed to connect: %1").arg(systemError(lastError));
-        ::close(fd);
-        fd = -1;
+        {
+            QMutexLocker lock(&socketMutex);
+            socketFd = fd;
+        }
+        int err = 0;
+        if (::connect(fd, a->ai_addr, a->ai_addrlen) != 0) {
+            err = errno;
+            if (err == EINPROGRESS || err == EINTR)
+                err = awaitConnection(fd);
+        }
+        if (err == 0)
+            return fd;
+        closeSocket();
+        if (err == ECANCELED || cancelled) {
+            error = QStringLiteral("Upload cancelled");
+            return -1;
+        }
+        error = QStringLiteral("Failed to connect: %1").arg(systemError(err));
     }
-    ::freeaddrinfo(found);
-    return fd;
+    return -1;
 }
 
-bool NativeHttpUploader::sendAll(int fd, const char *data, qint64 length)
+// The result of a connect() in progress: 0, or the error that ended it.
+int NativeHttpUploader::Transfer::awaitConnection(int fd)
+{
+    const qint64 deadline = now() + timeoutMs;
+    for (;;) {
+        switch (waitFor(fd, POLLOUT, deadline)) {
+        case Ready: {
+            int err = 0;
+            socklen_t length = sizeof err;
+            if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &length) != 0)
+                err = errno;
+            return err;
+        }
+        case Idle:
+            break;
+        case Cancelled:
+            return ECANCELED;
+        case TimedOut:
+            return ETIMEDOUT;
+        case Failed:
+            return waitError;
+        }
+    }
+}
+
+bool NativeHttpUploader::Transfer::sendAll(int fd, const char *data, qint64 length)
 {
     qint64 position = 0;
+    int err = 0;
     while (position < length) {
         if (cancelled)
             return false;
         // MSG_NOSIGNAL: a peer that closed early must not end the process with SIGPIPE.
-        const ssize_t n = ::send(fd, data + position, size_t(length - position), MSG_NOSIGNAL);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            qCWarning(lcNetwork) << "[NativeUploader] Send error:" << systemError(errno);
-            return false;
+        const ssize_t n = ::send(fd, data + position, size_t(length - position), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) {
+            position += n;
+            lastProgressMs = now();
+            continue;
         }
-        position += n;
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            // One deadline from the last byte the socket took, whatever woke the wait since.
+            const Wait wait = waitFor(fd, POLLOUT, lastProgressMs + timeoutMs);
+            if (wait == Ready || wait == Idle)
+                continue;
+            if (wait == Cancelled)
+                return false;
+            err = wait == TimedOut ? ETIMEDOUT : waitError;
+            break;
+        }
+        err = n < 0 ? errno : EIO;
+        break;
     }
-    return true;
+    if (position >= length)
+        return true;
+    if (cancelled)
+        return false;
+    qCWarning(lcNetwork) << "[NativeUploader] Send error:" << systemError(err);
+    return false;
 }
 
-std::string NativeHttpUploader::receiveResponse(int fd)
+std::string NativeHttpUploader::Transfer::receiveResponse(int fd)
 {
     return recvAll(fd, [this]() { return cancelled.load(); });
 }
 
-std::string NativeHttpUploader::recvAll(int fd, const std::function<bool()> &stop)
+std::string NativeHttpUploader::Transfer::recvAll(int fd, const std::function<bool()> &stop)
 {
     std::string reply;
     char buffer[4096];
+    qint64 lastByteMs = now();
     while (reply.size() < size_t(MaxReplyBytes)) {
         if (stop && stop())
             break;
         const size_t room = qMin(sizeof buffer, size_t(MaxReplyBytes) - reply.size());
-        const ssize_t n = ::recv(fd, buffer, room, 0);
+        const ssize_t n = ::recv(fd, buffer, room, MSG_DONTWAIT);
         if (n == 0)
             break;
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            break;
+        if (n > 0) {
+            reply.append(buffer, size_t(n));
+            lastByteMs = now();
+            continue;
         }
-        reply.append(buffer, size_t(n));
+        if (errno == EINTR)
+            continue;
+        if (errno != EAGAIN && errno != EWOULDBLOCK)
+            break;
+        // Nothing for the time-out since the last byte ends the reply with what has arrived.
+        const Wait wait = waitFor(fd, POLLIN, lastByteMs + timeoutMs);
+        if (wait != Ready && wait != Idle)
+            break;
     }
     return reply;
+}
+
+void NativeHttpUploader::Transfer::closeSocket()
+{
+    QMutexLocker lock(&socketMutex);
+    if (socketFd >= 0) {
+        ::close(socketFd);
+        socketFd = -1;
+    }
 }
 
 int NativeHttpUploader::parseStatusCode(const std::string &reply)

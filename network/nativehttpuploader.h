@@ -1,17 +1,21 @@
 #pragma once
 
 #include <QMap>
-#include <QMutex>
 #include <QObject>
 #include <QString>
-#include <QWaitCondition>
-#include <atomic>
 #include <functional>
+#include <memory>
 #include <string>
 
-// Sends one file with a few form fields as a multipart/form-data POST over a plain TCP socket,
-// driven with blocking calls on a thread of the global pool, and reads the whole reply. The file is
-// streamed in 64 KiB chunks and never held in memory. Never retries by itself.
+struct addrinfo;
+
+// Sends one file with a few form fields as a multipart/form-data POST over a plain TCP socket, on
+// a thread of the global pool, and reads the whole reply. The file is streamed in 64 KiB chunks and
+// never held in memory. Never retries by itself.
+//
+// Every wait of a transfer (name look-up, connect, send, reply) is bounded by the time-out and ends
+// at once on cancel(). A transfer's state is shared with its pool task, so the object may be
+// destroyed while a task still runs; that task then reports nothing.
 class NativeHttpUploader : public QObject
 {
     Q_OBJECT
@@ -27,17 +31,34 @@ public:
         double speedKBps = 0;
     };
 
+    // getaddrinfo's shape; the result is released with freeaddrinfo.
+    using LookupFunction
+        = std::function<int(const char *host, const char *service, const addrinfo *hints, addrinfo **result)>;
+
+    // What tests replace. A stalled transfer wakes every waitSliceMs to look at its deadline (on
+    // clockMs) and try again; the time-out itself is setTimeoutSeconds'.
+    struct Timing
+    {
+        std::function<qint64()> clockMs; // monotonic milliseconds; empty: the system's
+        int waitSliceMs = 100;
+        LookupFunction lookup; // empty: getaddrinfo
+    };
+
     // Replies longer than this are cut off; a screening answer is one short line.
     static constexpr int MaxReplyBytes = 1024 * 1024;
 
     explicit NativeHttpUploader(QObject *parent = nullptr);
     ~NativeHttpUploader() override;
 
+    // Starts one transfer; every signal of that transfer, a refusal included, carries uploadId.
     void uploadFileAsync(const QString &url, const QString &filePath, const QString &fileField,
-                         const QMap<QString, QString> &fields);
+                         const QMap<QString, QString> &fields, quint64 uploadId = 0);
+    // Ends the running transfer (it still reports its outcome) and frees the object for the next.
     void cancel();
     void setTimeoutSeconds(int seconds);
-    bool isBusy() const { return uploading.load(); }
+    // For the transfers started after the call.
+    void setTiming(const Timing &timing);
+    bool isBusy() const;
 
     static int parseStatusCode(const std::string &reply);
     static std::string extractBody(const std::string &reply);
@@ -46,29 +67,15 @@ public:
     static QByteArray closing();
 
 signals:
-    void uploadProgress(qint64 bytesSent, qint64 bytesTotal);
-    void uploadFinished(const NativeHttpUploader::UploadResult &result);
-    void uploadFailed(const QString &errorMsg);
+    void uploadProgress(qint64 bytesSent, qint64 bytesTotal, quint64 uploadId);
+    void uploadFinished(const NativeHttpUploader::UploadResult &result, quint64 uploadId);
+    void uploadFailed(const QString &errorMsg, quint64 uploadId);
 
 private:
-    UploadResult uploadFile(const QString &url, const QString &filePath, const QString &fileField,
-                            const QMap<QString, QString> &fields);
-    bool splitUrl(const QString &url, QString &host, int &port, QString &path);
-    int connectSocket(const QString &host, int port, QString &error);
-    bool sendAll(int fd, const char *data, qint64 length);
-    std::string receiveResponse(int fd);
-    std::string recvAll(int fd, const std::function<bool()> &stop);
-    void taskEnded();
+    struct Shared;
+    struct Transfer;
 
-    std::atomic<bool> uploading { false };
-    std::atomic<bool> cancelled { false };
-    std::atomic<int> timeoutSeconds { 90 };
-    int socketFd = -1;
-    QMutex socketMutex;
-    // A pool task refers to this object: the destructor waits (bounded) for it to end.
-    bool taskRunning = false;
-    QMutex taskMutex;
-    QWaitCondition taskDone;
+    std::shared_ptr<Shared> shared;
 };
 
 Q_DECLARE_METATYPE(NativeHttpUploader::UploadResult)

@@ -46,14 +46,17 @@ int VisionScreeningUploader::uploadRegionForServerRegion(int serverRegion)
 
 VisionScreeningUploader::VisionScreeningUploader(QObject *parent)
     : QObject(parent)
+    , anchor(std::make_shared<Anchor>())
+    , mutex(anchor->mutex)
 {
     qRegisterMetaType<VisionScreeningUploader::VisionResult>();
+    anchor->owner = this;
     nativeUploader = new NativeHttpUploader(this);
     retryTimer = new QTimer(this);
     retryTimer->setSingleShot(true);
     connect(retryTimer, &QTimer::timeout, this, [this]() {
-        if (uploading)
-            startNativeUpload(currentVideoPath);
+        QMutexLocker lock(&mutex);
+        startNativeUpload(currentVideoPath, retryUploadId);
     });
 
     int mainRegion = 0;
@@ -68,12 +71,13 @@ VisionScreeningUploader::VisionScreeningUploader(QObject *parent)
     }
     config.region = uploadRegionForServerRegion(mainRegion);
 
+    // Queued: an attempt starts the transport with the lock held, and a refusal is reported at once.
     connect(nativeUploader, &NativeHttpUploader::uploadProgress, this,
-            &VisionScreeningUploader::onUploadProgress);
+            &VisionScreeningUploader::onUploadProgress, Qt::QueuedConnection);
     connect(nativeUploader, &NativeHttpUploader::uploadFinished, this,
-            &VisionScreeningUploader::onNativeUploadFinished);
+            &VisionScreeningUploader::onNativeUploadFinished, Qt::QueuedConnection);
     connect(nativeUploader, &NativeHttpUploader::uploadFailed, this,
-            &VisionScreeningUploader::onNativeUploadFailed);
+            &VisionScreeningUploader::onNativeUploadFailed, Qt::QueuedConnection);
     nativeUploader->setTimeoutSeconds(config.timeoutSeconds);
 
     qCDebug(lcNetwork) << "[VisionScreeningUploader] Initialized with config:";
@@ -85,7 +89,13 @@ VisionScreeningUploader::VisionScreeningUploader(QObject *parent)
 
 VisionScreeningUploader::~VisionScreeningUploader()
 {
-    uploading = false;
+    {
+        QMutexLocker lock(&mutex);
+        anchor->owner = nullptr; // a first attempt still queued finds nobody
+        activeUploadId = 0;
+    }
+    retryTimer->stop();
+    nativeUploader->cancel();
 }
 
 void VisionScreeningUploader::loadConfig(UploaderConfig &config, QSettings &settings)
@@ -143,13 +153,14 @@ void VisionScreeningUploader::uploadVideo(const QString &videoPath)
 {
     QString failure;
     QString started;
+    quint64 id = 0;
     {
         QMutexLocker lock(&mutex);
         UploadTimer::instance().mark(UploadTimer::UploadStart, QStringLiteral("uploadVideo() called"));
         UploadTimer::instance().resetProgress();
         uploadCompleteMarked = false;
 
-        if (uploading) {
+        if (activeUploadId != 0) {
             qCWarning(lcNetwork) << "[VisionScreeningUploader] Upload already in progress";
             failure = QStringLiteral("Upload already in progress");
         } else {
@@ -170,7 +181,8 @@ void VisionScreeningUploader::uploadVideo(const QString &videoPath)
             } else {
                 qCDebug(lcNetwork) << "[VisionScreeningUploader] Starting upload:" << currentVideoPath;
                 qCDebug(lcNetwork) << "  File size:" << info.size() << "bytes";
-                uploading = true;
+                id = ++lastUploadId;
+                activeUploadId = id;
                 retryCount = 0;
                 started = currentVideoPath;
             }
@@ -182,17 +194,42 @@ void VisionScreeningUploader::uploadVideo(const QString &videoPath)
         return;
     }
     emit uploadStarted(started);
-    QThreadPool::globalInstance()->start([this, started]() { startNativeUpload(started); });
+    const std::shared_ptr<Anchor> shared = anchor;
+    QThreadPool::globalInstance()->start([shared, started, id]() {
+        QMutexLocker lock(&shared->mutex);
+        if (shared->owner)
+            shared->owner->startNativeUpload(started, id);
+    });
 }
 
-void VisionScreeningUploader::startNativeUpload(const QString &videoPath)
+void VisionScreeningUploader::startNativeUpload(const QString &videoPath, quint64 uploadId)
 {
+    auto report = [this, uploadId](const QString &error) {
+        QMetaObject::invokeMethod(
+            this, [this, uploadId, error]() { onNativeUploadFailed(error, uploadId); }, Qt::QueuedConnection);
+    };
+    if (uploadId == 0 || uploadId != activeUploadId) {
+        // Cancelled before this attempt began: it never starts, and its end is dropped like any
+        // outcome of an ended upload.
+        report(QStringLiteral("Upload cancelled"));
+        return;
+    }
     UploadTimer::instance().mark(UploadTimer::FileReadStart, QStringLiteral("Preparing native upload"));
     const QFileInfo info(videoPath);
     if (!info.isFile()) {
         qCWarning(lcNetwork) << "[VisionScreeningUploader] File not found:" << videoPath;
-        uploading = false;
-        emit uploadFailed(QStringLiteral("Video file not found"));
+        QMetaObject::invokeMethod(
+            this,
+            [this, uploadId]() {
+                if (!isActive(uploadId))
+                    return;
+                {
+                    QMutexLocker lock(&mutex);
+                    activeUploadId = 0;
+                }
+                emit uploadFailed(QStringLiteral("Video file not found"));
+            },
+            Qt::QueuedConnection);
         return;
     }
     UploadTimer::instance().mark(
@@ -205,26 +242,31 @@ void VisionScreeningUploader::startNativeUpload(const QString &videoPath)
     qCDebug(lcNetwork) << "[VisionScreeningUploader] File:" << videoPath << "Size:" << info.size();
     QMap<QString, QString> fields;
     fields.insert(QStringLiteral("student_info"), QStringLiteral("0__0__0__0"));
-    nativeUploader->uploadFileAsync(url, videoPath, QStringLiteral("pupil_video"), fields);
+    nativeUploader->uploadFileAsync(url, videoPath, QStringLiteral("pupil_video"), fields, uploadId);
 }
 
 QString VisionScreeningUploader::uploadUrl() const
 {
-    QMutexLocker lock(&mutex);
     return serverEndpointUrl(config.region, config.macAddress);
+}
+
+bool VisionScreeningUploader::isActive(quint64 uploadId) const
+{
+    QMutexLocker lock(&mutex);
+    return uploadId != 0 && uploadId == activeUploadId;
 }
 
 bool VisionScreeningUploader::isUploading() const
 {
     QMutexLocker lock(&mutex);
-    return uploading;
+    return activeUploadId != 0;
 }
 
 void VisionScreeningUploader::cancelUpload()
 {
     QMutexLocker lock(&mutex);
     qCDebug(lcNetwork) << "[VisionScreeningUploader] Canceling upload";
-    uploading = false;
+    activeUploadId = 0;
     retryTimer->stop(); // a pending retry does not start
     nativeUploader->cancel();
 }
@@ -258,9 +300,9 @@ UploaderConfig VisionScreeningUploader::currentConfig() const
     return config;
 }
 
-void VisionScreeningUploader::onUploadProgress(qint64 bytesSent, qint64 bytesTotal)
+void VisionScreeningUploader::onUploadProgress(qint64 bytesSent, qint64 bytesTotal, quint64 uploadId)
 {
-    if (bytesTotal <= 0)
+    if (bytesTotal <= 0 || !isActive(uploadId))
         return;
     UploadTimer::instance().logProgress(bytesSent, bytesTotal);
     if (bytesSent == bytesTotal && !uploadCompleteMarked.exchange(true)) {
@@ -271,9 +313,10 @@ void VisionScreeningUploader::onUploadProgress(qint64 bytesSent, qint64 bytesTot
     emit uploadProgress(bytesSent, bytesTotal);
 }
 
-void VisionScreeningUploader::onNativeUploadFinished(const NativeHttpUploader::UploadResult &result)
+void VisionScreeningUploader::onNativeUploadFinished(const NativeHttpUploader::UploadResult &result,
+                                                     quint64 uploadId)
 {
-    if (!uploading) {
+    if (!isActive(uploadId)) {
         qCDebug(lcNetwork) << "[VisionScreeningUploader] Upload was cancelled, ignoring result";
         return;
     }
@@ -285,34 +328,48 @@ void VisionScreeningUploader::onNativeUploadFinished(const NativeHttpUploader::U
 
     VisionResult vision;
     vision.rawResponse = result.response;
-    if (parseResponse(result.response, vision)) {
+    const bool parsed = parseResponse(result.response, vision);
+    {
+        QMutexLocker lock(&mutex);
+        activeUploadId = 0;
+    }
+    if (parsed) {
         qCDebug(lcNetwork) << "[VisionScreeningUploader] Upload successful (Native)";
-        uploading = false;
         emit uploadFinished(vision);
     } else {
         qCWarning(lcNetwork) << "[VisionScreeningUploader] Server returned error:" << result.response;
-        uploading = false;
         emit uploadFailed(result.response);
     }
 }
 
-void VisionScreeningUploader::onNativeUploadFailed(const QString &errorMsg)
+void VisionScreeningUploader::onNativeUploadFailed(const QString &errorMsg, quint64 uploadId)
 {
-    if (!uploading) {
+    if (!isActive(uploadId)) {
         qCDebug(lcNetwork) << "[VisionScreeningUploader] Upload was cancelled, ignoring failure";
         return;
     }
     qCWarning(lcNetwork) << "[VisionScreeningUploader] Native upload failed:" << errorMsg;
-    const int maxRetries = currentConfig().maxRetries;
-    if (retryCount >= maxRetries) {
-        uploading = false;
+    int attempt = 0;
+    int maxRetries = 0;
+    int delayMs = 0;
+    {
+        QMutexLocker lock(&mutex);
+        maxRetries = config.maxRetries;
+        delayMs = qMax(0, config.retryDelayMs);
+        if (retryCount >= maxRetries) {
+            activeUploadId = 0;
+        } else {
+            attempt = ++retryCount;
+            retryUploadId = uploadId;
+        }
+    }
+    if (attempt == 0) {
         emit uploadFailed(errorMsg);
         return;
     }
-    const int attempt = ++retryCount;
     qCDebug(lcNetwork) << "[VisionScreeningUploader] Retrying" << attempt << "/" << maxRetries;
+    retryTimer->start(delayMs);
     emit retrying(attempt, maxRetries);
-    retryTimer->start(qMax(0, currentConfig().retryDelayMs));
 }
 
 bool VisionScreeningUploader::parseResponse(const QString &response, VisionResult &result)

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QString>
 #include <atomic>
+#include <memory>
 
 class QSettings;
 class QTimer;
@@ -15,6 +16,10 @@ class QTimer;
 // into a VisionResult. The transfer is done by the owned NativeHttpUploader; around it this class
 // checks the file, builds the address, retries failed attempts and drops the outcome of a
 // cancelled upload. Lives on the GUI thread.
+//
+// Each accepted upload gets an id that its attempts and their outcomes carry. A cancel ends that
+// upload for good: an attempt of it that has not started yet never starts, a pending retry is
+// stopped, and whatever it reports later is dropped, so it can never count for the next upload.
 class VisionScreeningUploader : public QObject
 {
     Q_OBJECT
@@ -73,20 +78,33 @@ signals:
     void retrying(int attempt, int maxRetries);
 
 private slots:
-    void onUploadProgress(qint64 bytesSent, qint64 bytesTotal);
-    void onNativeUploadFinished(const NativeHttpUploader::UploadResult &result);
-    void onNativeUploadFailed(const QString &errorMsg);
+    void onUploadProgress(qint64 bytesSent, qint64 bytesTotal, quint64 uploadId);
+    void onNativeUploadFinished(const NativeHttpUploader::UploadResult &result, quint64 uploadId);
+    void onNativeUploadFailed(const QString &errorMsg, quint64 uploadId);
 
 private:
-    void startNativeUpload(const QString &videoPath);
-    QString uploadUrl() const;
+    // The lock and a pointer to this object, shared with the first attempt's pool task, which may
+    // run after the object is gone.
+    struct Anchor
+    {
+        QMutex mutex;
+        VisionScreeningUploader *owner = nullptr;
+    };
+
+    // One attempt of the upload uploadId, with anchor->mutex held.
+    void startNativeUpload(const QString &videoPath, quint64 uploadId);
+    bool isActive(quint64 uploadId) const;
+    QString uploadUrl() const; // with mutex held
     void saveToStore();
 
+    const std::shared_ptr<Anchor> anchor;
+    QMutex &mutex; // anchor->mutex
     UploaderConfig config;
     NativeHttpUploader *nativeUploader = nullptr;
-    mutable QMutex mutex;
-    std::atomic<bool> uploading { false };
-    std::atomic<int> retryCount { 0 };
+    quint64 lastUploadId = 0;
+    quint64 activeUploadId = 0; // 0: no upload running (under mutex)
+    quint64 retryUploadId = 0; // the upload the retry timer belongs to
+    int retryCount = 0;
     // The delay before the next attempt; cancelling stops it.
     QTimer *retryTimer = nullptr;
     QString currentVideoPath;

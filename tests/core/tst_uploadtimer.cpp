@@ -203,18 +203,18 @@ void TestUploadTimer::progressThrottle()
 
     QCOMPARE(log.texts(),
              QStringList({
-                 "[UploadTimer] Progress:  10% (1024/10240 KB) | Instant: 1024.0 KB/s | Avg: 1024.0 KB/s",
-                 "[UploadTimer] Progress:  20% (2048/10240 KB) | Instant: 2048.0 KB/s | Avg: 1365.3 KB/s",
-                 "[UploadTimer] Progress:  20% (2100/10240 KB) | Instant: 26.0 KB/s | Avg: 600.0 KB/s",
+                 "[UploadTimer] Progress:  10% (1024.0/10240.0 KB) | Instant: 1024.0 KB/s | Avg: 1024.0 KB/s",
+                 "[UploadTimer] Progress:  20% (2048.0/10240.0 KB) | Instant: 2048.0 KB/s | Avg: 1365.3 KB/s",
+                 "[UploadTimer] Progress:  20% (2100.0/10240.0 KB) | Instant: 26.0 KB/s | Avg: 600.0 KB/s",
              }));
 
     // A new upload starts over: its first report with data logs at once, speeds 0.
     t.resetProgress();
     log.clear();
     t.logProgress(total, total);
-    QCOMPARE(
-        log.texts(),
-        QStringList { "[UploadTimer] Progress: 100% (10240/10240 KB) | Instant: 0.0 KB/s | Avg: 0.0 KB/s" });
+    QCOMPARE(log.texts(),
+             QStringList {
+                 "[UploadTimer] Progress: 100% (10240.0/10240.0 KB) | Instant: 0.0 KB/s | Avg: 0.0 KB/s" });
     // startSession does not touch the progress state.
     t.startSession();
     log.clear();
@@ -232,7 +232,7 @@ void TestUploadTimer::progressIgnoresEmptyTotals()
     // The zero total did not count as the first report: this one is.
     t.logProgress(512, 1024);
     QCOMPARE(log.texts(),
-             QStringList { "[UploadTimer] Progress:  50% (0/1 KB) | Instant: 0.0 KB/s | Avg: 0.0 KB/s" });
+             QStringList { "[UploadTimer] Progress:  50% (0.5/1.0 KB) | Instant: 0.0 KB/s | Avg: 0.0 KB/s" });
 }
 
 void TestUploadTimer::concurrentMarksDoNotSplitAReport()

@@ -3,8 +3,117 @@
 #include "nativehttpuploader.h"
 #include "screeningserver.h"
 
+#include <QDir>
+#include <QElapsedTimer>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QSignalSpy>
+#include <QThreadPool>
 #include <QtTest>
+
+#include <atomic>
+#include <csignal>
+#include <memory>
+#include <netdb.h>
+#include <sys/syscall.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+// The transport's clock: still until advanced (manual), or the real monotonic one; counts its
+// readings, so that a test knows the transfer has looked at the time.
+struct TestClock
+{
+    explicit TestClock(bool manual = true)
+        : manual(manual)
+    {
+        real.start();
+    }
+    qint64 read()
+    {
+        ++reads;
+        return manual ? now.load() : real.elapsed();
+    }
+    const bool manual;
+    QElapsedTimer real;
+    std::atomic<qint64> now { 0 };
+    std::atomic<int> reads { 0 };
+};
+
+// A name look-up that waits until released, then answers for loopback.
+struct HeldLookup
+{
+    QSemaphore entered;
+    QSemaphore release;
+    std::atomic<bool> returned { false };
+};
+
+NativeHttpUploader::Timing timingWith(const std::shared_ptr<TestClock> &clock,
+                                      const std::shared_ptr<HeldLookup> &held = nullptr)
+{
+    NativeHttpUploader::Timing t;
+    t.clockMs = [clock]() { return clock->read(); };
+    t.waitSliceMs = 20;
+    t.lookup = [held](const char *host, const char *service, const addrinfo *hints, addrinfo **result) {
+        if (held) {
+            held->entered.release();
+            held->release.tryAcquire(1, 120000);
+        }
+        const int status = ::getaddrinfo(held ? "127.0.0.1" : host, service, hints, result);
+        if (held)
+            held->returned = true;
+        return status;
+    };
+    return t;
+}
+
+// Interrupts every thread of the process with a signal whose handler does nothing, every few
+// milliseconds while it lives (as signals from child processes do).
+class SignalStorm
+{
+public:
+    SignalStorm()
+    {
+        struct sigaction action
+        {
+        };
+        action.sa_handler = [](int) {};
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = 0; // no SA_RESTART: blocking calls return EINTR
+        sigaction(SIGUSR2, &action, &previous);
+        storm = std::thread([this]() {
+            const pid_t self = pid_t(::syscall(SYS_gettid));
+            while (!stop) {
+                const QStringList tasks
+                    = QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+                for (const QString &task : tasks) {
+                    const pid_t tid = task.toInt();
+                    if (tid != self)
+                        ::syscall(SYS_tgkill, ::getpid(), tid, SIGUSR2);
+                }
+                ++rounds;
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        });
+    }
+    ~SignalStorm()
+    {
+        stop = true;
+        storm.join();
+        sigaction(SIGUSR2, &previous, nullptr);
+    }
+    std::atomic<int> rounds { 0 };
+
+private:
+    struct sigaction previous
+    {
+    };
+    std::atomic<bool> stop { false };
+    std::thread storm;
+};
+
+} // namespace
 
 class TestNativeHttpUploader : public QObject
 {
@@ -28,6 +137,17 @@ private slots:
     void stalls_data();
     void stalls();
     void peerClosesWhileSending();
+    void requestLineCarriesTheEncodedPath_data();
+    void requestLineCarriesTheEncodedPath();
+    void cancelAtEveryStep_data();
+    void cancelAtEveryStep();
+    void connectToASilentPeerTimesOut();
+    void sendTimeoutCountsFromTheLastAcceptedByte();
+    void signalsDoNotRestartTheTimeout_data();
+    void signalsDoNotRestartTheTimeout();
+    void slowLinkIsNotATimeout();
+    void destroyedDuringTransfer_data();
+    void destroyedDuringTransfer();
     void statusAndBodyParsing_data();
     void statusAndBodyParsing();
 };
@@ -111,7 +231,8 @@ void TestNativeHttpUploader::replies_data()
     QTest::newRow("no blank line") << "200 raw HTTP/1.1 200 OK\\r\\nPass" << true << 200
                                    << "HTTP/1.1 200 OK\r\nPass";
     QTest::newRow("not HTTP") << "200 raw hello there" << false << 0 << "hello there";
-    QTest::newRow("closed without answer") << "200 close" << false << 0 << "No response from server";
+    // The whole request read, then closed with an empty reply.
+    QTest::newRow("closed without answer") << "200 raw" << false << 0 << "No response from server";
 }
 
 void TestNativeHttpUploader::replies()
@@ -254,6 +375,259 @@ void TestNativeHttpUploader::peerClosesWhileSending()
     QVERIFY2(error.startsWith(QLatin1String("Failed to send"))
                  || error == QLatin1String("No response from server"),
              qPrintable(error));
+}
+
+void TestNativeHttpUploader::requestLineCarriesTheEncodedPath_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QByteArray>("requestLine");
+    QTest::newRow("encoded CR LF") << "/a%0D%0AX-Injected:%201/b"
+                                   << QByteArray("POST /a%0D%0AX-Injected:%201/b HTTP/1.1\r\n");
+    QTest::newRow("raw CR LF") << "/a\r\nX-Injected: 1"
+                               << QByteArray("POST /a%0D%0AX-Injected:%201 HTTP/1.1\r\n");
+    QTest::newRow("blank and tab") << "/a b\tc" << QByteArray("POST /a%20b%09c HTTP/1.1\r\n");
+    QTest::newRow("non-ASCII") << "/caf\u00e9" << QByteArray("POST /caf%C3%A9 HTTP/1.1\r\n");
+    QTest::newRow("MAC address") << "/production/02:11:22:33:44:55"
+                                 << QByteArray("POST /production/02:11:22:33:44:55 HTTP/1.1\r\n");
+}
+
+void TestNativeHttpUploader::requestLineCarriesTheEncodedPath()
+{
+    QFETCH(QString, path);
+    QFETCH(QByteArray, requestLine);
+    ScreeningServer server;
+    QVERIFY(server.isValid());
+    const QString file = makeFile(files, QStringLiteral("path.avi"), 100);
+    NativeHttpUploader uploader;
+    QSignalSpy finished(&uploader, &NativeHttpUploader::uploadFinished);
+    uploader.uploadFileAsync(server.url(path), file, QStringLiteral("pupil_video"), standardFields());
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 30000);
+    const QByteArray request = server.savedRequest(0);
+    QVERIFY2(request.startsWith(requestLine + "Host: 127.0.0.1:"), request.left(80).constData());
+    QVERIFY(!request.contains("\r\nX-Injected"));
+}
+
+void TestNativeHttpUploader::cancelAtEveryStep_data()
+{
+    QTest::addColumn<QString>("step");
+    QTest::addColumn<QStringList>("errors"); // what the cancelled transfer may report from there
+
+    QTest::newRow("look-up") << "look-up" << QStringList { "Upload cancelled" };
+    QTest::newRow("connect") << "connect" << QStringList { "Upload cancelled" };
+    QTest::newRow("send") << "send" << QStringList { "Upload cancelled", "Failed to send file data" };
+    QTest::newRow("reply") << "reply" << QStringList { "No response from server", "Failed to send body end" };
+}
+
+void TestNativeHttpUploader::cancelAtEveryStep()
+{
+    QFETCH(QString, step);
+    QFETCH(QStringList, errors);
+    // The peer of the cancelled transfer never gives up by itself; the time-out (90 s) is longer than
+    // any wait below, so only the cancel can end it.
+    BlackholeListener hole;
+    QVERIFY(hole.isValid());
+    ScreeningServer peer(
+        { step == QLatin1String("send") ? QStringLiteral("200 stopread") : QStringLiteral("200 stall") },
+        false);
+    QVERIFY(peer.isValid());
+    ScreeningServer next({ QStringLiteral("200 normal Pass,1,2,3,4,5,6") }, false);
+    QVERIFY(next.isValid());
+    const qint64 size = step == QLatin1String("send") ? 16 * 1024 * 1024 : 1000;
+    const QString file = makeFile(files, QStringLiteral("cancel-%1.avi").arg(step), size);
+
+    auto clock = std::make_shared<TestClock>(false);
+    auto held = std::make_shared<HeldLookup>();
+    const auto letGo = qScopeGuard([&] { held->release.release(); });
+    NativeHttpUploader uploader;
+    uploader.setTiming(timingWith(clock, step == QLatin1String("look-up") ? held : nullptr));
+    QSignalSpy progress(&uploader, &NativeHttpUploader::uploadProgress);
+    QSignalSpy failed(&uploader, &NativeHttpUploader::uploadFailed);
+    QSignalSpy finished(&uploader, &NativeHttpUploader::uploadFinished);
+    uploader.uploadFileAsync(step == QLatin1String("connect") ? hole.url() : peer.url(), file,
+                             QStringLiteral("pupil_video"), standardFields(), 1);
+
+    if (step == QLatin1String("look-up")) {
+        QVERIFY(held->entered.tryAcquire(1, 30000));
+    } else if (step == QLatin1String("connect")) {
+        // The wait for the connection reads the clock on every slice.
+        QVERIFY(QTest::qWaitFor([&] { return clock->reads >= 5; }, 30000));
+    } else if (step == QLatin1String("send")) {
+        QTRY_VERIFY_WITH_TIMEOUT(progress.count() > 0, 30000);
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(!progress.isEmpty() && progress.last().at(0).toLongLong() == size, 30000);
+    }
+    uploader.cancel();
+    QVERIFY(!uploader.isBusy());
+
+    // The next transfer starts at once, and each outcome carries its own transfer's id.
+    uploader.setTiming(NativeHttpUploader::Timing());
+    const QString small = makeFile(files, QStringLiteral("next.avi"), 1000);
+    uploader.uploadFileAsync(next.url(), small, QStringLiteral("pupil_video"), standardFields(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 30000);
+    QCOMPARE(finished.at(0).at(1).toULongLong(), 2ULL);
+    QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, 30000);
+    QCOMPARE(failed.at(0).at(1).toULongLong(), 1ULL);
+    QVERIFY2(errors.contains(failed.at(0).at(0).toString()), qPrintable(failed.at(0).at(0).toString()));
+}
+
+void TestNativeHttpUploader::connectToASilentPeerTimesOut()
+{
+    BlackholeListener hole;
+    QVERIFY(hole.isValid());
+    const QString file = makeFile(files, QStringLiteral("silent.avi"), 1000);
+    auto clock = std::make_shared<TestClock>();
+    NativeHttpUploader uploader;
+    uploader.setTimeoutSeconds(92);
+    uploader.setTiming(timingWith(clock));
+    QSignalSpy failed(&uploader, &NativeHttpUploader::uploadFailed);
+    uploader.uploadFileAsync(hole.url(), file, QStringLiteral("pupil_video"), standardFields());
+    QVERIFY(QTest::qWaitFor([&] { return clock->reads >= 5; }, 30000));
+
+    // Just before the time-out the connect still waits, just after it the transfer fails.
+    clock->now = 91999;
+    const int seen = clock->reads;
+    QVERIFY(QTest::qWaitFor([&] { return clock->reads >= seen + 2; }, 30000));
+    QCOMPARE(failed.count(), 0);
+    clock->now = 92000;
+    QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, 30000);
+    QCOMPARE(failed.at(0).at(0).toString(), QStringLiteral("Failed to connect: Connection timed out"));
+    QVERIFY(!uploader.isBusy());
+}
+
+void TestNativeHttpUploader::sendTimeoutCountsFromTheLastAcceptedByte()
+{
+    // The peer stops reading after the header, reads 256 KB more when told to, then stops again:
+    // the socket takes what its buffers hold, then some more in the middle of a wait, then nothing.
+    ScreeningServer server({ QStringLiteral("200 hold") }, false);
+    QVERIFY(server.isValid());
+    const QString file = makeFile(files, QStringLiteral("deadline.avi"), 16 * 1024 * 1024);
+    auto clock = std::make_shared<TestClock>();
+    NativeHttpUploader uploader;
+    uploader.setTimeoutSeconds(92);
+    uploader.setTiming(timingWith(clock));
+    QSignalSpy failed(&uploader, &NativeHttpUploader::uploadFailed);
+    QSignalSpy progress(&uploader, &NativeHttpUploader::uploadProgress);
+    uploader.uploadFileAsync(server.url(), file, QStringLiteral("pupil_video"), standardFields());
+    QTRY_VERIFY_WITH_TIMEOUT(progress.count() > 0, 30000);
+
+    // Time goes on in steps of 4 s, each looked at by the transfer before the next.
+    auto step = [&] {
+        const int seen = clock->reads;
+        const bool looked
+            = QTest::qWaitFor([&] { return clock->reads >= seen + 2 || !failed.isEmpty(); }, 30000);
+        if (looked && failed.isEmpty())
+            clock->now += 4000;
+        return looked;
+    };
+    while (clock->now < 40000)
+        QVERIFY(step());
+    QCOMPARE(failed.count(), 0);
+    // 40 s into the stall the peer takes some bytes.
+    const int before = progress.count();
+    server.resume();
+    QTRY_VERIFY_WITH_TIMEOUT(progress.count() > before, 30000);
+    while (failed.isEmpty() && clock->now < 400000)
+        QVERIFY(step());
+    QCOMPARE(failed.count(), 1);
+    QCOMPARE(failed.at(0).at(0).toString(), QStringLiteral("Failed to send file data"));
+    // One time-out after the last byte the socket took (at 40 s, or a few steps later while the
+    // 256 KB went): not from the first stall, and never two.
+    QVERIFY2(clock->now >= 40000 + 92000 && clock->now < 2 * 92000, qPrintable(QString::number(clock->now)));
+}
+
+void TestNativeHttpUploader::signalsDoNotRestartTheTimeout_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("send") << "200 stopread" << qint64(16 * 1024 * 1024) << "Failed to send file data";
+    QTest::newRow("reply") << "200 stall" << qint64(1000) << "No response from server";
+}
+
+void TestNativeHttpUploader::signalsDoNotRestartTheTimeout()
+{
+    QFETCH(QString, script);
+    QFETCH(qint64, size);
+    QFETCH(QString, error);
+    ScreeningServer server({ script }, false);
+    QVERIFY(server.isValid());
+    const QString file = makeFile(files, QStringLiteral("signals.avi"), size);
+    NativeHttpUploader uploader;
+    uploader.setTimeoutSeconds(1);
+    QSignalSpy failed(&uploader, &NativeHttpUploader::uploadFailed);
+    SignalStorm storm;
+    uploader.uploadFileAsync(server.url(), file, QStringLiteral("pupil_video"), standardFields());
+    QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, 30000);
+    QCOMPARE(failed.at(0).at(0).toString(), error);
+    QVERIFY(storm.rounds > 0);
+}
+
+void TestNativeHttpUploader::slowLinkIsNotATimeout()
+{
+    // About 80 KB/s for the first 400 KB: sending the file lasts longer than the time-out, but bytes
+    // keep moving (on loopback in bursts of one 64 KiB segment, under a second apart).
+    ScreeningServer server({ QStringLiteral("200 trickle Pass,1,2,3,4,5,6") }, false);
+    QVERIFY(server.isValid());
+    const qint64 size = 1024 * 1024;
+    const QString file = makeFile(files, QStringLiteral("trickle.avi"), size);
+    NativeHttpUploader uploader;
+    uploader.setTimeoutSeconds(3);
+    QSignalSpy finished(&uploader, &NativeHttpUploader::uploadFinished);
+    QSignalSpy failed(&uploader, &NativeHttpUploader::uploadFailed);
+    uploader.uploadFileAsync(server.url(), file, QStringLiteral("pupil_video"), standardFields());
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count() + failed.count(), 1, 60000);
+    QCOMPARE(failed.count(), 0);
+    const auto result = finished.at(0).at(0).value<NativeHttpUploader::UploadResult>();
+    QCOMPARE(result.response, QStringLiteral("Pass,1,2,3,4,5,6"));
+    QVERIFY2(result.uploadTimeMs > 3000, qPrintable(QString::number(result.uploadTimeMs)));
+}
+
+void TestNativeHttpUploader::destroyedDuringTransfer_data()
+{
+    QTest::addColumn<QString>("step");
+    QTest::newRow("look-up") << "look-up";
+    QTest::newRow("connect") << "connect";
+    QTest::newRow("send") << "send";
+    QTest::newRow("reply") << "reply";
+}
+
+void TestNativeHttpUploader::destroyedDuringTransfer()
+{
+    QFETCH(QString, step);
+    BlackholeListener hole;
+    QVERIFY(hole.isValid());
+    ScreeningServer peer(
+        { step == QLatin1String("send") ? QStringLiteral("200 stopread") : QStringLiteral("200 stall") },
+        false);
+    QVERIFY(peer.isValid());
+    const qint64 size = step == QLatin1String("send") ? 16 * 1024 * 1024 : 1000;
+    const QString file = makeFile(files, QStringLiteral("destroyed-%1.avi").arg(step), size);
+    auto clock = std::make_shared<TestClock>(false);
+    auto held = std::make_shared<HeldLookup>();
+    const auto letGo = qScopeGuard([&] { held->release.release(); });
+
+    // The transfer's own time-out (90 s) is longer than the wait below: only the cancel made by the
+    // destructor ends it in time.
+    auto *uploader = new NativeHttpUploader;
+    uploader->setTiming(timingWith(clock, step == QLatin1String("look-up") ? held : nullptr));
+    QSignalSpy progress(uploader, &NativeHttpUploader::uploadProgress);
+    uploader->uploadFileAsync(step == QLatin1String("connect") ? hole.url() : peer.url(), file,
+                              QStringLiteral("pupil_video"), standardFields());
+    if (step == QLatin1String("look-up"))
+        QVERIFY(held->entered.tryAcquire(1, 30000));
+    else if (step == QLatin1String("connect"))
+        QVERIFY(QTest::qWaitFor([&] { return clock->reads >= 5; }, 30000));
+    else if (step == QLatin1String("send"))
+        QTRY_VERIFY_WITH_TIMEOUT(progress.count() > 0, 30000);
+    else
+        QTRY_VERIFY_WITH_TIMEOUT(!progress.isEmpty() && progress.last().at(0).toLongLong() == size, 30000);
+
+    delete uploader;
+    // The task ends soon after, touching only what it holds; the look-up's helper too once it answers.
+    held->release.release();
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(30000));
+    if (step == QLatin1String("look-up"))
+        QVERIFY(QTest::qWaitFor([&] { return held->returned.load(); }, 30000));
 }
 
 void TestNativeHttpUploader::statusAndBodyParsing_data()

@@ -7,12 +7,49 @@
 #include "visionscreeninguploader.h"
 
 #include <QDir>
+#include <QSemaphore>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QThreadPool>
 #include <QtTest>
 #include <memory>
 
 using Result = VisionScreeningUploader::VisionResult;
+
+namespace {
+
+// Keeps every thread of the global pool busy while it lives (or until released), so that work
+// queued meanwhile waits in the pool's queue.
+class PoolHold
+{
+public:
+    PoolHold()
+        : threads(QThreadPool::globalInstance()->maxThreadCount())
+    {
+        auto gate = this->gate;
+        auto started = std::make_shared<QSemaphore>();
+        for (int i = 0; i < threads; ++i)
+            QThreadPool::globalInstance()->start([gate, started] {
+                started->release();
+                gate->tryAcquire(1, 60000);
+            });
+        holding = started->tryAcquire(threads, 30000);
+    }
+    ~PoolHold() { release(); }
+    bool isHolding() const { return holding; }
+    void release()
+    {
+        gate->release(threads);
+        threads = 0;
+    }
+
+private:
+    std::shared_ptr<QSemaphore> gate = std::make_shared<QSemaphore>();
+    int threads = 0;
+    bool holding = false;
+};
+
+} // namespace
 
 class TestVisionScreeningUploader : public QObject
 {
@@ -25,13 +62,14 @@ private:
     QString previousDir;
 
     // Points every region's server at this port of loopback.
-    void useServer(const ScreeningServer &server)
+    void useServer(const ScreeningServer &server) { usePort(server.port); }
+    void usePort(int port)
     {
         const QString path = work.filePath(QStringLiteral("deployment.ini"));
         QSettings d(path, QSettings::IniFormat);
         for (const char *key : { "china_host", "india_host", "philippines_host", "us_host" })
             d.setValue(QStringLiteral("screening/") + QLatin1String(key), QStringLiteral("127.0.0.1"));
-        d.setValue(QStringLiteral("screening/port"), server.port);
+        d.setValue(QStringLiteral("screening/port"), port);
         d.sync();
         qputenv("OCULANE_DEPLOYMENT", QFile::encodeName(path));
     }
@@ -59,7 +97,11 @@ private slots:
     void refusals();
     void busyLeavesRunningUploadAlone();
     void cancelStopsPendingRetry();
+    void cancelBeforeTheFirstAttempt();
+    void lateOutcomeAfterCancelIsDropped_data();
     void lateOutcomeAfterCancelIsDropped();
+    void destroyedDuringUpload_data();
+    void destroyedDuringUpload();
     void loadConfig_data();
     void loadConfig();
     void regionFollowsMainSettings();
@@ -102,6 +144,7 @@ void TestVisionScreeningUploader::uploadsTheGivenRecording()
     // A file at the old fixed path must not replace the recording given.
     QVERIFY(root->write(QStringLiteral("/tmp/pupil_video.avi"), QByteArray("stale")));
     auto uploader = makeUploader();
+    LogCapture log;
     QSignalSpy started(uploader.get(), &VisionScreeningUploader::uploadStarted);
     QSignalSpy finished(uploader.get(), &VisionScreeningUploader::uploadFinished);
     QSignalSpy progress(uploader.get(), &VisionScreeningUploader::uploadProgress);
@@ -112,6 +155,9 @@ void TestVisionScreeningUploader::uploadsTheGivenRecording()
     QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 30000);
     QVERIFY(!uploader->isUploading());
     QCOMPARE(progress.last().at(0).toLongLong(), 200 * 1024 + 3);
+    // The progress log gives kilobytes with one decimal, from the first chunk on.
+    QVERIFY(log.contains(
+        QStringLiteral("[UploadTimer] Progress:  31% (64.0/200.0 KB) | Instant: 0.0 KB/s | Avg: 0.0 KB/s")));
 
     const Result r = finished.at(0).at(0).value<Result>();
     QVERIFY(r.success);
@@ -285,26 +331,124 @@ void TestVisionScreeningUploader::cancelStopsPendingRetry()
     QCOMPARE(server.savedCount(), 2);
 }
 
-void TestVisionScreeningUploader::lateOutcomeAfterCancelIsDropped()
+void TestVisionScreeningUploader::cancelBeforeTheFirstAttempt()
 {
-    ScreeningServer server({ QStringLiteral("200 slow Pass,1,2,3,4,5,6") }, false);
+    ScreeningServer server({ QStringLiteral("200 normal Refer,-1.00,-2.00,0,0,60,10,20") });
     QVERIFY(server.isValid());
     useServer(server);
-    const QString big = makeFile(work, QStringLiteral("big.avi"), 30 * 1024 * 1024);
+    const QString second = makeFile(work, QStringLiteral("recording-2.avi"), 1000);
     auto uploader = makeUploader();
     LogCapture log;
-    QSignalSpy failed(uploader.get(), &VisionScreeningUploader::uploadFailed);
+    QSignalSpy started(uploader.get(), &VisionScreeningUploader::uploadStarted);
     QSignalSpy finished(uploader.get(), &VisionScreeningUploader::uploadFinished);
-    QSignalSpy progress(uploader.get(), &VisionScreeningUploader::uploadProgress);
-    uploader->uploadVideo(big);
-    QTRY_VERIFY_WITH_TIMEOUT(progress.count() > 0, 30000);
-    uploader->cancelUpload();
+    QSignalSpy failed(uploader.get(), &VisionScreeningUploader::uploadFailed);
+    QSignalSpy retrying(uploader.get(), &VisionScreeningUploader::retrying);
+    {
+        PoolHold hold;
+        QVERIFY(hold.isHolding());
+        uploader->uploadVideo(video); // its first attempt waits in the pool's queue
+        uploader->cancelUpload();
+        QVERIFY(!uploader->isUploading());
+        uploader->uploadVideo(second); // and the next upload's behind it
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 30000);
     QTRY_VERIFY_WITH_TIMEOUT(
         log.contains(QStringLiteral("[VisionScreeningUploader] Upload was cancelled, ignoring failure")),
         30000);
+    QCOMPARE(started.count(), 2);
     QCOMPARE(failed.count(), 0);
-    QCOMPARE(finished.count(), 0);
+    QCOMPARE(retrying.count(), 0);
+    QCOMPARE(finished.at(0).at(0).value<Result>().judgement, QStringLiteral("Refer"));
+    // Only the second recording reached the server.
+    QCOMPARE(server.savedCount(), 1);
+    QVERIFY(server.savedRequest(0).contains("Content-Length: 1284\r\n"));
+}
+
+void TestVisionScreeningUploader::lateOutcomeAfterCancelIsDropped_data()
+{
+    QTest::addColumn<QString>("step"); // where the first upload is when it is cancelled
+    QTest::addColumn<QString>("script"); // its server's answer
+    QTest::newRow("connect") << "connect" << QString();
+    QTest::newRow("send") << "send"
+                          << "200 stopread";
+    QTest::newRow("reply") << "reply"
+                           << "200 late Pass,1,2,3,4,5,6";
+}
+
+void TestVisionScreeningUploader::lateOutcomeAfterCancelIsDropped()
+{
+    QFETCH(QString, step);
+    QFETCH(QString, script);
+    BlackholeListener hole;
+    QVERIFY(hole.isValid());
+    ScreeningServer first({ script }, false);
+    QVERIFY(first.isValid());
+    ScreeningServer second({ QStringLiteral("200 normal Refer,-1.00,-2.00,0,0,60,10,20") });
+    QVERIFY(second.isValid());
+    const qint64 size = step == QLatin1String("send") ? 16 * 1024 * 1024 : 1000;
+    const QString file = makeFile(work, QStringLiteral("first-%1.avi").arg(step), size);
+    usePort(step == QLatin1String("connect") ? hole.port : first.port);
+    auto uploader = makeUploader();
+    LogCapture log;
+    QSignalSpy started(uploader.get(), &VisionScreeningUploader::uploadStarted);
+    QSignalSpy progress(uploader.get(), &VisionScreeningUploader::uploadProgress);
+    QSignalSpy finished(uploader.get(), &VisionScreeningUploader::uploadFinished);
+    QSignalSpy failed(uploader.get(), &VisionScreeningUploader::uploadFailed);
+    QSignalSpy retrying(uploader.get(), &VisionScreeningUploader::retrying);
+    uploader->uploadVideo(file);
+    if (step == QLatin1String("connect"))
+        QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("[NativeUploader] Host:")), 30000);
+    else if (step == QLatin1String("send"))
+        QTRY_VERIFY_WITH_TIMEOUT(progress.count() > 0, 30000);
+    else
+        QTRY_VERIFY_WITH_TIMEOUT(!progress.isEmpty() && progress.last().at(0).toLongLong() == size, 30000);
+
+    // Cancelled (the operator, or a lost link), and the next person's upload begins at once: whatever
+    // the first one still reports arrives after that.
+    uploader->cancelUpload();
+    useServer(second);
+    uploader->uploadVideo(video);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        log.contains(QStringLiteral("[VisionScreeningUploader] Upload was cancelled, ignoring failure")),
+        30000);
+    QCOMPARE(finished.at(0).at(0).value<Result>().judgement, QStringLiteral("Refer"));
+    QCOMPARE(started.count(), 2);
+    QCOMPARE(failed.count(), 0);
+    QCOMPARE(retrying.count(), 0);
+    QCOMPARE(second.savedCount(), 1);
     QVERIFY(!uploader->isUploading());
+}
+
+void TestVisionScreeningUploader::destroyedDuringUpload_data()
+{
+    QTest::addColumn<bool>("queued"); // before its first attempt has started
+    QTest::newRow("first attempt queued") << true;
+    QTest::newRow("transfer running") << false;
+}
+
+void TestVisionScreeningUploader::destroyedDuringUpload()
+{
+    QFETCH(bool, queued);
+    ScreeningServer server({ QStringLiteral("200 stopread") });
+    QVERIFY(server.isValid());
+    useServer(server);
+    const QString big = makeFile(work, QStringLiteral("big.avi"), 16 * 1024 * 1024);
+    auto uploader = makeUploader();
+    QSignalSpy progress(uploader.get(), &VisionScreeningUploader::uploadProgress);
+    PoolHold hold;
+    QVERIFY(hold.isHolding());
+    uploader->uploadVideo(big);
+    if (!queued) {
+        hold.release();
+        QTRY_VERIFY_WITH_TIMEOUT(progress.count() > 0, 30000);
+    }
+    uploader.reset();
+    hold.release();
+    // What was queued or running ends soon after, without touching the destroyed uploader.
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(30000));
+    if (queued)
+        QCOMPARE(server.savedCount(), 0);
 }
 
 void TestVisionScreeningUploader::loadConfig_data()

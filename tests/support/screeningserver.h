@@ -12,6 +12,14 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <vector>
+
+#include <arpa/inet.h>
+#include <csignal>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 class ScreeningServer
 {
@@ -52,6 +60,8 @@ public:
     {
         return QStringLiteral("http://127.0.0.1:%1%2").arg(port).arg(path);
     }
+    // Lets a "hold" answer read on.
+    void resume() { ::kill(pid_t(process.processId()), SIGUSR1); }
     QString savedPath(int n) const { return dir.filePath(QStringLiteral("request-%1.bin").arg(n)); }
     QByteArray savedRequest(int n) const
     {
@@ -68,6 +78,60 @@ public:
 private:
     QTemporaryDir dir;
     QProcess process;
+};
+
+// A loopback port where a connection is never answered: its listening socket's queue is full and
+// nothing takes from it, so the kernel drops every further SYN and a connect waits until the client
+// gives up (as with a server behind a link that went down).
+class BlackholeListener
+{
+public:
+    BlackholeListener()
+    {
+        listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (listener < 0 || ::bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0
+            || ::listen(listener, 0) != 0
+            || ::getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length) != 0)
+            return;
+        // Fill the queue: connect until one connection stays unanswered.
+        for (int i = 0; i < 8; ++i) {
+            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+            if (fd < 0)
+                return;
+            fillers.push_back(fd);
+            if (::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0)
+                continue;
+            if (errno != EINPROGRESS)
+                return;
+            pollfd p { fd, POLLOUT, 0 };
+            if (::poll(&p, 1, 2000) == 0) {
+                port = ntohs(address.sin_port);
+                return;
+            }
+        }
+    }
+    ~BlackholeListener()
+    {
+        for (int fd : fillers)
+            ::close(fd);
+        if (listener >= 0)
+            ::close(listener);
+    }
+    BlackholeListener(const BlackholeListener &) = delete;
+    BlackholeListener &operator=(const BlackholeListener &) = delete;
+
+    bool isValid() const { return port > 0; }
+    QString url() const { return QStringLiteral("http://127.0.0.1:%1/upload").arg(port); }
+
+    int port = 0;
+
+private:
+    int listener = -1;
+    std::vector<int> fillers;
 };
 
 // A file of n bytes with a repeating pattern, in dir.
