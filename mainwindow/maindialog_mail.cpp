@@ -10,6 +10,7 @@
 #include "maildlg.h"
 #include "msgdialog.h"
 #include "pdfreportgenerator.h"
+#include "screeningpage.h"
 #include "testrecord.h"
 #include "uploaddlg.h"
 
@@ -70,18 +71,6 @@ void MainDialog::onResultPageEmailClicked()
     sendCurrentResultEmail(false, TestRecord());
 }
 
-TestRecord MainDialog::resultRecordFromScreen() const
-{
-    // The result's values, judgement, recording and screenshot; who and when from the screen.
-    TestRecord record = currentResultRecord;
-    record.userName = ui->editName->text();
-    record.gender = isMale ? QStringLiteral("Male") : QStringLiteral("Female");
-    record.birthDate = ui->editDate->text();
-    record.testTime = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm"));
-    record.remarks.clear();
-    return record;
-}
-
 void MainDialog::sendCurrentResultEmail(bool isAuto, const TestRecord &givenRecord)
 {
     qDebug() << "[Email] sendCurrentResultEmail isAuto=" << (isAuto ? "true" : "false");
@@ -119,7 +108,8 @@ void MainDialog::sendCurrentResultEmail(bool isAuto, const TestRecord &givenReco
         record = givenRecord;
     } else {
         qDebug() << "[Email] Constructing record from UI components";
-        record = resultRecordFromScreen();
+        if (const ScreeningResult *result = screeningPage->result())
+            record = result->record();
     }
     if (!record.screenshotPath.isEmpty())
         qDebug() << "[Email] Screenshot path for PDF:" << record.screenshotPath;

@@ -13,6 +13,7 @@
 #include "pagenavigator.h"
 #include "printerlinkpolicy.h"
 #include "qutils.h"
+#include "screeningpage.h"
 #include "systemmanager.h"
 #include "testrecord.h"
 #include "ui_maindialog.h"
@@ -31,6 +32,26 @@ constexpr qint64 scanSettleMs = 3000;
 QString wlanMac()
 {
     return QString::fromStdString(SystemManager::instance().wlanMacAddress()).trimmed().toUpper();
+}
+
+// The receipt of a screening result.
+BluetoothPrinter::ScreeningPayload receiptOf(const ScreeningResult &result)
+{
+    BluetoothPrinter::ScreeningPayload payload;
+    payload.personName = result.person.name.trimmed();
+    payload.isMale = result.person.male;
+    payload.birthday = result.birthday();
+    payload.testTime = result.time;
+    payload.odSph = result.rightSphere;
+    payload.odCyl = result.rightCylinder;
+    payload.odAxis = result.rightAxis;
+    payload.osSph = result.leftSphere;
+    payload.osCyl = result.leftCylinder;
+    payload.osAxis = result.leftAxis;
+    payload.pd = result.ipd;
+    payload.screeningResult = result.judgement();
+    payload.deviceId = wlanMac();
+    return payload;
 }
 
 } // namespace
@@ -391,26 +412,13 @@ void MainDialog::startBtPrintResult()
     }
     if (!btPrinterService)
         return;
-    if (!lastResult.present) {
+    const ScreeningResult *result = screeningPage->result();
+    if (!result) {
         showMessage(tr("Error"), tr("No screening result available for printing"));
         return;
     }
-    BluetoothPrinter::ScreeningPayload payload;
-    payload.personName = ui->editName->text().trimmed();
-    payload.isMale = isMale;
-    payload.birthday = QDate::fromString(ui->editDate->text().trimmed(), QStringLiteral("yyyy-MM-dd"));
-    payload.testTime = platform::Clock::now();
-    payload.odSph = lastResult.rightSphere;
-    payload.odCyl = lastResult.rightCylinder;
-    payload.odAxis = lastResult.rightAxis;
-    payload.osSph = lastResult.leftSphere;
-    payload.osCyl = lastResult.leftCylinder;
-    payload.osAxis = lastResult.leftAxis;
-    payload.pd = lastResult.ipd;
-    payload.screeningResult = lastResult.pass ? QStringLiteral("Pass") : QStringLiteral("Refer");
-    payload.deviceId = wlanMac();
     showPrintProgress(UploadDlg::PrintResult);
-    btPrinterService->printScreeningResult(payload);
+    btPrinterService->printScreeningResult(receiptOf(*result));
 }
 
 void MainDialog::printWifiResult()
@@ -423,29 +431,16 @@ void MainDialog::printWifiResult()
         showMessage(tr("Error"), tr("Invalid device ID (6-20 alphanumeric characters)"));
         return;
     }
-    if (!lastResult.present) {
+    const ScreeningResult *result = screeningPage->result();
+    if (!result) {
         showMessage(tr("Error"), tr("No screening result available for printing"));
         return;
     }
-    TestRecord record;
-    record.userName = ui->editName->text().trimmed();
-    record.gender = isMale ? QStringLiteral("Male") : QStringLiteral("Female");
-    const QString birth = ui->editDate->text().trimmed();
-    record.birthDate = QDate::fromString(birth, QStringLiteral("yyyy-MM-dd")).isValid() ? birth : QString();
-    record.testTime = platform::Clock::now().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
-    record.rightSphere = lastResult.rightSphere;
-    record.rightCylinder = lastResult.rightCylinder;
-    record.rightAxis = lastResult.rightAxis;
-    record.leftSphere = lastResult.leftSphere;
-    record.leftCylinder = lastResult.leftCylinder;
-    record.leftAxis = lastResult.leftAxis;
-    record.ipd = lastResult.ipd;
-    record.judgement = lastResult.pass ? QStringLiteral("Pass") : QStringLiteral("Refer");
     showPrintProgress(UploadDlg::PrintResult);
     connect(WiFiPrinterService::instance(), &WiFiPrinterService::printFinished, this,
             &MainDialog::onWiFiPrintFinished, Qt::UniqueConnection);
     qCDebug(lcMainWindow).noquote() << "[WiFi] Starting result print to device:" << config.wifiId;
-    WiFiPrinterService::instance()->printScreeningResult(record, config.wifiId);
+    WiFiPrinterService::instance()->printScreeningResult(result->record(), config.wifiId);
 }
 
 void MainDialog::showPrintProgress(int type)
