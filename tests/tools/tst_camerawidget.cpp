@@ -49,6 +49,16 @@ private:
     RotorSimulator sim;
     int quitCalls = 0;
     int quitCode = -1; // the exit code of the last quit
+    // Runs that were to end the program and that a missed strobe edge ended (code 1), which the
+    // test then runs again as an engineer would: their quits are not the test's outcome.
+    int missedStrobeQuits = 0;
+    bool isRetriedRunsQuit(int code)
+    {
+        if (code != 1 || missedStrobeQuits == 0)
+            return false;
+        --missedStrobeQuits;
+        return true;
+    }
 
     QString attr(const char *name) const { return rotor.filePath(QString::fromLatin1(name)); }
     void put(const char *name, const QByteArray &value)
@@ -75,6 +85,8 @@ private:
     {
         auto w = std::make_unique<CameraWidget>();
         w->quitApplication = [this](int code) {
+            if (isRetriedRunsQuit(code))
+                return;
             ++quitCalls;
             quitCode = code;
         };
@@ -90,22 +102,31 @@ private:
     static int dialogRows(CameraWidget &w) { return part<QTableWidget>(w, "tableResults")->rowCount(); }
     QString udisk() const { return root->path(QStringLiteral("/mnt/UDISK")); }
     void useScreeningServer(const ScreeningServer &server) { writeScreeningDeployment(work.path(), server); }
-    // The page waits 50 ms for a strobe edge; on a loaded machine the simulator can be starved for
-    // that long. A missed edge (counted from timeoutsBefore) is retried, as an engineer presses
-    // Test again.
-    static void retryMissedStrobe(CameraWidget &w, const StderrCapture &err, const QString &format,
-                                  const QString &dir, bool quit, int timeoutsBefore)
+    // Missed strobe edges so far (the page's own line, not the lines that quote it).
+    static int strobeMisses(const StderrCapture &err)
     {
-        const QString timeout = QStringLiteral("[IR] Timeout waiting for STROBE edge");
-        for (int i = 0; i < 20 && err.count(timeout) > timeoutsBefore; ++i) {
-            timeoutsBefore = err.count(timeout);
+        int misses = 0;
+        for (const QString &line : err.lines())
+            misses += line.startsWith(QStringLiteral("[IR] Timeout waiting for STROBE edge")) ? 1 : 0;
+        return misses;
+    }
+    // The page waits 50 ms for a strobe edge; on a loaded machine the simulator can be starved for
+    // that long. A missed edge (counted from missesBefore) is retried, as an engineer presses Test
+    // again.
+    void retryMissedStrobe(CameraWidget &w, const StderrCapture &err, const QString &format,
+                           const QString &dir, bool quit, int missesBefore)
+    {
+        for (int i = 0; i < 20 && strobeMisses(err) > missesBefore; ++i) {
+            if (quit)
+                missedStrobeQuits += strobeMisses(err) - missesBefore;
+            missesBefore = strobeMisses(err);
             w.runE2ETest(format, dir, quit);
         }
     }
-    static void startTest(CameraWidget &w, const StderrCapture &err, bool quit,
-                          const QString &format = QString(), const QString &dir = QString())
+    void startTest(CameraWidget &w, const StderrCapture &err, bool quit, const QString &format = QString(),
+                   const QString &dir = QString())
     {
-        const int before = err.count(QStringLiteral("[IR] Timeout waiting for STROBE edge"));
+        const int before = strobeMisses(err);
         w.runE2ETest(format, dir, quit);
         retryMissedStrobe(w, err, format, dir, quit, before);
     }
@@ -156,6 +177,7 @@ private slots:
         hostkit::setPaced(false);
         quitCalls = 0;
         quitCode = -1;
+        missedStrobeQuits = 0;
         QDir dir(rotor.path());
         for (const QString &name : dir.entryList(QDir::Files | QDir::System | QDir::Hidden))
             dir.remove(name);
@@ -570,7 +592,7 @@ private slots:
         QVERIFY(err.contains(QStringLiteral(" - exiting with code 1")));
         if (failure != QLatin1String("recorder")) // that one ends with the recorder's own reason
             QVERIFY(err.contains(QStringLiteral("[E2E] Test failed: ") + line));
-        QTRY_VERIFY_WITH_TIMEOUT(quitCalls >= 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(quitCalls, 1, 10000);
         QCOMPARE(quitCode, 1);
         w->onStopPreview();
     }
@@ -716,6 +738,8 @@ private slots:
         QSignalSpy uploaded(VisionScreeningUploader::instance(), &VisionScreeningUploader::uploadFinished);
         QList<int> order; // 1 upload finished, 2 quit
         w->quitApplication = [&](int code) {
+            if (isRetriedRunsQuit(code))
+                return;
             order << 2;
             quitCode = code;
         };
