@@ -136,14 +136,14 @@ int main(int argc, char **argv)
         timer->stop();
     MainDialogTestAccess::config(w).videoExportEnabled = true;
     MainDialogTestAccess::config(w).videoExportEmail = QStringLiteral("parent@example.org");
-    TestRecord result;
+    ScreeningResult result;
+    result.person = { QStringLiteral("Test User"), true, QStringLiteral("2015-03-07") };
     result.rightSphere = QStringLiteral("-1.25");
-    result.judgement = QStringLiteral("Pass");
+    result.pass = true;
+    result.time = QDateTime::currentDateTime();
     result.screenshotPath = shotPath;
     result.videoPath = videoPath;
-    w->setCurrentResultRecord(result);
-    ui->editName->setText(QStringLiteral("Test User"));
-    ui->editDate->setText(QStringLiteral("2015-03-07"));
+    MainDialogTestAccess::screeningPage(w)->showResult(result);
 
     std::vector<double> stalls, stallsCpu;
     std::vector<double> presses;
@@ -180,8 +180,7 @@ int main(int argc, char **argv)
     }
 
     std::vector<double> renders;
-    TestRecord record = result;
-    record.userName = QStringLiteral("Test User");
+    const TestRecord record = result.record();
     for (int i = 0; i < mails; ++i) {
         QElapsedTimer timer;
         timer.start();

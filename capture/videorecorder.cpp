@@ -428,6 +428,7 @@ int VideoRecorder::startMuxPipeline(const QString &path, int container)
     }
     m_muxCreated = true;
     m_aviOpen = false;
+    registerH264Encoder();
     if (createEncoder(gop<2, gop> 1) != 0 || createCameraChannel() != 0)
         return -1;
     VencH264SpsPpsInfo info {};

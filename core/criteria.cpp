@@ -1,7 +1,9 @@
 #include "criteria.h"
 
+#include "appconfig.h"
 #include "clock.h"
 #include "corelog.h"
+#include "displaytexts.h"
 
 #include <QDebug>
 #include <cmath>
@@ -93,6 +95,76 @@ int mattaSilbertCriteria(const RefractionValues &values, int ageMonths)
 int arthur2Criteria(const RefractionValues &values)
 {
     return judge(values, { 150, 350, -300, 250 });
+}
+
+namespace {
+
+bool isNumber(const QString &text)
+{
+    bool ok = false;
+    text.trimmed().toDouble(&ok);
+    return ok;
+}
+
+float valueForLog(const QString &text)
+{
+    bool ok = false;
+    const float value = text.toFloat(&ok);
+    return ok ? value : 0.0f;
+}
+
+} // namespace
+
+int judgeScreening(int profile, const RefractionValues &received, const QDate &birthDate)
+{
+    // An unmeasured value shows as "-0.00"; it must not pass anyone.
+    for (const QString &value :
+         { received.leftSphere, received.rightSphere, received.leftCylinder, received.rightCylinder }) {
+        if (!isNumber(value)) {
+            qCWarning(lcCore) << "[PassRefer] Refraction value missing or no number, Refer";
+            return -1;
+        }
+    }
+    const RefractionValues shown { formatDiopter(received.leftSphere), formatDiopter(received.rightSphere),
+                                   formatDiopter(received.leftCylinder),
+                                   formatDiopter(received.rightCylinder) };
+    const float ls = valueForLog(shown.leftSphere);
+    const float rs = valueForLog(shown.rightSphere);
+    const float lc = valueForLog(shown.leftCylinder);
+    const float rc = valueForLog(shown.rightCylinder);
+    const auto arnold = [&] {
+        const int months = ageInMonths(birthDate);
+        qCDebug(lcCore) << "[Arnold] Age:" << months << "months LS:" << ls << "RS:" << rs << "LC:" << lc
+                        << "RC:" << rc;
+        return arnoldCriteria(shown, months);
+    };
+    int outcome = 0;
+    switch (profile) {
+    case ProfileArnold:
+        outcome = arnold();
+        qCDebug(lcCore) << "[PassRefer] Using Arnold standard";
+        break;
+    case ProfileMattaSilbert: {
+        const int months = ageInMonths(birthDate);
+        qCDebug(lcCore) << "[Matta] Age:" << months << "months LS:" << ls << "RS:" << rs << "LC:" << lc
+                        << "RC:" << rc;
+        outcome = mattaSilbertCriteria(shown, months);
+        qCDebug(lcCore) << "[PassRefer] Using Matta/Silbert standard";
+        break;
+    }
+    case ProfileArthur2:
+        qCDebug(lcCore) << "[Arthur2] Age-independent standard LS:" << ls << "RS:" << rs << "LC:" << lc
+                        << "RC:" << rc;
+        outcome = arthur2Criteria(shown);
+        qCDebug(lcCore) << "[PassRefer] Using Arthur2 standard";
+        break;
+    default:
+        qCWarning(lcCore) << "[PassRefer] Unknown algorithm profile, defaulting to Arnold";
+        outcome = arnold();
+        break;
+    }
+    qCDebug(lcCore) << "[PassRefer] Calculation result:" << outcome << "(positive=Pass, negative=Refer)";
+    return outcome;
 }
 
 int ageInMonths(const QDate &birthDate)

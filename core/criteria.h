@@ -3,7 +3,7 @@
 #include <QDate>
 #include <QString>
 
-// Refraction of one screening as display texts, in dioptres.
+// Refraction of one screening as texts, in dioptres.
 struct RefractionValues
 {
     QString leftSphere;
@@ -18,6 +18,13 @@ struct RefractionValues
 int arnoldCriteria(const RefractionValues &values, int ageMonths);
 int mattaSilbertCriteria(const RefractionValues &values, int ageMonths);
 int arthur2Criteria(const RefractionValues &values);
+
+// The one Pass/Refer judgement of a screening, 1 Pass or -1 Refer. received holds the values as
+// the server sent them; they are judged as the result page shows them (formatDiopter) by the set
+// of the profile (ProfileArnold, ProfileMattaSilbert, ProfileArthur2; any other value falls back
+// to Arnold with a warning), at the age in months on today's date. A sphere or cylinder that the
+// server did not measure (empty or no number) refers.
+int judgeScreening(int profile, const RefractionValues &received, const QDate &birthDate);
 
 // Whole months from birthDate to today (platform clock), never below 0.
 int ageInMonths(const QDate &birthDate);

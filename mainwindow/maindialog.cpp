@@ -4,14 +4,15 @@
 #include "historypage.h"
 #include "languageswitch.h"
 #include "mainwindowlog.h"
+#include "msgdialog.h"
 #include "pagenavigator.h"
 #include "printerpage.h"
+#include "screeningpage.h"
 #include "sensormanager.h"
 #include "settingstables.h"
 #include "systemmanager.h"
 #include "ui_maindialog.h"
 #include "uploaddlg.h"
-#include "viewfinderoverlay.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -46,18 +47,15 @@ MainDialog::MainDialog(QWidget *parent)
         frame->setAttribute(Qt::WA_StyledBackground);
     // Shows what was typed or stored in config.ini, never markup.
     ui->labelParamEmailAddressValue->setTextFormat(Qt::PlainText);
+    initScreeningPage();
     applyRuntimeTexts();
 
     initWifiTable();
     initHistoryPage();
 
-    // The light check reads the camera's brightness once the pipeline exists (-1 before).
-    setCameraBrightnessSource([this] { return latestCameraBrightness(); });
-
     navigator->initButtonMaps();
     connectWifiSignals();
     connectPageButtons();
-    connectScreeningUploader();
 
     // Every press anywhere in the program passes through eventFilter().
     qApp->installEventFilter(this);
@@ -94,11 +92,8 @@ MainDialog::MainDialog(QWidget *parent)
 
     setupFirmwareUpgrader();
     setupMail();
-    setupOverlay();
-    setupIspHotCorner();
 
     setupBluetoothPrinter();
-    connectRecordControls();
 
     // End-to-end runs start with entries that pass the input checks.
     if (qEnvironmentVariableIsSet("OCULANE_UITEST")) {
@@ -113,9 +108,13 @@ MainDialog::~MainDialog()
     if (QCoreApplication *app = QCoreApplication::instance())
         app->removeEventFilter(this);
 
-    releaseRecorder();
-    releaseCameraPipeline();
-    switchIrOffAtExit();
+    // Everything that holds the form pointer goes before the form; the sensors first, so that no
+    // snapshot arrives in between. The screening page cancels a recording, stops the camera and
+    // switches the LEDs off.
+    delete sensorManager;
+    sensorManager = nullptr;
+    delete screeningPage;
+    screeningPage = nullptr;
     teardownBluetoothPrinter();
 
     // The updater cancels what it runs when the base class deletes it; nothing of that may reach
@@ -123,12 +122,6 @@ MainDialog::~MainDialog()
     if (firmwareUpgrader)
         firmwareUpgrader->disconnect(this);
 
-    // Everything that holds the form pointer goes before the form; the sensors first, so that no
-    // snapshot arrives in between.
-    delete sensorManager;
-    sensorManager = nullptr;
-    delete overlay;
-    overlay = nullptr;
     delete historyPage;
     historyPage = nullptr;
     delete printerPage;
@@ -168,6 +161,23 @@ void MainDialog::ensureUploadDlg()
     qCDebug(lcMainWindow) << "[MainDialog] UploadDlg created";
     connect(uploadDlg, &UploadDlg::cancelRequested, this, &MainDialog::onUploadDlgCancelRequested,
             Qt::UniqueConnection);
+}
+
+void MainDialog::onUploadDlgCancelRequested()
+{
+    if (!uploadDlg)
+        return;
+    // The job the dialog shows asks its own question.
+    if (uploadDlg->type == UploadDlg::PrintTestPage || uploadDlg->type == UploadDlg::PrintResult) {
+        printerPage->onProgressCancelRequested();
+        return;
+    }
+    if (uploadDlg->type == UploadDlg::VersionDownload) {
+        onUpdateCancelRequested();
+        return;
+    }
+    if (!screeningPage->isConfirmingCancel())
+        screeningPage->confirmUploadCancel();
 }
 
 void MainDialog::connectPageButtons()
@@ -236,8 +246,6 @@ void MainDialog::connectPageButtons()
     connectStep(ui->buttonParamDistanceSub, 0, -1);
     connectStep(ui->buttonParamDistancePlus, 0, 1);
 
-    connect(ui->buttonCameraReturn, &QPushButton::clicked, this, &MainDialog::onCameraReturnClicked);
-
     connect(ui->buttonMale, &QPushButton::clicked, this, &MainDialog::onButtonMaleClicked);
     connect(ui->buttonFemale, &QPushButton::clicked, this, &MainDialog::onButtonFemaleClicked);
 
@@ -290,5 +298,5 @@ void MainDialog::applyRuntimeTexts()
         showClockTexts(platform::Clock::now());
     shownBatteryLevel = -1;
     showBatteryLevel(latestReadings.batteryValid ? displayedBatteryLevel : 0);
-    updateAutoCaptureButton();
+    screeningPage->retranslate();
 }

@@ -13,48 +13,29 @@
 #include <QDialog>
 #include <QList>
 #include <QMutex>
-#include <QPair>
 #include <QPoint>
 #include <QPointer>
 #include <QSet>
 #include <QString>
-#include <atomic>
-#include <functional>
 
 class BluetoothPrinterService;
 class BtLinkWarmer;
 class HistoryPage;
-class MPPVirVi2Vo;
 class MsgDialog;
 class QDate;
 class PageNavigator;
 class PrinterPage;
 class QKeyEvent;
+class ScreeningPage;
 class SensorManager;
-class ViewfinderOverlay;
 class QModelIndex;
 class QPushButton;
 class QTimer;
 class UploadDlg;
-class VideoRecorder;
 class WifiPage;
 namespace Ui {
 class MainDialog;
 }
-
-// The texts of the screening result shown on the result page, as the printing actions read them.
-struct ScreeningResultTexts
-{
-    bool present = false; // false until a result has been shown
-    bool pass = false; // the pass/refer verdict of the result
-    QString rightSphere;
-    QString rightCylinder;
-    QString rightAxis;
-    QString leftSphere;
-    QString leftCylinder;
-    QString leftAxis;
-    QString ipd;
-};
 
 // The device's one full-screen window: all pages, their navigation, the application-wide event
 // filter and the idle timers. The work of each group of pages lives in its own source file:
@@ -64,12 +45,9 @@ struct ScreeningResultTexts
 //   maindialog_history.cpp    history and user-detail pages (the logic lives in HistoryPage)
 //   maindialog_settings.cpp   settings pages and factory reset
 //   maindialog_status.cpp     clock, battery indicator, power-off button
-//   maindialog_camera.cpp     camera page: pipeline, preview start and stop, return button
+//   maindialog_screening.cpp  screening road, sensor snapshots (the logic lives in ScreeningPage)
 //   maindialog_printer.cpp    printer page and printing (the logic lives in PrinterPage)
-//   maindialog_sensors.cpp    sensor read-outs, viewfinder overlay, automatic capture
 //   maindialog_wifi.cpp       Wi-Fi page and link status (the logic lives in WifiPage)
-//   maindialog_isp.cpp        hidden ISP exposure and gain controls of the camera page
-//   maindialog_result.cpp     upload after a recording, result page, history record, Pass/Refer
 //   maindialog_visiontests.cpp  the vision-test buttons of the extended page
 //   maindialog_update.cpp     software update
 //   maindialog_mail.cpp       e-mail of the current result and of history records
@@ -97,42 +75,17 @@ public:
 
     PageID currentPage() const;
 
-    // The camera's latest mean brightness (0..255), -1 without a pipeline or before its first
-    // measurement; read for the light check of the sensor read-outs.
-    int latestCameraBrightness() const;
-
-    // The result page's record of the last screening: its values, judgement, recording and
-    // screenshot. The result mail takes them from here; who and when come from the screen.
-    void setCurrentResultRecord(const TestRecord &record) { currentResultRecord = record; }
     // After a screening's record is saved: mails it automatically, 500 ms later, when e-mail
     // reporting is on.
     void scheduleAutoMail(const TestRecord &record);
 
-    // The camera preview's latest mean brightness (0..255, -1 before the first measured frame),
-    // set once the camera pipeline exists; without it the light judged from the camera is invalid.
-    void setCameraBrightnessSource(std::function<int()> source);
-    // The capture sequence as the automatic capture sees it: whether a recording, a pending test
-    // or an upload keeps it busy, and how a capture is started (the photo button's sequence).
-    void setCaptureHooks(std::function<bool()> busy, std::function<void()> start);
-    // Free bytes of the recording directory ("/tmp"); replaced in tests.
-    void setTmpSpaceProbe(std::function<qint64(const QString &)> probe);
-    // "/tmp" (under OCULANE_ROOT on a PC): the recordings and the screenshots.
-    static QString recordingDirectory();
-
-    // Pass/Refer of a screening result by the referral standard in config.ini; Refer when a
-    // sphere or cylinder is missing or no number.
+    // Pass/Refer by a referral standard (calculatePassRefer: config.ini's) and the info-input
+    // page's birth date: each is the one judgement of judgeScreening().
     int ageInMonths(const QDate &birthDate) const;
     int arnoldPassRefer(const VisionScreeningUploader::VisionResult &result);
     int mattaSilbertPassRefer(const VisionScreeningUploader::VisionResult &result);
     int arthur2PassRefer(const VisionScreeningUploader::VisionResult &result);
     bool calculatePassRefer(const VisionScreeningUploader::VisionResult &result);
-
-    // The result that the result page shows now; its print button prints it.
-    void setResultForPrinting(const ScreeningResultTexts &result) { lastResult = result; }
-
-public slots:
-    // A recording has ended with this file: upload it when still on the camera page.
-    void onRecordingFinished(const QString &filePath);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -169,9 +122,6 @@ private:
     void editPrinterIdClicked();
     void emailLabelClicked();
     void editSearchClicked();
-    // Counts a press on the hidden corner of the camera page; true when it completes a double
-    // press (two presses at most 600 ms apart by platform::Clock).
-    bool hotCornerPressed();
     void showMessage(const QString &title, const QString &text);
 
     // ---- history and user-detail pages (maindialog_history.cpp; the logic lives in HistoryPage) ----
@@ -206,32 +156,10 @@ private:
     void onFactoryResetClicked();
     void retranslate();
 
-    // ---- camera page (maindialog_camera.cpp) ----
-    // First visit: creates and initialises the pipeline (false when that fails: the error was
-    // shown and the info-input page is current). Every visit: translucency, texts, and the
-    // preview 500 ms later.
-    bool prepareCameraPage();
-    void startCameraPreview();
-    void stopCameraPreview();
-    void onCameraReturnClicked();
-    // Destructor step: stops and deletes the pipeline.
-    void releaseCameraPipeline();
-
-    // ---- capture sequence, recorder and IR lamp (maindialog_record.cpp) ----
-    void connectRecordControls();
-    void setupRecorder();
-    void releaseRecorder();
-    void switchIrOffAtExit();
-    QString captureScreenshot();
-    qint64 tmpAvailableBytes();
-    bool ensureTmpSpace();
-    void onRecordTestClicked();
-    void restoreCaptureControls();
-    void turnOffIrAfterRecording();
-    void onRecordingStarted(const QString &filePath);
-    void onRecordingFailed(const QString &reason);
-    void updateFlashIcon();
-    void onIrToggleClicked();
+    // ---- the screening road (maindialog_screening.cpp; the logic lives in ScreeningPage) ----
+    void initScreeningPage();
+    void setupSensors();
+    void onSensorReadingsUpdated(const SensorReadings &readings);
 
     // ---- printer page and printing (maindialog_printer.cpp; the logic lives in PrinterPage) ----
     void setupBluetoothPrinter();
@@ -286,7 +214,6 @@ private:
     // ---- e-mail actions (maindialog_mail.cpp) ----
     void setupMail();
     void mailBox(const QString &title, const QString &text);
-    TestRecord resultRecordFromScreen() const;
     void onResultPageEmailClicked();
     void sendCurrentResultEmail(bool isAuto, const TestRecord &record);
     void onAutoSendFinished(bool success, const QString &errorMsg, const QPointer<UploadDlg> &progress,
@@ -294,45 +221,7 @@ private:
     void onBatchEmailFinished(int successCount, int failCount, const QStringList &failedNames,
                               const QPointer<UploadDlg> &progress);
 
-    // ---- sensor read-outs, overlay, automatic capture (maindialog_sensors.cpp) ----
-    void setupSensors();
-    void setupOverlay();
-    void prepareCameraSensors();
-    void onSensorReadingsUpdated(const SensorReadings &readings);
-    void applyAmbientLightSource(SensorReadings &readings);
-    void onFocusAchieved(bool success);
-    void onAutoCaptureDelayElapsed();
-    void onAutoCaptureToggled();
-    void updateAutoCaptureButton();
-
-    // ---- ISP tuning controls of the camera page (maindialog_isp.cpp) ----
-    bool applyIspExposureGain(int expQ4, int gainQ8);
-    bool readIspExposureGain(int &expQ4, int &gainQ8);
-    void setupIspHotCorner();
-    void toggleIspDebugControls();
-    void onIspExposureInputClicked();
-    void onIspGainInputClicked();
-    void editIspField(bool exposure);
-    // Writes the saved exposure and gain once the preview runs and shows what the ISP holds.
-    void applySavedIspValues();
-
-    // ---- upload, result page, history record (maindialog_result.cpp) ----
-    void connectScreeningUploader();
-    void showUploadDlg();
-    void holdUploadJob(bool hold);
-    // The camera page's return button during an upload: asks, and cancels on "Cancel".
-    bool confirmUploadCancelOnReturn();
-    void onScreeningUploadStarted(const QString &videoPath);
-    void onScreeningRetrying(int attempt, int maxRetries);
-    void onWifiConnectionLost();
-    void onScreeningUploadFailed(const QString &errorMsg);
-    void onScreeningUploadFinished(const VisionScreeningUploader::VisionResult &result);
-    void populateResultPage(const VisionScreeningUploader::VisionResult &result);
-    // The history record of a result (name untrimmed, time now, the uploaded recording).
-    TestRecord resultRecord(const VisionScreeningUploader::VisionResult &result, bool pass) const;
-
     // Members in construction order (timers and the scrim are Qt children of the window).
-    QTimer *autoCaptureTimer = nullptr;
     QTimer *statusTimer = nullptr;
     QTimer *screenOffTimer = nullptr;
     QTimer *powerOffTimer = nullptr;
@@ -344,11 +233,9 @@ private:
     // Wi-Fi station control on "wlan0"; the Wi-Fi page's state and logic.
     WiFiManager wifiManager;
     WifiPage *wifiPage = nullptr;
+    // The last sensor snapshot as the sensors gave it (the battery indicator's).
     SensorReadings latestReadings;
     bool isMale = true;
-    QWidget *ispCornerHotspot = nullptr;
-    bool ispControlsVisible = false;
-    qint64 lastHotCornerPressMs = 0;
     // The last press counted as activity (it reaches the event filter once per widget it passes).
     ulong lastPressTimestamp = 0;
     QPoint lastPressGlobalPos;
@@ -360,13 +247,8 @@ private:
 
     // History and user-detail pages: their state and logic.
     HistoryPage *historyPage = nullptr;
-
-    // Camera page.
-    MPPVirVi2Vo *mppPreview = nullptr;
-    // 1 once the preview started, 0 after a successful stop.
-    std::atomic<int> previewRunning { 0 };
-    // On a PC: the picture of the media kit's video layer under the camera page.
-    QWidget *videoLayer = nullptr;
+    // The screening road from the camera page to the result page: its state and logic.
+    ScreeningPage *screeningPage = nullptr;
 
     // Clock and battery.
     bool clockSynchronized = false;
@@ -376,23 +258,8 @@ private:
     // Level whose pixmap labelBattery shows now, -1 when it must be set again.
     int shownBatteryLevel = -1;
 
-    // Sensors, overlay and automatic capture.
+    // Sensor hub of the battery indicator and the camera page.
     SensorManager *sensorManager = nullptr;
-    ViewfinderOverlay *overlay = nullptr;
-    bool autoCaptureEnabled = false;
-    // The fixed IR lamp (LED 3 held on by the lamp button); relaxes the light check.
-    bool irLampOn = false;
-    std::function<int()> cameraBrightnessSource;
-    std::function<bool()> captureBusy;
-    std::function<void()> startCapture;
-
-    // Recording.
-    VideoRecorder *recorder = nullptr;
-    // A capture asked for while the preview was stopped: the next preview start records.
-    std::atomic<int> pendingTest { 0 };
-    QMutex irStateMutex;
-    QString screenshotPath;
-    std::function<qint64(const QString &)> tmpSpaceProbe;
 
     // Progress dialog shared by uploads, printing and the update.
     UploadDlg *uploadDlg = nullptr;
@@ -412,22 +279,13 @@ private:
     BluetoothPrinterService *btPrinterService = nullptr;
     BtLinkWarmer *btLinkWarmer = nullptr;
     PrinterPage *printerPage = nullptr;
+    // The question a touch on the progress dialog brings up while the update downloads (a print
+    // and an upload ask their own).
     MsgDialog *uploadCancelDlg = nullptr;
-    ScreeningResultTexts lastResult;
-
-    // Screening upload and result page.
-    bool uploadCancelledByUser = false;
-    QString currentVideoPath;
-    VisionScreeningUploader::VisionResult lastScreeningResult;
-    // The one judgement of lastScreeningResult, made when it arrived (also in lastResult).
-    bool lastResultPass = false;
-    // The running upload holds the idle power-off back.
-    bool uploadJobHeld = false;
 
     // E-mail: 1 while a result e-mail is in flight.
     QAtomicInt emailSending { 0 };
     // True while a batch e-mail is in flight.
     bool batchEmailSending = false;
-    TestRecord currentResultRecord;
     int autoMailDelayMs = 500;
 };

@@ -1,6 +1,5 @@
 #include "maindialog.h"
 
-#include "clock.h"
 #include "keypaddlg.h"
 #include "keypadplacement.h"
 #include "mainwindowlog.h"
@@ -21,7 +20,6 @@
 namespace {
 
 constexpr int msPerMinute = 60000;
-constexpr qint64 hotCornerPairMs = 600;
 const char dateTemplate[] = "____-__-__";
 constexpr int dateLength = 10;
 
@@ -67,19 +65,6 @@ bool MainDialog::eventFilter(QObject *watched, QEvent *event)
     }
     if (watched == ui->editSearch) {
         editSearchClicked();
-        return true;
-    }
-    if (ispCornerHotspot && watched == ispCornerHotspot) {
-        if (hotCornerPressed())
-            toggleIspDebugControls();
-        return true;
-    }
-    if (watched == ui->lineEditIspExp || watched == ui->lineEditIspGain) {
-        if (watched == ui->lineEditIspExp)
-            onIspExposureInputClicked();
-        else
-            onIspGainInputClicked();
-        static_cast<QWidget *>(watched)->clearFocus();
         return true;
     }
     return QDialog::eventFilter(watched, event);
@@ -245,16 +230,4 @@ void MainDialog::editSearchClicked()
     placeKeypadAtBottom(&keypad, frameGeometry());
     keypad.exec();
     ui->editSearch->clearFocus();
-}
-
-bool MainDialog::hotCornerPressed()
-{
-    const qint64 now = platform::Clock::now().toMSecsSinceEpoch();
-    const qint64 sinceFirst = now - lastHotCornerPressMs;
-    if (lastHotCornerPressMs != 0 && sinceFirst >= 0 && sinceFirst <= hotCornerPairMs) {
-        lastHotCornerPressMs = 0;
-        return true;
-    }
-    lastHotCornerPressMs = now;
-    return false;
 }

@@ -10,6 +10,7 @@
 #include "maildlg.h"
 #include "mainwindowlog.h"
 #include "msgdialog.h"
+#include "screeningpage.h"
 #include "testrecord.h"
 #include "uploaddlg.h"
 
@@ -71,18 +72,6 @@ void MainDialog::onResultPageEmailClicked()
     sendCurrentResultEmail(false, TestRecord());
 }
 
-TestRecord MainDialog::resultRecordFromScreen() const
-{
-    // The result's values, judgement, recording and screenshot; who and when from the screen.
-    TestRecord record = currentResultRecord;
-    record.userName = ui->editName->text();
-    record.gender = isMale ? QStringLiteral("Male") : QStringLiteral("Female");
-    record.birthDate = ui->editDate->text();
-    record.testTime = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm"));
-    record.remarks.clear();
-    return record;
-}
-
 void MainDialog::sendCurrentResultEmail(bool isAuto, const TestRecord &givenRecord)
 {
     qCDebug(lcMainWindow) << "[Email] sendCurrentResultEmail isAuto=" << (isAuto ? "true" : "false");
@@ -120,7 +109,8 @@ void MainDialog::sendCurrentResultEmail(bool isAuto, const TestRecord &givenReco
         record = givenRecord;
     } else {
         qCDebug(lcMainWindow) << "[Email] Constructing record from UI components";
-        record = resultRecordFromScreen();
+        if (const ScreeningResult *result = screeningPage->result())
+            record = result->record();
     }
     if (!record.screenshotPath.isEmpty())
         qCDebug(lcMainWindow) << "[Email] Screenshot path for PDF:" << record.screenshotPath;

@@ -4,6 +4,7 @@
 #include "msgdialog.h"
 #include "pagenavigator.h"
 #include "qutils.h"
+#include "screeningpage.h"
 #include "ui_maindialog.h"
 
 #include <QDebug>
@@ -42,13 +43,8 @@ bool MainDialog::preparePage(PageID page)
             qPrintable(PageNavigator::pageName(page)));
 
     // The camera page makes the window see-through for the video layer; every other page is opaque.
-    if (page != PageID::Camera && preparedPage == PageID::Camera) {
-        qCDebug(lcMainWindow) << "[Camera] Leaving Camera page, restoring opacity";
-        setAttribute(Qt::WA_TranslucentBackground, false);
-        if (ui->stackedWidgetBase)
-            ui->stackedWidgetBase->setAttribute(Qt::WA_TranslucentBackground, false);
-        qCDebug(lcMainWindow) << "[Camera] Opacity restored for other pages";
-    }
+    if (page != PageID::Camera && preparedPage == PageID::Camera)
+        screeningPage->leaveCameraPage();
     preparedPage = page;
 
     switch (page) {
@@ -74,7 +70,7 @@ bool MainDialog::preparePage(PageID page)
         updatePrinterPage();
         break;
     case PageID::Camera:
-        return prepareCameraPage();
+        return screeningPage->prepareCameraPage();
     default:
         // The other pages need nothing.
         break;

@@ -7,6 +7,7 @@
 #include "mainwindowlog.h"
 #include "pagenavigator.h"
 #include "printerpage.h"
+#include "screeningpage.h"
 #include "ui_maindialog.h"
 #include "uploaddlg.h"
 
@@ -26,7 +27,6 @@ void MainDialog::setupBluetoothPrinter()
         ensureUploadDlg();
         return uploadDlg;
     };
-    services.maleSelected = [this] { return isMale; };
     printerPage = new PrinterPage(ui, config, navigator, services, this, this);
     connect(printerPage, &PrinterPage::printStarted, this, &MainDialog::beginJob);
     connect(printerPage, &PrinterPage::printEnded, this, &MainDialog::endJob);
@@ -87,5 +87,5 @@ void MainDialog::applyTypedPrinterId(const QString &id)
 
 void MainDialog::startBtPrintResult()
 {
-    printerPage->printResult(lastResult);
+    printerPage->printResult(screeningPage->result());
 }

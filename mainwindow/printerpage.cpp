@@ -13,6 +13,7 @@
 #include "pagenavigator.h"
 #include "printerlinkpolicy.h"
 #include "qutils.h"
+#include "screeningresult.h"
 #include "systemmanager.h"
 #include "testrecord.h"
 #include "ui_maindialog.h"
@@ -30,6 +31,26 @@ constexpr qint64 scanSettleMs = 3000;
 QString wlanMac()
 {
     return QString::fromStdString(SystemManager::instance().wlanMacAddress()).trimmed().toUpper();
+}
+
+// The receipt of a screening result.
+BluetoothPrinter::ScreeningPayload receiptOf(const ScreeningResult &result)
+{
+    BluetoothPrinter::ScreeningPayload payload;
+    payload.personName = result.person.name.trimmed();
+    payload.isMale = result.person.male;
+    payload.birthday = result.birthday();
+    payload.testTime = result.time;
+    payload.odSph = result.rightSphere;
+    payload.odCyl = result.rightCylinder;
+    payload.odAxis = result.rightAxis;
+    payload.osSph = result.leftSphere;
+    payload.osCyl = result.leftCylinder;
+    payload.osAxis = result.leftAxis;
+    payload.pd = result.ipd;
+    payload.screeningResult = result.judgement();
+    payload.deviceId = wlanMac();
+    return payload;
 }
 
 } // namespace
@@ -369,7 +390,7 @@ void PrinterPage::printWifiTestPage()
     WiFiPrinterService::instance()->printTestPage(config.wifiId);
 }
 
-void PrinterPage::printResult(const ScreeningResultTexts &result)
+void PrinterPage::printResult(const ScreeningResult *result)
 {
     if (config.printerType == PrinterWiFi)
         printWifiResult(result);
@@ -379,7 +400,7 @@ void PrinterPage::printResult(const ScreeningResultTexts &result)
         showMessage(tr("Error"), tr("Please select a printer first"));
 }
 
-void PrinterPage::printBtResult(const ScreeningResultTexts &result)
+void PrinterPage::printBtResult(const ScreeningResult *result)
 {
     if (!BtPrinterManager::isValidMac(config.btId)) {
         showMessage(tr("Error"), tr("Invalid Bluetooth printer address. Please reselect."));
@@ -387,29 +408,15 @@ void PrinterPage::printBtResult(const ScreeningResultTexts &result)
     }
     if (!services.bluetooth)
         return;
-    if (!result.present) {
+    if (!result) {
         showMessage(tr("Error"), tr("No screening result available for printing"));
         return;
     }
-    BluetoothPrinter::ScreeningPayload payload;
-    payload.personName = ui->editName->text().trimmed();
-    payload.isMale = services.maleSelected ? services.maleSelected() : true;
-    payload.birthday = QDate::fromString(ui->editDate->text().trimmed(), QStringLiteral("yyyy-MM-dd"));
-    payload.testTime = platform::Clock::now();
-    payload.odSph = result.rightSphere;
-    payload.odCyl = result.rightCylinder;
-    payload.odAxis = result.rightAxis;
-    payload.osSph = result.leftSphere;
-    payload.osCyl = result.leftCylinder;
-    payload.osAxis = result.leftAxis;
-    payload.pd = result.ipd;
-    payload.screeningResult = result.pass ? QStringLiteral("Pass") : QStringLiteral("Refer");
-    payload.deviceId = wlanMac();
     showPrintProgress(UploadDlg::PrintResult);
-    services.bluetooth->printScreeningResult(payload);
+    services.bluetooth->printScreeningResult(receiptOf(*result));
 }
 
-void PrinterPage::printWifiResult(const ScreeningResultTexts &result)
+void PrinterPage::printWifiResult(const ScreeningResult *result)
 {
     if (config.wifiId.isEmpty()) {
         showMessage(tr("Error"), tr("Please enter WiFi printer device ID"));
@@ -419,30 +426,15 @@ void PrinterPage::printWifiResult(const ScreeningResultTexts &result)
         showMessage(tr("Error"), tr("Invalid device ID (6-20 alphanumeric characters)"));
         return;
     }
-    if (!result.present) {
+    if (!result) {
         showMessage(tr("Error"), tr("No screening result available for printing"));
         return;
     }
-    const bool male = services.maleSelected ? services.maleSelected() : true;
-    TestRecord record;
-    record.userName = ui->editName->text().trimmed();
-    record.gender = male ? QStringLiteral("Male") : QStringLiteral("Female");
-    const QString birth = ui->editDate->text().trimmed();
-    record.birthDate = QDate::fromString(birth, QStringLiteral("yyyy-MM-dd")).isValid() ? birth : QString();
-    record.testTime = platform::Clock::now().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
-    record.rightSphere = result.rightSphere;
-    record.rightCylinder = result.rightCylinder;
-    record.rightAxis = result.rightAxis;
-    record.leftSphere = result.leftSphere;
-    record.leftCylinder = result.leftCylinder;
-    record.leftAxis = result.leftAxis;
-    record.ipd = result.ipd;
-    record.judgement = result.pass ? QStringLiteral("Pass") : QStringLiteral("Refer");
     showPrintProgress(UploadDlg::PrintResult);
     connect(WiFiPrinterService::instance(), &WiFiPrinterService::printFinished, this,
             &PrinterPage::onWiFiPrintFinished, Qt::UniqueConnection);
     qCDebug(lcMainWindow).noquote() << "[WiFi] Starting result print to device:" << config.wifiId;
-    WiFiPrinterService::instance()->printScreeningResult(record, config.wifiId);
+    WiFiPrinterService::instance()->printScreeningResult(result->record(), config.wifiId);
 }
 
 void PrinterPage::showPrintProgress(int type)

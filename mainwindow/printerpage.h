@@ -16,7 +16,7 @@ class MsgDialog;
 class PageNavigator;
 class QWidget;
 class UploadDlg;
-struct ScreeningResultTexts;
+struct ScreeningResult;
 namespace Ui {
 class MainDialog;
 }
@@ -40,8 +40,6 @@ public:
         BtLinkWarmer *warmer = nullptr; // null: no link kept warm
         // The window's progress dialog (shared with uploads and the update), made on first use.
         std::function<UploadDlg *()> progressDialog;
-        // Whether the info-input page has the male button selected (the receipt's gender).
-        std::function<bool()> maleSelected;
     };
 
     // The form, the settings and the navigator outlive the page; window is the parent of the
@@ -63,8 +61,9 @@ public:
     void onPrintTestPageClicked();
     // Stores a printer ID typed on the keypad (Bluetooth or cloud, by the printer type).
     void applyTypedPrinterId(const QString &id);
-    // The result page's print button: prints result on the chosen printer.
-    void printResult(const ScreeningResultTexts &result);
+    // The result page's print button: prints result (null before the first screening) on the
+    // chosen printer.
+    void printResult(const ScreeningResult *result);
     // A touch on the progress dialog while it shows a print: asks, and makes its result silent.
     void onProgressCancelRequested();
 
@@ -84,8 +83,8 @@ private:
     void bindUnlessBusy(const QString &mac, bool fromKeypad);
     void printBtTestPage();
     void printWifiTestPage();
-    void printBtResult(const ScreeningResultTexts &result);
-    void printWifiResult(const ScreeningResultTexts &result);
+    void printBtResult(const ScreeningResult *result);
+    void printWifiResult(const ScreeningResult *result);
     void showPrintProgress(int type);
     void endPrintJob();
     void showMessage(const QString &title, const QString &text);

@@ -1199,6 +1199,9 @@ int AW_MPI_VENC_CreateChn(int channel, const VENC_CHN_ATTR_S *attr)
         return err(MppModuleVenc, MppErrInvalidChannel);
     if (k.encoders.count(channel))
         return err(MppModuleVenc, MppErrExists);
+    // As on the device: without the H.264 encoder registered there is no codec to create.
+    if (!k.encoderRegistered)
+        return err(MppModuleVenc, MppErrNotPermitted);
     EncoderChannel &enc = k.encoders[channel];
     enc.attr = *attr;
     return 0;

@@ -4,7 +4,9 @@
 // layer. The kit itself implements mediakit.h: a camera that shows a synthetic infrared face
 // with two bright pupils at 60 frames per second, memory blocks with physical addresses, the ISP
 // block in memory, a display layer with a render thread that returns every shown frame through
-// the release callback, and an encoder fed by an exchangeable H.264 packet source.
+// the release callback, and an encoder fed by an exchangeable H.264 packet source. As on the
+// device, no encoder channel can be made before CedarPluginVENCInit_h264() has registered the
+// encoder, once per process (reset() keeps the registration).
 
 #include <cstdint>
 #include <functional>

@@ -105,9 +105,9 @@
     </message>
     <message>
         <location line="+285"/>
-        <location filename="../../mainwindow/maindialog_events.cpp" line="+172"/>
-        <location filename="../../mainwindow/maindialog_pages.cpp" line="+18"/>
-        <location line="+69"/>
+        <location filename="../../mainwindow/maindialog_events.cpp" line="+157"/>
+        <location filename="../../mainwindow/maindialog_pages.cpp" line="+19"/>
+        <location line="+64"/>
         <location filename="../../mainwindow/maindialog_settings.cpp" line="+93"/>
         <location filename="../../mainwindow/maindialog_visiontests.cpp" line="+27"/>
         <source>Please enter your name</source>
@@ -217,12 +217,12 @@
     <message>
         <location line="-2896"/>
         <location line="+3105"/>
-        <location line="+1851"/>
+        <location line="+1854"/>
         <source>Name</source>
         <translation>Nombre</translation>
     </message>
     <message>
-        <location line="-4820"/>
+        <location line="-4823"/>
         <source>AXISR</source>
         <translation>AXISR</translation>
     </message>
@@ -303,14 +303,14 @@
     <message>
         <location line="-109"/>
         <location line="+131"/>
-        <location line="+3449"/>
+        <location line="+3452"/>
         <location line="+178"/>
         <location line="+195"/>
         <source>0</source>
         <translation>0</translation>
     </message>
     <message>
-        <location line="-3933"/>
+        <location line="-3936"/>
         <source>Pitch Calibration</source>
         <translation>Inclinación</translation>
     </message>
@@ -343,13 +343,13 @@
         <location line="+130"/>
         <location line="+379"/>
         <location line="+375"/>
-        <location line="+2297"/>
+        <location line="+2300"/>
         <location filename="../../mainwindow/maindialog_settings.cpp" line="+101"/>
         <source>Arnold</source>
         <translation>Arnold</translation>
     </message>
     <message>
-        <location line="-2969"/>
+        <location line="-2972"/>
         <location line="+461"/>
         <location line="+504"/>
         <location filename="../../mainwindow/maindialog_settings.cpp" line="+10"/>
@@ -495,7 +495,7 @@ de cribado</translation>
         <translation>Elija impresora o escriba el ID</translation>
     </message>
     <message>
-        <location line="+25"/>
+        <location line="+28"/>
         <location filename="../../mainwindow/maindialog_events.cpp" line="+21"/>
         <source>Select or enter ID</source>
         <translation>Elegir o escribir ID</translation>
@@ -603,22 +603,16 @@ de cribado</translation>
     </message>
     <message>
         <location line="+175"/>
-        <location filename="../../mainwindow/maindialog_sensors.cpp" line="+182"/>
         <source>AUTO OFF</source>
         <translation>MANUAL</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog_sensors.cpp" line="+0"/>
-        <source>AUTO ON</source>
-        <translation>AUTO</translation>
-    </message>
-    <message>
-        <location filename="../../mainwindow/maindialog.ui" line="+17"/>
+        <location line="+17"/>
         <source>Pitch</source>
         <translation>Inclinación</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.cpp" line="+285"/>
+        <location filename="../../mainwindow/maindialog.cpp" line="+293"/>
         <source>Product Model: %1</source>
         <translation>Modelo: %1</translation>
     </message>
@@ -647,23 +641,17 @@ de cribado</translation>
         <location line="+0"/>
         <location line="+32"/>
         <location filename="../../mainwindow/maindialog_pages.cpp" line="+5"/>
-        <location filename="../../mainwindow/maindialog_result.cpp" line="+318"/>
         <source>Error</source>
         <translation>Error</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog_camera.cpp" line="+35"/>
-        <location filename="../../mainwindow/maindialog_events.cpp" line="-66"/>
-        <location filename="../../mainwindow/maindialog_record.cpp" line="+45"/>
-        <location filename="../../mainwindow/maindialog_result.cpp" line="-148"/>
-        <location line="+124"/>
-        <location line="+24"/>
+        <location line="-66"/>
         <location filename="../../mainwindow/maindialog_status.cpp" line="+95"/>
         <source>OK</source>
         <translation>Aceptar</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog_events.cpp" line="+56"/>
+        <location line="+56"/>
         <location filename="../../mainwindow/maindialog_settings.cpp" line="+14"/>
         <source>Please Input Email</source>
         <translation>Introduzca el correo electrónico</translation>
@@ -710,75 +698,11 @@ de cribado</translation>
         <source>Restore</source>
         <translation>Restaurar</translation>
     </message>
-    <message>
-        <location filename="../../mainwindow/maindialog_result.cpp" line="-134"/>
-        <location line="+77"/>
-        <source>Cancel Upload?</source>
-        <translation>¿Cancelar carga?</translation>
-    </message>
-    <message>
-        <location line="-91"/>
-        <location line="+124"/>
-        <source>WiFi disconnected</source>
-        <translation>WiFi desconectado</translation>
-    </message>
-    <message>
-        <location line="-110"/>
-        <source>Cancel</source>
-        <translation>Cancelar</translation>
-    </message>
-    <message>
-        <location line="+77"/>
-        <source>Confirm</source>
-        <translation>Confirmar</translation>
-    </message>
-    <message>
-        <location line="-77"/>
-        <location line="+77"/>
-        <source>Continue</source>
-        <translation>Continuar</translation>
-    </message>
-    <message>
-        <location line="-91"/>
-        <location line="+124"/>
-        <source>Upload Failed</source>
-        <translation>Carga fallida</translation>
-    </message>
-    <message>
-        <location filename="../../mainwindow/maindialog_camera.cpp" line="+20"/>
-        <source>Camera Error</source>
-        <translation>Error de cámara</translation>
-    </message>
-    <message>
-        <location line="+0"/>
-        <source>Failed to initialize camera system</source>
-        <translation>Error al inicializar el sistema de cámara</translation>
-    </message>
-    <message>
-        <location line="+75"/>
-        <source>Preview Error</source>
-        <translation>Error de vista previa</translation>
-    </message>
-    <message>
-        <location line="+0"/>
-        <source>Failed to start camera preview</source>
-        <translation>Error al iniciar vista previa de cámara</translation>
-    </message>
-    <message>
-        <location filename="../../mainwindow/maindialog_result.cpp" line="-110"/>
-        <source>Upload in progress</source>
-        <translation>Carga en curso</translation>
-    </message>
-    <message>
-        <location filename="../../mainwindow/maindialog_record.cpp" line="+307"/>
-        <source>Recording Error</source>
-        <translation>Error de grabación</translation>
-    </message>
 </context>
 <context>
     <name>PrinterPage</name>
     <message>
-        <location filename="../../mainwindow/printerpage.cpp" line="+108"/>
+        <location filename="../../mainwindow/printerpage.cpp" line="+129"/>
         <source>Searching…</source>
         <translation>Buscando…</translation>
     </message>
@@ -844,16 +768,16 @@ de cribado</translation>
         <location line="+17"/>
         <location line="+6"/>
         <location line="+6"/>
-        <location line="+24"/>
+        <location line="+10"/>
         <location line="+4"/>
         <location line="+4"/>
-        <location line="+82"/>
+        <location line="+67"/>
         <location line="+23"/>
         <source>Error</source>
         <translation>Error</translation>
     </message>
     <message>
-        <location line="-290"/>
+        <location line="-261"/>
         <location line="+47"/>
         <source>Invalid Bluetooth address</source>
         <translation>Dirección Bluetooth no válida</translation>
@@ -903,24 +827,24 @@ de cribado</translation>
     </message>
     <message>
         <location line="-27"/>
-        <location line="+57"/>
+        <location line="+43"/>
         <source>Please enter WiFi printer device ID</source>
         <translation>Introduzca el ID del dispositivo de la impresora WiFi</translation>
     </message>
     <message>
-        <location line="-53"/>
-        <location line="+57"/>
+        <location line="-39"/>
+        <location line="+43"/>
         <source>Invalid device ID (6-20 alphanumeric characters)</source>
         <translation>ID de dispositivo no válido (6-20 caracteres alfanuméricos)</translation>
     </message>
     <message>
-        <location line="-28"/>
-        <location line="+32"/>
+        <location line="-14"/>
+        <location line="+18"/>
         <source>No screening result available for printing</source>
         <translation>No hay ningún resultado de cribado para imprimir</translation>
     </message>
     <message>
-        <location line="+56"/>
+        <location line="+41"/>
         <source>Cancel Printing?</source>
         <translation>¿Cancelar impresión?</translation>
     </message>
@@ -1010,9 +934,96 @@ de cribado</translation>
     </message>
 </context>
 <context>
+    <name>ScreeningPage</name>
+    <message>
+        <location filename="../../mainwindow/screeningpage.cpp" line="+79"/>
+        <source>OK</source>
+        <translation>Aceptar</translation>
+    </message>
+    <message>
+        <location line="+131"/>
+        <source>Camera Error</source>
+        <translation>Error de cámara</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Failed to initialize camera system</source>
+        <translation>Error al inicializar el sistema de cámara</translation>
+    </message>
+    <message>
+        <location line="+83"/>
+        <source>Preview Error</source>
+        <translation>Error de vista previa</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Failed to start camera preview</source>
+        <translation>Error al iniciar vista previa de cámara</translation>
+    </message>
+    <message>
+        <location line="+320"/>
+        <location line="+511"/>
+        <source>Upload Failed</source>
+        <translation>Carga fallida</translation>
+    </message>
+    <message>
+        <location line="-511"/>
+        <location line="+511"/>
+        <source>WiFi disconnected</source>
+        <translation>WiFi desconectado</translation>
+    </message>
+    <message>
+        <location line="-494"/>
+        <source>Recording Error</source>
+        <translation>Error de grabación</translation>
+    </message>
+    <message>
+        <location line="+138"/>
+        <source>AUTO ON</source>
+        <translation>AUTO</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>AUTO OFF</source>
+        <translation>MANUAL</translation>
+    </message>
+    <message>
+        <location line="+282"/>
+        <location line="+40"/>
+        <source>Cancel Upload?</source>
+        <translation>¿Cancelar carga?</translation>
+    </message>
+    <message>
+        <location line="-40"/>
+        <source>Upload in progress</source>
+        <translation>Carga en curso</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Cancel</source>
+        <translation>Cancelar</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <location line="+40"/>
+        <source>Continue</source>
+        <translation>Continuar</translation>
+    </message>
+    <message>
+        <location line="-1"/>
+        <source>Confirm</source>
+        <translation>Confirmar</translation>
+    </message>
+    <message>
+        <location line="+56"/>
+        <source>Error</source>
+        <translation>Error</translation>
+    </message>
+</context>
+<context>
     <name>WifiPage</name>
     <message>
-        <location filename="../../mainwindow/wifipage.cpp" line="+223"/>
+        <location filename="../../mainwindow/wifipage.cpp" line="+251"/>
         <source>Connect to the unsafe network?</source>
         <translation>¿Conectar a la red no segura?</translation>
     </message>
@@ -1039,13 +1050,13 @@ de cribado</translation>
         <translation>Eliminar</translation>
     </message>
     <message>
-        <location line="+15"/>
+        <location line="+23"/>
         <source>Delete Failed!</source>
         <translation>¡Error al eliminar!</translation>
     </message>
     <message>
         <location line="+0"/>
-        <location line="+44"/>
+        <location line="+55"/>
         <location line="+21"/>
         <source>OK</source>
         <translation>Aceptar</translation>

@@ -105,9 +105,9 @@
     </message>
     <message>
         <location line="+285"/>
-        <location filename="../../mainwindow/maindialog_events.cpp" line="+172"/>
-        <location filename="../../mainwindow/maindialog_pages.cpp" line="+18"/>
-        <location line="+69"/>
+        <location filename="../../mainwindow/maindialog_events.cpp" line="+157"/>
+        <location filename="../../mainwindow/maindialog_pages.cpp" line="+19"/>
+        <location line="+64"/>
         <location filename="../../mainwindow/maindialog_settings.cpp" line="+93"/>
         <location filename="../../mainwindow/maindialog_visiontests.cpp" line="+27"/>
         <source>Please enter your name</source>
@@ -217,12 +217,12 @@
     <message>
         <location line="-2896"/>
         <location line="+3105"/>
-        <location line="+1851"/>
+        <location line="+1854"/>
         <source>Name</source>
         <translation>名称</translation>
     </message>
     <message>
-        <location line="-4820"/>
+        <location line="-4823"/>
         <source>AXISR</source>
         <translation>AXISR</translation>
     </message>
@@ -303,14 +303,14 @@
     <message>
         <location line="-109"/>
         <location line="+131"/>
-        <location line="+3449"/>
+        <location line="+3452"/>
         <location line="+178"/>
         <location line="+195"/>
         <source>0</source>
         <translation>0</translation>
     </message>
     <message>
-        <location line="-3933"/>
+        <location line="-3936"/>
         <source>Pitch Calibration</source>
         <translation>倾角校准</translation>
     </message>
@@ -343,13 +343,13 @@
         <location line="+130"/>
         <location line="+379"/>
         <location line="+375"/>
-        <location line="+2297"/>
+        <location line="+2300"/>
         <location filename="../../mainwindow/maindialog_settings.cpp" line="+101"/>
         <source>Arnold</source>
         <translation>Arnold</translation>
     </message>
     <message>
-        <location line="-2969"/>
+        <location line="-2972"/>
         <location line="+461"/>
         <location line="+504"/>
         <location filename="../../mainwindow/maindialog_settings.cpp" line="+10"/>
@@ -494,7 +494,7 @@ results</source>
         <translation>选择打印机或手动输入序列号</translation>
     </message>
     <message>
-        <location line="+25"/>
+        <location line="+28"/>
         <location filename="../../mainwindow/maindialog_events.cpp" line="+21"/>
         <source>Select or enter ID</source>
         <translation>选择或输入序列号</translation>
@@ -602,22 +602,16 @@ results</source>
     </message>
     <message>
         <location line="+175"/>
-        <location filename="../../mainwindow/maindialog_sensors.cpp" line="+182"/>
         <source>AUTO OFF</source>
         <translation>手动</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog_sensors.cpp" line="+0"/>
-        <source>AUTO ON</source>
-        <translation>自动</translation>
-    </message>
-    <message>
-        <location filename="../../mainwindow/maindialog.ui" line="+17"/>
+        <location line="+17"/>
         <source>Pitch</source>
         <translation>倾角</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.cpp" line="+285"/>
+        <location filename="../../mainwindow/maindialog.cpp" line="+293"/>
         <source>Product Model: %1</source>
         <translation>产品型号： %1</translation>
     </message>
@@ -646,23 +640,17 @@ results</source>
         <location line="+0"/>
         <location line="+32"/>
         <location filename="../../mainwindow/maindialog_pages.cpp" line="+5"/>
-        <location filename="../../mainwindow/maindialog_result.cpp" line="+318"/>
         <source>Error</source>
         <translation>错误</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog_camera.cpp" line="+35"/>
-        <location filename="../../mainwindow/maindialog_events.cpp" line="-66"/>
-        <location filename="../../mainwindow/maindialog_record.cpp" line="+45"/>
-        <location filename="../../mainwindow/maindialog_result.cpp" line="-148"/>
-        <location line="+124"/>
-        <location line="+24"/>
+        <location line="-66"/>
         <location filename="../../mainwindow/maindialog_status.cpp" line="+95"/>
         <source>OK</source>
         <translation>确定</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog_events.cpp" line="+56"/>
+        <location line="+56"/>
         <location filename="../../mainwindow/maindialog_settings.cpp" line="+14"/>
         <source>Please Input Email</source>
         <translation>请输入邮箱</translation>
@@ -709,75 +697,11 @@ results</source>
         <source>Restore</source>
         <translation>恢复出厂设置</translation>
     </message>
-    <message>
-        <location filename="../../mainwindow/maindialog_result.cpp" line="-134"/>
-        <location line="+77"/>
-        <source>Cancel Upload?</source>
-        <translation>取消上传？</translation>
-    </message>
-    <message>
-        <location line="-91"/>
-        <location line="+124"/>
-        <source>WiFi disconnected</source>
-        <translation>WiFi已断开</translation>
-    </message>
-    <message>
-        <location line="-110"/>
-        <source>Cancel</source>
-        <translation>取消</translation>
-    </message>
-    <message>
-        <location line="+77"/>
-        <source>Confirm</source>
-        <translation>确认</translation>
-    </message>
-    <message>
-        <location line="-77"/>
-        <location line="+77"/>
-        <source>Continue</source>
-        <translation>继续</translation>
-    </message>
-    <message>
-        <location line="-91"/>
-        <location line="+124"/>
-        <source>Upload Failed</source>
-        <translation>上传失败</translation>
-    </message>
-    <message>
-        <location filename="../../mainwindow/maindialog_camera.cpp" line="+20"/>
-        <source>Camera Error</source>
-        <translation>摄像头错误</translation>
-    </message>
-    <message>
-        <location line="+0"/>
-        <source>Failed to initialize camera system</source>
-        <translation>摄像头系统初始化失败</translation>
-    </message>
-    <message>
-        <location line="+75"/>
-        <source>Preview Error</source>
-        <translation>预览错误</translation>
-    </message>
-    <message>
-        <location line="+0"/>
-        <source>Failed to start camera preview</source>
-        <translation>启动摄像头预览失败</translation>
-    </message>
-    <message>
-        <location filename="../../mainwindow/maindialog_result.cpp" line="-110"/>
-        <source>Upload in progress</source>
-        <translation>正在上传</translation>
-    </message>
-    <message>
-        <location filename="../../mainwindow/maindialog_record.cpp" line="+307"/>
-        <source>Recording Error</source>
-        <translation>录制错误</translation>
-    </message>
 </context>
 <context>
     <name>PrinterPage</name>
     <message>
-        <location filename="../../mainwindow/printerpage.cpp" line="+108"/>
+        <location filename="../../mainwindow/printerpage.cpp" line="+129"/>
         <source>Searching…</source>
         <translation>搜索中…</translation>
     </message>
@@ -842,16 +766,16 @@ results</source>
         <location line="+17"/>
         <location line="+6"/>
         <location line="+6"/>
-        <location line="+24"/>
+        <location line="+10"/>
         <location line="+4"/>
         <location line="+4"/>
-        <location line="+82"/>
+        <location line="+67"/>
         <location line="+23"/>
         <source>Error</source>
         <translation>错误</translation>
     </message>
     <message>
-        <location line="-290"/>
+        <location line="-261"/>
         <location line="+47"/>
         <source>Invalid Bluetooth address</source>
         <translation>蓝牙地址无效</translation>
@@ -901,24 +825,24 @@ results</source>
     </message>
     <message>
         <location line="-27"/>
-        <location line="+57"/>
+        <location line="+43"/>
         <source>Please enter WiFi printer device ID</source>
         <translation>请输入WiFi打印机设备ID</translation>
     </message>
     <message>
-        <location line="-53"/>
-        <location line="+57"/>
+        <location line="-39"/>
+        <location line="+43"/>
         <source>Invalid device ID (6-20 alphanumeric characters)</source>
         <translation>设备ID无效（6-20位字母或数字）</translation>
     </message>
     <message>
-        <location line="-28"/>
-        <location line="+32"/>
+        <location line="-14"/>
+        <location line="+18"/>
         <source>No screening result available for printing</source>
         <translation>没有可打印的筛查结果</translation>
     </message>
     <message>
-        <location line="+56"/>
+        <location line="+41"/>
         <source>Cancel Printing?</source>
         <translation>取消打印？</translation>
     </message>
@@ -1008,9 +932,96 @@ results</source>
     </message>
 </context>
 <context>
+    <name>ScreeningPage</name>
+    <message>
+        <location filename="../../mainwindow/screeningpage.cpp" line="+79"/>
+        <source>OK</source>
+        <translation>确定</translation>
+    </message>
+    <message>
+        <location line="+131"/>
+        <source>Camera Error</source>
+        <translation>摄像头错误</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Failed to initialize camera system</source>
+        <translation>摄像头系统初始化失败</translation>
+    </message>
+    <message>
+        <location line="+83"/>
+        <source>Preview Error</source>
+        <translation>预览错误</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Failed to start camera preview</source>
+        <translation>启动摄像头预览失败</translation>
+    </message>
+    <message>
+        <location line="+320"/>
+        <location line="+511"/>
+        <source>Upload Failed</source>
+        <translation>上传失败</translation>
+    </message>
+    <message>
+        <location line="-511"/>
+        <location line="+511"/>
+        <source>WiFi disconnected</source>
+        <translation>WiFi已断开</translation>
+    </message>
+    <message>
+        <location line="-494"/>
+        <source>Recording Error</source>
+        <translation>录制错误</translation>
+    </message>
+    <message>
+        <location line="+138"/>
+        <source>AUTO ON</source>
+        <translation>自动</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>AUTO OFF</source>
+        <translation>手动</translation>
+    </message>
+    <message>
+        <location line="+282"/>
+        <location line="+40"/>
+        <source>Cancel Upload?</source>
+        <translation>取消上传？</translation>
+    </message>
+    <message>
+        <location line="-40"/>
+        <source>Upload in progress</source>
+        <translation>正在上传</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <location line="+40"/>
+        <source>Continue</source>
+        <translation>继续</translation>
+    </message>
+    <message>
+        <location line="-1"/>
+        <source>Confirm</source>
+        <translation>确认</translation>
+    </message>
+    <message>
+        <location line="+56"/>
+        <source>Error</source>
+        <translation>错误</translation>
+    </message>
+</context>
+<context>
     <name>WifiPage</name>
     <message>
-        <location filename="../../mainwindow/wifipage.cpp" line="+223"/>
+        <location filename="../../mainwindow/wifipage.cpp" line="+251"/>
         <source>Connect to the unsafe network?</source>
         <translation>连接到不安全的网络？</translation>
     </message>
@@ -1037,13 +1048,13 @@ results</source>
         <translation>删除</translation>
     </message>
     <message>
-        <location line="+15"/>
+        <location line="+23"/>
         <source>Delete Failed!</source>
         <translation>删除失败！</translation>
     </message>
     <message>
         <location line="+0"/>
-        <location line="+44"/>
+        <location line="+55"/>
         <location line="+21"/>
         <source>OK</source>
         <translation>确定</translation>

@@ -5,7 +5,7 @@
     <name>BtPrinterManager</name>
     <message>
         <location filename="../../printing/btprintermanager.cpp" line="+181"/>
-        <location line="+170"/>
+        <location line="+178"/>
         <source>Bluetooth scan failed</source>
         <translation>Error al escanear Bluetooth</translation>
     </message>
@@ -36,6 +36,14 @@
     </message>
 </context>
 <context>
+    <name>QHttpNetworkConnection</name>
+    <message>
+        <location filename="../../printing/wifiprinterservice.cpp" line="+280"/>
+        <source>Connection closed</source>
+        <translation>Conexión cerrada</translation>
+    </message>
+</context>
+<context>
     <name>QObject</name>
     <message>
         <location filename="../../printing/bluetoothprinter.cpp" line="+61"/>
@@ -61,7 +69,7 @@
 <context>
     <name>WiFiPrinterService</name>
     <message>
-        <location filename="../../printing/wifiprinterservice.cpp" line="+278"/>
+        <location filename="../../printing/wifiprinterservice.cpp" line="+42"/>
         <source>Print successful</source>
         <translation>Impresión exitosa</translation>
     </message>
@@ -71,12 +79,12 @@
         <translation>Impresión falló con error desconocido</translation>
     </message>
     <message>
-        <location line="-79"/>
+        <location line="-83"/>
         <source>Print request timeout</source>
         <translation>Tiempo de espera de solicitud de impresión agotado</translation>
     </message>
     <message>
-        <location line="+50"/>
+        <location line="+54"/>
         <source>Invalid server response (JSON parse error)</source>
         <translation>Respuesta del servidor inválida (error de análisis JSON)</translation>
     </message>
@@ -92,7 +100,7 @@
         <translation>Respuesta del servidor inválida (falta código)</translation>
     </message>
     <message>
-        <location line="-111"/>
+        <location line="-121"/>
         <source>Cloud printer is not configured</source>
         <translation>La impresora en la nube no está configurada</translation>
     </message>

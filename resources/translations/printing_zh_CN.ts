@@ -5,7 +5,7 @@
     <name>BtPrinterManager</name>
     <message>
         <location filename="../../printing/btprintermanager.cpp" line="+181"/>
-        <location line="+170"/>
+        <location line="+178"/>
         <source>Bluetooth scan failed</source>
         <translation>蓝牙扫描失败</translation>
     </message>
@@ -36,6 +36,14 @@
     </message>
 </context>
 <context>
+    <name>QHttpNetworkConnection</name>
+    <message>
+        <location filename="../../printing/wifiprinterservice.cpp" line="+280"/>
+        <source>Connection closed</source>
+        <translation>连接已关闭</translation>
+    </message>
+</context>
+<context>
     <name>QObject</name>
     <message>
         <location filename="../../printing/bluetoothprinter.cpp" line="+61"/>
@@ -61,7 +69,7 @@
 <context>
     <name>WiFiPrinterService</name>
     <message>
-        <location filename="../../printing/wifiprinterservice.cpp" line="+278"/>
+        <location filename="../../printing/wifiprinterservice.cpp" line="+42"/>
         <source>Print successful</source>
         <translation>打印成功</translation>
     </message>
@@ -71,12 +79,12 @@
         <translation>打印失败，未知错误</translation>
     </message>
     <message>
-        <location line="-79"/>
+        <location line="-83"/>
         <source>Print request timeout</source>
         <translation>打印请求超时</translation>
     </message>
     <message>
-        <location line="+50"/>
+        <location line="+54"/>
         <source>Invalid server response (JSON parse error)</source>
         <translation>无效的服务器响应（JSON解析错误）</translation>
     </message>
@@ -92,7 +100,7 @@
         <translation>无效的服务器响应（缺少代码）</translation>
     </message>
     <message>
-        <location line="-111"/>
+        <location line="-121"/>
         <source>Cloud printer is not configured</source>
         <translation>云打印机未配置</translation>
     </message>

@@ -66,6 +66,8 @@ private Q_SLOTS:
     void ageInMonths_data();
     void ageInMonths();
     void ageFollowsTheClock();
+    void oneJudgement_data();
+    void oneJudgement();
 };
 
 void TestCriteria::thresholdsAtBandEdges_data()
@@ -276,6 +278,52 @@ void TestCriteria::ageFollowsTheClock()
     QCOMPARE(::ageInMonths(birth), 71);
     clock.advanceMs(1000);
     QCOMPARE(::ageInMonths(birth), 72);
+}
+
+// The one judgement of a screening: the values as the server sent them, read as the page shows
+// them, by the set of the profile at the age on today's date.
+void TestCriteria::oneJudgement_data()
+{
+    QTest::addColumn<int>("profile");
+    QTest::addColumn<QStringList>("received"); // LS RS LC RC
+    QTest::addColumn<QDate>("birth");
+    QTest::addColumn<int>("expected");
+    QTest::addColumn<QString>("line");
+
+    const QDate at30 = QDate(2023, 9, 1); // 30 months on the clock below
+    const QDate at80 = QDate(2019, 11, 1); // 80 months
+    QTest::newRow("Arnold, anisometropia 1.75")
+        << 0 << QStringList { "1.25", "-0.5", "0", "-0.75" } << at30 << -1
+        << "[Arnold] Age: 30 months LS: 1.25 RS: -0.5 LC: 0 RC: -0.75";
+    QTest::newRow("Arnold, pass") << 0 << QStringList { "0.25", "-0.5", "0", "-0.75" } << at30 << 1
+                                  << "[PassRefer] Calculation result: 1 (positive=Pass, negative=Refer)";
+    // 2.496 shows as +2.50, which Arnold refers at 9 to 72 months.
+    QTest::newRow("judged as shown") << 0 << QStringList { "2.496", "2.496", "0", "0" } << at30 << -1
+                                     << "[Arnold] Age: 30 months LS: 2.5 RS: 2.5 LC: 0 RC: 0";
+    QTest::newRow("Matta/Silbert at 80 months") << 1 << QStringList { "1.00", "0", "0", "0" } << at80 << -1
+                                                << "[PassRefer] Using Matta/Silbert standard";
+    QTest::newRow("Arthur2 without age") << 2 << QStringList { "3.25", "3.25", "-2.25", "-2.25" } << QDate()
+                                         << 1 << "[Arthur2] Age-independent standard LS: 3.25";
+    QTest::newRow("unknown profile: Arnold") << 7 << QStringList { "0", "0", "0", "0" } << at30 << 1
+                                             << "[PassRefer] Unknown algorithm profile, defaulting to Arnold";
+    QTest::newRow("unmeasured left eye") << 0 << QStringList { "", "0.50", "", "-0.25" } << at30 << -1
+                                         << "[PassRefer] Refraction value missing or no number, Refer";
+    QTest::newRow("sphere no number") << 2 << QStringList { "abc", "0", "0", "0" } << at30 << -1
+                                      << "[PassRefer] Refraction value missing or no number, Refer";
+}
+
+void TestCriteria::oneJudgement()
+{
+    QFETCH(int, profile);
+    QFETCH(QStringList, received);
+    QFETCH(QDate, birth);
+    QFETCH(int, expected);
+    QFETCH(QString, line);
+    FakeClock clock(QDateTime(QDate(2026, 3, 1), QTime(10, 0)));
+    LogCapture log;
+    QCOMPARE(judgeScreening(profile, { received[0], received[1], received[2], received[3] }, birth),
+             expected);
+    QVERIFY2(log.contains(line), qPrintable(log.texts().join('\n')));
 }
 
 QTEST_GUILESS_MAIN(TestCriteria)

@@ -1,4 +1,5 @@
 #include "logcapture.h"
+#include "screeningresult.h"
 #include "testrecord.h"
 
 #include <QtTest>
@@ -72,7 +73,38 @@ private slots:
     void fromLineTrimsAndKeepsText();
     void validity_data();
     void validity();
+    void recordOfAScreeningResult();
 };
+
+// The history line of a screening result: the name trimmed, the time to the minute, the texts of
+// the one judgement and the gender, both files; it reads back as it was made.
+void TestTestRecord::recordOfAScreeningResult()
+{
+    ScreeningResult result;
+    result.person = { QStringLiteral("  Ann, Lee "), false, QStringLiteral("2019-05-01") };
+    result.rightSphere = QStringLiteral("+0.50");
+    result.rightCylinder = QStringLiteral("-0.25");
+    result.rightAxis = QStringLiteral("5");
+    result.leftSphere = QStringLiteral("+0.25");
+    result.leftCylinder = QStringLiteral("-0.25");
+    result.leftAxis = QStringLiteral("10");
+    result.ipd = QStringLiteral("62");
+    result.pass = true;
+    result.time = QDateTime(QDate(2026, 2, 3), QTime(9, 41, 59));
+    result.videoPath = QStringLiteral("/tmp/camera_20260203_094150.avi");
+    result.screenshotPath = QStringLiteral("/tmp/screenshot_20260203_094149.jpg");
+    const TestRecord r = result.record();
+    QCOMPARE(
+        r.toLine(),
+        QStringLiteral("Ann\\, Lee,Female,2019-05-01|2026-02-03 09:41,+0.50,-0.25,5,+0.25,-0.25,10,62,Pass,"
+                       "/tmp/camera_20260203_094150.avi,/tmp/screenshot_20260203_094149.jpg,N/A"));
+    QCOMPARE(TestRecord::fromLine(r.toLine()), r);
+    QCOMPARE(result.birthday(), QDate(2019, 5, 1));
+    result.pass = false;
+    result.person.male = true;
+    QCOMPARE(result.record().judgement, QStringLiteral("Refer"));
+    QCOMPARE(result.record().gender, QStringLiteral("Male"));
+}
 
 void TestTestRecord::escapeField_data()
 {

@@ -855,6 +855,98 @@ void walkWifi(Walk &walk, MainDialog *window)
     walk.press(QStringLiteral("buttonWIFIReturn"));
 }
 
+// The whole screening road in each language, on the PC run's screening server: the entries, the
+// camera page, the upload's progress and the result page. Then the language changes while the
+// result is shown, and the result page shows the same result in the new language.
+void walkRoad(Walk &walk, MainDialog *window)
+{
+    if (qEnvironmentVariableIsEmpty("OCULANE_DEVICE_SIM")) {
+        QTextStream(stderr) << "no device simulator: screening road pictures skipped\n";
+        return;
+    }
+    auto *ui = MainDialogTestAccess::ui(window);
+    auto *signal = window->findChild<QLabel *>(QStringLiteral("labelMainSignal"));
+    // A Wi-Fi link for the uploads: the walk of the Wi-Fi page has forgotten the network. Entering
+    // the page empties its list until the next scan: wait for that scan's rows.
+    bool rebuilt = false;
+    const QMetaObject::Connection watch = QObject::connect(
+        wifiTable(window)->model(), &QAbstractItemModel::rowsInserted, [&rebuilt] { rebuilt = true; });
+    walk.press(QStringLiteral("buttonSetup"));
+    walk.press(QStringLiteral("buttonWIFI"));
+    Walk::waitFor([&rebuilt] { return rebuilt; });
+    QObject::disconnect(watch);
+    walk.inside([](QWidget *dialog) {
+        if (auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("editPassword")))
+            edit->setText(QStringLiteral("screening2024"));
+        Walk::clickIn(dialog, QStringLiteral("buttonConnect"));
+    });
+    tapWifiRow(window, QStringLiteral("Clinic-5G"));
+    Walk::waitFor([signal] { return !signal->isHidden(); });
+    walk.press(QStringLiteral("buttonWIFIReturn"));
+    walk.press(QStringLiteral("buttonSetupReturn"));
+    if (!Walk::waitFor([window] { return MainDialogTestAccess::isNetworkReady(window); })) {
+        QTextStream(stderr) << "no Wi-Fi link: screening road pictures skipped\n";
+        return;
+    }
+
+    const QList<QPair<QString, QString>> languages {
+        { QStringLiteral("buttonSelectEnglish"), QStringLiteral("en") },
+        { QStringLiteral("buttonSelectChinese"), QStringLiteral("zh_CN") },
+        { QStringLiteral("buttonSelectSpanish"), QStringLiteral("es_ES") }
+    };
+    ViewfinderOverlay *overlay = MainDialogTestAccess::overlay(window);
+    for (const auto &language : languages) {
+        const QString tag = language.second;
+        walk.press(QStringLiteral("buttonSetup"));
+        walk.press(QStringLiteral("buttonCountry"));
+        walk.press(language.first);
+        walk.press(QStringLiteral("buttonCountryReturn"));
+        walk.press(QStringLiteral("buttonSetupReturn"));
+        // From the last result back to fresh entries.
+        walk.press(QStringLiteral("buttonHome"));
+        ui->editName->setText(QStringLiteral("Road Walk"));
+        ui->editDate->setText(QStringLiteral("2019-04-02"));
+        walk.shot(tag + QStringLiteral("_road_1_infoinput"));
+
+        steer({ QStringLiteral("distance=1000"), QStringLiteral("pitch=0"), QStringLiteral("lux=150") });
+        walk.press(QStringLiteral("buttonCamera"));
+        if (window->currentPage() != PageID::Camera) {
+            QTextStream(stderr) << "the camera button refused: screening road pictures skipped\n";
+            return;
+        }
+        waitFor([&] { return MainDialogTestAccess::previewRunning(window) == 1; });
+        waitFor([&] { return overlay->state() == ViewfinderOverlay::Focused; });
+        walk.waitMs(300);
+        walk.shot(tag + QStringLiteral("_road_2_camera"));
+
+        // The picture of the progress is taken as the uploader takes the recording.
+        QObject watching;
+        bool uploading = false;
+        QObject::connect(VisionScreeningUploader::instance(), &VisionScreeningUploader::uploadStarted,
+                         &watching, [&] {
+                             uploading = true;
+                             walk.shot(tag + QStringLiteral("_road_3_uploading"));
+                         });
+        // A strobe edge missed on a loaded machine records nothing: press again.
+        for (int attempt = 0; attempt < 3 && !uploading; ++attempt) {
+            walk.press(QStringLiteral("buttonPhoto"));
+            Walk::waitFor([&] { return uploading || ui->buttonPhoto->isEnabled(); }, 30000);
+            Walk::waitFor([&] { return uploading; }, 10000);
+        }
+        Walk::waitFor([window] { return window->currentPage() == PageID::Result; }, 60000);
+        walk.waitMs(300);
+        walk.shot(tag + QStringLiteral("_road_4_result"));
+    }
+    // With the Spanish result shown: settings, English, back to the same result.
+    walk.press(QStringLiteral("buttonSetup"));
+    walk.press(QStringLiteral("buttonCountry"));
+    walk.press(QStringLiteral("buttonSelectEnglish"));
+    walk.press(QStringLiteral("buttonCountryReturn"));
+    walk.press(QStringLiteral("buttonSetupReturn"));
+    walk.shot(QStringLiteral("en_road_5_result_after_language_switch"));
+    walk.press(QStringLiteral("buttonHome"));
+}
+
 // The update server's files for product RK52 in region "us", as sim/make-update-site made them.
 class UpdateSite
 {
@@ -1059,6 +1151,7 @@ int main(int argc, char **argv)
 
     walk.press(QStringLiteral("buttonCountryReturn"));
     walkWifi(walk, window);
+    walkRoad(walk, window);
     walkResult(walk, window);
     // Last: a successful update asks the application to end.
     walkUpdate(walk, window);

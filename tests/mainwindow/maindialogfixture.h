@@ -41,6 +41,7 @@
 #include "msgdialog.h"
 #include "pagenavigator.h"
 #include "printerpage.h"
+#include "screeningpage.h"
 #include "sensormanager.h"
 #include "systemmanager.h"
 #include "tempdeviceroot.h"
@@ -77,7 +78,7 @@ public:
     static bool isMale(MainDialog *w) { return w->isMale; }
 
     static void armPowerTimers(MainDialog *w) { w->armPowerTimers(); }
-    static bool hotCornerPressed(MainDialog *w) { return w->hotCornerPressed(); }
+    static bool hotCornerPressed(MainDialog *w) { return w->screeningPage->hotCornerPressed(); }
     static bool preparePage(MainDialog *w, PageID page) { return w->preparePage(page); }
     static void resetInfoInput(MainDialog *w) { w->resetInfoInput(); }
     static void applyRuntimeTexts(MainDialog *w) { w->applyRuntimeTexts(); }
@@ -93,19 +94,28 @@ public:
     static bool lowBatteryWarningArmed(MainDialog *w) { return w->lowBatteryWarningArmed; }
     static bool clockSynchronized(MainDialog *w) { return w->clockSynchronized; }
 
-    // Sensors, overlay and automatic capture.
+    // The screening road (ScreeningPage): camera page, sensors, overlay, automatic capture,
+    // recording, upload, result page, ISP fields. The accessors take the window or the page on
+    // its own.
+    static ScreeningPage *screeningPage(MainDialog *w) { return w->screeningPage; }
     static SensorManager *sensorManager(MainDialog *w) { return w->sensorManager; }
-    static ViewfinderOverlay *overlay(MainDialog *w) { return w->overlay; }
-    static QTimer *autoCaptureTimer(MainDialog *w) { return w->autoCaptureTimer; }
-    static bool autoCaptureEnabled(MainDialog *w) { return w->autoCaptureEnabled; }
-    static void setIrLampOn(MainDialog *w, bool on) { w->irLampOn = on; }
-    static const SensorReadings &latestReadings(MainDialog *w) { return w->latestReadings; }
+    static ViewfinderOverlay *overlay(ScreeningPage *p) { return p->overlay; }
+    static ViewfinderOverlay *overlay(MainDialog *w) { return overlay(w->screeningPage); }
+    static QTimer *autoCaptureTimer(ScreeningPage *p) { return p->autoCaptureTimer; }
+    static QTimer *autoCaptureTimer(MainDialog *w) { return autoCaptureTimer(w->screeningPage); }
+    static bool autoCaptureEnabled(ScreeningPage *p) { return p->autoCaptureEnabled; }
+    static bool autoCaptureEnabled(MainDialog *w) { return autoCaptureEnabled(w->screeningPage); }
+    static void setIrLampOn(ScreeningPage *p, bool on) { p->irLampOn = on; }
+    static void setIrLampOn(MainDialog *w, bool on) { setIrLampOn(w->screeningPage, on); }
+    // The last snapshot with the light source applied.
+    static const SensorReadings &latestReadings(MainDialog *w) { return w->screeningPage->latestReadings(); }
     static void sensorReadingsUpdated(MainDialog *w, const SensorReadings &r)
     {
         w->onSensorReadingsUpdated(r);
     }
-    static void focusAchieved(MainDialog *w, bool success) { w->onFocusAchieved(success); }
-    static void autoCaptureDelayElapsed(MainDialog *w) { w->onAutoCaptureDelayElapsed(); }
+    static void focusAchieved(ScreeningPage *p, bool success) { p->onFocusAchieved(success); }
+    static void focusAchieved(MainDialog *w, bool success) { focusAchieved(w->screeningPage, success); }
+    static void autoCaptureDelayElapsed(MainDialog *w) { w->screeningPage->onAutoCaptureDelayElapsed(); }
     // Opens the camera page the way a page button does, without the input checks.
     static void openCameraPage(MainDialog *w)
     {
@@ -127,15 +137,22 @@ public:
     static bool historyListLoading(HistoryPage *page) { return page->listLoadsRunning > 0; }
 
     // Camera page.
-    static MPPVirVi2Vo *mppPreview(MainDialog *w) { return w->mppPreview; }
-    static int previewRunning(MainDialog *w) { return w->previewRunning.load(); }
-    static QWidget *videoLayer(MainDialog *w) { return w->videoLayer; }
-    static void startCameraPreview(MainDialog *w) { w->startCameraPreview(); }
-    static void stopCameraPreview(MainDialog *w) { w->stopCameraPreview(); }
-    static VideoRecorder *recorder(MainDialog *w) { return w->recorder; }
-    static int pendingTest(MainDialog *w) { return w->pendingTest.load(); }
-    static QString screenshotPath(MainDialog *w) { return w->screenshotPath; }
-    static bool irLampOn(MainDialog *w) { return w->irLampOn; }
+    static MPPVirVi2Vo *mppPreview(MainDialog *w) { return w->screeningPage->mppPreview; }
+    static int previewRunning(ScreeningPage *p) { return p->previewRunning.load(); }
+    static int previewRunning(MainDialog *w) { return previewRunning(w->screeningPage); }
+    static QTimer *previewStartTimer(ScreeningPage *p) { return p->previewStartTimer; }
+    static QWidget *videoLayer(MainDialog *w) { return w->screeningPage->videoLayer; }
+    static void startCameraPreview(MainDialog *w) { w->screeningPage->startCameraPreview(); }
+    static void stopCameraPreview(MainDialog *w) { w->screeningPage->stopCameraPreview(); }
+    static VideoRecorder *recorder(ScreeningPage *p) { return p->recorder; }
+    static VideoRecorder *recorder(MainDialog *w) { return recorder(w->screeningPage); }
+    static int pendingTest(ScreeningPage *p) { return p->pendingTest.load(); }
+    static int pendingTest(MainDialog *w) { return pendingTest(w->screeningPage); }
+    // The viewfinder picture of the capture in hand.
+    static QString screenshotPath(ScreeningPage *p) { return p->screenshotPath; }
+    static QString screenshotPath(MainDialog *w) { return screenshotPath(w->screeningPage); }
+    static bool irLampOn(ScreeningPage *p) { return p->irLampOn; }
+    static bool irLampOn(MainDialog *w) { return irLampOn(w->screeningPage); }
 
     // Wi-Fi page.
     static WiFiManager &wifiManager(MainDialog *w) { return w->wifiManager; }
@@ -191,20 +208,28 @@ public:
     }
 
     // Upload and result page.
+    static void uploadFinished(ScreeningPage *p, const VisionScreeningUploader::VisionResult &r)
+    {
+        p->onScreeningUploadFinished(r);
+    }
     static void uploadFinished(MainDialog *w, const VisionScreeningUploader::VisionResult &r)
     {
-        w->onScreeningUploadFinished(r);
+        uploadFinished(w->screeningPage, r);
     }
     static void uploadDlgCancelRequested(MainDialog *w) { w->onUploadDlgCancelRequested(); }
-    static bool lastResultPass(MainDialog *w) { return w->lastResultPass; }
-    static const ScreeningResultTexts &resultForPrinting(MainDialog *w) { return w->lastResult; }
     static void regionSelected(MainDialog *w, int region) { w->onRegionSelected(region); }
 
     // ISP tuning controls.
-    static void toggleIspDebugControls(MainDialog *w) { w->toggleIspDebugControls(); }
-    static bool ispControlsVisible(MainDialog *w) { return w->ispControlsVisible; }
-    static bool applyIsp(MainDialog *w, int exp, int gain) { return w->applyIspExposureGain(exp, gain); }
-    static bool readIsp(MainDialog *w, int &exp, int &gain) { return w->readIspExposureGain(exp, gain); }
+    static void toggleIspDebugControls(MainDialog *w) { w->screeningPage->toggleIspDebugControls(); }
+    static bool ispControlsVisible(MainDialog *w) { return w->screeningPage->ispControlsVisible; }
+    static bool applyIsp(MainDialog *w, int exp, int gain)
+    {
+        return w->screeningPage->applyIspExposureGain(exp, gain);
+    }
+    static bool readIsp(MainDialog *w, int &exp, int &gain)
+    {
+        return w->screeningPage->readIspExposureGain(exp, gain);
+    }
 };
 
 class MainDialogFixture

@@ -83,7 +83,7 @@ private slots:
     {
         LogCapture log;
         ui->editName->setText("<b>Ann</b>");
-        QCOMPARE(w->latestCameraBrightness(), -1);
+        QCOMPARE(MainDialogTestAccess::screeningPage(w)->latestCameraBrightness(), -1);
         openCamera();
         QVERIFY(MainDialogTestAccess::mppPreview(w));
         QVERIFY(log.contains("[Camera] MPP initialized successfully"));
@@ -159,7 +159,8 @@ private slots:
         openCamera();
         MainDialogTestAccess::sensorReadingsUpdated(w, SensorReadings());
         QCOMPARE(ui->labelBrightnessValue->text(), QString("--")); // nothing measured yet
-        QTRY_COMPARE_WITH_TIMEOUT(w->latestCameraBrightness(), 42, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(MainDialogTestAccess::screeningPage(w)->latestCameraBrightness(), 42,
+                                  20000);
         MainDialogTestAccess::sensorReadingsUpdated(w, SensorReadings());
         QCOMPARE(ui->labelBrightnessValue->text(), QString("42"));
     }
@@ -184,6 +185,26 @@ private slots:
         MainDialogTestAccess::stopCameraPreview(w);
         MainDialogTestAccess::stopCameraPreview(w);
         QVERIFY(log.contains("[Preview] Already stopped, ignoring"));
+    }
+
+    // Back out within the half second before the preview starts: no preview (camera and display
+    // threads) behind the next page.
+    void leavingBeforeThePreviewStartsStartsNone()
+    {
+        LogCapture log;
+        openCamera();
+        QTimer *start = MainDialogTestAccess::previewStartTimer(MainDialogTestAccess::screeningPage(w));
+        QVERIFY(start->isActive());
+        QTest::mouseClick(ui->buttonCameraReturn, Qt::LeftButton);
+        QCOMPARE(w->currentPage(), PageID::Result);
+        QTRY_VERIFY_WITH_TIMEOUT(!start->isActive(), 20000);
+        QVERIFY(log.contains("[Preview] Camera page no longer shown, preview not started"));
+        QCOMPARE(MainDialogTestAccess::previewRunning(w), 0);
+        QVERIFY(!log.contains("[Preview] Starting MPP preview..."));
+        QCOMPARE(hostkit::callCount("AW_MPI_VO_StartChn"), 0);
+        // The next visit starts it as usual.
+        openCamera();
+        QTRY_COMPARE_WITH_TIMEOUT(MainDialogTestAccess::previewRunning(w), 1, 20000);
     }
 
     void failedInitialisationStaysOnInfoInput()

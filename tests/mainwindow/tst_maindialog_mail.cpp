@@ -217,15 +217,23 @@ void TestMainDialogMail::useAccount(const QString &email, bool enabled)
 
 void TestMainDialogMail::setResult()
 {
-    TestRecord result = makeRecord(QStringLiteral("ignored"), QStringLiteral("1999-01-01"),
-                                   QStringLiteral("2000-01-01 00:00"));
-    result.judgement = QStringLiteral("Pass");
+    // The result page's result, which the result mail carries: its person, values and files.
+    const TestRecord values = makeRecord(QStringLiteral("ignored"), QStringLiteral("1999-01-01"),
+                                         QStringLiteral("2000-01-01 00:00"));
+    ScreeningResult result;
+    result.person = { QStringLiteral("Mia <Lee>"), false, QStringLiteral("2018-06-30") };
+    result.rightSphere = values.rightSphere;
+    result.rightCylinder = values.rightCylinder;
+    result.rightAxis = values.rightAxis;
+    result.leftSphere = values.leftSphere;
+    result.leftCylinder = values.leftCylinder;
+    result.leftAxis = values.leftAxis;
+    result.ipd = values.ipd;
+    result.pass = true;
+    result.time = QDateTime::currentDateTime();
     result.videoPath = files.filePath(QStringLiteral("result.avi"));
     result.screenshotPath = files.filePath(QStringLiteral("shot.png"));
-    w->setCurrentResultRecord(result);
-    ui->editName->setText(QStringLiteral("Mia <Lee>"));
-    ui->editDate->setText(QStringLiteral("2018-06-30"));
-    QTest::mouseClick(ui->buttonFemale, Qt::LeftButton);
+    MainDialogTestAccess::screeningPage(w)->showResult(result);
 }
 
 QJsonObject TestMainDialogMail::nextMail()

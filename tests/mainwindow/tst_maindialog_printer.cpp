@@ -6,6 +6,7 @@
 #include "btlinkwarmer.h"
 #include "btlistdlg.h"
 #include "btprintermanager.h"
+#include "clock.h"
 #include "cloudprinterpeer.h"
 #include "fakeclock.h"
 #include "logcapture.h"
@@ -25,14 +26,15 @@ namespace {
 
 const QString pos58 = QStringLiteral("66:22:5A:10:0E:58");
 
-ScreeningResultTexts someResult()
+ScreeningResult someResult()
 {
-    ScreeningResultTexts result;
-    result.present = true;
+    ScreeningResult result;
+    result.person = { QStringLiteral("Ana"), true, QStringLiteral("2017-04-09") };
     result.pass = true;
     result.rightSphere = QStringLiteral("+0.25");
     result.leftSphere = QStringLiteral("-0.25");
     result.ipd = QStringLiteral("55");
+    result.time = platform::Clock::now();
     return result;
 }
 
@@ -294,18 +296,17 @@ void TestMainDialogPrinter::receiptFromTheResultPage()
     MainDialogTestAccess::config(w).printerType = PrinterBT;
     MainDialogTestAccess::config(w).btId = pos58;
 
-    ui->editName->setText(QStringLiteral("  Ana Lima "));
-    ui->editDate->setText(QStringLiteral("2017-04-09"));
-    QTest::mouseClick(ui->buttonFemale, Qt::LeftButton);
-    ScreeningResultTexts result;
-    result.present = true;
+    // The receipt is the result's: its person (the name trimmed) and the time it was screened.
+    ScreeningResult result;
+    result.person = { QStringLiteral("  Ana Lima "), false, QStringLiteral("2017-04-09") };
     result.pass = false;
     result.rightSphere = QStringLiteral("+0.75");
     result.rightCylinder = QStringLiteral("-0.50");
     result.rightAxis = QStringLiteral("90");
     result.leftSphere = QStringLiteral("-1.25");
     result.ipd = QStringLiteral("54");
-    w->setResultForPrinting(result);
+    result.time = platform::Clock::now();
+    MainDialogTestAccess::screeningPage(w)->showResult(result);
     MainDialogTestAccess::navigator(w)->navigateTo(PageID::Result);
 
     LogCapture log;
@@ -442,7 +443,7 @@ void TestMainDialogPrinter::cancelledPrintShowsNoBox()
     // No binding: the job fails after its attempts; the operator has cancelled before that.
     MainDialogTestAccess::config(w).printerType = PrinterBT;
     MainDialogTestAccess::config(w).btId = pos58;
-    w->setResultForPrinting(someResult());
+    MainDialogTestAccess::screeningPage(w)->showResult(someResult());
     MainDialogTestAccess::navigator(w)->navigateTo(PageID::Result);
     LogCapture log;
     QTest::mouseClick(f.ui()->buttonPrintResult, Qt::LeftButton);
@@ -492,9 +493,7 @@ void TestMainDialogPrinter::cloudResultPrint()
     f.setConfig(QStringLiteral("printer/type"), QStringLiteral("WiFi"));
     f.setConfig(QStringLiteral("printer/wifi_id"), QStringLiteral("PRN123456"));
     MainDialog *w = f.create();
-    f.ui()->editName->setText(QStringLiteral("Ana"));
-    f.ui()->editDate->setText(QStringLiteral("2017-04-09"));
-    w->setResultForPrinting(someResult());
+    MainDialogTestAccess::screeningPage(w)->showResult(someResult());
     MainDialogTestAccess::navigator(w)->navigateTo(PageID::Result);
     QString boxTitle;
     QString boxText;

@@ -44,6 +44,7 @@ private slots:
     void wrapperLogLine();
     void resultPageAndRecord_data();
     void resultPageAndRecord();
+    void languageSwitchKeepsTheResult();
     void recordingFinishedUploads();
     void recordingFinishedOffCameraPage();
     void failureShowsServerTextPlain();
@@ -139,11 +140,11 @@ void TestMainDialogResult::resultPageAndRecord()
              page);
     QCOMPARE(ui->labelResultPass->isVisibleTo(ui->pageResult), pass);
     QCOMPARE(ui->labelResultRefer->isVisibleTo(ui->pageResult), !pass);
-    QCOMPARE(MainDialogTestAccess::lastResultPass(w), pass);
-    // The receipt prints the same judgement and texts.
-    QVERIFY(MainDialogTestAccess::resultForPrinting(w).present);
-    QCOMPARE(MainDialogTestAccess::resultForPrinting(w).pass, pass);
-    QCOMPARE(MainDialogTestAccess::resultForPrinting(w).rightSphere, page.at(0));
+    // The receipt and the mails are made from the same result: the one judgement and the texts.
+    const ScreeningResult *result = MainDialogTestAccess::screeningPage(w)->result();
+    QVERIFY(result);
+    QCOMPARE(result->pass, pass);
+    QCOMPARE(result->rightSphere, page.at(0));
 
     const TestRecord saved = recordOf(name);
     QCOMPARE(saved.userName, name);
@@ -155,6 +156,41 @@ void TestMainDialogResult::resultPageAndRecord()
              QStringList({ page.at(0), page.at(1), page.at(2), page.at(3), page.at(4), r.displayLeftAxis }));
     QCOMPARE(saved.ipd, r.ipd);
     QVERIFY(QDateTime::fromString(saved.testTime, QStringLiteral("yyyy-MM-dd hh:mm")).isValid());
+}
+
+// Result -> settings -> language -> back: the same result, in the new language.
+void TestMainDialogResult::languageSwitchKeepsTheResult()
+{
+    MainDialogFixture f;
+    QVERIFY(f.isValid());
+    MainDialog *w = f.create();
+    Ui::MainDialog *ui = f.ui();
+    ui->editName->setText(QStringLiteral("Lu Wei"));
+    ui->editDate->setText(QStringLiteral("2018-02-03"));
+    MainDialogTestAccess::navigator(w)->navigateTo(PageID::Camera);
+    MainDialogTestAccess::uploadFinished(w, parsed(QStringLiteral("Pass,-1.25,-0.50,-2.75,0.00,64,90,180")));
+    QCOMPARE(w->currentPage(), PageID::Result);
+    const auto shown = [ui] {
+        return QStringList { ui->labelUserName->text(), ui->labelSPHR->text(), ui->labelCYLR->text(),
+                             ui->labelAxisR->text(),    ui->labelSPHL->text(), ui->labelCYLL->text(),
+                             ui->labelAxisL->text(),    ui->labelIPD->text() };
+    };
+    const QStringList before { "Lu Wei", "-0.50", "-0.00", "5", "-1.25", "-2.75", "95", "64" };
+    QCOMPARE(shown(), before);
+
+    QTest::mouseClick(ui->buttonSetup, Qt::LeftButton);
+    QTest::mouseClick(ui->buttonCountry, Qt::LeftButton);
+    QCOMPARE(w->currentPage(), PageID::Country);
+    QTest::mouseClick(ui->buttonSelectChinese, Qt::LeftButton);
+    QTest::mouseClick(ui->buttonCountryReturn, Qt::LeftButton);
+    QTest::mouseClick(ui->buttonSetupReturn, Qt::LeftButton);
+    QCOMPARE(w->currentPage(), PageID::Result);
+
+    QCOMPARE(shown(), before);
+    QVERIFY(ui->labelResultRefer->isVisibleTo(ui->pageResult));
+    QVERIFY(!ui->labelResultPass->isVisibleTo(ui->pageResult));
+    // The form's own texts are Chinese now.
+    QCOMPARE(ui->labelResultRefer->text(), QStringLiteral("转诊"));
 }
 
 void TestMainDialogResult::recordingFinishedUploads()
@@ -176,7 +212,7 @@ void TestMainDialogResult::recordingFinishedUploads()
     // A stale file at the old fixed path is not what goes up.
     f.deviceRoot().write(QStringLiteral("/tmp/pupil_video.avi"), "stale");
 
-    w->onRecordingFinished(video);
+    MainDialogTestAccess::screeningPage(w)->onRecordingFinished(video);
     QVERIFY(MainDialogTestAccess::uploadDlg(w));
     QVERIFY(MainDialogTestAccess::uploadDlg(w)->isVisible());
     QCOMPARE(w->runningJobs(), 1); // the idle power-off waits
@@ -199,7 +235,7 @@ void TestMainDialogResult::recordingFinishedOffCameraPage()
     MainDialog *w = f.create(false);
     LogCapture log;
     QTemporaryDir dir;
-    w->onRecordingFinished(makeFile(dir, QStringLiteral("r.avi"), 1000));
+    MainDialogTestAccess::screeningPage(w)->onRecordingFinished(makeFile(dir, QStringLiteral("r.avi"), 1000));
     QVERIFY(log.contains(QStringLiteral(
         "[VisionScreening] Recording finished but no longer on Camera page, skipping upload")));
     QVERIFY(!MainDialogTestAccess::uploadDlg(w));
@@ -218,7 +254,7 @@ void TestMainDialogResult::failureShowsServerTextPlain()
     QTRY_VERIFY_WITH_TIMEOUT(MainDialogTestAccess::wifiManager(w).isConnected(), 30000);
     MainDialogTestAccess::navigator(w)->navigateTo(PageID::Camera);
     QTemporaryDir dir;
-    w->onRecordingFinished(makeFile(dir, QStringLiteral("r.avi"), 2000));
+    MainDialogTestAccess::screeningPage(w)->onRecordingFinished(makeFile(dir, QStringLiteral("r.avi"), 2000));
     QVERIFY(MainDialogTestAccess::uploadDlg(w)->isVisible());
     // Armed while the progress dialog is up: it answers the error box that follows.
     QString shown;
@@ -254,7 +290,8 @@ void TestMainDialogResult::confirmedCancelIgnoresLateResult()
     MainDialogTestAccess::navigator(w)->navigateTo(PageID::Camera);
     QTemporaryDir dir;
     LogCapture log;
-    w->onRecordingFinished(makeFile(dir, QStringLiteral("big.avi"), 20 * 1024 * 1024));
+    MainDialogTestAccess::screeningPage(w)->onRecordingFinished(
+        makeFile(dir, QStringLiteral("big.avi"), 20 * 1024 * 1024));
     QVERIFY(VisionScreeningUploader::instance()->isUploading());
     ModalAnswerer answer(ModalAnswerer::clickButton(QStringLiteral("buttonLeft")), 30000);
     MainDialogTestAccess::uploadDlgCancelRequested(w);
@@ -303,7 +340,8 @@ void TestMainDialogResult::returnButtonDuringUpload()
     MainDialogTestAccess::navigator(w)->navigateTo(PageID::InfoInput);
     MainDialogTestAccess::openCameraPage(w);
     QTemporaryDir dir;
-    w->onRecordingFinished(makeFile(dir, QStringLiteral("big.avi"), 20 * 1024 * 1024));
+    MainDialogTestAccess::screeningPage(w)->onRecordingFinished(
+        makeFile(dir, QStringLiteral("big.avi"), 20 * 1024 * 1024));
     QVERIFY(VisionScreeningUploader::instance()->isUploading());
 
     // "Continue" leaves the page and the upload as they were.

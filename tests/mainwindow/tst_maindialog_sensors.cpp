@@ -1,6 +1,7 @@
 // The main window's side of the sensors: the camera page read-outs, the light-source rule, the
-// overlay feed, the automatic capture, the calibration and the battery icon, also driven end to end
-// by the device simulator (sim/device-sim) through the stand-ins of the device tree.
+// overlay feed, the calibration and the battery icon, also driven end to end by the device
+// simulator (sim/device-sim) through the stand-ins of the device tree. (The automatic capture is
+// tested on the screening page itself, tst_screeningpage.)
 #include "logcapture.h"
 #include "maindialogfixture.h"
 #include "modalanswerer.h"
@@ -91,7 +92,6 @@ private Q_SLOTS:
     void lightSourceRule();
     void overlayFeed_data();
     void overlayFeed();
-    void automaticCapture();
     void calibrationReachesTheSensors();
     void focusFollowsTheSimulator();
     void batteryFollowsTheSimulatedDischarge();
@@ -180,7 +180,8 @@ void TestMainDialogSensors::readouts()
                        AppConfig::ambientLightSourceToString(lightSource));
     MainDialog *w = fixture->create();
     QCOMPARE(MainDialogTestAccess::config(w).ambientLightSource, lightSource);
-    w->setCameraBrightnessSource([cameraBrightness] { return cameraBrightness; });
+    MainDialogTestAccess::screeningPage(w)->setCameraBrightnessSource(
+        [cameraBrightness] { return cameraBrightness; });
     MainDialogTestAccess::openCameraPage(w);
     MainDialogTestAccess::setIrLampOn(w, lamp);
     MainDialogTestAccess::sensorReadingsUpdated(w, readings);
@@ -313,7 +314,8 @@ void TestMainDialogSensors::lightSourceRule()
                        AppConfig::ambientLightSourceToString(source));
     MainDialog *w = fixture->create(false);
     if (withCamera)
-        w->setCameraBrightnessSource([brightness] { return brightness; });
+        MainDialogTestAccess::screeningPage(w)->setCameraBrightnessSource(
+            [brightness] { return brightness; });
     SensorReadings r;
     r.lightValid = alsValid;
     r.lux = lux;
@@ -364,7 +366,8 @@ void TestMainDialogSensors::overlayFeed()
     QFETCH(int, guideY);
 
     MainDialog *w = fixture->create();
-    w->setCameraBrightnessSource([cameraBrightness] { return cameraBrightness; });
+    MainDialogTestAccess::screeningPage(w)->setCameraBrightnessSource(
+        [cameraBrightness] { return cameraBrightness; });
     MainDialogTestAccess::openCameraPage(w);
     MainDialogTestAccess::setIrLampOn(w, lamp);
     Ui::MainDialog *ui = fixture->ui();
@@ -373,79 +376,6 @@ void TestMainDialogSensors::overlayFeed()
     QCOMPARE(int(MainDialogTestAccess::overlay(w)->state()), state);
     QCOMPARE(ui->labelLineDOF->y(), guideY < 0 ? y : guideY);
     QCOMPARE(ui->labelLineC1_2->isVisible(), state == ViewfinderOverlay::Focused);
-}
-
-void TestMainDialogSensors::automaticCapture()
-{
-    MainDialog *w = fixture->create();
-    Ui::MainDialog *ui = fixture->ui();
-    int captures = 0;
-    bool busy = false;
-    w->setCaptureHooks([&busy] { return busy; }, [&captures] { ++captures; });
-    QTimer *timer = MainDialogTestAccess::autoCaptureTimer(w);
-    QCOMPARE(timer->interval(), 1000);
-    QVERIFY(timer->isSingleShot());
-    QCOMPARE(ui->buttonFocusAuto->text(), QStringLiteral("AUTO OFF"));
-
-    MainDialogTestAccess::openCameraPage(w);
-    SensorReadings far = inPosition();
-    far.distanceMm = 1300;
-
-    // Off: focus starts nothing.
-    MainDialogTestAccess::sensorReadingsUpdated(w, inPosition());
-    QCOMPARE(MainDialogTestAccess::overlay(w)->state(), ViewfinderOverlay::Focused);
-    QVERIFY(!timer->isActive());
-    MainDialogTestAccess::sensorReadingsUpdated(w, far);
-
-    QTest::mouseClick(ui->buttonFocusAuto, Qt::LeftButton);
-    QVERIFY(MainDialogTestAccess::autoCaptureEnabled(w));
-    QCOMPARE(ui->buttonFocusAuto->text(), QStringLiteral("AUTO ON"));
-    QCOMPARE(
-        ui->buttonFocusAuto->styleSheet(),
-        QStringLiteral("color: rgb(50, 227, 233); font: 30px; border: none; background-color: transparent;"));
-
-    LogCapture log;
-    MainDialogTestAccess::sensorReadingsUpdated(w, inPosition());
-    QVERIFY(timer->isActive());
-    QVERIFY(log.contains(QStringLiteral("[AutoCapture] Focus achieved, starting debounce timer (1s)")));
-    // Focus lost within the second stops it; regained starts a fresh second.
-    MainDialogTestAccess::sensorReadingsUpdated(w, far);
-    QVERIFY(!timer->isActive());
-    QVERIFY(log.contains(QStringLiteral("[AutoCapture] Focus lost, timer stopped")));
-    MainDialogTestAccess::sensorReadingsUpdated(w, inPosition());
-    QVERIFY(timer->isActive());
-    // The second ends with focus held: one capture.
-    QTRY_COMPARE_WITH_TIMEOUT(captures, 1, 20000);
-    QVERIFY(log.contains(QStringLiteral("[AutoCapture] Focus confirmed after delay, triggering capture")));
-
-    // At the expiry the overlay's state decides, not the last signal.
-    MainDialogTestAccess::overlay(w)->reset();
-    MainDialogTestAccess::autoCaptureDelayElapsed(w);
-    QCOMPARE(captures, 1);
-    QVERIFY(log.contains(QStringLiteral("[AutoCapture] Focus lost during delay, capture cancelled")));
-
-    // A busy capture sequence keeps the timer off.
-    busy = true;
-    MainDialogTestAccess::focusAchieved(w, true);
-    QVERIFY(!timer->isActive());
-    busy = false;
-
-    // Switching off while the second runs cancels it.
-    MainDialogTestAccess::focusAchieved(w, true);
-    QVERIFY(timer->isActive());
-    QTest::mouseClick(ui->buttonFocusAuto, Qt::LeftButton);
-    QVERIFY(!timer->isActive());
-    QCOMPARE(ui->buttonFocusAuto->text(), QStringLiteral("AUTO OFF"));
-
-    // Away from the camera page focus starts nothing.
-    QTest::mouseClick(ui->buttonFocusAuto, Qt::LeftButton);
-    MainDialogTestAccess::navigator(w)->navigateTo(PageID::Setup);
-    MainDialogTestAccess::focusAchieved(w, true);
-    QVERIFY(!timer->isActive());
-    // The switch survives the visit; the camera page shows it again.
-    MainDialogTestAccess::openCameraPage(w);
-    QCOMPARE(ui->buttonFocusAuto->text(), QStringLiteral("AUTO ON"));
-    QCOMPARE(captures, 1);
 }
 
 void TestMainDialogSensors::calibrationReachesTheSensors()

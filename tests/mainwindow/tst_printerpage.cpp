@@ -61,14 +61,15 @@ double textContrast(QWidget *button)
     return contrast(face, text);
 }
 
-ScreeningResultTexts someResult()
+ScreeningResult someResult()
 {
-    ScreeningResultTexts result;
-    result.present = true;
+    ScreeningResult result;
+    result.person = { QStringLiteral(" Ana "), false, QStringLiteral("2017-04-09") };
     result.pass = true;
     result.rightSphere = QStringLiteral("+0.25");
     result.leftSphere = QStringLiteral("-0.25");
     result.ipd = QStringLiteral("55");
+    result.time = QDateTime(QDate(2024, 3, 5), QTime(14, 7));
     return result;
 }
 
@@ -132,7 +133,6 @@ void TestPrinterPage::init()
             progress = std::make_unique<UploadDlg>(host.get());
         return progress.get();
     };
-    services.maleSelected = [] { return false; };
     page = std::make_unique<PrinterPage>(ui.get(), *config, navigator.get(), services, host.get());
     QObject::connect(navigator.get(), &PageNavigator::pageChanged, page.get(),
                      &PrinterPage::updateBtWarmerForPage);
@@ -248,12 +248,11 @@ void TestPrinterPage::cloudResultPrint()
     QVERIFY(peer.isValid());
     config->printerType = PrinterWiFi;
     config->wifiId = QStringLiteral("PRN123456");
-    ui->editName->setText(QStringLiteral(" Ana "));
-    ui->editDate->setText(QStringLiteral("2017-04-09"));
     QSignalSpy started(page.get(), &PrinterPage::printStarted);
     QSignalSpy ended(page.get(), &PrinterPage::printEnded);
 
-    page->printResult(someResult());
+    const ScreeningResult result = someResult();
+    page->printResult(&result);
     QCOMPARE(started.count(), 1);
     QCOMPARE(page->runningPrints(), 1);
     QVERIFY(progress && progress->isVisible());

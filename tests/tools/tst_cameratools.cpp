@@ -127,8 +127,8 @@ private slots:
         env.insert("IR_ROTOR_SYSFS", rotor);
         env.insert("XDG_CONFIG_HOME", work.filePath("xdg")); // the uploader's own store
         const QString clips = root.path("/mnt/UDISK/clips"); // the device directory given below
-        // A strobe edge missed by a starved simulator ends the test without a recording; the
-        // program then stays up: end it and run it again.
+        // A strobe edge missed by a starved simulator ends the test without a recording (and the
+        // program with code 1): run it again.
         QProcess p;
         p.setProcessEnvironment(env);
         p.setWorkingDirectory(work.path());
@@ -140,14 +140,11 @@ private slots:
             QVERIFY(QTest::qWaitFor(
                 [&] {
                     err += p.readAllStandardError();
-                    return p.state() == QProcess::NotRunning
-                        || err.contains("[IR] Timeout waiting for STROBE edge");
+                    return p.state() == QProcess::NotRunning;
                 },
                 60000));
-            if (p.state() == QProcess::NotRunning)
+            if (!err.contains("[IR] Timeout waiting for STROBE edge"))
                 break;
-            p.terminate();
-            QVERIFY(p.waitForFinished(30000));
         }
         if (err.contains("[IR] Timeout waiting for STROBE edge")) {
             sim.stop();
@@ -159,13 +156,80 @@ private slots:
         QCOMPARE(p.exitCode(), 0);
         const QStringList files = QDir(clips).entryList({ "camera_*.avi" });
         QCOMPARE(files.size(), 1);
-        for (const char *line :
-             { "[Sync] Critical section: ", "[Recorder] Recording finished: ",
-               "[VisionScreening] Upload finished successfully", "[VisionScreening] IPD: 62" })
+        for (const char *line : { "[Sync] Critical section: ", "[Recorder] Recording finished: ",
+                                  "[VisionScreening] Upload finished successfully",
+                                  "[VisionScreening] IPD: 62", "[E2E] Test passed" })
             QVERIFY2(err.contains(line), err.constData());
         QFile clip(clips + "/" + files.first());
         QVERIFY(clip.open(QIODevice::ReadOnly));
         QVERIFY(server.savedRequest(0).contains(clip.readAll()));
+    }
+
+    // --e2e ... --quit when the test fails: the program ends by itself with code 1 and a line that
+    // says why. No strobe edge (the rotor's attributes hold a stale edge) fails the set-up; an
+    // output directory that is a file fails the recording.
+    void cameraPageFailedTestEndsTheProgram_data()
+    {
+        QTest::addColumn<QByteArray>("strobeElapsedUs");
+        QTest::addColumn<bool>("outputIsAFile");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("no strobe edge")
+            << QByteArray("5000\n") << false
+            << "[E2E] Test failed: [IR] Timeout waiting for STROBE edge - exiting with code 1";
+        QTest::newRow("recording fails")
+            << QByteArray("120\n") << true << "[E2E] Test failed: the recording failed: ";
+    }
+
+    void cameraPageFailedTestEndsTheProgram()
+    {
+        QFETCH(QByteArray, strobeElapsedUs);
+        QFETCH(bool, outputIsAFile);
+        QFETCH(QString, line);
+        TempDeviceRoot root;
+        QVERIFY(root.isValid());
+        QTemporaryDir work;
+        QVERIFY(work.isValid());
+        const QString rotor = work.filePath("rotor");
+        QVERIFY(QDir().mkpath(rotor));
+        const QList<QPair<const char *, QByteArray>> attributes { { "strobe_elapsed_us", strobeElapsedUs },
+                                                                  { "strobe_count", "1000\n" },
+                                                                  { "done", "1\n" },
+                                                                  { "armed", "0\n" },
+                                                                  { "enable", "0\n" },
+                                                                  { "mode", "x\n" },
+                                                                  { "index", "0\n" },
+                                                                  { "rot_hz", "0\n" },
+                                                                  { "arm", "0\n" },
+                                                                  { "frame_count", "0\n" } };
+        for (const auto &attribute : attributes) {
+            QFile f(rotor + "/" + attribute.first);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(attribute.second);
+        }
+        if (outputIsAFile)
+            QVERIFY(root.write("/mnt/UDISK/clips", "not a directory"));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("IR_ROTOR_SYSFS", rotor);
+        env.insert("XDG_CONFIG_HOME", work.filePath("xdg"));
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(work.path());
+        p.start(program(), { "--page", "camera", "--e2e", "avi", "/mnt/UDISK/clips", "--quit" });
+        QVERIFY(p.waitForStarted(10000));
+        const bool ended = p.waitForFinished(60000);
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        if (!ended) {
+            p.kill();
+            p.waitForFinished(10000);
+        }
+        QVERIFY2(ended, qPrintable(err));
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), 1);
+        QVERIFY2(err.contains(line), qPrintable(err));
+        // It ended in order: the LEDs off on the way out.
+        QFile enable(rotor + "/enable");
+        QVERIFY(enable.open(QIODevice::ReadOnly));
+        QCOMPARE(enable.readAll(), QByteArray("0\n"));
     }
 
     void cameraPageDebugModeStartsPreview()

@@ -86,7 +86,8 @@ QString cameraWidgetModeHelp()
         "Camera page (--page camera):\n"
         "  --e2e FORMAT DIR [--quit]            one test recording to DIR (avi, mp4 or ts), uploaded\n"
         "                                       to the screening server; --quit ends the program\n"
-        "                                       once the upload has ended\n"
+        "                                       once the upload has ended, with exit code 1 when\n"
+        "                                       the test failed\n"
         "  --auto-test CYCLES START_MS STOP_MS  start/stop cycles of the preview, then the program\n"
         "                                       ends 30 s later\n"
         "  --debug                              the preview starts a second after the page");

@@ -5,7 +5,8 @@
 
 // What the camera page does once shown, from the command line:
 //   --e2e FORMAT DIR [--quit]              one test recording (and its upload); --quit ends the
-//                                          program once the upload has ended
+//                                          program once the upload has ended, with exit code 1
+//                                          when the test failed
 //   --auto-test CYCLES START_MS STOP_MS    start/stop cycles of the preview, then the program ends
 //   --debug                                the preview starts a second after the page
 struct CameraWidgetMode

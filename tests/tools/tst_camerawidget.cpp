@@ -6,6 +6,7 @@
 #include "aviframes.h"
 #include "camerawidget.h"
 #include "hostmediakit.h"
+#include "mediakit.h"
 #include "rotorsimulator.h"
 #include "screeningserver.h"
 #include "stderrcapture.h"
@@ -47,6 +48,17 @@ private:
     QString previousDir;
     RotorSimulator sim;
     int quitCalls = 0;
+    int quitCode = -1; // the exit code of the last quit
+    // Runs that were to end the program and that a missed strobe edge ended (code 1), which the
+    // test then runs again as an engineer would: their quits are not the test's outcome.
+    int missedStrobeQuits = 0;
+    bool isRetriedRunsQuit(int code)
+    {
+        if (code != 1 || missedStrobeQuits == 0)
+            return false;
+        --missedStrobeQuits;
+        return true;
+    }
 
     QString attr(const char *name) const { return rotor.filePath(QString::fromLatin1(name)); }
     void put(const char *name, const QByteArray &value)
@@ -72,7 +84,12 @@ private:
     std::unique_ptr<CameraWidget> makeWidget()
     {
         auto w = std::make_unique<CameraWidget>();
-        w->quitApplication = [this] { ++quitCalls; };
+        w->quitApplication = [this](int code) {
+            if (isRetriedRunsQuit(code))
+                return;
+            ++quitCalls;
+            quitCode = code;
+        };
         return w;
     }
     static VisionResultDialog *dialog(CameraWidget &w) { return w.resultDialog; }
@@ -85,22 +102,31 @@ private:
     static int dialogRows(CameraWidget &w) { return part<QTableWidget>(w, "tableResults")->rowCount(); }
     QString udisk() const { return root->path(QStringLiteral("/mnt/UDISK")); }
     void useScreeningServer(const ScreeningServer &server) { writeScreeningDeployment(work.path(), server); }
-    // The page waits 50 ms for a strobe edge; on a loaded machine the simulator can be starved for
-    // that long. A missed edge (counted from timeoutsBefore) is retried, as an engineer presses
-    // Test again.
-    static void retryMissedStrobe(CameraWidget &w, const StderrCapture &err, const QString &format,
-                                  const QString &dir, bool quit, int timeoutsBefore)
+    // Missed strobe edges so far (the page's own line, not the lines that quote it).
+    static int strobeMisses(const StderrCapture &err)
     {
-        const QString timeout = QStringLiteral("[IR] Timeout waiting for STROBE edge");
-        for (int i = 0; i < 20 && err.count(timeout) > timeoutsBefore; ++i) {
-            timeoutsBefore = err.count(timeout);
+        int misses = 0;
+        for (const QString &line : err.lines())
+            misses += line.startsWith(QStringLiteral("[IR] Timeout waiting for STROBE edge")) ? 1 : 0;
+        return misses;
+    }
+    // The page waits 50 ms for a strobe edge; on a loaded machine the simulator can be starved for
+    // that long. A missed edge (counted from missesBefore) is retried, as an engineer presses Test
+    // again.
+    void retryMissedStrobe(CameraWidget &w, const StderrCapture &err, const QString &format,
+                           const QString &dir, bool quit, int missesBefore)
+    {
+        for (int i = 0; i < 20 && strobeMisses(err) > missesBefore; ++i) {
+            if (quit)
+                missedStrobeQuits += strobeMisses(err) - missesBefore;
+            missesBefore = strobeMisses(err);
             w.runE2ETest(format, dir, quit);
         }
     }
-    static void startTest(CameraWidget &w, const StderrCapture &err, bool quit,
-                          const QString &format = QString(), const QString &dir = QString())
+    void startTest(CameraWidget &w, const StderrCapture &err, bool quit, const QString &format = QString(),
+                   const QString &dir = QString())
     {
-        const int before = err.count(QStringLiteral("[IR] Timeout waiting for STROBE edge"));
+        const int before = strobeMisses(err);
         w.runE2ETest(format, dir, quit);
         retryMissedStrobe(w, err, format, dir, quit, before);
     }
@@ -150,6 +176,8 @@ private slots:
         hostkit::reset();
         hostkit::setPaced(false);
         quitCalls = 0;
+        quitCode = -1;
+        missedStrobeQuits = 0;
         QDir dir(rotor.path());
         for (const QString &name : dir.entryList(QDir::Files | QDir::System | QDir::Hidden))
             dir.remove(name);
@@ -558,8 +586,55 @@ private slots:
         QVERIFY(!w->quitAfterTest);
         QVERIFY(w->previewRunning);
         QCOMPARE(finished.count(), 0);
-        QCOMPARE(quitCalls, 0);
+        // The run was to end the program by itself: it ends it now, as failed, saying why.
+        QVERIFY2(err.contains(QStringLiteral("[E2E] Test failed: ")),
+                 qPrintable(err.lines().join(QString())));
+        QVERIFY(err.contains(QStringLiteral(" - exiting with code 1")));
+        if (failure != QLatin1String("recorder")) // that one ends with the recorder's own reason
+            QVERIFY(err.contains(QStringLiteral("[E2E] Test failed: ") + line));
+        QTRY_COMPARE_WITH_TIMEOUT(quitCalls, 1, 10000);
+        QCOMPARE(quitCode, 1);
         w->onStopPreview();
+    }
+
+    // A run that is to end the program by itself also ends it when the test fails after the
+    // set-up: the preview does not start (no one presses Start again), or the recording fails.
+    void quitWhenDoneEndsAFailedRun_data()
+    {
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("preview")
+            << "preview"
+            << "[E2E] Test failed: the preview did not start (ret=-1) - exiting with code 1";
+        QTest::newRow("recording") << "recording"
+                                   << "[E2E] Test failed: the recording failed: Encoder error during "
+                                      "recording - exiting with code 1";
+    }
+    void quitWhenDoneEndsAFailedRun()
+    {
+        QFETCH(QString, failure);
+        QFETCH(QString, line);
+        startSimulator();
+        auto w = makeWidget();
+        w->quitDelayMs = 0;
+        StderrCapture err;
+        if (failure == QLatin1String("preview")) {
+            hostkit::injectFailure("AW_MPI_VI_EnableVipp", -7);
+            w->runE2ETest(QString(), QString(), true);
+        } else {
+            w->onStartPreview();
+            hostkit::injectFailure("AW_MPI_VENC_GetStream", mppErrorCode(MppModuleVenc, MppErrNotPermitted),
+                                   20, -1);
+            startTest(*w, err, true);
+            QVERIFY(w->recorder->isRecording());
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(quitCalls, 1, 30000);
+        QCOMPARE(quitCode, 1);
+        QVERIFY2(err.contains(line), qPrintable(err.lines().join(QString())));
+        QVERIFY(!w->quitAfterTest);
+        QVERIFY(!w->testPending);
+        if (w->previewRunning)
+            w->onStopPreview();
     }
 
     // Paced camera: the burst runs 1.5 s, long enough to stop the preview in the middle of it.
@@ -662,7 +737,12 @@ private slots:
         QSignalSpy retrying(VisionScreeningUploader::instance(), &VisionScreeningUploader::retrying);
         QSignalSpy uploaded(VisionScreeningUploader::instance(), &VisionScreeningUploader::uploadFinished);
         QList<int> order; // 1 upload finished, 2 quit
-        w->quitApplication = [&] { order << 2; };
+        w->quitApplication = [&](int code) {
+            if (isRetriedRunsQuit(code))
+                return;
+            order << 2;
+            quitCode = code;
+        };
         connect(VisionScreeningUploader::instance(), &VisionScreeningUploader::uploadFinished, w.get(),
                 [&] { order << 1; });
         QElapsedTimer sinceRecording;
@@ -682,6 +762,8 @@ private slots:
         QVERIFY2(retryAfterMs >= 900, qPrintable(QString::number(retryAfterMs)));
         QCOMPARE(orderAtRetry, QList<int>());
         QTRY_COMPARE_WITH_TIMEOUT(order, (QList<int> { 1, 2 }), 30000);
+        QCOMPARE(quitCode, 0);
+        QVERIFY(err.contains(QStringLiteral("[E2E] Test passed")));
         QCOMPARE(uploaded.count(), 1);
         QCOMPARE(dialogTitle(*w), QStringLiteral("Vision Screening - Success"));
         w->onStopPreview();
@@ -695,6 +777,7 @@ private slots:
         w->onRecordingFinished(work.filePath(QStringLiteral("missing.avi")));
         QVERIFY(!w->quitAfterTest);
         QTRY_COMPARE_WITH_TIMEOUT(quitCalls, 1, 10000);
+        QCOMPARE(quitCode, 1); // the test failed
         // Another caller's upload outcome does not quit again.
         w->onScreeningUploadFailed(QStringLiteral("x"));
         QCoreApplication::processEvents();
@@ -714,8 +797,9 @@ private slots:
         QVERIFY(uploader->isUploading());
         auto w = makeWidget();
         bool uploadingAtQuit = false;
-        w->quitApplication = [&] {
+        w->quitApplication = [&](int code) {
             ++quitCalls;
+            quitCode = code;
             uploadingAtQuit = uploader->isUploading();
         };
         w->quitAfterTest = true;
@@ -725,6 +809,7 @@ private slots:
         QVERIFY(err.contains(QStringLiteral("[VisionScreening] Upload failed: Upload already in progress")));
         QTRY_COMPARE_WITH_TIMEOUT(quitCalls, 1, 10000);
         QVERIFY(uploadingAtQuit); // the other upload's stalled first attempt lasts a second
+        QCOMPARE(quitCode, 1);
         QVERIFY(uploaderIdle());
         QCOMPARE(quitCalls, 1);
     }

@@ -26,6 +26,9 @@ public:
     explicit CameraWidget(QWidget *parent = nullptr);
     ~CameraWidget() override;
 
+    // One strobe-synchronised test recording, uploaded when it has ended. quitWhenDone: the
+    // program ends once the upload has ended (code 0 with the server's answer), or as soon as the
+    // test fails (code 1: preview, set-up, recording or upload, with a line saying why).
     void runE2ETest(const QString &format, const QString &outputDir, bool quitWhenDone);
     void startAutoTest(int cycles, int startDelayMs, int stopDelayMs);
     void startDebugMode();
@@ -54,9 +57,12 @@ private:
     void writeBanner(bool start);
     // The clean-up after a failed test set-up step, after its message (if any).
     void setupFailed(const char *message);
-    // Quits once the upload handed over after a test with quitWhenDone has ended.
-    void quitIfUploadEnded();
-    void quitSoon();
+    // A test run with quitWhenDone that cannot go on: says why and ends the program with code 1.
+    void failTestRun(const QString &reason);
+    // Quits once the upload handed over after a test with quitWhenDone has ended: code 0 when
+    // the server's answer came, else 1.
+    void quitIfUploadEnded(bool uploaded);
+    void quitSoon(int code);
 
     QPushButton *startPreviewButton = nullptr;
     QPushButton *stopPreviewButton = nullptr;
@@ -86,8 +92,9 @@ private:
     bool quitAfterUpload = false;
     // The uploader took the recording handed to it (it announced the upload's start).
     bool uploadHandedOver = false;
-    // How the page ends the application, and after how long (tests shorten and observe them).
-    std::function<void()> quitApplication;
+    // How the page ends the application with an exit code, and after how long (tests shorten and
+    // observe them).
+    std::function<void(int code)> quitApplication;
     int quitDelayMs = 500;
     int autoTestFirstTickMs = 1000;
     int autoTestExitDelayMs = 30000;

@@ -4,6 +4,7 @@
 #include "irledcontroller.h"
 #include "mppvirvi2vo.h"
 #include "stderrlog.h"
+#include "strobesynccapture.h"
 #include "videorecorder.h"
 #include "visionresultdialog.h"
 #ifndef OCULANE_DEVICE_BUILD
@@ -18,30 +19,18 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include <cerrno>
-#include <chrono>
-#include <ctime>
-
 using platform::stderrLog;
 
 namespace {
 
 const char *const Rule = "========================================\n";
 
-void sleepFiveMs()
-{
-    timespec left { 0, 5000000 };
-    timespec rest {};
-    while (nanosleep(&left, &rest) == -1 && errno == EINTR)
-        left = rest;
-}
-
 } // namespace
 
 CameraWidget::CameraWidget(QWidget *parent)
     : QWidget(parent)
     , testOutputDir(platform::devicePath(QStringLiteral("/mnt/UDISK")))
-    , quitApplication([] { QCoreApplication::quit(); })
+    , quitApplication([](int code) { QCoreApplication::exit(code); })
 {
     activeOutputDir = testOutputDir;
     setObjectName(QStringLiteral("CameraWidget"));
@@ -180,6 +169,11 @@ void CameraWidget::onStartPreview()
     if (ret != 0) {
         stderrLog("[UI] \u274C START FAILED (ret=%d)\n", ret);
         stderrLog("%s\n", Rule);
+        // A test run that ends the program by itself has no one to press Start again.
+        if (testPending && quitAfterTest) {
+            testPending = false;
+            failTestRun(QStringLiteral("the preview did not start (ret=%1)").arg(ret));
+        }
         return;
     }
     previewRunning = true;
@@ -289,7 +283,16 @@ void CameraWidget::setupFailed(const char *message)
     testButton->setText(QStringLiteral("Test"));
     irButton->setEnabled(true);
     testPending = false;
+    if (quitAfterTest)
+        failTestRun(message ? QString::fromUtf8(message).trimmed()
+                            : QStringLiteral("the test set-up failed"));
+}
+
+void CameraWidget::failTestRun(const QString &reason)
+{
     quitAfterTest = false;
+    stderrLog("[E2E] Test failed: %s - exiting with code 1\n", qUtf8Printable(reason));
+    quitSoon(1);
 }
 
 void CameraWidget::runE2ETest(const QString &format, const QString &outputDir, bool quitWhenDone)
@@ -312,37 +315,40 @@ void CameraWidget::runE2ETest(const QString &format, const QString &outputDir, b
     }
     stderrLog("[IR] Saved IR state before test: %s\n", irOn ? "ON" : "OFF");
 
-    IRLedController &leds = IRLedController::instance();
-    leds.disable();
-    if (!leds.setFrameCount(90)) {
+    // One phase: the recording starts right after the strobe edge, the burst is armed 5 ms later.
+    StrobeSyncCapture::Plan plan;
+    plan.phases = StrobeSyncCapture::Phases::One;
+    plan.ledFrames = 90;
+    plan.format = activeFormat;
+    plan.outputDir = activeOutputDir;
+    const StrobeSyncCapture::Outcome o = StrobeSyncCapture::run(*recorder, IRLedController::instance(), plan);
+    switch (o.failed) {
+    case StrobeSyncCapture::None:
+        break;
+    case StrobeSyncCapture::FrameCount:
         setupFailed("[IR] Failed to set frame_count\n");
         return;
-    }
-    if (!leds.enableSyncSingle()) {
+    case StrobeSyncCapture::SyncMode:
         setupFailed("[IR] Failed to enable sync_single mode\n");
         return;
-    }
-    if (!leds.waitForStrobeEdge(50)) {
+    case StrobeSyncCapture::StrobeEdge:
         setupFailed("[IR] Timeout waiting for STROBE edge\n");
         return;
-    }
-
-    const auto t0 = std::chrono::steady_clock::now();
-    if (!recorder->startRecording(activeFormat, activeOutputDir)) {
+    case StrobeSyncCapture::Start:
         setupFailed("[Recorder] Failed to start recording\n");
         return;
-    }
-    sleepFiveMs();
-    if (!leds.arm()) {
-        stderrLog("[IR] Failed to arm sync_single\n");
-        recorder->cancelRecording();
+    case StrobeSyncCapture::Arm:
+        setupFailed("[IR] Failed to arm sync_single\n");
+        return;
+    case StrobeSyncCapture::Prepare:
+    case StrobeSyncCapture::Activate:
+        // Steps of the two-phase start only.
         setupFailed(nullptr);
         return;
     }
-    const long long criticalUs = static_cast<long long>(
-        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - t0).count()
-        / 1000);
-    stderrLog("[Sync] Critical section: %lld us (record->arm)\n", criticalUs);
+    // From the recording start (right after the edge) to the completed arming.
+    stderrLog("[Sync] Critical section: %lld us (record->arm)\n",
+              static_cast<long long>((o.armedNs - o.edgeNs) / 1000));
 
     testButton->setEnabled(false);
     testButton->setText(QStringLiteral("Testing..."));
@@ -404,7 +410,7 @@ void CameraWidget::onRecordingFinished(const QString &path)
     if (quit) {
         quitAfterUpload = true;
         if (!uploadHandedOver) // refused: nothing of ours to wait for
-            quitSoon();
+            failTestRun(QStringLiteral("the uploader refused the recording"));
     }
 }
 
@@ -417,21 +423,28 @@ void CameraWidget::onRecordingFailed(const QString &reason)
     IRLedController::instance().disable();
     restoreIrState();
     testPending = false;
-    quitAfterTest = false;
+    if (quitAfterTest)
+        failTestRun(QStringLiteral("the recording failed: ") + reason);
 }
 
-void CameraWidget::quitIfUploadEnded()
+void CameraWidget::quitIfUploadEnded(bool uploaded)
 {
     // Another caller's upload refused while ours runs says nothing about ours.
     if (!quitAfterUpload || VisionScreeningUploader::instance()->isUploading())
         return;
-    quitSoon();
+    quitAfterUpload = false;
+    if (!uploaded) {
+        failTestRun(QStringLiteral("the upload failed"));
+        return;
+    }
+    stderrLog("[E2E] Test passed\n");
+    quitSoon(0);
 }
 
-void CameraWidget::quitSoon()
+void CameraWidget::quitSoon(int code)
 {
     quitAfterUpload = false;
-    QTimer::singleShot(quitDelayMs, this, [this] { quitApplication(); });
+    QTimer::singleShot(quitDelayMs, this, [this, code] { quitApplication(code); });
 }
 
 void CameraWidget::onScreeningUploadStarted(const QString &videoPath)
@@ -462,14 +475,14 @@ void CameraWidget::onScreeningUploadFinished(const VisionScreeningUploader::Visi
     if (!result.ipd.isEmpty() && result.ipd != QLatin1String("0"))
         stderrLog("[VisionScreening] IPD: %s\n", qUtf8Printable(result.ipd));
     resultDialog->showResult(result);
-    quitIfUploadEnded();
+    quitIfUploadEnded(result.success);
 }
 
 void CameraWidget::onScreeningUploadFailed(const QString &errorMsg)
 {
     stderrLog("[VisionScreening] Upload failed: %s\n", qUtf8Printable(errorMsg));
     resultDialog->showFailure(errorMsg);
-    quitIfUploadEnded();
+    quitIfUploadEnded(false);
 }
 
 void CameraWidget::startAutoTest(int cycles, int startDelayMs, int stopDelayMs)
@@ -509,7 +522,7 @@ void CameraWidget::onAutoTestTimeout()
         stderrLog("[AutoTest] Waiting 30 seconds for VIN verification...\n");
         stderrLog("[AutoTest] Use 'cat /sys/kernel/debug/mpp/vi | grep frame' to check VIN status\n");
         stderrLog("[AutoTest] Exiting in 30 seconds...\n");
-        QTimer::singleShot(autoTestExitDelayMs, this, [this] { quitApplication(); });
+        QTimer::singleShot(autoTestExitDelayMs, this, [this] { quitApplication(0); });
         return;
     }
     if (!previewRunning) {

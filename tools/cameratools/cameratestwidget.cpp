@@ -1,10 +1,11 @@
 #include "cameratestwidget.h"
 
-#include "capturelog.h"
+#include "cameratoolslog.h"
 #include "clock.h"
 #include "devicepath.h"
 #include "irledcontroller.h"
 #include "mppvirvi2vo.h"
+#include "strobesynccapture.h"
 #include "strobetiming.h"
 #include "videorecorder.h"
 #ifndef OCULANE_DEVICE_BUILD
@@ -17,16 +18,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include <cerrno>
-#include <chrono>
-#include <ctime>
-
 namespace {
 
 const char *const recordFormat = "avi";
 constexpr int syncFrameCount = 270;
-constexpr int strobeEdgeTimeoutMs = 50;
-constexpr long armDelayNs = 5000000;
 
 const QString startStyle
     = QStringLiteral("QPushButton { font-size: 28px; padding: 15px; background-color: #00AA00; color: white; "
@@ -49,20 +44,6 @@ QString outputDir()
     return platform::devicePath(QStringLiteral("/mnt/UDISK"));
 }
 
-int64_t monotonicNs()
-{
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
-// Sleeps the whole time even when a signal interrupts it.
-void sleepNs(long ns)
-{
-    timespec remaining { 0, ns };
-    while (nanosleep(&remaining, &remaining) != 0 && errno == EINTR) { }
-}
-
 } // namespace
 
 CameraTestWidget::CameraTestWidget(QWidget *parent)
@@ -74,7 +55,7 @@ CameraTestWidget::CameraTestWidget(QWidget *parent)
     mppPreview = new MPPVirVi2Vo;
     const int rc = mppPreview->init();
     if (rc != 0) {
-        qCCritical(lcCapture) << "MPP Preview init failed:" << rc;
+        qCCritical(lcCameraTools) << "MPP Preview init failed:" << rc;
         return;
     }
 
@@ -96,7 +77,7 @@ CameraTestWidget::CameraTestWidget(QWidget *parent)
 
     connect(recorder, &VideoRecorder::recordingFinished, this, &CameraTestWidget::onRecordingFinished);
     connect(recorder, &VideoRecorder::recordingFailed, this, &CameraTestWidget::onRecordingFailed);
-    qCDebug(lcCapture) << "[CameraTest] MPP Initialized, ready to start";
+    qCDebug(lcCameraTools) << "[CameraTest] MPP Initialized, ready to start";
 }
 
 CameraTestWidget::~CameraTestWidget()
@@ -193,7 +174,7 @@ void CameraTestWidget::onStartPreview()
 {
     const int rc = mppPreview->start();
     if (rc != 0) {
-        qCCritical(lcCapture) << "[CameraTest] Preview start FAILED, ret =" << rc;
+        qCCritical(lcCameraTools) << "[CameraTest] Preview start FAILED, ret =" << rc;
         return;
     }
     previewRunning = true;
@@ -202,7 +183,7 @@ void CameraTestWidget::onStartPreview()
     irController->disable();
     irOn = false;
     updateIrButton();
-    qCDebug(lcCapture) << "[CameraTest] Preview started successfully (90fps)";
+    qCDebug(lcCameraTools) << "[CameraTest] Preview started successfully (90fps)";
 }
 
 void CameraTestWidget::onStopPreview()
@@ -211,40 +192,40 @@ void CameraTestWidget::onStopPreview()
     previewRunning = false;
     startButton->setEnabled(true);
     stopButton->setEnabled(false);
-    qCDebug(lcCapture) << "[CameraTest] Preview stopped, ret =" << rc;
+    qCDebug(lcCameraTools) << "[CameraTest] Preview stopped, ret =" << rc;
 }
 
 void CameraTestWidget::onToggleIR()
 {
     if (recorder && recorder->isRecording()) {
-        qCWarning(lcCapture) << "[IR] Recording in progress, ignoring toggle request";
+        qCWarning(lcCameraTools) << "[IR] Recording in progress, ignoring toggle request";
         return;
     }
     if (irOn) {
         if (!irController->disable()) {
-            qCCritical(lcCapture) << "[IR] Failed to stop IR fixed mode";
+            qCCritical(lcCameraTools) << "[IR] Failed to stop IR fixed mode";
             return;
         }
         irOn = false;
     } else {
         if (!irController->holdIndex(0)) {
-            qCCritical(lcCapture) << "[IR] Failed to start three-lamp fixed mode";
+            qCCritical(lcCameraTools) << "[IR] Failed to start three-lamp fixed mode";
             return;
         }
         irOn = true;
     }
     updateIrButton();
-    qCDebug(lcCapture) << "[CameraTest] IR LED toggled:" << (irOn ? "ON" : "OFF");
+    qCDebug(lcCameraTools) << "[CameraTest] IR LED toggled:" << (irOn ? "ON" : "OFF");
 }
 
 void CameraTestWidget::onStartRecord()
 {
     if (!recorder) {
-        qCCritical(lcCapture) << "[CameraTest] ERROR: Recorder is null";
+        qCCritical(lcCameraTools) << "[CameraTest] ERROR: Recorder is null";
         return;
     }
     if (recorder->isRecording()) {
-        qCWarning(lcCapture) << "[CameraTest] Already recording...";
+        qCWarning(lcCameraTools) << "[CameraTest] Already recording...";
         return;
     }
     const QString timeText = platform::Clock::now().toString(QStringLiteral("yyyyMMdd_HHmmss"));
@@ -253,62 +234,56 @@ void CameraTestWidget::onStartRecord()
     if (!irOn) {
         irController->disable();
         if (!recorder->startRecording(format, outputDir())) {
-            qCCritical(lcCapture) << "[CameraTest] Recording start FAILED!";
+            qCCritical(lcCameraTools) << "[CameraTest] Recording start FAILED!";
             restoreButtons();
             return;
         }
     } else {
-        const int64_t t0 = monotonicNs();
-        const uint64_t c0 = irController->strobeCount();
-
-        irController->disable();
-        if (!irController->setFrameCount(syncFrameCount)) {
-            qCCritical(lcCapture) << "[IR] Failed to set frame_count";
+        // One phase: the recording starts right after the strobe edge, the burst of 270 frames is
+        // armed 5 ms later; the strobe counter is read at every point for the analysis.
+        StrobeSyncCapture::Plan plan;
+        plan.phases = StrobeSyncCapture::Phases::One;
+        plan.ledFrames = syncFrameCount;
+        plan.format = format;
+        plan.outputDir = outputDir();
+        plan.countStrobes = true;
+        const StrobeSyncCapture::Outcome o = StrobeSyncCapture::run(*recorder, *irController, plan);
+        switch (o.failed) {
+        case StrobeSyncCapture::None:
+            break;
+        case StrobeSyncCapture::FrameCount:
+            qCCritical(lcCameraTools) << "[IR] Failed to set frame_count";
+            break;
+        case StrobeSyncCapture::SyncMode:
+            qCCritical(lcCameraTools) << "[IR] Failed to enable sync mode";
+            break;
+        case StrobeSyncCapture::StrobeEdge:
+            qCCritical(lcCameraTools) << "[IR] Timeout waiting for STROBE edge";
+            break;
+        case StrobeSyncCapture::Start:
+            qCCritical(lcCameraTools) << "[CameraTest] Recording start FAILED!";
+            break;
+        case StrobeSyncCapture::Arm:
+            qCCritical(lcCameraTools) << "[IR] Failed to arm";
+            break;
+        case StrobeSyncCapture::Prepare:
+        case StrobeSyncCapture::Activate:
+            break; // steps of the two-phase start only
+        }
+        if (!o.ok()) {
             restoreButtons();
             return;
         }
-        if (!irController->enableSyncSingle()) {
-            qCCritical(lcCapture) << "[IR] Failed to enable sync mode";
-            restoreButtons();
-            return;
-        }
-        if (!irController->waitForStrobeEdge(strobeEdgeTimeoutMs)) {
-            qCCritical(lcCapture) << "[IR] Timeout waiting for STROBE edge";
-            irController->disable();
-            restoreButtons();
-            return;
-        }
-        const int64_t tw = monotonicNs();
-        const uint64_t cw = irController->strobeCount();
-
-        if (!recorder->startRecording(format, outputDir())) {
-            qCCritical(lcCapture) << "[CameraTest] Recording start FAILED!";
-            irController->disable();
-            restoreButtons();
-            return;
-        }
-        const int64_t tr = monotonicNs();
-        const uint64_t cr = irController->strobeCount();
-
-        sleepNs(armDelayNs);
-        if (!irController->arm()) {
-            qCCritical(lcCapture) << "[IR] Failed to arm";
-            recorder->cancelRecording();
-            irController->disable();
-            restoreButtons();
-            return;
-        }
-        const int64_t ta = monotonicNs();
-        const uint64_t ca = irController->strobeCount();
-
-        StrobeTiming::analyse(t0, tw, tr, ta, c0, cw, cr, ca).log();
+        StrobeTiming::analyse(0, o.edgeNs, o.startedNs, o.armedNs, o.countAtStart, o.countAtEdge,
+                              o.countAtStarted, o.countAtArmed)
+            .log();
     }
 
     startButton->setEnabled(false);
     stopButton->setEnabled(false);
     recordButton->setEnabled(false);
     irButton->setEnabled(false);
-    qCDebug(lcCapture) << "[CameraTest] Recording started:" << timeText << "IR:" << (irOn ? "ON" : "OFF");
+    qCDebug(lcCameraTools) << "[CameraTest] Recording started:" << timeText << "IR:" << (irOn ? "ON" : "OFF");
 }
 
 void CameraTestWidget::onRecordingFinished(const QString &path)
@@ -318,14 +293,15 @@ void CameraTestWidget::onRecordingFinished(const QString &path)
     const qint64 size = info.size();
     restoreButtons();
     if (!irController->isDone())
-        qCWarning(lcCapture) << "[IR] LED sync not reported done when recording finished";
+        qCWarning(lcCameraTools) << "[IR] LED sync not reported done when recording finished";
     irController->disable();
-    qCDebug(lcCapture) << "[CameraTest] Recording finished:" << fileName << "size:" << size / 1024 << "KB";
+    qCDebug(lcCameraTools) << "[CameraTest] Recording finished:" << fileName << "size:" << size / 1024
+                           << "KB";
 }
 
 void CameraTestWidget::onRecordingFailed(const QString &reason)
 {
     restoreButtons();
     irController->disable();
-    qCCritical(lcCapture) << "[CameraTest] Recording FAILED:" << reason;
+    qCCritical(lcCameraTools) << "[CameraTest] Recording FAILED:" << reason;
 }

@@ -1,0 +1,3 @@
+#include "cameratoolslog.h"
+
+Q_LOGGING_CATEGORY(lcCameraTools, "oculane.cameratools")
