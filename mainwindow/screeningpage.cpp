@@ -1047,8 +1047,7 @@ bool ScreeningPage::confirmUploadCancelOnReturn()
     if (!uploader->isUploading())
         return true;
     MsgDialog box;
-    box.setMessage(tr("Cancel Upload?"), tr("Upload in progress"), tr("Cancel"), QString(),
-                   tr("Continue"));
+    box.setMessage(tr("Cancel Upload?"), tr("Upload in progress"), tr("Cancel"), QString(), tr("Continue"));
     if (box.exec() != 1 || box.clickedButton != 0)
         return false;
     qCDebug(lcMainWindow) << "[Camera] Canceling upload due to return button";
@@ -1087,8 +1086,7 @@ void ScreeningPage::confirmUploadCancel()
     qCDebug(lcMainWindow) << "[MainDialog] Upload cancel requested by user";
     if (!uploadCancelDlg)
         uploadCancelDlg = new MsgDialog(window.widget);
-    uploadCancelDlg->setMessage(tr("Cancel Upload?"), QString(), tr("Confirm"), QString(),
-                                tr("Continue"));
+    uploadCancelDlg->setMessage(tr("Cancel Upload?"), QString(), tr("Confirm"), QString(), tr("Continue"));
     uploadCancelDlg->clickedButton = -1;
     uploadCancelDlg->raise();
     uploadCancelDlg->activateWindow();
