@@ -17,11 +17,11 @@
 #include <QPointer>
 #include <QScroller>
 #include <QScrollerProperties>
-#include <QSet>
 #include <QThread>
 #include <QThreadPool>
 #include <QtConcurrent>
 #include <iterator>
+#include <vector>
 
 namespace {
 
@@ -101,10 +101,10 @@ void HistoryPage::reloadKeepingChecks()
     // Off the GUI thread: a delete of a large history holds the store's lock for a rewrite.
     const quint64 load = ++listGeneration;
     ++listLoadsRunning;
-    auto *watcher = new QFutureWatcher<QList<TestRecord>>(this);
+    auto *watcher = new QFutureWatcher<HistoryRows>(this);
     const QPointer<HistoryPage> self(this);
     connect(watcher, &QFutureWatcherBase::finished, watcher, [self, watcher, load] {
-        const FutureResult<QList<TestRecord>> result = takeFutureResult(watcher->future());
+        const FutureResult<HistoryRows> result = takeFutureResult(watcher->future());
         watcher->deleteLater();
         if (!self)
             return;
@@ -119,32 +119,45 @@ void HistoryPage::reloadKeepingChecks()
                                                                 : result.error);
     });
     watcher->setFuture(QtConcurrent::run(QThreadPool::globalInstance(),
-                                         [] { return HistoryManager::instance()->uniqueUsers(); }));
+                                         [] { return HistoryManager::instance()->uniqueUserRows(); }));
 }
 
-void HistoryPage::showKeepingChecks(const QList<TestRecord> &users)
+void HistoryPage::showKeepingChecks(const HistoryRows &users)
 {
-    // The checks as they are now, taps made while the list loaded included.
-    QSet<QString> checkedPeople;
-    for (int row : historyModel->checkedRows()) {
-        const TestRecord record = historyModel->recordAt(row);
-        if (record.isValid())
-            checkedPeople.insert(record.userKey());
-    }
-
-    historyModel->setRecords(users);
-
-    int restored = 0;
-    for (int row = 0; row < historyModel->rowCount(); ++row) {
-        if (checkedPeople.contains(historyModel->recordAt(row).userKey())) {
-            historyModel->setData(historyModel->index(row, 0), true, Qt::CheckStateRole);
-            ++restored;
+    // The checks as they are now, taps made while the list loaded included. Rows of the same
+    // store compare by person; nothing is parsed but the checked rows of another one.
+    const HistoryRows &old = historyModel->rows();
+    const QList<int> checked = historyModel->checkedRows();
+    std::vector<bool> keep;
+    QVector<int> restore;
+    if (!checked.isEmpty() && old.personSpace() != 0 && old.personSpace() == users.personSpace()) {
+        for (const int row : checked) {
+            const quint32 person = old.person(row);
+            if (person >= keep.size())
+                keep.resize(person + 1, false);
+            keep[person] = true;
+        }
+        for (int row = 0; row < users.size(); ++row) {
+            const quint32 person = users.person(row);
+            if (person < keep.size() && keep[person])
+                restore.append(row);
+        }
+    } else {
+        for (const int row : checked) {
+            const TestRecord record = old.record(row);
+            const int now = users.rowOfPerson(record.userName, record.birthDate);
+            if (now >= 0)
+                restore.append(now);
         }
     }
-    setAllSelected(historyModel->rowCount() > 0 && restored == historyModel->rowCount());
+
+    historyModel->setRows(users);
+    for (const int row : qAsConst(restore))
+        historyModel->setData(historyModel->index(row, 0), true, Qt::CheckStateRole);
+    setAllSelected(historyModel->rowCount() > 0 && restore.size() == historyModel->rowCount());
 
     qCDebug(lcMainWindow) << "[History] Loaded" << historyModel->rowCount() << "unique users"
-                          << "(restored" << checkedPeople.size() << "selections)";
+                          << "(restored" << restore.size() << "selections)";
 }
 
 void HistoryPage::search()
@@ -158,7 +171,7 @@ void HistoryPage::search()
     ui->buttonSearch->setEnabled(false);
     ui->buttonSearch->setText(tr("Searching..."));
 
-    auto *watcher = new QFutureWatcher<QList<TestRecord>>(this);
+    auto *watcher = new QFutureWatcher<HistoryRows>(this);
     const QPointer<HistoryPage> self(this);
     const QPointer<HistoryTableModel> model(historyModel);
     connect(watcher, &QFutureWatcherBase::finished, watcher, [self, model, watcher, keyword, load] {
@@ -174,13 +187,13 @@ void HistoryPage::search()
             self->ui->buttonSearch->setText(tr("Search"));
         }
 
-        const FutureResult<QList<TestRecord>> result = takeFutureResult(watcher->future());
+        const FutureResult<HistoryRows> result = takeFutureResult(watcher->future());
         watcher->deleteLater();
         if (load != self->listGeneration)
             return; // a newer load or search replaces this one
 
         if (result.ok) {
-            model->setRecords(result.value);
+            model->setRows(result.value);
             self->setAllSelected(false);
             qCDebug(lcMainWindow) << "[History] Search found" << result.value.size() << "unique users";
             if (result.value.isEmpty() && !keyword.isEmpty())
@@ -199,7 +212,7 @@ void HistoryPage::search()
                   QObject::tr("OK"));
     });
     watcher->setFuture(QtConcurrent::run(QThreadPool::globalInstance(), [keyword] {
-        return HistoryManager::instance()->searchUniqueUsers(keyword);
+        return HistoryManager::instance()->searchUniqueUserRows(keyword);
     }));
 }
 
@@ -253,20 +266,15 @@ void HistoryPage::deleteChecked()
         return;
     }
 
-    QList<TestRecord> selected;
-    for (int row : rows)
-        selected.append(historyModel->recordAt(row));
-
     const int answer
-        = showBox(tr("Delete Records"), tr("Delete %1 user(s) and all records?").arg(selected.size()),
-                  tr("Yes"), QString(), tr("No"));
+        = showBox(tr("Delete Records"), tr("Delete %1 user(s) and all records?").arg(rows.size()), tr("Yes"),
+                  QString(), tr("No"));
     if (answer != 0) {
         ui->buttonHistoryDelete->setEnabled(true);
         return;
     }
 
-    qCDebug(lcMainWindow) << "[History] Starting background delete operation for" << selected.size()
-                          << "users";
+    qCDebug(lcMainWindow) << "[History] Starting background delete operation for" << rows.size() << "users";
 
     auto *watcher = new QFutureWatcher<QPair<bool, int>>(this);
     const QPointer<HistoryPage> self(this);
@@ -309,7 +317,14 @@ void HistoryPage::deleteChecked()
         qCDebug(lcMainWindow) << "[History] Delete operation completed:" << ok << ", deleted" << matched
                               << "records";
     });
-    watcher->setFuture(QtConcurrent::run(QThreadPool::globalInstance(), deleteSelectedUsers, selected));
+    // The checked people's records are read on the pool too: all of a long list may be checked.
+    const HistoryRows shown = historyModel->rows();
+    watcher->setFuture(QtConcurrent::run(QThreadPool::globalInstance(), [shown, rows] {
+        QList<TestRecord> selected;
+        for (const int row : rows)
+            selected.append(shown.record(row));
+        return deleteSelectedUsers(selected);
+    }));
     qCDebug(lcMainWindow) << "[History] FutureWatcher set, waiting for completion...";
 }
 
