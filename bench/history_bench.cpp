@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 namespace {
@@ -269,8 +270,10 @@ public:
     }
     bool eventFilter(QObject *, QEvent *event) override
     {
-        if (armed && event->type() == QEvent::Paint && table->model()->rowCount() > 0 && paintedAt < 0)
+        if (armed && event->type() == QEvent::Paint && table->model()->rowCount() > 0 && paintedAt < 0) {
             paintedAt = clock.nsecsElapsed() / 1e6;
+            loop.quit();
+        }
         return false;
     }
     void start()
@@ -279,15 +282,19 @@ public:
         paintedAt = -1;
         clock.start();
     }
+    // The event loop turns as in the application (no busy waiting, which would take a processor
+    // from the load).
     double wait()
     {
-        QDeadlineTimer deadline(120000);
-        while (paintedAt < 0 && !deadline.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (paintedAt < 0) {
+            QTimer::singleShot(120000, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
         return paintedAt;
     }
 
 private:
+    QEventLoop loop;
     QTableView *table;
     QElapsedTimer clock;
     bool armed = false;
@@ -302,12 +309,62 @@ void countReads(QtMsgType, const QMessageLogContext &, const QString &message)
         ++fullReads;
 }
 
+double threadCpuMs()
+{
+    timespec ts {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
+// The application, timing each event it delivers on the GUI thread: the slowest names the stall,
+// in wall time and in the GUI thread's own processor time (the rest is time it waited for one).
+class TimedApplication : public Application
+{
+public:
+    using Application::Application;
+    bool notify(QObject *receiver, QEvent *event) override
+    {
+        if (depth++ > 0 || !watching) {
+            const bool done = Application::notify(receiver, event);
+            --depth;
+            return done;
+        }
+        QElapsedTimer timer;
+        timer.start();
+        const double cpuStart = threadCpuMs();
+        const QByteArray what = QByteArray(receiver->metaObject()->className()) + " event "
+            + QByteArray::number(int(event->type()));
+        const bool done = Application::notify(receiver, event);
+        --depth;
+        const double ms = timer.nsecsElapsed() / 1e6;
+        if (ms > slowestMs) {
+            slowestMs = ms;
+            slowestCpuMs = threadCpuMs() - cpuStart;
+            slowest = what;
+        }
+        return done;
+    }
+    bool watching = false;
+    int depth = 0;
+    double slowestMs = 0;
+    double slowestCpuMs = 0;
+    QByteArray slowest;
+};
+
+TimedApplication *timedApp()
+{
+    return static_cast<TimedApplication *>(QCoreApplication::instance());
+}
+
 struct Visit
 {
     double firstRowsMs = -1;
     double stallMs = -1;
     int reads = 0;
     int rows = 0;
+    QByteArray slowest; // the event that took longest to deliver
+    double slowestMs = 0;
+    double slowestCpuMs = 0;
 };
 
 Visit visitHistoryPage(MainDialog *w)
@@ -316,6 +373,8 @@ Visit visitHistoryPage(MainDialog *w)
     StallWatch stalls;
     FirstPaint paint(ui->tableViewSearchResult);
     const int readsBefore = fullReads;
+    timedApp()->slowestMs = 0;
+    timedApp()->watching = true;
     stalls.start();
     paint.start();
     if (MainDialogTestAccess::preparePage(w, PageID::History))
@@ -323,11 +382,14 @@ Visit visitHistoryPage(MainDialog *w)
     Visit visit;
     visit.firstRowsMs = paint.wait();
     // A few more turns, to see the paint and whatever follows it.
-    QElapsedTimer settle;
-    settle.start();
-    while (settle.elapsed() < 300)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QEventLoop settle;
+    QTimer::singleShot(300, &settle, &QEventLoop::quit);
+    settle.exec();
     visit.stallMs = stalls.stop();
+    timedApp()->watching = false;
+    visit.slowest = timedApp()->slowest;
+    visit.slowestMs = timedApp()->slowestMs;
+    visit.slowestCpuMs = timedApp()->slowestCpuMs;
     visit.reads = fullReads - readsBefore;
     visit.rows = MainDialogTestAccess::historyModel(w)->rowCount();
     return visit;
@@ -339,6 +401,8 @@ bool historyPage(MainDialog *w)
     std::printf("  history page, first visit (the store's first load): rows painted after %.0f ms (aim: at "
                 "most 1000), longest GUI stall %.1f ms (aim: at most 50), %d people\n",
                 first.firstRowsMs, first.stallMs, first.rows);
+    std::printf("    slowest event: %s, %.1f ms (%.1f ms of processor time)\n", first.slowest.constData(),
+                first.slowestMs, first.slowestCpuMs);
 
     // Every person checked: the checks are carried over to the new list by person.
     QTest::mouseClick(MainDialogTestAccess::ui(w)->buttonSelectAll, Qt::LeftButton);
@@ -365,6 +429,8 @@ bool historyPage(MainDialog *w)
         "record first: %s, checks kept: %d of %d\n",
         again.firstRowsMs, first.firstRowsMs, again.stallMs, again.reads, first.reads,
         newestFirst ? "yes" : "NO", MainDialogTestAccess::historyModel(w)->checkedRows().size(), again.rows);
+    std::printf("    slowest event: %s, %.1f ms (%.1f ms of processor time)\n", again.slowest.constData(),
+                again.slowestMs, again.slowestCpuMs);
     return saved && newestFirst;
 }
 
@@ -396,7 +462,7 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("QT_LOGGING_RULES", "*.debug=false\noculane.core.debug=true");
-    Application app(argc, argv);
+    TimedApplication app(argc, argv);
     qInstallMessageHandler(countReads);
 
     QList<int> sizes;

@@ -1,11 +1,10 @@
 #include "historyindex.h"
 
-#include <QFuture>
-#include <QThread>
-#include <QtConcurrent>
+#include "parallelwork.h"
+
 #include <algorithm>
 #include <cstring>
-#include <sched.h>
+#include <functional>
 #include <vector>
 
 // Every line of the file is scanned once for its separators, in bytes. A line whose four key
@@ -26,8 +25,44 @@ struct Entry
     quint32 offset; // where the line starts in its chunk
     quint32 length; // bytes of the line, without its line feed
     quint32 person;
+    quint64 time; // a test time of the form "yyyy-MM-dd hh:mm" packed (packTime), else 0
 };
-static_assert(sizeof(Entry) == 16, "one entry per record must stay small");
+static_assert(sizeof(Entry) == 24, "one entry per record must stay small");
+
+// A test time of the usual form "yyyy-MM-dd hh:mm" as the number yyyyMMddhhmm + 1, which orders
+// as the text does; 0 for a text of any other form.
+quint64 packTime(const char *p, int n)
+{
+    static const char form[] = "0000-00-00 00:00";
+    if (n != 16)
+        return 0;
+    quint64 value = 0;
+    for (int i = 0; i < 16; ++i) {
+        if (form[i] == '0') {
+            if (p[i] < '0' || p[i] > '9')
+                return 0;
+            value = value * 10 + quint64(p[i] - '0');
+        } else if (p[i] != form[i]) {
+            return 0;
+        }
+    }
+    return value + 1;
+}
+
+// The text of a packed time (16 characters).
+void unpackTime(quint64 packed, char *out)
+{
+    quint64 value = packed - 1;
+    static const char form[] = "0000-00-00 00:00";
+    for (int i = 15; i >= 0; --i) {
+        if (form[i] == '0') {
+            out[i] = char('0' + value % 10);
+            value /= 10;
+        } else {
+            out[i] = form[i];
+        }
+    }
+}
 
 struct LineRef
 {
@@ -247,13 +282,25 @@ TimeKey timeKeyOf(const char *p, int n)
     return key;
 }
 
+// Where the name, birth date and test time of a plain line lie (name from the line's start); 0 for
+// a length or place that is not known (then the line is scanned or parsed again when needed).
+struct Slices
+{
+    quint8 nameLength = 0;
+    quint8 birthAt = 0;
+    quint8 birthLength = 0;
+    quint8 timeAt = 0;
+
+    bool knowsPerson() const { return nameLength && birthLength; }
+};
+
 // What the index needs of one record line.
 struct Parsed
 {
     FieldBytes name;
     FieldBytes birth;
     FieldBytes time;
-    int timeAt = 0;
+    Slices slices;
 };
 
 // Parses a line (without its line feed); false when it gives no record.
@@ -267,7 +314,12 @@ bool parseLine(const char *line, int n, Parsed *out)
             out->name.setSlice(line + f.begin[0], f.end[0] - f.begin[0]);
             out->birth.setSlice(line + f.begin[2], f.end[2] - f.begin[2]);
             out->time.setSlice(line + f.begin[3], f.end[3] - f.begin[3]);
-            out->timeAt = f.begin[3] < 256 ? f.begin[3] : 0;
+            if (f.end[0] < 256 && f.end[2] < 256) {
+                out->slices.nameLength = quint8(f.end[0]);
+                out->slices.birthAt = quint8(f.begin[2]);
+                out->slices.birthLength = quint8(f.end[2] - f.begin[2]);
+            }
+            out->slices.timeAt = f.begin[3] < 256 ? quint8(f.begin[3]) : 0;
             return true;
         }
     }
@@ -281,7 +333,7 @@ bool parseLine(const char *line, int n, Parsed *out)
     out->name.setText(record.userName);
     out->birth.setText(record.birthDate);
     out->time.setText(record.testTime);
-    out->timeAt = 0;
+    out->slices = Slices();
     return true;
 }
 
@@ -324,6 +376,17 @@ void userFields(const char *line, int n, FieldBytes *name, FieldBytes *birth)
     birth->setText(record.birthDate);
 }
 
+// The same, at once from the slices when they are known.
+void personFields(const char *line, int n, Slices slices, FieldBytes *name, FieldBytes *birth)
+{
+    if (slices.knowsPerson()) {
+        name->setSlice(line, slices.nameLength);
+        birth->setSlice(line + slices.birthAt, slices.birthLength);
+    } else {
+        userFields(line, n, name, birth);
+    }
+}
+
 bool isBlank(const char *line, int n)
 {
     const auto *p = reinterpret_cast<const uchar *>(line);
@@ -337,38 +400,41 @@ bool isBlank(const char *line, int n)
     return !high || QString::fromUtf8(line, n).trimmed().isEmpty();
 }
 
-// The hash of a person; its lowest nine bits are left free.
-quint64 personHash(const FieldBytes &name, const FieldBytes &birth)
+quint32 personHash(const FieldBytes &name, const FieldBytes &birth)
 {
     const quint64 h = hashBytes(name.data, name.size, 0x243F6A8885A308D3ULL)
         ^ (hashBytes(birth.data, birth.size, 0x13198A2E03707344ULL) * 0x9E3779B97F4A7C15ULL);
-    return h & ~quint64(0x1FF);
+    return quint32(h >> 32) ^ quint32(h);
 }
+
+constexpr quint32 inexactTime = 0x80000000u;
 
 // One record found while reading, before it is sorted and given its person.
 struct Found
 {
-    quint64 high;
+    quint64 high; // the time key
     quint64 low;
-    quint64 hash; // person hash, and in its lowest bits: 1 when the time key is not exact, the timeAt << 1
     quint32 offset;
-    quint32 length;
+    quint32 length; // | inexactTime when the time key cannot decide alone
+    quint32 hash; // of the person
+    Slices slices;
 };
 static_assert(sizeof(Found) == 32, "kept small while a large file is read");
+
+// A person: one line of theirs, and their hash.
+struct PersonRef
+{
+    quint32 chunk;
+    quint32 offset;
+    quint32 length;
+    quint32 hash;
+    Slices slices;
+};
 
 quint64 nextSpace()
 {
     static QAtomicInteger<quint64> counter(0);
     return ++counter;
-}
-
-int usableCpus()
-{
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof(set), &set) == 0)
-        return CPU_COUNT(&set);
-    return QThread::idealThreadCount();
 }
 
 } // namespace
@@ -378,9 +444,30 @@ class HistoryIndex::Data : public QSharedData
 public:
     QVector<QByteArray> chunks;
     QVector<Entry> entries; // oldest first
-    QVector<LineRef> personLines; // a line of each person
-    QVector<quint64> personHashes;
-    QVector<quint32> table; // open addressing: person + 1, 0 for a free slot
+    // The persons, in shards by hash: a person of hash h is in shard k = h % n (n shards), as the
+    // person number k + n * (place in the shard). Each shard is built by a thread of its own.
+    struct Shard
+    {
+        QVector<PersonRef> people;
+        QVector<quint32> table; // open addressing: person number + 1, 0 for a free slot
+    };
+    QVector<Shard> shards { Shard() };
+
+    const PersonRef &personRef(quint32 person) const
+    {
+        const int n = shards.size();
+        return shards.at(int(person % quint32(n))).people.at(int(person / quint32(n)));
+    }
+    // One more than the greatest person number.
+    int personSlots() const
+    {
+        int cells = 0;
+        for (int k = 0; k < shards.size(); ++k)
+            cells = std::max(
+                cells,
+                shards.at(k).people.isEmpty() ? 0 : (shards.at(k).people.size() - 1) * shards.size() + k + 1);
+        return cells;
+    }
     QVector<BadRef> bad;
     int tailChunk = -1; // the chunk that appended lines go to
     quint64 space = nextSpace();
@@ -411,7 +498,8 @@ public:
     // the order of their lines.
     bool older(const Entry &a, const Entry &b) const
     {
-        const int c = compareTimes(timeOf(a), timeOf(b));
+        const int c = a.time && b.time ? (a.time < b.time ? -1 : (a.time > b.time ? 1 : 0))
+                                       : compareTimes(timeOf(a), timeOf(b));
         if (c != 0)
             return c < 0;
         return a.chunk != b.chunk ? a.chunk > b.chunk : a.offset > b.offset;
@@ -434,59 +522,74 @@ public:
         return sa < sb ? -1 : (sb < sa ? 1 : 0);
     }
 
+    static quint32 slotOf(quint32 hash) { return hash >> 3; }
+
     // The person whose name and birth date these are, -1 when there is none yet.
-    qint64 findPerson(const FieldBytes &name, const FieldBytes &birth, quint64 hash) const
+    qint64 findPerson(const FieldBytes &name, const FieldBytes &birth, quint32 hash) const
     {
-        if (table.isEmpty())
+        const int n = shards.size();
+        const int k = int(hash % quint32(n));
+        return findIn(shards.at(k), k, n, name, birth, hash);
+    }
+
+    // The same within shard k of n.
+    qint64 findIn(const Shard &shard, int k, int n, const FieldBytes &name, const FieldBytes &birth,
+                  quint32 hash) const
+    {
+        if (shard.table.isEmpty())
             return -1;
-        const quint32 mask = quint32(table.size() - 1);
-        for (quint32 i = quint32(hash >> 32) & mask;; i = (i + 1) & mask) {
-            const quint32 slot = table.at(int(i));
+        const quint32 mask = quint32(shard.table.size() - 1);
+        const quint32 *cells = shard.table.constData();
+        for (quint32 i = slotOf(hash) & mask;; i = (i + 1) & mask) {
+            const quint32 slot = cells[i];
             if (slot == 0)
                 return -1;
-            const quint32 person = slot - 1;
-            if (personHashes.at(int(person)) != hash)
+            const PersonRef &other = shard.people.at(int(slot - 1));
+            if (other.hash != hash)
                 continue;
-            const LineRef &ref = personLines.at(int(person));
             FieldBytes otherName;
             FieldBytes otherBirth;
-            userFields(lineData(ref.chunk, ref.offset), int(ref.length), &otherName, &otherBirth);
+            personFields(lineData(other.chunk, other.offset), int(other.length), other.slices, &otherName,
+                         &otherBirth);
             if (name == otherName && birth == otherBirth)
-                return person;
+                return qint64(slot - 1) * n + k;
         }
+    }
+
+    // Adds a person to shard k of n; returns the person's number.
+    static quint32 addTo(Shard &shard, int k, int n, const PersonRef &line)
+    {
+        const int place = shard.people.size();
+        shard.people.append(line);
+        if (shard.people.size() * 2 > shard.table.size()) {
+            shard.table.fill(0, std::max(1024, shard.table.size() * 2));
+            for (int i = 0; i < shard.people.size(); ++i)
+                insert(shard, i);
+        } else {
+            insert(shard, place);
+        }
+        return quint32(place) * quint32(n) + quint32(k);
+    }
+
+    static void insert(Shard &shard, int place)
+    {
+        const quint32 mask = quint32(shard.table.size() - 1);
+        quint32 *cells = shard.table.data();
+        quint32 i = slotOf(shard.people.at(place).hash) & mask;
+        while (cells[i] != 0)
+            i = (i + 1) & mask;
+        cells[i] = quint32(place) + 1;
     }
 
     // The person of a record line, a new one when there is none yet.
-    quint32 personOf(const FieldBytes &name, const FieldBytes &birth, quint64 hash, const LineRef &line)
+    quint32 personOf(const FieldBytes &name, const FieldBytes &birth, const PersonRef &line)
     {
-        const qint64 found = findPerson(name, birth, hash);
+        const qint64 found = findPerson(name, birth, line.hash);
         if (found >= 0)
             return quint32(found);
-        if (table.isEmpty())
-            table.fill(0, 1024);
-        const quint32 person = quint32(personLines.size());
-        personLines.append(line);
-        personHashes.append(hash);
-        if (personLines.size() * 2 > table.size())
-            rehash(table.size() * 2);
-        const quint32 mask = quint32(table.size() - 1);
-        quint32 i = quint32(hash >> 32) & mask;
-        while (table.at(int(i)) != 0)
-            i = (i + 1) & mask;
-        table[int(i)] = person + 1;
-        return person;
-    }
-
-    void rehash(int size)
-    {
-        table.fill(0, size);
-        const quint32 mask = quint32(size - 1);
-        for (int person = 0; person < personHashes.size(); ++person) {
-            quint32 i = quint32(personHashes.at(person) >> 32) & mask;
-            while (table.at(int(i)) != 0)
-                i = (i + 1) & mask;
-            table[int(i)] = quint32(person) + 1;
-        }
+        const int n = shards.size();
+        const int k = int(line.hash % quint32(n));
+        return addTo(shards[k], k, n, line);
     }
 };
 
@@ -512,22 +615,14 @@ struct Part
     int chunk = 0;
     int begin = 0;
     int end = 0;
-    qint64 firstLine = 0; // number of the part's first line in the file, from 1
-    std::vector<Found> found;
-    QVector<BadRef> bad;
+    qint64 lines = 0;
+    std::vector<Found> found; // sorted oldest first; then hash holds the person
+    QVector<BadRef> bad; // numbered from 0 within the part until all parts are read
 };
-
-qint64 lineCount(const char *begin, const char *end)
-{
-    if (begin == end)
-        return 0;
-    const qint64 feeds = std::count(begin, end, '\n');
-    return end[-1] == '\n' ? feeds : feeds + 1;
-}
 
 bool foundOlder(const Found &a, const Found &b, const HistoryIndex::Data &d, int chunkA, int chunkB)
 {
-    if (!(a.hash & 1) && !(b.hash & 1)) {
+    if (!(a.length & inexactTime) && !(b.length & inexactTime)) {
         if (a.high != b.high)
             return a.high < b.high;
         if (a.low != b.low)
@@ -535,8 +630,8 @@ bool foundOlder(const Found &a, const Found &b, const HistoryIndex::Data &d, int
     } else {
         Parsed pa;
         Parsed pb;
-        parseLine(d.lineData(quint32(chunkA), a.offset), int(a.length), &pa);
-        parseLine(d.lineData(quint32(chunkB), b.offset), int(b.length), &pb);
+        parseLine(d.lineData(quint32(chunkA), a.offset), int(a.length & ~inexactTime), &pa);
+        parseLine(d.lineData(quint32(chunkB), b.offset), int(b.length & ~inexactTime), &pb);
         const int c = HistoryIndex::Data::compareTimes(pa.time, pb.time);
         if (c != 0)
             return c < 0;
@@ -548,8 +643,9 @@ void readPart(Part &part, const HistoryIndex::Data &d)
 {
     const QByteArray &bytes = d.chunks.at(part.chunk);
     const char *base = bytes.constData();
+    part.found.reserve(size_t(std::count(base + part.begin, base + part.end, '\n')) + 1);
     int pos = part.begin;
-    qint64 number = part.firstLine;
+    qint64 number = 0;
     while (pos < part.end) {
         const void *feed = std::memchr(base + pos, '\n', size_t(part.end - pos));
         const int end = feed ? int(static_cast<const char *>(feed) - base) : part.end;
@@ -561,10 +657,10 @@ void readPart(Part &part, const HistoryIndex::Data &d)
             Found f;
             f.high = key.high;
             f.low = key.low;
-            f.hash
-                = personHash(parsed.name, parsed.birth) | quint64(parsed.timeAt) << 1 | (key.exact ? 0 : 1);
             f.offset = quint32(pos);
-            f.length = quint32(length);
+            f.length = quint32(length) | (key.exact ? 0 : inexactTime);
+            f.hash = personHash(parsed.name, parsed.birth);
+            f.slices = parsed.slices;
             part.found.push_back(f);
         } else if (!isBlank(line, length)) {
             part.bad.append(
@@ -573,9 +669,32 @@ void readPart(Part &part, const HistoryIndex::Data &d)
         ++number;
         pos = end + 1;
     }
+    part.lines = number;
     std::sort(part.found.begin(), part.found.end(), [&d, &part](const Found &a, const Found &b) {
         return foundOlder(a, b, d, part.chunk, part.chunk);
     });
+}
+
+// Gives the records of shard k of n (hash % n == k) their persons.
+void findPersons(std::vector<Part> &parts, const HistoryIndex::Data &d, HistoryIndex::Data::Shard &shard,
+                 int k, int n)
+{
+    for (Part &part : parts) {
+        const char *base = d.chunks.at(part.chunk).constData();
+        for (Found &f : part.found) {
+            if (int(f.hash % quint32(n)) != k)
+                continue;
+            const quint32 length = f.length & ~inexactTime;
+            FieldBytes name;
+            FieldBytes birth;
+            personFields(base + f.offset, int(length), f.slices, &name, &birth);
+            const qint64 person = d.findIn(shard, k, n, name, birth, f.hash);
+            f.hash = person >= 0
+                ? quint32(person)
+                : HistoryIndex::Data::addTo(
+                    shard, k, n, PersonRef { quint32(part.chunk), f.offset, length, f.hash, f.slices });
+        }
+    }
 }
 
 } // namespace
@@ -596,10 +715,9 @@ HistoryIndex HistoryIndex::read(const QVector<QByteArray> &chunks, QList<BadLine
     qint64 total = 0;
     for (const QByteArray &chunk : qAsConst(d->chunks))
         total += chunk.size();
-    const int threads = total < parallelFrom ? 1 : qBound(1, usableCpus(), maxThreads);
+    const int threads = total < parallelFrom ? 1 : qBound(1, usableProcessors(), maxThreads);
     const qint64 share = total / threads + 1;
     std::vector<Part> parts;
-    qint64 lines = 0;
     for (int c = 0; c < d->chunks.size(); ++c) {
         const QByteArray &chunk = d->chunks.at(c);
         int from = c == 0 ? skip : 0;
@@ -613,27 +731,22 @@ HistoryIndex HistoryIndex::read(const QVector<QByteArray> &chunks, QList<BadLine
             part.chunk = c;
             part.begin = from;
             part.end = to;
-            part.firstLine = lines + 1;
-            lines += lineCount(chunk.constData() + from, chunk.constData() + to);
             parts.push_back(std::move(part));
             from = to;
         }
     }
+    runInParallel(int(parts.size()), [&parts, d](int k) { readPart(parts[size_t(k)], *d); });
 
-    QVector<QFuture<void>> others;
-    for (size_t k = 1; k < parts.size(); ++k)
-        others.append(QtConcurrent::run([&parts, d, k] { readPart(parts[k], *d); }));
-    if (!parts.empty())
-        readPart(parts.front(), *d);
-    // A task the pool has not started yet runs right here in the wait.
-    for (QFuture<void> &other : others)
-        other.waitForFinished();
+    // Persons by hash, one shard per thread.
+    d->shards = QVector<Data::Shard>(threads);
+    runInParallel(threads, [&parts, d, threads](int k) { findPersons(parts, *d, d->shards[k], k, threads); });
 
-    // Merge the sorted parts oldest first, giving each record its person.
+    // Merge the sorted parts oldest first.
     size_t count = 0;
     for (const Part &part : parts)
         count += part.found.size();
-    d->entries.reserve(int(count));
+    d->entries.resize(int(count));
+    Entry *out = d->entries.data();
     std::vector<size_t> next(parts.size(), 0);
     for (;;) {
         int best = -1;
@@ -650,19 +763,27 @@ HistoryIndex HistoryIndex::read(const QVector<QByteArray> &chunks, QList<BadLine
             break;
         const Part &part = parts[size_t(best)];
         const Found &f = part.found[next[size_t(best)]++];
-        const LineRef ref { quint32(part.chunk), f.offset, f.length };
-        FieldBytes name;
-        FieldBytes birth;
-        userFields(d->lineData(ref.chunk, ref.offset), int(ref.length), &name, &birth);
-        Entry e;
-        e.chunk = ref.chunk;
-        e.timeAt = quint32(f.hash >> 1) & 0xFF;
+        Entry &e = *out++;
+        e.chunk = quint32(part.chunk);
+        e.timeAt = f.slices.timeAt;
         e.offset = f.offset;
-        e.length = f.length;
-        e.person = d->personOf(name, birth, f.hash & ~quint64(0x1FF), ref);
-        d->entries.append(e);
+        e.length = f.length & ~inexactTime;
+        e.person = f.hash;
+        e.time = 0;
+        if (!(f.length & inexactTime)) {
+            char bytes[16];
+            for (int i = 0; i < 8; ++i) {
+                bytes[i] = char(f.high >> (56 - 8 * i));
+                bytes[8 + i] = char(f.low >> (56 - 8 * i));
+            }
+            e.time = packTime(bytes, 16);
+        }
     }
+    qint64 firstLine = 1;
     for (Part &part : parts) {
+        for (BadRef &ref : part.bad)
+            ref.number += firstLine;
+        firstLine += part.lines;
         d->bad += part.bad;
         std::vector<Found>().swap(part.found);
     }
@@ -730,7 +851,7 @@ QVector<int> HistoryIndex::positionsOf(quint32 person) const
 QVector<int> HistoryIndex::newestPerPerson() const
 {
     QVector<int> positions;
-    std::vector<bool> seen(size_t(d->personLines.size()), false);
+    std::vector<bool> seen(size_t(d->personSlots()), false);
     const int n = d->entries.size();
     for (int i = n - 1; i >= 0; --i) {
         const quint32 person = d->entries.at(i).person;
@@ -813,14 +934,28 @@ bool isAscii(const FieldBytes &field)
 }
 
 // The history search of one field: the name in lower case, the dates as they are.
+// Whether the UTF-8 text holds a character whose lower case holds an ASCII letter: U+0130 (to
+// "i" and a combining dot) or U+212A, the Kelvin sign (to "k"). No other character does.
+bool lowersToAscii(const FieldBytes &text)
+{
+    const QByteArray dottedCapitalI("\xC4\xB0");
+    const QByteArray kelvin("\xE2\x84\xAA");
+    return containsBytes(text, dottedCapitalI) || containsBytes(text, kelvin);
+}
+
 bool nameMatches(const FieldBytes &name, const Needle &needle)
 {
-    if (needle.bytesExact) {
+    if (needle.bytesExact && needle.ascii) {
         if (isAscii(name))
-            return needle.ascii && containsFolded(name, needle.utf8);
-        // Lower-casing never turns another character into an ASCII one that is no letter.
-        if (needle.ascii && !needle.letters)
+            return containsFolded(name, needle.utf8);
+        // In lower case the ASCII characters of the name are its ASCII characters lowered, in
+        // their places, unless it holds one of the two characters that lower to ASCII.
+        if (!needle.letters)
             return containsBytes(name, needle.utf8);
+        if (containsFolded(name, needle.utf8))
+            return true;
+        if (!lowersToAscii(name))
+            return false;
     }
     return QString::fromUtf8(name.data, name.size).toLower().contains(needle.text);
 }
@@ -834,32 +969,77 @@ bool dateMatches(const FieldBytes &date, const Needle &needle)
 
 } // namespace
 
+namespace {
+
+// The search of the index: which records match the keyword.
+class Search
+{
+public:
+    Search(const HistoryIndex::Data &d, const QString &keyword)
+        : d(d)
+        , needle(keyword)
+    {
+        if (needle.text.isEmpty())
+            return;
+        // Name and birth date belong to the person: each person is judged once, a shard per thread.
+        const int n = d.shards.size();
+        personMatches.assign(size_t(d.personSlots()), false);
+        runInParallel(n, [this, n](int k) { judgeShard(k, n); });
+    }
+
+    bool everything() const { return needle.text.isEmpty(); }
+
+    bool matches(const Entry &e) const
+    {
+        if (everything() || personMatches[e.person])
+            return true;
+        if (e.time && needle.bytesExact) {
+            char text[16];
+            unpackTime(e.time, text);
+            FieldBytes time;
+            time.setSlice(text, 16);
+            return containsBytes(time, needle.utf8);
+        }
+        return dateMatches(d.timeOf(e), needle);
+    }
+
+private:
+    void judgeShard(int k, int n)
+    {
+        const QVector<PersonRef> &people = d.shards.at(k).people;
+        for (int place = 0; place < people.size(); ++place) {
+            const PersonRef &ref = people.at(place);
+            FieldBytes name;
+            FieldBytes birth;
+            personFields(d.lineData(ref.chunk, ref.offset), int(ref.length), ref.slices, &name, &birth);
+            if (nameMatches(name, needle) || dateMatches(birth, needle))
+                personMatches[size_t(place) * size_t(n) + size_t(k)] = true;
+        }
+    }
+
+    const HistoryIndex::Data &d;
+    const Needle needle;
+    std::vector<char> personMatches; // a char each: the threads write their own places
+};
+
+} // namespace
+
 QVector<int> HistoryIndex::searchNewestPerPerson(const QString &keyword, int *matching) const
 {
-    const Needle needle(keyword);
-    QVector<int> positions;
+    const Search search(*d, keyword);
     const int n = d->entries.size();
-    if (needle.text.isEmpty()) {
+    if (search.everything()) {
         if (matching)
             *matching = n;
         return newestPerPerson();
     }
-    // Name and birth date belong to the person: each person is judged once.
-    enum : quint8 { Unknown, Matches, Differs };
-    std::vector<quint8> personState(size_t(d->personLines.size()), Unknown);
-    std::vector<bool> listed(size_t(d->personLines.size()), false);
+    QVector<int> positions;
+    std::vector<bool> listed(size_t(d->personSlots()), false);
     int count = 0;
+    const Entry *entries = d->entries.constData();
     for (int i = n - 1; i >= 0; --i) {
-        const Entry &e = d->entries.at(i);
-        quint8 &state = personState[e.person];
-        if (state == Unknown) {
-            const LineRef &ref = d->personLines.at(int(e.person));
-            FieldBytes name;
-            FieldBytes birth;
-            userFields(d->lineData(ref.chunk, ref.offset), int(ref.length), &name, &birth);
-            state = nameMatches(name, needle) || dateMatches(birth, needle) ? Matches : Differs;
-        }
-        if (state == Matches || dateMatches(d->timeOf(e), needle)) {
+        const Entry &e = entries[i];
+        if (search.matches(e)) {
             ++count;
             if (!listed[e.person]) {
                 listed[e.person] = true;
@@ -874,25 +1054,12 @@ QVector<int> HistoryIndex::searchNewestPerPerson(const QString &keyword, int *ma
 
 QVector<int> HistoryIndex::search(const QString &keyword) const
 {
-    const Needle needle(keyword);
+    const Search search(*d, keyword);
     QVector<int> positions;
     const int n = d->entries.size();
-    std::vector<quint8> personState(size_t(d->personLines.size()), 0);
+    const Entry *entries = d->entries.constData();
     for (int i = n - 1; i >= 0; --i) {
-        const Entry &e = d->entries.at(i);
-        bool match = needle.text.isEmpty();
-        if (!match) {
-            quint8 &state = personState[e.person];
-            if (state == 0) {
-                const LineRef &ref = d->personLines.at(int(e.person));
-                FieldBytes name;
-                FieldBytes birth;
-                userFields(d->lineData(ref.chunk, ref.offset), int(ref.length), &name, &birth);
-                state = nameMatches(name, needle) || dateMatches(birth, needle) ? 1 : 2;
-            }
-            match = state == 1 || dateMatches(d->timeOf(e), needle);
-        }
-        if (match)
+        if (search.matches(entries[i]))
             positions.append(n - 1 - i);
     }
     return positions;
@@ -915,13 +1082,15 @@ bool HistoryIndex::append(const QByteArray &line)
 
     FieldBytes name;
     FieldBytes birth;
-    userFields(d->lineData(ref.chunk, ref.offset), int(ref.length), &name, &birth);
+    personFields(d->lineData(ref.chunk, ref.offset), int(ref.length), parsed.slices, &name, &birth);
     Entry e;
     e.chunk = ref.chunk;
-    e.timeAt = quint32(parsed.timeAt);
+    e.timeAt = parsed.slices.timeAt;
     e.offset = ref.offset;
     e.length = ref.length;
-    e.person = d->personOf(name, birth, personHash(name, birth), ref);
+    e.person = d->personOf(
+        name, birth, PersonRef { ref.chunk, ref.offset, ref.length, personHash(name, birth), parsed.slices });
+    e.time = packTime(parsed.time.data, parsed.time.size);
     const Data *data = d.constData();
     const auto at = std::upper_bound(data->entries.cbegin(), data->entries.cend(), e,
                                      [data](const Entry &a, const Entry &b) { return data->older(a, b); });
@@ -964,9 +1133,17 @@ qint64 HistoryIndex::bytesHeld() const
     return bytes;
 }
 
+int HistoryIndex::personSlots() const
+{
+    return d->personSlots();
+}
+
 int HistoryIndex::personCount() const
 {
-    return d->personLines.size();
+    int count = 0;
+    for (const Data::Shard &shard : qAsConst(d->shards))
+        count += shard.people.size();
+    return count;
 }
 
 HistoryRows::HistoryRows(const QList<TestRecord> &records)
@@ -979,6 +1156,14 @@ HistoryRows::HistoryRows(const HistoryIndex &index, const QVector<int> &position
     , m_index(index)
     , m_positions(positions)
 {
+    m_persons.reserve(positions.size());
+    m_rowOfPerson.fill(-1, index.personSlots());
+    for (int row = 0; row < positions.size(); ++row) {
+        const quint32 person = index.person(positions.at(row));
+        m_persons.append(person);
+        if (m_rowOfPerson.at(int(person)) < 0)
+            m_rowOfPerson[int(person)] = row;
+    }
 }
 
 TestRecord HistoryRows::record(int row) const
@@ -1005,11 +1190,7 @@ int HistoryRows::rowOfPerson(const QString &userName, const QString &birthDate) 
         quint32 person = 0;
         if (!m_index.findPerson(userName, birthDate, &person))
             return -1;
-        for (int row = 0; row < m_positions.size(); ++row) {
-            if (m_index.person(m_positions.at(row)) == person)
-                return row;
-        }
-        return -1;
+        return rowOf(person);
     }
     for (int row = 0; row < m_records.size(); ++row) {
         if (m_records.at(row).userName == userName && m_records.at(row).birthDate == birthDate)

@@ -78,6 +78,8 @@ public:
     // Bytes held for the lines, and the number of persons: for the benchmark.
     qint64 bytesHeld() const;
     int personCount() const;
+    // One more than the greatest person number (numbers may have gaps).
+    int personSlots() const;
 
     class Data;
 
@@ -102,8 +104,13 @@ public:
 
     // The person of a row, comparable between rows of one personSpace() (0 for a plain list, whose
     // persons compare by their texts).
-    quint32 person(int row) const { return m_indexed ? m_index.person(m_positions.at(row)) : 0; }
+    quint32 person(int row) const { return m_indexed ? m_persons.at(row) : 0; }
     quint64 personSpace() const { return m_indexed ? m_index.personSpace() : 0; }
+    // The row of a person of the rows' space, -1 when none.
+    int rowOf(quint32 person) const
+    {
+        return m_indexed && person < uint(m_rowOfPerson.size()) ? m_rowOfPerson.at(int(person)) : -1;
+    }
     // The row of a person's record, -1 when none.
     int rowOfPerson(const QString &userName, const QString &birthDate) const;
 
@@ -111,5 +118,9 @@ private:
     bool m_indexed = false;
     HistoryIndex m_index;
     QVector<int> m_positions;
+    // Taken once where the rows are made (on the pool): the person of each row, and the row of each
+    // person (-1 for none).
+    QVector<quint32> m_persons;
+    QVector<int> m_rowOfPerson;
     QList<TestRecord> m_records;
 };

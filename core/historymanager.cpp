@@ -4,6 +4,7 @@
 #include "clock.h"
 #include "corelog.h"
 #include "devicepath.h"
+#include "parallelwork.h"
 #include "recordqueries.h"
 
 #include <QDebug>
@@ -26,6 +27,52 @@ constexpr qint64 cacheLifetimeMs = 60 * 1000;
 constexpr int writeChunkBytes = 1 << 20;
 // The file is read in chunks of at most this size, each ending at a line feed.
 constexpr qint64 readChunkBytes = qint64(1) << 30;
+
+// Reads up to length bytes at offset with pread(), until the end of the file or an error (-1).
+qint64 readAt(int fd, char *into, qint64 offset, qint64 length)
+{
+    qint64 done = 0;
+    while (done < length) {
+        const ssize_t n = ::pread(fd, into + done, size_t(length - done), off_t(offset + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return -1;
+        if (n == 0)
+            break;
+        done += n;
+    }
+    return done;
+}
+
+// The same, a large read cut into a piece per processor, read at once: the copy from the page cache
+// (and the first touch of the fresh memory) is shared out.
+qint64 readInParallel(int fd, char *into, qint64 offset, qint64 length)
+{
+    const int pieces = length < (qint64(1) << 20) ? 1 : qBound(1, usableProcessors(), 8);
+    if (pieces == 1)
+        return readAt(fd, into, offset, length);
+    const qint64 share = length / pieces + 1;
+    QVector<qint64> got(pieces, 0);
+    runInParallel(pieces, [&](int k) {
+        const qint64 from = std::min(length, k * share);
+        got[k] = readAt(fd, into + from, offset + from, std::min(length, from + share) - from);
+    });
+    // A piece that came back short (the file shrank meanwhile): the rest is read in line.
+    qint64 done = 0;
+    for (int k = 0; k < pieces; ++k) {
+        const qint64 from = std::min(length, k * share);
+        const qint64 size = std::min(length, from + share) - from;
+        if (got[k] < 0)
+            return -1;
+        if (got[k] < size) {
+            const qint64 more = readAt(fd, into + from, offset + from, length - from);
+            return more < 0 ? -1 : from + more;
+        }
+        done = from + size;
+    }
+    return done;
+}
 
 } // namespace
 
@@ -355,6 +402,7 @@ HistoryIndex HistoryManager::loadFromFile()
     // In one read each, in chunks that end at a line feed (a chunk is at most a gigabyte).
     QVector<QByteArray> chunks;
     QByteArray carry;
+    qint64 position = 0;
     qint64 left = file.size();
     while (left > 0 || !carry.isEmpty()) {
         const qint64 want = std::min<qint64>(left, readChunkBytes - carry.size());
@@ -363,12 +411,14 @@ HistoryIndex HistoryManager::loadFromFile()
         std::memcpy(chunk.data(), carry.constData(), size_t(at));
         carry.clear();
         if (want > 0) {
-            const qint64 got = file.read(chunk.data() + at, want);
+            const qint64 got = readInParallel(file.handle(), chunk.data() + at, position, want);
             if (got < 0) {
-                qCWarning(lcCore) << "Failed to read file:" << dataFilePath << "Error:" << file.errorString();
+                qCWarning(lcCore) << "Failed to read file:" << dataFilePath
+                                  << "Error:" << std::strerror(errno);
                 return HistoryIndex();
             }
             chunk.resize(at + int(got));
+            position += got;
             left = got < want ? 0 : left - got;
         }
         if (left > 0) {

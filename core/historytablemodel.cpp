@@ -107,11 +107,15 @@ void HistoryTableModel::setRecords(const QList<TestRecord> &records)
     setRows(HistoryRows(records));
 }
 
-void HistoryTableModel::setRows(const HistoryRows &rows)
+void HistoryTableModel::setRows(const HistoryRows &rows, const QVector<int> &checked)
 {
     beginResetModel();
     rowRecords = rows;
     checkStates.fill(false, rows.size());
+    for (const int row : checked) {
+        if (row >= 0 && row < checkStates.size())
+            checkStates[row] = true;
+    }
     shownRow = -1;
     shown = TestRecord();
     endResetModel();

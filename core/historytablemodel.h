@@ -27,7 +27,8 @@ public:
 
     // Replaces the rows; every row starts unchecked.
     void setRecords(const QList<TestRecord> &records);
-    void setRows(const HistoryRows &rows);
+    // The same, with the given rows checked, in one reset (no signal per row).
+    void setRows(const HistoryRows &rows, const QVector<int> &checked = QVector<int>());
     const HistoryRows &rows() const { return rowRecords; }
     void clear();
 
@@ -35,6 +36,7 @@ public:
     TestRecord recordAt(int row) const;
     // The checked rows, ascending.
     QList<int> checkedRows() const;
+    bool isChecked(int row) const { return row >= 0 && row < checkStates.size() && checkStates.at(row); }
     void setAllChecked(bool checked);
 
 private:

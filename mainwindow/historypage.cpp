@@ -125,25 +125,23 @@ void HistoryPage::reloadKeepingChecks()
 void HistoryPage::showKeepingChecks(const HistoryRows &users)
 {
     // The checks as they are now, taps made while the list loaded included. Rows of the same
-    // store compare by person; nothing is parsed but the checked rows of another one.
-    const HistoryRows &old = historyModel->rows();
-    const QList<int> checked = historyModel->checkedRows();
-    std::vector<bool> keep;
+    // store compare by person (each row's person and each person's row were taken on the pool);
+    // only the checked rows of another store's list are read.
+    HistoryRows old = historyModel->rows();
     QVector<int> restore;
-    if (!checked.isEmpty() && old.personSpace() != 0 && old.personSpace() == users.personSpace()) {
-        for (const int row : checked) {
-            const quint32 person = old.person(row);
-            if (person >= keep.size())
-                keep.resize(person + 1, false);
-            keep[person] = true;
-        }
-        for (int row = 0; row < users.size(); ++row) {
-            const quint32 person = users.person(row);
-            if (person < keep.size() && keep[person])
-                restore.append(row);
+    if (old.personSpace() != 0 && old.personSpace() == users.personSpace()) {
+        const int oldRows = old.size();
+        for (int row = 0; row < oldRows; ++row) {
+            if (historyModel->isChecked(row)) {
+                if (restore.isEmpty())
+                    restore.reserve(oldRows - row);
+                const int now = users.rowOf(old.person(row));
+                if (now >= 0)
+                    restore.append(now);
+            }
         }
     } else {
-        for (const int row : checked) {
+        for (const int row : historyModel->checkedRows()) {
             const TestRecord record = old.record(row);
             const int now = users.rowOfPerson(record.userName, record.birthDate);
             if (now >= 0)
@@ -151,10 +149,11 @@ void HistoryPage::showKeepingChecks(const HistoryRows &users)
         }
     }
 
-    historyModel->setRows(users);
-    for (const int row : qAsConst(restore))
-        historyModel->setData(historyModel->index(row, 0), true, Qt::CheckStateRole);
-    setAllSelected(historyModel->rowCount() > 0 && restore.size() == historyModel->rowCount());
+    historyModel->setRows(users, restore);
+    setAllSelected(!restore.isEmpty() && restore.size() == historyModel->rowCount());
+    // The old list may hold the last reference to an older copy of the history's entries: it is
+    // let go on the pool, not here.
+    QThreadPool::globalInstance()->start([old = std::move(old)] { Q_UNUSED(old) });
 
     qCDebug(lcMainWindow) << "[History] Loaded" << historyModel->rowCount() << "unique users"
                           << "(restored" << restore.size() << "selections)";
