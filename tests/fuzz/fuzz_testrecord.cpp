@@ -80,7 +80,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (content.endsWith('\n') || content.isEmpty())
         rawLines.removeLast();
     for (const QByteArray &raw : rawLines) {
-        const QString trimmed = QString::fromUtf8(raw).trimmed();
+        const QString trimmed
+            = QString::fromUtf8(raw.constData(), raw.size()).trimmed(); // NUL bytes included
         if (trimmed.isEmpty())
             continue;
         const TestRecord record = TestRecord::fromLine(trimmed);
