@@ -123,6 +123,18 @@ bool isPlainUtf8(const uchar *p, const uchar *end)
     return true;
 }
 
+// Text of UTF-8 bytes. QString::fromUtf8() drops a byte-order mark at the start; here it stays a
+// character like any other (the file's own mark is dropped where the file starts).
+QString decoded(const char *p, int n)
+{
+    int marks = 0;
+    while (n - 3 * marks >= 3 && std::memcmp(p + 3 * marks, "\xEF\xBB\xBF", 3) == 0)
+        ++marks;
+    if (marks == 0)
+        return QString::fromUtf8(p, n);
+    return QString(marks, QChar(0xFEFF)) + QString::fromUtf8(p + 3 * marks, n - 3 * marks);
+}
+
 bool hasHighByte(const uchar *p, const uchar *end)
 {
     for (; p + 8 <= end; p += 8) {
@@ -324,7 +336,7 @@ bool parseLine(const char *line, int n, Parsed *out)
         }
     }
     // The slow road, for anything unusual: the parser itself.
-    const QString text = QString::fromUtf8(line, n).trimmed();
+    const QString text = decoded(line, n).trimmed();
     if (text.isEmpty())
         return false;
     const TestRecord record = TestRecord::fromLine(QStringView(text), false);
@@ -371,7 +383,7 @@ void userFields(const char *line, int n, FieldBytes *name, FieldBytes *birth)
             return;
         }
     }
-    const TestRecord record = TestRecord::fromLine(QString::fromUtf8(line, n).trimmed(), false);
+    const TestRecord record = TestRecord::fromLine(decoded(line, n).trimmed(), false);
     name->setText(record.userName);
     birth->setText(record.birthDate);
 }
@@ -397,7 +409,7 @@ bool isBlank(const char *line, int n)
         else if (!isAsciiSpace(p[i]))
             return false;
     }
-    return !high || QString::fromUtf8(line, n).trimmed().isEmpty();
+    return !high || decoded(line, n).trimmed().isEmpty();
 }
 
 quint32 personHash(const FieldBytes &name, const FieldBytes &birth)
@@ -517,8 +529,8 @@ public:
             return 0;
         }
         // QString's order (UTF-16 code units), which differs from the bytes' beyond ASCII.
-        const QString sa = QString::fromUtf8(a.data, a.size);
-        const QString sb = QString::fromUtf8(b.data, b.size);
+        const QString sa = decoded(a.data, a.size);
+        const QString sb = decoded(b.data, b.size);
         return sa < sb ? -1 : (sb < sa ? 1 : 0);
     }
 
@@ -805,13 +817,19 @@ int HistoryIndex::size() const
 TestRecord HistoryIndex::record(int position) const
 {
     const Entry &e = d->at(position);
-    return TestRecord::fromLine(QString::fromUtf8(d->lineData(e), int(e.length)).trimmed());
+    return TestRecord::fromLine(decoded(d->lineData(e), int(e.length)).trimmed());
 }
 
 QByteArray HistoryIndex::line(int position) const
 {
     const Entry &e = d->at(position);
     return QByteArray(d->lineData(e), int(e.length));
+}
+
+void HistoryIndex::appendLine(int position, QByteArray &out) const
+{
+    const Entry &e = d->at(position);
+    out.append(d->lineData(e), int(e.length));
 }
 
 quint32 HistoryIndex::person(int position) const
@@ -884,7 +902,7 @@ struct Needle
             else if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))
                 letters = true;
         }
-        bytesExact = QString::fromUtf8(utf8) == text;
+        bytesExact = decoded(utf8.constData(), utf8.size()) == text;
     }
 };
 
@@ -957,14 +975,14 @@ bool nameMatches(const FieldBytes &name, const Needle &needle)
         if (!lowersToAscii(name))
             return false;
     }
-    return QString::fromUtf8(name.data, name.size).toLower().contains(needle.text);
+    return decoded(name.data, name.size).toLower().contains(needle.text);
 }
 
 bool dateMatches(const FieldBytes &date, const Needle &needle)
 {
     if (needle.bytesExact)
         return containsBytes(date, needle.utf8);
-    return QString::fromUtf8(date.data, date.size).contains(needle.text);
+    return decoded(date.data, date.size).contains(needle.text);
 }
 
 } // namespace
@@ -981,6 +999,9 @@ public:
     {
         if (needle.text.isEmpty())
             return;
+        timeCanHold = needle.utf8.size() <= 16
+            && std::all_of(needle.utf8.cbegin(), needle.utf8.cend(),
+                           [](char c) { return (c >= '0' && c <= '9') || c == '-' || c == ' ' || c == ':'; });
         // Name and birth date belong to the person: each person is judged once, a shard per thread.
         const int n = d.shards.size();
         personMatches.assign(size_t(d.personSlots()), false);
@@ -994,6 +1015,9 @@ public:
         if (everything() || personMatches[e.person])
             return true;
         if (e.time && needle.bytesExact) {
+            // A time of the usual form holds only digits, "-", " " and ":".
+            if (!timeCanHold)
+                return false;
             char text[16];
             unpackTime(e.time, text);
             FieldBytes time;
@@ -1019,6 +1043,7 @@ private:
 
     const HistoryIndex::Data &d;
     const Needle needle;
+    bool timeCanHold = true; // the needle can be found in a time of the usual form
     std::vector<char> personMatches; // a char each: the threads write their own places
 };
 

@@ -47,6 +47,8 @@ public:
     TestRecord record(int position) const;
     // The record's line as it is in the file, without its line feed.
     QByteArray line(int position) const;
+    // The same, added to out.
+    void appendLine(int position, QByteArray &out) const;
     // The person of the record; equal for records with equal name and birth date.
     quint32 person(int position) const;
     // Persons of two indexes can be compared when their spaces are equal (one was made from the

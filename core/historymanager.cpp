@@ -435,7 +435,7 @@ HistoryIndex HistoryManager::loadFromFile()
     QList<HistoryIndex::BadLine> bad;
     const HistoryIndex index = HistoryIndex::read(chunks, &bad);
     for (const HistoryIndex::BadLine &line : qAsConst(bad)) {
-        const QString text = QString::fromUtf8(line.text).trimmed();
+        const QString text = QString::fromUtf8(line.text.constData(), line.text.size()).trimmed();
         TestRecord::fromLine(text); // its warning tells why
         qCWarning(lcCore) << "Invalid record at line" << line.number << ":" << TestRecord::logText(text);
     }
@@ -516,8 +516,10 @@ bool HistoryManager::deleteAt(const QList<int> &indexes, Pending &pending, const
             qCWarning(lcCore) << "Invalid index:" << index;
             continue;
         }
-        const TestRecord record = records.record(index);
-        qCDebug(lcCore) << "Deleting record:" << record.userName << record.testTime;
+        if (lcCore().isDebugEnabled()) {
+            const TestRecord record = records.record(index);
+            qCDebug(lcCore) << "Deleting record:" << record.userName << record.testTime;
+        }
         removed[index] = true;
         gone.append(index);
     }
@@ -559,21 +561,24 @@ bool HistoryManager::saveAllAtomically(const HistoryIndex &index, const QVector<
     QString writeError;
     QByteArray chunk;
     chunk.reserve(writeChunkBytes + 4096);
-    auto add = [&](const QByteArray &line) {
-        chunk += line;
+    auto lineDone = [&] {
         chunk += '\n';
         if (chunk.size() >= writeChunkBytes) {
             if (writeError.isEmpty() && file.write(chunk) != chunk.size())
                 writeError = file.errorString();
-            chunk.clear();
+            chunk.resize(0); // keeps the reserved room
         }
     };
     // The records newest first, each line as it was read; then the lines that gave no record, as
     // they were: a torn line or one from another version is not lost to an unrelated delete.
-    for (const int position : keep)
-        add(index.line(position));
-    for (const QByteArray &line : index.badLines())
-        add(line);
+    for (const int position : keep) {
+        index.appendLine(position, chunk);
+        lineDone();
+    }
+    for (const QByteArray &line : index.badLines()) {
+        chunk += line;
+        lineDone();
+    }
     if (writeError.isEmpty() && file.write(chunk) != chunk.size())
         writeError = file.errorString();
     if (writeError.isEmpty() && !file.flush())

@@ -46,6 +46,19 @@ QStringList sortedLines(const QList<TestRecord> &records)
     return lines;
 }
 
+// A line's text, NUL bytes included; a byte-order mark within the file is a character of its line
+// (QString::fromUtf8 would drop one at the start).
+QString lineText(const QByteArray &raw)
+{
+    QString text;
+    int at = 0;
+    while (raw.mid(at, 3) == "\xEF\xBB\xBF") {
+        text += QChar(0xFEFF);
+        at += 3;
+    }
+    return text + QString::fromUtf8(raw.constData() + at, raw.size() - at);
+}
+
 // Person -> newest test time.
 QMap<QString, QString> newestTimes(const QList<TestRecord> &records)
 {
@@ -80,8 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (content.endsWith('\n') || content.isEmpty())
         rawLines.removeLast();
     for (const QByteArray &raw : rawLines) {
-        const QString trimmed
-            = QString::fromUtf8(raw.constData(), raw.size()).trimmed(); // NUL bytes included
+        const QString trimmed = lineText(raw).trimmed();
         if (trimmed.isEmpty())
             continue;
         const TestRecord record = TestRecord::fromLine(trimmed);
