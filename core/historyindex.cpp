@@ -7,9 +7,9 @@
 #include <functional>
 #include <vector>
 
-// Every line of the file is scanned once for its separators, in bytes. A line whose four key
-// fields (name, gender, birth date, test time) are plain (no escape, no white space or non-ASCII
-// character at their ends) is judged from its bytes; any other line is decoded and parsed by
+// Every line of the file is scanned once for its separators, in bytes. A line of plain UTF-8 whose
+// four key fields (name, gender, birth date, test time) are plain (no escape, no white space at
+// their ends) is judged from its bytes; any other line is decoded and parsed by
 // TestRecord::fromLine, so that both roads give the same records.
 
 namespace {
@@ -202,13 +202,34 @@ struct Fields
     bool plain = false; // the four fields are plain; when false, use the slow road
 };
 
+// The code point of the UTF-8 sequence at p (known to be plain UTF-8).
+uint codePointAt(const uchar *p)
+{
+    if (p[0] < 0x80)
+        return p[0];
+    if (p[0] < 0xE0)
+        return (uint(p[0] & 0x1F) << 6) | (p[1] & 0x3F);
+    if (p[0] < 0xF0)
+        return (uint(p[0] & 0x0F) << 12) | (uint(p[1] & 0x3F) << 6) | (p[2] & 0x3F);
+    return (uint(p[0] & 0x07) << 18) | (uint(p[1] & 0x3F) << 12) | (uint(p[2] & 0x3F) << 6) | (p[3] & 0x3F);
+}
+
+// Whether trimming leaves a character alone. Trimming works on UTF-16 code units: a character
+// beyond the BMP (two surrogates) is never white space.
+bool keptByTrim(uint code)
+{
+    return code < 0x80 ? !isAsciiSpace(uchar(code)) : (code > 0xFFFF || !QChar::isSpace(code));
+}
+
+// A field of a plain UTF-8 line that is its own text: no escape, and no white space at its ends.
 bool plainField(const uchar *p, int begin, int end, bool escaped)
 {
     if (escaped || begin >= end)
         return false;
-    const uchar first = p[begin];
-    const uchar last = p[end - 1];
-    return first < 0x80 && last < 0x80 && !isAsciiSpace(first) && !isAsciiSpace(last);
+    int last = end - 1;
+    while (last > begin && (p[last] & 0xC0) == 0x80)
+        --last;
+    return keptByTrim(codePointAt(p + begin)) && keptByTrim(codePointAt(p + last));
 }
 
 // Splits a line that is plain UTF-8 at its unescaped separators, the way TestRecord::fromLine does.
@@ -433,14 +454,14 @@ struct Found
 };
 static_assert(sizeof(Found) == 32, "kept small while a large file is read");
 
-// A person: one line of theirs, and their hash.
+// A person: where their name and birth date (as records hold them, one after the other) lie in
+// their shard's keys, and their hash.
 struct PersonRef
 {
-    quint32 chunk;
-    quint32 offset;
-    quint32 length;
+    quint32 keyAt;
+    quint32 nameLength;
+    quint32 birthLength;
     quint32 hash;
-    Slices slices;
 };
 
 quint64 nextSpace()
@@ -461,15 +482,19 @@ public:
     struct Shard
     {
         QVector<PersonRef> people;
+        // The persons' names and birth dates, in the order of people: a search and a lookup read
+        // them here, one after the other, instead of a line each somewhere in the file.
+        QByteArray keys;
         QVector<quint32> table; // open addressing: person number + 1, 0 for a free slot
+
+        void fieldsOf(const PersonRef &person, FieldBytes *name, FieldBytes *birth) const
+        {
+            name->setSlice(keys.constData() + person.keyAt, int(person.nameLength));
+            birth->setSlice(keys.constData() + person.keyAt + person.nameLength, int(person.birthLength));
+        }
     };
     QVector<Shard> shards { Shard() };
 
-    const PersonRef &personRef(quint32 person) const
-    {
-        const int n = shards.size();
-        return shards.at(int(person % quint32(n))).people.at(int(person / quint32(n)));
-    }
     // One more than the greatest person number.
     int personSlots() const
     {
@@ -561,18 +586,21 @@ public:
                 continue;
             FieldBytes otherName;
             FieldBytes otherBirth;
-            personFields(lineData(other.chunk, other.offset), int(other.length), other.slices, &otherName,
-                         &otherBirth);
+            shard.fieldsOf(other, &otherName, &otherBirth);
             if (name == otherName && birth == otherBirth)
                 return qint64(slot - 1) * n + k;
         }
     }
 
     // Adds a person to shard k of n; returns the person's number.
-    static quint32 addTo(Shard &shard, int k, int n, const PersonRef &line)
+    static quint32 addTo(Shard &shard, int k, int n, const FieldBytes &name, const FieldBytes &birth,
+                         quint32 hash)
     {
         const int place = shard.people.size();
-        shard.people.append(line);
+        shard.people.append(
+            PersonRef { quint32(shard.keys.size()), quint32(name.size), quint32(birth.size), hash });
+        shard.keys.append(name.data, name.size);
+        shard.keys.append(birth.data, birth.size);
         if (shard.people.size() * 2 > shard.table.size()) {
             shard.table.fill(0, std::max(1024, shard.table.size() * 2));
             for (int i = 0; i < shard.people.size(); ++i)
@@ -593,15 +621,15 @@ public:
         cells[i] = quint32(place) + 1;
     }
 
-    // The person of a record line, a new one when there is none yet.
-    quint32 personOf(const FieldBytes &name, const FieldBytes &birth, const PersonRef &line)
+    // The person of a record, a new one when there is none yet.
+    quint32 personOf(const FieldBytes &name, const FieldBytes &birth, quint32 hash)
     {
-        const qint64 found = findPerson(name, birth, line.hash);
+        const qint64 found = findPerson(name, birth, hash);
         if (found >= 0)
             return quint32(found);
         const int n = shards.size();
-        const int k = int(line.hash % quint32(n));
-        return addTo(shards[k], k, n, line);
+        const int k = int(hash % quint32(n));
+        return addTo(shards[k], k, n, name, birth, hash);
     }
 };
 
@@ -701,10 +729,8 @@ void findPersons(std::vector<Part> &parts, const HistoryIndex::Data &d, HistoryI
             FieldBytes birth;
             personFields(base + f.offset, int(length), f.slices, &name, &birth);
             const qint64 person = d.findIn(shard, k, n, name, birth, f.hash);
-            f.hash = person >= 0
-                ? quint32(person)
-                : HistoryIndex::Data::addTo(
-                    shard, k, n, PersonRef { quint32(part.chunk), f.offset, length, f.hash, f.slices });
+            f.hash
+                = person >= 0 ? quint32(person) : HistoryIndex::Data::addTo(shard, k, n, name, birth, f.hash);
         }
     }
 }
@@ -751,7 +777,12 @@ HistoryIndex HistoryIndex::read(const QVector<QByteArray> &chunks, QList<BadLine
 
     // Persons by hash, one shard per thread.
     d->shards = QVector<Data::Shard>(threads);
-    runInParallel(threads, [&parts, d, threads](int k) { findPersons(parts, *d, d->shards[k], k, threads); });
+    runInParallel(threads, [&parts, d, threads](int k) {
+        Data::Shard &shard = d->shards[k];
+        findPersons(parts, *d, shard, k, threads);
+        shard.people.squeeze();
+        shard.keys.squeeze();
+    });
 
     // Merge the sorted parts oldest first.
     size_t count = 0;
@@ -1030,12 +1061,11 @@ public:
 private:
     void judgeShard(int k, int n)
     {
-        const QVector<PersonRef> &people = d.shards.at(k).people;
-        for (int place = 0; place < people.size(); ++place) {
-            const PersonRef &ref = people.at(place);
+        const HistoryIndex::Data::Shard &shard = d.shards.at(k);
+        for (int place = 0; place < shard.people.size(); ++place) {
             FieldBytes name;
             FieldBytes birth;
-            personFields(d.lineData(ref.chunk, ref.offset), int(ref.length), ref.slices, &name, &birth);
+            shard.fieldsOf(shard.people.at(place), &name, &birth);
             if (nameMatches(name, needle) || dateMatches(birth, needle))
                 personMatches[size_t(place) * size_t(n) + size_t(k)] = true;
         }
@@ -1113,8 +1143,7 @@ bool HistoryIndex::append(const QByteArray &line)
     e.timeAt = parsed.slices.timeAt;
     e.offset = ref.offset;
     e.length = ref.length;
-    e.person = d->personOf(
-        name, birth, PersonRef { ref.chunk, ref.offset, ref.length, personHash(name, birth), parsed.slices });
+    e.person = d->personOf(name, birth, personHash(name, birth));
     e.time = packTime(parsed.time.data, parsed.time.size);
     const Data *data = d.constData();
     const auto at = std::upper_bound(data->entries.cbegin(), data->entries.cend(), e,
