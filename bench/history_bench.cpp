@@ -195,6 +195,7 @@ QString loaderPath()
 bool firstLoad(const QString &path, int records)
 {
     std::vector<double> loads;
+    std::vector<double> inside;
     std::vector<double> sorts;
     QByteArray last;
     for (int i = 0; i < loadRuns; ++i) {
@@ -205,6 +206,7 @@ bool firstLoad(const QString &path, int records)
             return false;
         }
         loads.push_back(load.wallMs);
+        inside.push_back(double(field(load.output, "load_ms")));
         sorts.push_back(sort.wallMs);
         last = load.output;
     }
@@ -213,7 +215,9 @@ bool firstLoad(const QString &path, int records)
     const double sortMs = median(sorts);
     std::printf("  first load, fresh process (median of %d): %8.1f ms   LC_ALL=C sort -r: %8.1f ms\n",
                 loadRuns, loadMs, sortMs);
-    std::printf("  first-load ratio: %.2f (aim: at most 1.5)\n", loadMs / sortMs);
+    std::printf("  first-load ratio: %.2f (aim: at most 1.5); the load itself, without the process's start: "
+                "%.1f ms\n",
+                loadMs / sortMs, median(inside));
     const double peakMb = (field(last, "peak_kb") - field(last, "base_kb")) / 1024.0;
     std::printf("  peak memory of a load: %.1f MB for a %.1f MB file: %.2f x the file (aim: at most 2); "
                 "%ld people\n",

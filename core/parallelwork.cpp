@@ -1,7 +1,6 @@
 #include "parallelwork.h"
 
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QThread>
 #include <sched.h>
 #include <sys/resource.h>
@@ -17,7 +16,7 @@ constexpr int backgroundNice = 10;
 bool keepBehindTheGui()
 {
     const QCoreApplication *app = QCoreApplication::instance();
-    return app && qobject_cast<const QGuiApplication *>(app) && QThread::currentThread() != app->thread();
+    return app && app->inherits("QGuiApplication") && QThread::currentThread() != app->thread();
 }
 
 } // namespace
