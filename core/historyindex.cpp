@@ -684,6 +684,7 @@ void readPart(Part &part, const HistoryIndex::Data &d)
     const QByteArray &bytes = d.chunks.at(part.chunk);
     const char *base = bytes.constData();
     part.found.reserve(size_t(std::count(base + part.begin, base + part.end, '\n')) + 1);
+    adviseLargePages(part.found.data(), qint64(part.found.capacity() * sizeof(Found)));
     int pos = part.begin;
     qint64 number = 0;
     while (pos < part.end) {
@@ -788,6 +789,8 @@ HistoryIndex HistoryIndex::read(const QVector<QByteArray> &chunks, QList<BadLine
     size_t count = 0;
     for (const Part &part : parts)
         count += part.found.size();
+    d->entries.reserve(int(count));
+    adviseLargePages(d->entries.data(), qint64(count * sizeof(Entry)));
     d->entries.resize(int(count));
     Entry *out = d->entries.data();
     std::vector<size_t> next(parts.size(), 0);

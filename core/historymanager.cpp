@@ -408,6 +408,7 @@ HistoryIndex HistoryManager::loadFromFile()
         const qint64 want = std::min<qint64>(left, readChunkBytes - carry.size());
         const int at = carry.size();
         QByteArray chunk(at + int(want), Qt::Uninitialized); // exactly the size: no room to grow
+        adviseLargePages(chunk.data(), chunk.size());
         std::memcpy(chunk.data(), carry.constData(), size_t(at));
         carry.clear();
         if (want > 0) {

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QThread>
 #include <sched.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <thread>
@@ -50,4 +51,13 @@ void runInParallel(int count, const std::function<void(int)> &work)
     }
     for (std::thread &thread : threads)
         thread.join();
+}
+
+void adviseLargePages(void *data, long long size)
+{
+    constexpr quintptr large = 2 * 1024 * 1024;
+    const quintptr begin = (quintptr(data) + large - 1) & ~(large - 1);
+    const quintptr end = (quintptr(data) + quintptr(size)) & ~(large - 1);
+    if (end > begin)
+        ::madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE);
 }

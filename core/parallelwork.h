@@ -10,3 +10,8 @@ void runInParallel(int count, const std::function<void(int)> &work);
 
 // The processors this process may run on.
 int usableProcessors();
+
+// Asks for large pages for a buffer of many megabytes that is about to be filled at once: filling
+// it then takes a page fault per 2 MiB instead of one per 4 KiB. Harmless where the kernel has no
+// such pages.
+void adviseLargePages(void *data, long long size);
