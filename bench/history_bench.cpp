@@ -1,141 +1,514 @@
-// Loads a 100,000-record history cold and compares it with "LC_ALL=C sort -r" of the same file,
-// then shows that appending a record costs the same on an empty and on a full history.
-#include "historymanager.h"
+// The history at scale, on generated files of 10^5 and 10^6 records (realistic names, dates and
+// values; about a third of the people screened more than once). Every figure is printed beside its
+// reference, measured in the same run:
+// - first load in a fresh process (history_load: the store's first load and the grouping of the
+//   people, as the first history page pays it), wall time of the whole process, against
+//   "LC_ALL=C sort -r" of the same file, also a fresh process: median of three each;
+// - peak memory of that load against the file's size;
+// - opening the history page of the main window at 10^6: the longest the GUI thread did not turn
+//   its event loop, and the time until the first rows were painted; then the same after a record
+//   was saved, with the number of full reads of the file that the visit needed;
+// - search (warm) against "grep -c" of the same word: median of five each.
+//   history_bench [RECORDS...]    (default 100000 1000000)
+#include "application.h"
+#include "historytablemodel.h"
+#include "maindialogfixture.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
-#include <functional>
-#include <memory>
+#include <ctime>
+#include <vector>
 
 namespace {
 
-constexpr int historySize = 100000;
-constexpr int runs = 5;
-constexpr int appends = 500;
+constexpr int loadRuns = 3;
+constexpr int searchRuns = 5;
+const char *const searchWord = "Chen";
 
-TestRecord randomRecord(QRandomGenerator &random, int i)
+// ---- the generator --------------------------------------------------------------------------
+
+struct Person
 {
-    static const char *const names[] = { "Ana",  "Bo",   "Chen Wei", "Dario", "Eva-Lena", "Farah",  "Gao, Li",
-                                         "Hugo", "Ines", "Jun",      "Kofi",  "Lucía",    "Mei|Mei" };
-    const QDateTime start(QDate(2022, 1, 1), QTime(8, 0));
+    QString name;
+    QString gender;
+    QString birthDate;
+};
+
+QString pick(QRandomGenerator &random, const QStringList &list)
+{
+    return list.at(int(random.bounded(quint32(list.size()))));
+}
+
+QString personName(QRandomGenerator &random)
+{
+    static const QStringList hanziFamily
+        = QString::fromUtf8("王 李 张 刘 陈 杨 黄 赵 吴 周 徐 孙 马 朱 胡 郭 何 高 林 罗").split(' ');
+    static const QStringList hanziGiven
+        = QString::fromUtf8(
+              "伟 芳 娜 敏 静 丽 强 磊 军 洋 勇 艳 杰 娟 涛 明 超 秀英 霞 平 欣怡 子涵 浩然 梓萱")
+              .split(' ');
+    static const QStringList pinyinFamily
+        = { "Wang", "Li",   "Zhang", "Liu", "Chen", "Yang", "Huang", "Zhao",
+            "Wu",   "Zhou", "Xu",    "Sun", "Ma",   "Zhu",  "Hu",    "Guo" };
+    static const QStringList pinyinGiven = { "Wei", "Fang", "Na",   "Min", "Jing", "Li",   "Qiang", "Lei",
+                                             "Jun", "Yang", "Yong", "Yan", "Jie",  "Juan", "Tao",   "Ming" };
+    static const QStringList spanishGiven
+        = QString::fromUtf8("María José|Juan|Lucía|José Luis|Carmen|Javier|Sofía|Martín|Valentina|"
+                            "Mateo|Ana|Diego|Camila|Andrés")
+              .split('|');
+    static const QStringList spanishFamily
+        = QString::fromUtf8("García|López|Martínez|Rodríguez|Pérez|Sánchez|Fernández|Gómez|Díaz|Muñoz|Chen")
+              .split('|');
+    static const QStringList englishGiven = { "Emma", "Liam",  "Olivia", "Noah",  "Ava",    "Ethan",
+                                              "Mia",  "Lucas", "Amelia", "Mason", "Harper", "Logan" };
+    static const QStringList englishFamily = { "Smith", "Johnson", "Brown", "Taylor",  "Miller", "Wilson",
+                                               "Moore", "Clark",   "Lewis", "O'Brien", "Walker", "Hall" };
+    const quint32 kind = random.bounded(100u);
+    if (kind < 35)
+        return pick(random, hanziFamily) + pick(random, hanziGiven);
+    if (kind < 60)
+        return pick(random, pinyinFamily) + QLatin1Char(' ') + pick(random, pinyinGiven);
+    if (kind < 80)
+        return pick(random, spanishGiven) + QLatin1Char(' ') + pick(random, spanishFamily) + QLatin1Char(' ')
+            + pick(random, spanishFamily);
+    if (kind < 99)
+        return pick(random, englishGiven) + QLatin1Char(' ') + pick(random, englishFamily);
+    // Now and then a name as typed on the keypad: "Family, Given".
+    return pick(random, englishFamily) + QStringLiteral(", ") + pick(random, englishGiven);
+}
+
+QString diopter(QRandomGenerator &random)
+{
+    const int quarters = int(random.bounded(41u)) - 20;
+    return QString::asprintf("%+.2f", quarters * 0.25);
+}
+
+TestRecord makeRecord(QRandomGenerator &random, const Person &person)
+{
+    static const QDateTime first(QDate(2021, 1, 4), QTime(8, 0));
+    const QDateTime when = first.addSecs(60LL * random.bounded(4u * 365 * 24 * 60));
     TestRecord r;
-    r.userName = QStringLiteral("%1 %2").arg(QString::fromUtf8(names[random.bounded(13)])).arg(i % 7000);
-    r.gender = random.bounded(2) ? QStringLiteral("Male") : QStringLiteral("Female");
-    r.birthDate = QDate(2010, 1, 1).addDays(random.bounded(5000)).toString(Qt::ISODate);
-    r.testTime = start.addSecs(60LL * random.bounded(1500000)).toString(QStringLiteral("yyyy-MM-dd hh:mm"));
-    auto diopter = [&] { return QString::asprintf("%+.2f", (random.bounded(41) - 20) * 0.25); };
-    r.rightSphere = diopter();
-    r.rightCylinder = diopter();
-    r.rightAxis = QString::number(random.bounded(181));
-    r.leftSphere = diopter();
-    r.leftCylinder = diopter();
-    r.leftAxis = QString::number(random.bounded(181));
-    r.ipd = QString::number(50 + random.bounded(20));
-    r.judgement = random.bounded(3) ? QStringLiteral("Pass") : QStringLiteral("Refer");
-    r.videoPath = QStringLiteral("/tmp/camera_%1.avi").arg(i);
-    r.screenshotPath = random.bounded(2) ? QStringLiteral("/tmp/shot_%1.png").arg(i) : QString();
+    r.userName = person.name;
+    r.gender = person.gender;
+    r.birthDate = person.birthDate;
+    r.testTime = when.toString(QStringLiteral("yyyy-MM-dd hh:mm"));
+    r.rightSphere = diopter(random);
+    r.rightCylinder = diopter(random);
+    r.rightAxis = QString::number(random.bounded(181u));
+    r.leftSphere = diopter(random);
+    r.leftCylinder = diopter(random);
+    r.leftAxis = QString::number(random.bounded(181u));
+    r.ipd = QString::number(48 + random.bounded(22u));
+    r.judgement = random.bounded(4u) == 0 ? QStringLiteral("Refer") : QStringLiteral("Pass");
+    const QString stamp = when.toString(QStringLiteral("yyyyMMdd_hhmmss"));
+    r.videoPath = QStringLiteral("/tmp/camera_%1.avi").arg(stamp);
+    if (random.bounded(3u) != 0)
+        r.screenshotPath = QStringLiteral("/tmp/screenshot_%1.jpg").arg(stamp);
     return r;
 }
 
+// count records of count / 3 people, in the order they were saved (appended) and so not sorted.
 bool writeHistory(const QString &path, int count)
 {
-    QRandomGenerator random(7);
-    QByteArray bytes;
-    for (int i = 0; i < count; ++i)
-        bytes += randomRecord(random, i).toLine().toUtf8() + '\n';
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
-}
-
-// Best time of work() over the runs; prepare() and finish() run outside the timing.
-double bestOf(const std::function<void()> &work, const std::function<void()> &prepare = {},
-              const std::function<void()> &finish = {})
-{
-    double best = 1e18;
-    for (int i = 0; i < runs; ++i) {
-        if (prepare)
-            prepare();
-        QElapsedTimer timer;
-        timer.start();
-        work();
-        best = std::min(best, timer.nsecsElapsed() / 1e6);
-        if (finish)
-            finish();
+    QRandomGenerator random(20260315);
+    std::vector<Person> people(size_t(std::max(1, count / 3)));
+    for (Person &p : people) {
+        p.name = personName(random);
+        p.gender = random.bounded(2u) ? QStringLiteral("Male") : QStringLiteral("Female");
+        p.birthDate = QDate(2008, 1, 1).addDays(random.bounded(5400u)).toString(Qt::ISODate);
     }
-    return best;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    QByteArray block;
+    for (int i = 0; i < count; ++i) {
+        block += makeRecord(random, people[random.bounded(quint32(people.size()))]).toLine().toUtf8();
+        block += '\n';
+        if (block.size() > (1 << 20)) {
+            if (file.write(block) != block.size())
+                return false;
+            block.clear();
+        }
+    }
+    return file.write(block) == block.size();
 }
 
-double appendCostUs(const QString &path)
+// ---- processes ----------------------------------------------------------------------------------
+
+struct Run
 {
-    HistoryManager store(path);
-    QRandomGenerator random(11);
+    double wallMs = -1;
+    QByteArray output;
+};
+
+Run runProcess(const QString &program, const QStringList &arguments, bool keepOutput)
+{
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+    process.setProcessEnvironment(env);
+    if (!keepOutput)
+        process.setStandardOutputFile(QProcess::nullDevice());
     QElapsedTimer timer;
     timer.start();
-    for (int i = 0; i < appends; ++i)
-        store.saveRecord(randomRecord(random, i));
-    return timer.nsecsElapsed() / 1e3 / appends;
+    process.start(program, arguments);
+    Run run;
+    if (!process.waitForFinished(600000) || process.exitStatus() != QProcess::NormalExit
+        || process.exitCode() > 1)
+        return run;
+    run.wallMs = timer.nsecsElapsed() / 1e6;
+    if (keepOutput)
+        run.output = process.readAllStandardOutput();
+    return run;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? -1 : values[values.size() / 2];
+}
+
+long field(const QByteArray &output, const char *name)
+{
+    for (const QByteArray &part : output.trimmed().split(' ')) {
+        if (part.startsWith(QByteArray(name) + '='))
+            return long(part.mid(int(qstrlen(name)) + 1).toDouble());
+    }
+    return -1;
+}
+
+QString loaderPath()
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/history_load");
+}
+
+// ---- the phases -----------------------------------------------------------------------------
+
+bool firstLoad(const QString &path, int records)
+{
+    std::vector<double> loads;
+    std::vector<double> inside;
+    std::vector<double> sorts;
+    QByteArray last;
+    for (int i = 0; i < loadRuns; ++i) {
+        const Run load = runProcess(loaderPath(), { path }, true);
+        const Run sort = runProcess(QStringLiteral("sort"), { QStringLiteral("-r"), path }, false);
+        if (load.wallMs < 0 || sort.wallMs < 0 || field(load.output, "records") != records) {
+            std::fprintf(stderr, "load or sort failed: %s\n", load.output.constData());
+            return false;
+        }
+        loads.push_back(load.wallMs);
+        inside.push_back(double(field(load.output, "load_ms")));
+        sorts.push_back(sort.wallMs);
+        last = load.output;
+    }
+    const double fileMb = QFileInfo(path).size() / 1048576.0;
+    const double loadMs = median(loads);
+    const double sortMs = median(sorts);
+    std::printf("  first load, fresh process (median of %d): %8.1f ms   LC_ALL=C sort -r: %8.1f ms\n",
+                loadRuns, loadMs, sortMs);
+    std::printf("  first-load ratio: %.2f (aim: at most 1.5); the load itself, without the process's start: "
+                "%.1f ms\n",
+                loadMs / sortMs, median(inside));
+    const double peakMb = (field(last, "peak_kb") - field(last, "base_kb")) / 1024.0;
+    std::printf("  peak memory of a load: %.1f MB for a %.1f MB file: %.2f x the file (aim: at most 2); "
+                "%ld people\n",
+                peakMb, fileMb, peakMb / fileMb, field(last, "people"));
+    return true;
+}
+
+// Watches the GUI thread's event loop: the longest gap between two turns of a 1 ms timer.
+class StallWatch : public QObject
+{
+public:
+    StallWatch()
+    {
+        timer.setInterval(1);
+        timer.setTimerType(Qt::PreciseTimer);
+        connect(&timer, &QTimer::timeout, this, [this] {
+            const qint64 now = clock.nsecsElapsed();
+            longest = std::max(longest, now - last);
+            last = now;
+        });
+    }
+    void start()
+    {
+        clock.start();
+        last = 0;
+        longest = 0;
+        timer.start();
+    }
+    // The longest stall so far, in ms, counting the one that is running now.
+    double stop()
+    {
+        timer.stop();
+        longest = std::max(longest, clock.nsecsElapsed() - last);
+        return longest / 1e6;
+    }
+
+private:
+    QTimer timer;
+    QElapsedTimer clock;
+    qint64 last = 0;
+    qint64 longest = 0;
+};
+
+// Waits (turning the event loop) until the history table has painted the rows of a new list (the
+// first paint after the model was reset, with rows); ms since start.
+class FirstPaint : public QObject
+{
+public:
+    explicit FirstPaint(QTableView *table)
+        : table(table)
+    {
+        table->viewport()->installEventFilter(this);
+        connect(table->model(), &QAbstractItemModel::modelReset, this, [this] { armed = true; });
+    }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (armed && event->type() == QEvent::Paint && table->model()->rowCount() > 0 && paintedAt < 0) {
+            paintedAt = clock.nsecsElapsed() / 1e6;
+            loop.quit();
+        }
+        return false;
+    }
+    void start()
+    {
+        armed = false;
+        paintedAt = -1;
+        clock.start();
+    }
+    // The event loop turns as in the application (no busy waiting, which would take a processor
+    // from the load).
+    double wait()
+    {
+        if (paintedAt < 0) {
+            QTimer::singleShot(120000, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
+        return paintedAt;
+    }
+
+private:
+    QEventLoop loop;
+    QTableView *table;
+    QElapsedTimer clock;
+    bool armed = false;
+    double paintedAt = -1;
+};
+
+std::atomic<int> fullReads { 0 };
+
+void countReads(QtMsgType, const QMessageLogContext &, const QString &message)
+{
+    if (message.endsWith(QLatin1String("records from file")))
+        ++fullReads;
+}
+
+double threadCpuMs()
+{
+    timespec ts {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
+// The application, timing each event it delivers on the GUI thread: the slowest names the stall,
+// in wall time and in the GUI thread's own processor time (the rest is time it waited for one).
+class TimedApplication : public Application
+{
+public:
+    using Application::Application;
+    bool notify(QObject *receiver, QEvent *event) override
+    {
+        if (depth++ > 0 || !watching) {
+            const bool done = Application::notify(receiver, event);
+            --depth;
+            return done;
+        }
+        QElapsedTimer timer;
+        timer.start();
+        const double cpuStart = threadCpuMs();
+        const QByteArray what = QByteArray(receiver->metaObject()->className()) + " event "
+            + QByteArray::number(int(event->type()));
+        const bool done = Application::notify(receiver, event);
+        --depth;
+        const double ms = timer.nsecsElapsed() / 1e6;
+        if (ms > slowestMs) {
+            slowestMs = ms;
+            slowestCpuMs = threadCpuMs() - cpuStart;
+            slowest = what;
+        }
+        return done;
+    }
+    bool watching = false;
+    int depth = 0;
+    double slowestMs = 0;
+    double slowestCpuMs = 0;
+    QByteArray slowest;
+};
+
+TimedApplication *timedApp()
+{
+    return static_cast<TimedApplication *>(QCoreApplication::instance());
+}
+
+struct Visit
+{
+    double firstRowsMs = -1;
+    double stallMs = -1;
+    int reads = 0;
+    int rows = 0;
+    QByteArray slowest; // the event that took longest to deliver
+    double slowestMs = 0;
+    double slowestCpuMs = 0;
+};
+
+Visit visitHistoryPage(MainDialog *w)
+{
+    Ui::MainDialog *ui = MainDialogTestAccess::ui(w);
+    StallWatch stalls;
+    FirstPaint paint(ui->tableViewSearchResult);
+    const int readsBefore = fullReads;
+    timedApp()->slowestMs = 0;
+    timedApp()->watching = true;
+    stalls.start();
+    paint.start();
+    if (MainDialogTestAccess::preparePage(w, PageID::History))
+        MainDialogTestAccess::navigator(w)->navigateTo(PageID::History);
+    Visit visit;
+    visit.firstRowsMs = paint.wait();
+    // A few more turns, to see the paint and whatever follows it.
+    QEventLoop settle;
+    QTimer::singleShot(300, &settle, &QEventLoop::quit);
+    settle.exec();
+    visit.stallMs = stalls.stop();
+    timedApp()->watching = false;
+    visit.slowest = timedApp()->slowest;
+    visit.slowestMs = timedApp()->slowestMs;
+    visit.slowestCpuMs = timedApp()->slowestCpuMs;
+    visit.reads = fullReads - readsBefore;
+    visit.rows = MainDialogTestAccess::historyModel(w)->rowCount();
+    return visit;
+}
+
+bool historyPage(MainDialog *w)
+{
+    const Visit first = visitHistoryPage(w);
+    std::printf("  history page, first visit (the store's first load): rows painted after %.0f ms (aim: at "
+                "most 1000), longest GUI stall %.1f ms (aim: at most 50), %d people\n",
+                first.firstRowsMs, first.stallMs, first.rows);
+    std::printf("    slowest event: %s, %.1f ms (%.1f ms of processor time)\n", first.slowest.constData(),
+                first.slowestMs, first.slowestCpuMs);
+
+    // Every person checked: the checks are carried over to the new list by person.
+    QTest::mouseClick(MainDialogTestAccess::ui(w)->buttonSelectAll, Qt::LeftButton);
+    MainDialogTestAccess::navigator(w)->goBack();
+
+    // A screening is saved, then the page is opened again.
+    QRandomGenerator random(7);
+    const Person person { QString::fromUtf8("陈晓"), QStringLiteral("Female"), QStringLiteral("2016-02-29") };
+    TestRecord record = makeRecord(random, person);
+    record.testTime = QStringLiteral("2030-01-01 09:00");
+    StallWatch saveStall;
+    saveStall.start();
+    QElapsedTimer saveTimer;
+    saveTimer.start();
+    const bool saved = HistoryManager::instance()->saveRecord(record);
+    const double saveMs = saveTimer.nsecsElapsed() / 1e6;
+    saveStall.stop();
+    const Visit again = visitHistoryPage(w);
+    const bool newestFirst = MainDialogTestAccess::historyModel(w)->recordAt(0) == record;
+    std::printf("  saveRecord on the GUI thread: %.1f ms (saved: %s)\n", saveMs, saved ? "yes" : "NO");
+    std::printf(
+        "  history page after the save: rows painted after %.0f ms (first visit: %.0f ms), longest GUI "
+        "stall %.1f ms (aim: at most 50), full reads of the file: %d (aim: 0; first visit: %d), new "
+        "record first: %s, checks kept: %d of %d\n",
+        again.firstRowsMs, first.firstRowsMs, again.stallMs, again.reads, first.reads,
+        newestFirst ? "yes" : "NO", MainDialogTestAccess::historyModel(w)->checkedRows().size(), again.rows);
+    std::printf("    slowest event: %s, %.1f ms (%.1f ms of processor time)\n", again.slowest.constData(),
+                again.slowestMs, again.slowestCpuMs);
+    return saved && newestFirst;
+}
+
+void search(const QString &path, HistoryManager &store)
+{
+    const QString word = QString::fromLatin1(searchWord);
+    std::vector<double> ours;
+    std::vector<double> greps;
+    int people = 0;
+    for (int i = 0; i < searchRuns; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        people = store.searchUniqueUserRows(word).size();
+        ours.push_back(timer.nsecsElapsed() / 1e6);
+        greps.push_back(
+            runProcess(QStringLiteral("grep"), { QStringLiteral("-c"), word, path }, false).wallMs);
+    }
+    const double ourMs = median(ours);
+    const double grepMs = median(greps);
+    std::printf("  search \"%s\" (warm, median of %d): %8.1f ms, %d people   grep -c: %8.1f ms\n", searchWord,
+                searchRuns, ourMs, people, grepMs);
+    std::printf("  search ratio: %.2f (aim: at most 3)\n", ourMs / grepMs);
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &msg) {
-        if (type != QtDebugMsg)
-            std::fprintf(stderr, "%s\n", qPrintable(msg));
-    });
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QT_LOGGING_RULES", "*.debug=false\noculane.core.debug=true");
+    TimedApplication app(argc, argv);
+    qInstallMessageHandler(countReads);
 
+    QList<int> sizes;
+    for (int i = 1; i < argc; ++i)
+        sizes << QByteArray(argv[i]).toInt();
+    if (sizes.isEmpty())
+        sizes = { 100000, 1000000 };
+
+    // The main window's device tree holds the history that the page reads.
+    MainDialogFixture fixture;
+    if (!fixture.isValid()) {
+        std::fprintf(stderr, "no device tree\n");
+        return 1;
+    }
+    const QString pagePath = fixture.deviceRoot().path(QStringLiteral("/mnt/UDISK/CAMCFG/result.txt"));
+    QDir().mkpath(QFileInfo(pagePath).absolutePath());
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("result.txt"));
-    if (!dir.isValid() || !writeHistory(path, historySize)) {
-        std::fprintf(stderr, "cannot write the history\n");
-        return 1;
+    bool ok = true;
+    for (const int records : sizes) {
+        const bool page = records == sizes.last();
+        const QString path = page ? pagePath : dir.filePath(QStringLiteral("result_%1.txt").arg(records));
+        QElapsedTimer generation;
+        generation.start();
+        if (!writeHistory(path, records)) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+            return 1;
+        }
+        std::printf("%d records, %.1f MB (generated in %.1f s)\n", records,
+                    QFileInfo(path).size() / 1048576.0, generation.elapsed() / 1000.0);
+        std::fflush(stdout);
+        ok = firstLoad(path, records) && ok;
+        std::fflush(stdout);
+        if (page) {
+            MainDialog *w = fixture.create();
+            ok = historyPage(w) && ok;
+            search(path, *HistoryManager::instance());
+        } else {
+            HistoryManager store(path);
+            store.recordCount();
+            search(path, store);
+        }
+        std::fflush(stdout);
     }
-    std::printf("history: %d records, %lld bytes\n", historySize, QFile(path).size());
-
-    // A fresh store each run, so that nothing is cached; freeing the records is not timed.
-    std::unique_ptr<HistoryManager> store;
-    QList<TestRecord> records;
-    int loaded = 0;
-    const double loadMs
-        = bestOf([&] { records = store->allRecords(); }, [&] { store.reset(new HistoryManager(path)); },
-                 [&] {
-                     loaded = records.size();
-                     records.clear();
-                     store.reset();
-                 });
-
-    bool sortOk = true;
-    const double sortMs = bestOf([&] {
-        QProcess sort;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
-        sort.setProcessEnvironment(env);
-        sort.setStandardOutputFile(QProcess::nullDevice());
-        sort.start(QStringLiteral("sort"), { QStringLiteral("-r"), path });
-        sortOk = sortOk && sort.waitForFinished(60000) && sort.exitCode() == 0;
-    });
-    if (!sortOk || loaded != historySize) {
-        std::fprintf(stderr, "load gave %d records, sort %s\n", loaded, sortOk ? "ok" : "failed");
-        return 1;
-    }
-    std::printf("cold load (parse and sort), best of %d: %8.1f ms\n", runs, loadMs);
-    std::printf("LC_ALL=C sort -r, best of %d:           %8.1f ms\n", runs, sortMs);
-    std::printf("ratio load / sort:                      %8.2f (aim: at most 2)\n", loadMs / sortMs);
-
-    const QString emptyPath = dir.filePath(QStringLiteral("empty.txt"));
-    const double emptyUs = appendCostUs(emptyPath);
-    const double fullUs = appendCostUs(path);
-    std::printf("saveRecord, %d appends at 0 records:       %8.1f us each\n", appends, emptyUs);
-    std::printf("saveRecord, %d appends at %d records: %8.1f us each\n", appends, historySize, fullUs);
-    std::printf("ratio full / empty:                     %8.2f\n", fullUs / emptyUs);
-    return 0;
+    return ok ? 0 : 1;
 }

@@ -7,6 +7,7 @@
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 namespace {
 
@@ -143,16 +144,77 @@ void AppConfig::load()
     if (ispExposure == -1)
         ispExposure = 13000;
 
-    if (!validate()) {
+    const bool whole = readBackWhole();
+    if (!whole || !validate()) {
         qCWarning(lcCore, "Config validation failed, using defaults");
         keepInvalidFile();
         resetToDefaults();
+        // What was read of a mangled file is no setting at all (a key may hold the rest of the
+        // file): only the defaults are written back.
+        if (!whole)
+            settings.clear();
         // Write the defaults back so that the file holds what is in effect; otherwise the invalid
         // file would reset every setting again at each start.
         saveAll();
     }
 
     qCDebug(lcCore).noquote() << dump();
+}
+
+bool AppConfig::readBackWhole()
+{
+    // Qt's INI reader runs a value with an unbalanced quote on to the end of the file and still
+    // reports no error: every later key is gone. Compare the keys in the text with those read.
+    // Pending changes (a factory reset's clear) go to the file first, so both sides are the same.
+    settings.sync();
+    QFile file(settings.fileName());
+    if (!file.open(QIODevice::ReadOnly))
+        return true;
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    file.close();
+
+    // Plain names are read back as they are written; others are escaped and not compared. A group
+    // that was swallowed shows as its keys missing.
+    static const QRegularExpression plainName(QStringLiteral("^[A-Za-z0-9_.-]+$"));
+    QString group;
+    bool plainGroup = true;
+    for (const QByteArray &raw : lines) {
+        const QString line = QString::fromUtf8(raw).trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1Char(';')) || line.startsWith(QLatin1Char('#')))
+            continue;
+        if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
+            group = line.mid(1, line.size() - 2).trimmed();
+            plainGroup = plainName.match(group).hasMatch();
+            if (group.compare(QLatin1String("General"), Qt::CaseInsensitive) == 0)
+                group.clear();
+            continue;
+        }
+        const int equals = line.indexOf(QLatin1Char('='));
+        if (equals <= 0 || !plainGroup)
+            continue;
+        const QString key = line.left(equals).trimmed();
+        if (!plainName.match(key).hasMatch())
+            continue;
+        const QString path = group.isEmpty() ? key : group + QLatin1Char('/') + key;
+        if (!settings.contains(path)) {
+            qCWarning(lcCore) << "Config file did not read back whole: key" << path << "is missing";
+            return false;
+        }
+    }
+
+    // None of the settings holds a line break; a value that does swallowed lines of the file.
+    for (const QString &key : settings.allKeys()) {
+        const QVariant value = settings.value(key);
+        const QString text = value.type() == QVariant::StringList
+            ? value.toStringList().join(QLatin1Char(','))
+            : value.toString();
+        if (text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'))) {
+            qCWarning(lcCore) << "Config file did not read back whole: the value of" << key
+                              << "runs over several lines";
+            return false;
+        }
+    }
+    return true;
 }
 
 void AppConfig::keepInvalidFile()

@@ -69,6 +69,9 @@ public:
     int ispGain = -1;
 
 private:
+    // Whether the file read back whole: every key and group in its text was read, and no value
+    // ran on over line breaks.
+    bool readBackWhole();
     void keepInvalidFile();
     void resetToDefaults();
 };

@@ -4,7 +4,7 @@
 #include "clock.h"
 #include "corelog.h"
 #include "devicepath.h"
-#include "historylines.h"
+#include "parallelwork.h"
 #include "recordqueries.h"
 
 #include <QDebug>
@@ -12,17 +12,67 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMutexLocker>
+#include <QSet>
 #include <QVector>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
 constexpr qint64 cacheLifetimeMs = 60 * 1000;
 constexpr int writeChunkBytes = 1 << 20;
+// The file is read in chunks of at most this size, each ending at a line feed.
+constexpr qint64 readChunkBytes = qint64(1) << 30;
+
+// Reads up to length bytes at offset with pread(), until the end of the file or an error (-1).
+qint64 readAt(int fd, char *into, qint64 offset, qint64 length)
+{
+    qint64 done = 0;
+    while (done < length) {
+        const ssize_t n = ::pread(fd, into + done, size_t(length - done), off_t(offset + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return -1;
+        if (n == 0)
+            break;
+        done += n;
+    }
+    return done;
+}
+
+// The same, a large read cut into a piece per processor, read at once: the copy from the page cache
+// (and the first touch of the fresh memory) is shared out.
+qint64 readInParallel(int fd, char *into, qint64 offset, qint64 length)
+{
+    const int pieces = length < (qint64(1) << 20) ? 1 : qBound(1, usableProcessors(), 8);
+    if (pieces == 1)
+        return readAt(fd, into, offset, length);
+    const qint64 share = length / pieces + 1;
+    QVector<qint64> got(pieces, 0);
+    runInParallel(pieces, [&](int k) {
+        const qint64 from = std::min(length, k * share);
+        got[k] = readAt(fd, into + from, offset + from, std::min(length, from + share) - from);
+    });
+    // A piece that came back short (the file shrank meanwhile): the rest is read in line.
+    qint64 done = 0;
+    for (int k = 0; k < pieces; ++k) {
+        const qint64 from = std::min(length, k * share);
+        const qint64 size = std::min(length, from + share) - from;
+        if (got[k] < 0)
+            return -1;
+        if (got[k] < size) {
+            const qint64 more = readAt(fd, into + from, offset + from, length - from);
+            return more < 0 ? -1 : from + more;
+        }
+        done = from + size;
+    }
+    return done;
+}
 
 } // namespace
 
@@ -72,6 +122,22 @@ void HistoryManager::recoverInterruptedRewrite()
     }
 }
 
+HistoryManager::FileStamp HistoryManager::stampOf(int fd) const
+{
+    FileStamp stamp;
+    struct stat st;
+    const int result = fd >= 0 ? ::fstat(fd, &st) : ::stat(QFile::encodeName(dataFilePath).constData(), &st);
+    if (result != 0)
+        return stamp;
+    stamp.exists = true;
+    stamp.size = st.st_size;
+    stamp.modifiedNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    stamp.changedNs = qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    stamp.inode = st.st_ino;
+    stamp.device = st.st_dev;
+    return stamp;
+}
+
 bool HistoryManager::saveRecord(const TestRecord &record)
 {
     Pending pending;
@@ -90,15 +156,17 @@ bool HistoryManager::saveRecord(const TestRecord &record)
                                    << "Error:" << file.errorString();
                 pending.errors << tr("Cannot open file: %1").arg(file.errorString());
             } else {
+                const FileStamp before = stampOf(file.handle());
                 // A torn last line (power cut during an earlier append) must not swallow this record.
                 const qint64 oldSize = file.size();
                 char last = '\n';
                 if (oldSize > 0 && !(file.seek(oldSize - 1) && file.getChar(&last)))
                     last = '\0';
+                const QByteArray line = record.toLine().toUtf8();
                 QByteArray bytes;
                 if (last != '\n')
                     bytes += '\n';
-                bytes += record.toLine().toUtf8();
+                bytes += line;
                 bytes += '\n';
                 // On the disk before it counts as saved: the battery may be cut right after.
                 QString error;
@@ -110,6 +178,15 @@ bool HistoryManager::saveRecord(const TestRecord &record)
                     saved = true;
                     if (oldSize == 0)
                         platform::syncDirectory(QFileInfo(dataFilePath).absolutePath());
+                    // The cache takes the record too, unless the file changed behind the store
+                    // before: then the next lookup reads it again.
+                    if (cacheTime.isValid() && before == knownStamp) {
+                        appendedLines.append(line);
+                        knownStamp = stampOf(file.handle());
+                        cachedFileTime = QDateTime::fromMSecsSinceEpoch(knownStamp.modifiedNs / 1000000);
+                    } else {
+                        invalidateCache();
+                    }
                 } else {
                     file.resize(oldSize);
                     qCCritical(lcCore) << "Failed to write file:" << dataFilePath << "Error:" << error;
@@ -118,10 +195,8 @@ bool HistoryManager::saveRecord(const TestRecord &record)
                 file.close();
             }
         }
-        if (saved) {
-            invalidateCache();
+        if (saved)
             qCDebug(lcCore) << "Saved record:" << record.userName << record.testTime;
-        }
     }
     emitPending(pending);
     if (saved)
@@ -129,43 +204,89 @@ bool HistoryManager::saveRecord(const TestRecord &record)
     return saved;
 }
 
-QList<TestRecord> HistoryManager::allRecords()
+HistoryIndex HistoryManager::index()
 {
     QMutexLocker lock(&storeMutex);
     return lookup();
 }
 
+QList<TestRecord> HistoryManager::recordsAt(const HistoryIndex &index, const QVector<int> &positions) const
+{
+    QList<TestRecord> records;
+    records.reserve(positions.size());
+    for (const int position : positions)
+        records.append(index.record(position));
+    return records;
+}
+
+QList<TestRecord> HistoryManager::allRecords()
+{
+    QMutexLocker lock(&storeMutex);
+    const HistoryIndex all = lookup();
+    QList<TestRecord> records;
+    records.reserve(all.size());
+    for (int i = 0; i < all.size(); ++i)
+        records.append(all.record(i));
+    return records;
+}
+
+HistoryRows HistoryManager::uniqueUserRows()
+{
+    HistoryIndex all;
+    {
+        QMutexLocker lock(&storeMutex);
+        all = lookup();
+    }
+    const QVector<int> users = all.newestPerPerson();
+    qCDebug(lcCore) << "Loaded" << users.size() << "unique users from" << all.size() << "records";
+    return HistoryRows(all, users);
+}
+
 QList<TestRecord> HistoryManager::uniqueUsers()
 {
-    const QList<TestRecord> records = allRecords();
-    const QList<TestRecord> users = groupUniqueUsers(records);
-    qCDebug(lcCore) << "Loaded" << users.size() << "unique users from" << records.size() << "records";
-    return users;
+    return uniqueUserRows().toList();
 }
 
 QList<TestRecord> HistoryManager::searchRecords(const QString &keyword)
 {
     QMutexLocker lock(&storeMutex);
-    const QList<TestRecord> found = ::searchRecords(lookup(), keyword);
+    const HistoryIndex all = lookup();
+    const QList<TestRecord> found = recordsAt(all, all.search(keyword));
     qCDebug(lcCore) << "Search keyword:" << keyword << "Found:" << found.size();
     return found;
 }
 
+HistoryRows HistoryManager::searchUniqueUserRows(const QString &keyword)
+{
+    HistoryIndex all;
+    int matching = 0;
+    QVector<int> users;
+    {
+        QMutexLocker lock(&storeMutex);
+        all = lookup();
+        users = all.searchNewestPerPerson(keyword, &matching);
+        qCDebug(lcCore) << "Search keyword:" << keyword << "Found:" << matching;
+    }
+    if (keyword.trimmed().isEmpty())
+        return uniqueUserRows();
+    qCDebug(lcCore) << "Search unique users, keyword:" << keyword << "Found:" << users.size() << "users from"
+                    << matching << "records";
+    return HistoryRows(all, users);
+}
+
 QList<TestRecord> HistoryManager::searchUniqueUsers(const QString &keyword)
 {
-    const QList<TestRecord> found = searchRecords(keyword);
-    if (keyword.trimmed().isEmpty())
-        return uniqueUsers();
-    const QList<TestRecord> users = groupUniqueUsers(found);
-    qCDebug(lcCore) << "Search unique users, keyword:" << keyword << "Found:" << users.size() << "users from"
-                    << found.size() << "records";
-    return users;
+    return searchUniqueUserRows(keyword).toList();
 }
 
 QList<TestRecord> HistoryManager::recordsForUser(const QString &userName, const QString &birthDate)
 {
     QMutexLocker lock(&storeMutex);
-    const QList<TestRecord> found = recordsOfUser(lookup(), userName, birthDate);
+    const HistoryIndex all = lookup();
+    quint32 person = 0;
+    QList<TestRecord> found;
+    if (all.findPerson(userName, birthDate, &person))
+        found = recordsAt(all, all.positionsOf(person));
     qCDebug(lcCore) << "User" << userName << birthDate << "has" << found.size() << "records";
     return found;
 }
@@ -189,24 +310,49 @@ bool HistoryManager::deleteRecords(const QList<int> &indexes)
 }
 
 HistoryManager::MatchDeletion
-HistoryManager::deleteRecordsMatching(const std::function<bool(const TestRecord &)> &matches)
+HistoryManager::deleteWhere(const std::function<bool(const HistoryIndex &, int)> &matches)
 {
     MatchDeletion result;
     Pending pending;
     {
         QMutexLocker lock(&storeMutex);
-        const QList<TestRecord> records = lookup();
+        const HistoryIndex all = lookup();
         QList<int> positions;
-        for (int i = 0; i < records.size(); ++i) {
-            if (matches(records.at(i)))
+        for (int i = 0; i < all.size(); ++i) {
+            if (matches(all, i))
                 positions.append(i);
         }
-        result.total = records.size();
+        result.total = all.size();
         result.matched = positions.size();
-        result.ok = deleteAt(positions, pending, &records);
+        result.ok = deleteAt(positions, pending, &all);
     }
     emitPending(pending);
     return result;
+}
+
+HistoryManager::MatchDeletion
+HistoryManager::deleteRecordsMatching(const std::function<bool(const TestRecord &)> &matches)
+{
+    return deleteWhere([&matches](const HistoryIndex &all, int i) { return matches(all.record(i)); });
+}
+
+HistoryManager::MatchDeletion HistoryManager::deleteRecordsOfUsers(const QList<TestRecord> &people)
+{
+    // Persons are looked up in the index the positions come from, under the same hold of the lock.
+    quint64 space = 0;
+    QSet<quint32> persons;
+    return deleteWhere([&](const HistoryIndex &all, int i) {
+        if (space != all.personSpace()) {
+            space = all.personSpace();
+            persons.clear();
+            for (const TestRecord &person : people) {
+                quint32 id = 0;
+                if (all.findPerson(person.userName, person.birthDate, &id))
+                    persons.insert(id);
+            }
+        }
+        return persons.contains(all.person(i));
+    });
 }
 
 bool HistoryManager::clearAll()
@@ -242,36 +388,76 @@ bool HistoryManager::ensureDataDir()
     return false;
 }
 
-QList<TestRecord> HistoryManager::loadFromFile()
+HistoryIndex HistoryManager::loadFromFile()
 {
-    QList<TestRecord> records;
     if (!QFileInfo::exists(dataFilePath)) {
         qCDebug(lcCore) << "Data file does not exist:" << dataFilePath;
-        return records;
+        return HistoryIndex();
     }
     QFile file(dataFilePath);
     if (!file.open(QIODevice::ReadOnly)) {
         qCWarning(lcCore) << "Failed to open file:" << dataFilePath;
-        return records;
+        return HistoryIndex();
     }
-    const QByteArray bytes = file.readAll();
+    // In one read each, in chunks that end at a line feed (a chunk is at most a gigabyte).
+    QVector<QByteArray> chunks;
+    QByteArray carry;
+    qint64 position = 0;
+    qint64 left = file.size();
+    while (left > 0 || !carry.isEmpty()) {
+        const qint64 want = std::min<qint64>(left, readChunkBytes - carry.size());
+        const int at = carry.size();
+        QByteArray chunk(at + int(want), Qt::Uninitialized); // exactly the size: no room to grow
+        adviseLargePages(chunk.data(), chunk.size());
+        std::memcpy(chunk.data(), carry.constData(), size_t(at));
+        carry.clear();
+        if (want > 0) {
+            const qint64 got = readInParallel(file.handle(), chunk.data() + at, position, want);
+            if (got < 0) {
+                qCWarning(lcCore) << "Failed to read file:" << dataFilePath
+                                  << "Error:" << std::strerror(errno);
+                return HistoryIndex();
+            }
+            chunk.resize(at + int(got));
+            position += got;
+            left = got < want ? 0 : left - got;
+        }
+        if (left > 0) {
+            const int feed = chunk.lastIndexOf('\n');
+            if (feed >= 0) {
+                carry = chunk.mid(feed + 1);
+                chunk.truncate(feed + 1);
+            }
+        }
+        chunks.append(chunk);
+    }
     file.close();
-    records = parseHistoryNewestFirst(bytes);
-    qCDebug(lcCore) << "Loaded" << records.size() << "records from file";
-    return records;
+
+    QList<HistoryIndex::BadLine> bad;
+    const HistoryIndex index = HistoryIndex::read(chunks, &bad);
+    for (const HistoryIndex::BadLine &line : qAsConst(bad)) {
+        const QString text = QString::fromUtf8(line.text.constData(), line.text.size()).trimmed();
+        TestRecord::fromLine(text); // its warning tells why
+        qCWarning(lcCore) << "Invalid record at line" << line.number << ":" << TestRecord::logText(text);
+    }
+    qCDebug(lcCore) << "Loaded" << index.size() << "records from file";
+    return index;
 }
 
 void HistoryManager::invalidateCache()
 {
-    cachedRecords.clear();
+    cachedRecords = HistoryIndex();
     cacheTime = QDateTime();
     cachedFileTime = QDateTime();
+    knownStamp = FileStamp();
+    appendedLines.clear();
 }
 
-QList<TestRecord> HistoryManager::lookup()
+HistoryIndex HistoryManager::lookup()
 {
-    const QFileInfo info(dataFilePath);
-    const QDateTime fileTime = info.exists() ? info.lastModified() : QDateTime();
+    const FileStamp stamp = stampOf();
+    const QDateTime fileTime
+        = stamp.exists ? QDateTime::fromMSecsSinceEpoch(stamp.modifiedNs / 1000000) : QDateTime();
 
     if (cachedFileTime.isValid() && fileTime.isValid() && cachedFileTime < fileTime) {
         const QString format = QStringLiteral("yyyy-MM-dd hh:mm:ss");
@@ -281,29 +467,42 @@ QList<TestRecord> HistoryManager::lookup()
         invalidateCache();
     }
 
+    bool fresh = false;
     if (cacheTime.isValid()) {
         // A negative age (the clock was set back) counts as fresh too.
         const qint64 ageMs = cacheTime.msecsTo(platform::Clock::now());
         if (ageMs < cacheLifetimeMs) {
             qCDebug(lcCore) << "Using cached records"
                             << "(age:" << ageMs / 1000 << "seconds)";
-            return cachedRecords;
+            fresh = true;
+        } else if (stamp == knownStamp) {
+            // Aged, but the file is exactly as the store knows it: nothing to read again.
+            qCDebug(lcCore) << "File unchanged, keeping cached records";
+            cacheTime = platform::Clock::now();
+            fresh = true;
         }
     }
 
-    cachedRecords = loadFromFile();
-    cacheTime = platform::Clock::now();
-    cachedFileTime = fileTime;
+    if (!fresh) {
+        appendedLines.clear();
+        cachedRecords = loadFromFile();
+        cacheTime = platform::Clock::now();
+        cachedFileTime = fileTime;
+        knownStamp = stamp;
+    }
+    for (const QByteArray &line : qAsConst(appendedLines))
+        cachedRecords.append(line);
+    appendedLines.clear();
     return cachedRecords;
 }
 
-bool HistoryManager::deleteAt(const QList<int> &indexes, Pending &pending, const QList<TestRecord> *snapshot)
+bool HistoryManager::deleteAt(const QList<int> &indexes, Pending &pending, const HistoryIndex *snapshot)
 {
     if (indexes.isEmpty()) {
         qCWarning(lcCore) << "No indexes to delete";
         return false;
     }
-    const QList<TestRecord> records = snapshot ? *snapshot : lookup();
+    const HistoryIndex records = snapshot ? *snapshot : lookup();
 
     // Highest position first, each position once: every index names the record at that position of
     // the list as it was.
@@ -312,32 +511,41 @@ bool HistoryManager::deleteAt(const QList<int> &indexes, Pending &pending, const
     sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
 
     QVector<bool> removed(records.size(), false);
-    int count = 0;
+    QVector<int> gone;
     for (const int index : qAsConst(sorted)) {
         if (index < 0 || index >= records.size()) {
             qCWarning(lcCore) << "Invalid index:" << index;
             continue;
         }
-        qCDebug(lcCore) << "Deleting record:" << records.at(index).userName << records.at(index).testTime;
+        if (lcCore().isDebugEnabled()) {
+            const TestRecord record = records.record(index);
+            qCDebug(lcCore) << "Deleting record:" << record.userName << record.testTime;
+        }
         removed[index] = true;
-        ++count;
+        gone.append(index);
     }
-    QList<TestRecord> kept;
-    kept.reserve(records.size() - count);
+    QVector<int> kept;
+    kept.reserve(records.size() - gone.size());
     for (int i = 0; i < records.size(); ++i) {
         if (!removed.at(i))
-            kept.append(records.at(i));
+            kept.append(i);
     }
 
-    if (!saveAllAtomically(kept, pending))
+    if (!saveAllAtomically(records, kept, pending))
         return false;
-    invalidateCache();
-    pending.deleted = count;
-    qCDebug(lcCore) << "Deleted" << count << "records";
+    // The cache follows the rewrite without reading the file again.
+    cachedRecords = records;
+    cachedRecords.remove(gone);
+    appendedLines.clear();
+    knownStamp = stampOf();
+    cachedFileTime = QDateTime::fromMSecsSinceEpoch(knownStamp.modifiedNs / 1000000);
+    cacheTime = platform::Clock::now();
+    pending.deleted = gone.size();
+    qCDebug(lcCore) << "Deleted" << gone.size() << "records";
     return true;
 }
 
-bool HistoryManager::saveAllAtomically(const QList<TestRecord> &records, Pending &pending)
+bool HistoryManager::saveAllAtomically(const HistoryIndex &index, const QVector<int> &keep, Pending &pending)
 {
     if (!ensureDataDir())
         return false;
@@ -354,18 +562,26 @@ bool HistoryManager::saveAllAtomically(const QList<TestRecord> &records, Pending
     QString writeError;
     QByteArray chunk;
     chunk.reserve(writeChunkBytes + 4096);
-    auto writeChunk = [&] {
-        if (writeError.isEmpty() && file.write(chunk) != chunk.size())
-            writeError = file.errorString();
-        chunk.clear();
-    };
-    for (const TestRecord &record : records) {
-        chunk += record.toLine().toUtf8();
+    auto lineDone = [&] {
         chunk += '\n';
-        if (chunk.size() >= writeChunkBytes)
-            writeChunk();
+        if (chunk.size() >= writeChunkBytes) {
+            if (writeError.isEmpty() && file.write(chunk) != chunk.size())
+                writeError = file.errorString();
+            chunk.resize(0); // keeps the reserved room
+        }
+    };
+    // The records newest first, each line as it was read; then the lines that gave no record, as
+    // they were: a torn line or one from another version is not lost to an unrelated delete.
+    for (const int position : keep) {
+        index.appendLine(position, chunk);
+        lineDone();
     }
-    writeChunk();
+    for (const QByteArray &line : index.badLines()) {
+        chunk += line;
+        lineDone();
+    }
+    if (writeError.isEmpty() && file.write(chunk) != chunk.size())
+        writeError = file.errorString();
     if (writeError.isEmpty() && !file.flush())
         writeError = file.errorString();
     // The data must be on the disk before the rename makes it the history.
@@ -387,8 +603,8 @@ bool HistoryManager::saveAllAtomically(const QList<TestRecord> &records, Pending
         pending.errors << tr("Cannot open file: %1").arg(QStringLiteral("Temporary file lost"));
         return false;
     }
-    if (written.size() == 0 && !records.isEmpty()) {
-        qCWarning(lcCore) << "Temporary file is empty after writing" << records.size() << "records";
+    if (written.size() == 0 && !keep.isEmpty()) {
+        qCWarning(lcCore) << "Temporary file is empty after writing" << keep.size() << "records";
         QFile::remove(temporary);
         pending.errors << tr("Cannot open file: %1").arg(QStringLiteral("Write produced empty file"));
         return false;
@@ -404,7 +620,7 @@ bool HistoryManager::saveAllAtomically(const QList<TestRecord> &records, Pending
         pending.errors << tr("Cannot open file: %1").arg(QStringLiteral("Rename failed"));
         return false;
     }
-    qCDebug(lcCore) << "Atomically saved" << records.size() << "records to file";
+    qCDebug(lcCore) << "Atomically saved" << keep.size() << "records to file";
     return true;
 }
 

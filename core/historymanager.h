@@ -1,5 +1,6 @@
 #pragma once
 
+#include "historyindex.h"
 #include "testrecord.h"
 
 #include <QDateTime>
@@ -39,10 +40,16 @@ public:
     QString dataFile() const { return dataFilePath; }
 
     bool saveRecord(const TestRecord &record);
+    // The whole history, newest first, as the cache holds it (a copy costs nothing).
+    HistoryIndex index();
     QList<TestRecord> allRecords();
     QList<TestRecord> uniqueUsers();
     QList<TestRecord> searchRecords(const QString &keyword);
     QList<TestRecord> searchUniqueUsers(const QString &keyword);
+    // The same two as rows of the cache, for a table: nothing is copied or parsed but the rows
+    // on show.
+    HistoryRows uniqueUserRows();
+    HistoryRows searchUniqueUserRows(const QString &keyword);
     QList<TestRecord> recordsForUser(const QString &userName, const QString &birthDate);
     int recordCount();
     // Removes the records at the given positions of allRecords() and rewrites the file.
@@ -51,6 +58,8 @@ public:
     // lock, so that a record saved meanwhile by another thread cannot shift the positions.
     // matches() runs with the lock held and must not change the store.
     MatchDeletion deleteRecordsMatching(const std::function<bool(const TestRecord &)> &matches);
+    // The same for every record of the given people (equal userName and birthDate).
+    MatchDeletion deleteRecordsOfUsers(const QList<TestRecord> &people);
     bool clearAll();
 
 signals:
@@ -66,20 +75,44 @@ private:
         int deleted = -2; // -2 none, -1 cleared, else the count removed
     };
 
+    // What identifies the file's contents without reading them.
+    struct FileStamp
+    {
+        bool exists = false;
+        qint64 size = 0;
+        qint64 modifiedNs = 0;
+        qint64 changedNs = 0;
+        quint64 inode = 0;
+        quint64 device = 0;
+        bool operator==(const FileStamp &o) const
+        {
+            return exists == o.exists && size == o.size && modifiedNs == o.modifiedNs
+                && changedNs == o.changedNs && inode == o.inode && device == o.device;
+        }
+        bool operator!=(const FileStamp &o) const { return !(*this == o); }
+    };
+
     bool ensureDataDir();
-    QList<TestRecord> loadFromFile();
+    HistoryIndex loadFromFile();
     void invalidateCache();
-    bool saveAllAtomically(const QList<TestRecord> &records, Pending &pending);
-    QList<TestRecord> lookup();
+    bool saveAllAtomically(const HistoryIndex &index, const QVector<int> &keep, Pending &pending);
+    HistoryIndex lookup();
+    QList<TestRecord> recordsAt(const HistoryIndex &index, const QVector<int> &positions) const;
     // With no snapshot, the positions refer to the current cache lookup.
-    bool deleteAt(const QList<int> &indexes, Pending &pending, const QList<TestRecord> *snapshot = nullptr);
+    bool deleteAt(const QList<int> &indexes, Pending &pending, const HistoryIndex *snapshot = nullptr);
+    MatchDeletion deleteWhere(const std::function<bool(const HistoryIndex &, int)> &matches);
     void recoverInterruptedRewrite();
     QString temporaryFilePath() const;
     void emitPending(const Pending &pending);
+    FileStamp stampOf(int fd = -1) const;
 
     QString dataFilePath;
     QRecursiveMutex storeMutex;
-    QList<TestRecord> cachedRecords;
+    HistoryIndex cachedRecords;
     QDateTime cacheTime;
     QDateTime cachedFileTime;
+    // The file as the store last read or wrote it, and the lines it appended since the cache was
+    // filled (added to the cache at the next lookup).
+    FileStamp knownStamp;
+    QList<QByteArray> appendedLines;
 };

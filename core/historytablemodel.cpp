@@ -28,10 +28,11 @@ QVariant HistoryTableModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= rowRecords.size())
         return QVariant();
-    const TestRecord &record = rowRecords.at(index.row());
-
     switch (role) {
-    case Qt::DisplayRole:
+    case Qt::DisplayRole: {
+        if (index.column() < NameColumn || index.column() > BirthDateColumn)
+            return QVariant();
+        const TestRecord &record = shownRecord(index.row());
         switch (index.column()) {
         case NameColumn:
             return record.userName;
@@ -46,6 +47,7 @@ QVariant HistoryTableModel::data(const QModelIndex &index, int role) const
         default:
             return QVariant();
         }
+    }
     case Qt::DecorationRole:
         if (index.column() != SelectColumn)
             return QVariant();
@@ -102,28 +104,42 @@ Qt::ItemFlags HistoryTableModel::flags(const QModelIndex &index) const
 
 void HistoryTableModel::setRecords(const QList<TestRecord> &records)
 {
+    setRows(HistoryRows(records));
+}
+
+void HistoryTableModel::setRows(const HistoryRows &rows, const QVector<int> &checked)
+{
     beginResetModel();
-    rowRecords = records;
-    checkStates = QList<bool>();
-    checkStates.reserve(records.size());
-    for (int i = 0; i < records.size(); ++i)
-        checkStates.append(false);
+    rowRecords = rows;
+    checkStates.fill(false, rows.size());
+    for (const int row : checked) {
+        if (row >= 0 && row < checkStates.size())
+            checkStates[row] = true;
+    }
+    shownRow = -1;
+    shown = TestRecord();
     endResetModel();
 }
 
 void HistoryTableModel::clear()
 {
-    beginResetModel();
-    rowRecords.clear();
-    checkStates.clear();
-    endResetModel();
+    setRows(HistoryRows());
+}
+
+const TestRecord &HistoryTableModel::shownRecord(int row) const
+{
+    if (row != shownRow) {
+        shown = rowRecords.record(row);
+        shownRow = row;
+    }
+    return shown;
 }
 
 TestRecord HistoryTableModel::recordAt(int row) const
 {
     if (row < 0 || row >= rowRecords.size())
         return TestRecord();
-    return rowRecords.at(row);
+    return rowRecords.record(row);
 }
 
 QList<int> HistoryTableModel::checkedRows() const

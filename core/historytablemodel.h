@@ -1,12 +1,16 @@
 #pragma once
 
+#include "historyindex.h"
 #include "testrecord.h"
 
 #include <QAbstractTableModel>
 #include <QList>
+#include <QVector>
 
 // The history page's table: one row per person with a check mark in the first column, which the
-// page toggles through setData().
+// page toggles through setData(). The rows can come straight from the history store's cache
+// (setRows), so that a list of a hundred thousand people is neither copied nor parsed: a row's
+// record is read from its line when the view shows it.
 class HistoryTableModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -23,15 +27,24 @@ public:
 
     // Replaces the rows; every row starts unchecked.
     void setRecords(const QList<TestRecord> &records);
+    // The same, with the given rows checked, in one reset (no signal per row).
+    void setRows(const HistoryRows &rows, const QVector<int> &checked = QVector<int>());
+    const HistoryRows &rows() const { return rowRecords; }
     void clear();
 
     // A copy of the row's record; an empty record outside the rows.
     TestRecord recordAt(int row) const;
     // The checked rows, ascending.
     QList<int> checkedRows() const;
+    bool isChecked(int row) const { return row >= 0 && row < checkStates.size() && checkStates.at(row); }
     void setAllChecked(bool checked);
 
 private:
-    QList<TestRecord> rowRecords;
-    QList<bool> checkStates;
+    // The record of a row, parsed once for the several roles a view asks for.
+    const TestRecord &shownRecord(int row) const;
+
+    HistoryRows rowRecords;
+    QVector<bool> checkStates;
+    mutable int shownRow = -1;
+    mutable TestRecord shown;
 };

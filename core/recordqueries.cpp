@@ -47,43 +47,6 @@ QList<TestRecord> groupUniqueUsers(const QList<TestRecord> &records)
 
 void sortNewestFirst(QList<TestRecord> &records)
 {
-    std::vector<TimeSortKey> keys;
-    keys.reserve(size_t(records.size()));
-    for (int i = 0; i < records.size(); ++i)
-        keys.emplace_back(records.at(i).testTime, i);
-    TimeSortKey::sort(keys.begin(), keys.end(), records);
-    orderNewestFirst(records, keys);
-}
-
-void orderNewestFirst(QList<TestRecord> &records, const std::vector<TimeSortKey> &keys)
-{
-    // order[i] is the position whose record belongs at i: the sorted records, then those to drop.
-    const int n = records.size();
-    const int kept = int(keys.size());
-    std::vector<int> order;
-    order.reserve(size_t(n));
-    std::vector<bool> used(size_t(n), false);
-    for (const TimeSortKey &key : keys) {
-        order.push_back(key.index());
-        used[size_t(key.index())] = true;
-    }
-    for (int i = 0; i < n; ++i) {
-        if (!used[size_t(i)])
-            order.push_back(i);
-    }
-
-    // Follow each cycle of the permutation, swapping only the list's item pointers.
-    std::vector<bool> placed(size_t(n), false);
-    for (int start = 0; start < n; ++start) {
-        int at = start;
-        while (!placed[size_t(at)]) {
-            placed[size_t(at)] = true;
-            const int from = order[size_t(at)];
-            if (from == start)
-                break;
-            records.swapItemsAt(at, from);
-            at = from;
-        }
-    }
-    records.erase(records.begin() + kept, records.end());
+    std::sort(records.begin(), records.end(),
+              [](const TestRecord &a, const TestRecord &b) { return b.testTime < a.testTime; });
 }

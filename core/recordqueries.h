@@ -1,11 +1,9 @@
 #pragma once
 
 #include "testrecord.h"
-#include "timesortkey.h"
 
 #include <QList>
 #include <QString>
-#include <vector>
 
 // Filters and groupings of record lists; none of them touches the history file.
 
@@ -22,7 +20,3 @@ QList<TestRecord> groupUniqueUsers(const QList<TestRecord> &records);
 
 // Newest first: descending by the text of the test time.
 void sortNewestFirst(QList<TestRecord> &records);
-
-// Puts the records in the order of sortedKeys (one key per record to keep, sorted newest first),
-// and removes every record that has no key.
-void orderNewestFirst(QList<TestRecord> &records, const std::vector<TimeSortKey> &sortedKeys);

@@ -66,14 +66,6 @@ QString fieldOf(const Piece &piece)
     return piece.escaped ? TestRecord::unescapeField(text) : text.toString();
 }
 
-// The same for a field whose values repeat: those without escapes come from the pool.
-QString pooledFieldOf(const Piece &piece, TestRecord::TextPool *pool)
-{
-    if (!pool || piece.escaped)
-        return fieldOf(piece);
-    return pool->text(trimmedView(piece.text));
-}
-
 // Fields 12 to 14: "N/A" stands for an empty field.
 QString optionalFieldOf(const Piece &piece)
 {
@@ -179,25 +171,14 @@ TestRecord TestRecord::fromLine(const QString &line)
     return fromLine(QStringView(line));
 }
 
-TestRecord TestRecord::fromLine(QStringView line)
+QString TestRecord::logText(QStringView line)
 {
-    return fromLine(line, nullptr);
+    if (line.size() <= logTextLimit)
+        return line.toString();
+    return line.left(logTextLimit).toString() + QStringLiteral("... (%1 characters in all)").arg(line.size());
 }
 
-QString TestRecord::TextPool::text(QStringView view)
-{
-    if (view.size() > 8)
-        return view.toString();
-    uint hash = 0;
-    for (const QChar c : view)
-        hash = hash * 31 + c.unicode();
-    QString &entry = entries[(hash ^ (hash >> 8)) & 255];
-    if (entry != view)
-        entry = view.toString();
-    return entry;
-}
-
-TestRecord TestRecord::fromLine(QStringView line, TextPool *pool, bool warn)
+TestRecord TestRecord::fromLine(QStringView line, bool warn)
 {
     TestRecord record;
 
@@ -235,7 +216,7 @@ TestRecord TestRecord::fromLine(QStringView line, TextPool *pool, bool warn)
 
     if (bars != 1) {
         if (warn)
-            qCWarning(lcCore) << "Invalid CSV line format (expected 2 parts):" << line;
+            qCWarning(lcCore) << "Invalid CSV line format (expected 2 parts):" << logText(line);
         return record;
     }
     if (user.size() < 3) {
@@ -244,7 +225,7 @@ TestRecord TestRecord::fromLine(QStringView line, TextPool *pool, bool warn)
         return record;
     }
     record.userName = fieldOf(user[0]);
-    record.gender = pooledFieldOf(user[1], pool);
+    record.gender = fieldOf(user[1]);
     record.birthDate = fieldOf(user[2]);
 
     if (data.size() < 9) {
@@ -253,14 +234,14 @@ TestRecord TestRecord::fromLine(QStringView line, TextPool *pool, bool warn)
         return record;
     }
     record.testTime = fieldOf(data[0]);
-    record.rightSphere = pooledFieldOf(data[1], pool);
-    record.rightCylinder = pooledFieldOf(data[2], pool);
-    record.rightAxis = pooledFieldOf(data[3], pool);
-    record.leftSphere = pooledFieldOf(data[4], pool);
-    record.leftCylinder = pooledFieldOf(data[5], pool);
-    record.leftAxis = pooledFieldOf(data[6], pool);
-    record.ipd = pooledFieldOf(data[7], pool);
-    record.judgement = pooledFieldOf(data[8], pool);
+    record.rightSphere = fieldOf(data[1]);
+    record.rightCylinder = fieldOf(data[2]);
+    record.rightAxis = fieldOf(data[3]);
+    record.leftSphere = fieldOf(data[4]);
+    record.leftCylinder = fieldOf(data[5]);
+    record.leftAxis = fieldOf(data[6]);
+    record.ipd = fieldOf(data[7]);
+    record.judgement = fieldOf(data[8]);
     if (data.size() > 9)
         record.videoPath = optionalFieldOf(data[9]);
     if (data.size() > 10)

@@ -37,22 +37,15 @@ public:
     // The history line without its line feed.
     QString toLine() const;
     // Parses one line without its line end. A line it cannot use gives a record that isValid()
-    // rejects, after a warning.
+    // rejects, after a warning (warn = false leaves it out, for a caller that reports the line
+    // itself).
     static TestRecord fromLine(const QString &line);
-    static TestRecord fromLine(QStringView line);
+    static TestRecord fromLine(QStringView line, bool warn = true);
 
-    // Hands out one shared copy of the short texts that repeat from record to record (gender,
-    // refraction values, judgement), so that reading a large history allocates far less.
-    class TextPool
-    {
-    public:
-        QString text(QStringView view);
-
-    private:
-        QString entries[256];
-    };
-    // warn = false leaves out the warnings, for a caller that reports the line itself.
-    static TestRecord fromLine(QStringView line, TextPool *pool, bool warn = true);
+    // A line as it goes into the log: at most the first logTextLimit characters, and how many
+    // there were in all when it is longer. A broken file can hold a line of megabytes.
+    static constexpr int logTextLimit = 200;
+    static QString logText(QStringView line);
 
     // userName, gender, birthDate and testTime are all non-empty.
     bool isValid() const;

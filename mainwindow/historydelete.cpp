@@ -4,23 +4,15 @@
 #include "mainwindowlog.h"
 
 #include <QDebug>
-#include <QSet>
 #include <QThread>
 
 QPair<bool, int> deleteSelectedUsers(const QList<TestRecord> &selected)
 {
     qCDebug(lcMainWindow) << "[History] Delete thread started (TID:" << QThread::currentThreadId() << ")";
 
-    QSet<QPair<QString, QString>> people;
-    for (const TestRecord &record : selected)
-        people.insert(qMakePair(record.userName, record.birthDate));
-
     // Finding and deleting happen under one hold of the store's lock: a record saved by another
     // thread lands either before (and is judged like any other) or after, never in between.
-    const HistoryManager::MatchDeletion outcome
-        = HistoryManager::instance()->deleteRecordsMatching([&people](const TestRecord &record) {
-              return people.contains(qMakePair(record.userName, record.birthDate));
-          });
+    const HistoryManager::MatchDeletion outcome = HistoryManager::instance()->deleteRecordsOfUsers(selected);
 
     qCDebug(lcMainWindow) << "[History] Loaded" << outcome.total << "total records";
     qCDebug(lcMainWindow) << "[History] Found" << outcome.matched << "records to delete";

@@ -17,11 +17,11 @@
 #include <QPointer>
 #include <QScroller>
 #include <QScrollerProperties>
-#include <QSet>
 #include <QThread>
 #include <QThreadPool>
 #include <QtConcurrent>
 #include <iterator>
+#include <vector>
 
 namespace {
 
@@ -101,10 +101,10 @@ void HistoryPage::reloadKeepingChecks()
     // Off the GUI thread: a delete of a large history holds the store's lock for a rewrite.
     const quint64 load = ++listGeneration;
     ++listLoadsRunning;
-    auto *watcher = new QFutureWatcher<QList<TestRecord>>(this);
+    auto *watcher = new QFutureWatcher<HistoryRows>(this);
     const QPointer<HistoryPage> self(this);
     connect(watcher, &QFutureWatcherBase::finished, watcher, [self, watcher, load] {
-        const FutureResult<QList<TestRecord>> result = takeFutureResult(watcher->future());
+        const FutureResult<HistoryRows> result = takeFutureResult(watcher->future());
         watcher->deleteLater();
         if (!self)
             return;
@@ -119,32 +119,44 @@ void HistoryPage::reloadKeepingChecks()
                                                                 : result.error);
     });
     watcher->setFuture(QtConcurrent::run(QThreadPool::globalInstance(),
-                                         [] { return HistoryManager::instance()->uniqueUsers(); }));
+                                         [] { return HistoryManager::instance()->uniqueUserRows(); }));
 }
 
-void HistoryPage::showKeepingChecks(const QList<TestRecord> &users)
+void HistoryPage::showKeepingChecks(const HistoryRows &users)
 {
-    // The checks as they are now, taps made while the list loaded included.
-    QSet<QString> checkedPeople;
-    for (int row : historyModel->checkedRows()) {
-        const TestRecord record = historyModel->recordAt(row);
-        if (record.isValid())
-            checkedPeople.insert(record.userKey());
-    }
-
-    historyModel->setRecords(users);
-
-    int restored = 0;
-    for (int row = 0; row < historyModel->rowCount(); ++row) {
-        if (checkedPeople.contains(historyModel->recordAt(row).userKey())) {
-            historyModel->setData(historyModel->index(row, 0), true, Qt::CheckStateRole);
-            ++restored;
+    // The checks as they are now, taps made while the list loaded included. Rows of the same
+    // store compare by person (each row's person and each person's row were taken on the pool);
+    // only the checked rows of another store's list are read.
+    HistoryRows old = historyModel->rows();
+    QVector<int> restore;
+    if (old.personSpace() != 0 && old.personSpace() == users.personSpace()) {
+        const int oldRows = old.size();
+        for (int row = 0; row < oldRows; ++row) {
+            if (historyModel->isChecked(row)) {
+                if (restore.isEmpty())
+                    restore.reserve(oldRows - row);
+                const int now = users.rowOf(old.person(row));
+                if (now >= 0)
+                    restore.append(now);
+            }
+        }
+    } else {
+        for (const int row : historyModel->checkedRows()) {
+            const TestRecord record = old.record(row);
+            const int now = users.rowOfPerson(record.userName, record.birthDate);
+            if (now >= 0)
+                restore.append(now);
         }
     }
-    setAllSelected(historyModel->rowCount() > 0 && restored == historyModel->rowCount());
+
+    historyModel->setRows(users, restore);
+    setAllSelected(!restore.isEmpty() && restore.size() == historyModel->rowCount());
+    // The old list may hold the last reference to an older copy of the history's entries: it is
+    // let go on the pool, not here.
+    QThreadPool::globalInstance()->start([old = std::move(old)] { Q_UNUSED(old) });
 
     qCDebug(lcMainWindow) << "[History] Loaded" << historyModel->rowCount() << "unique users"
-                          << "(restored" << checkedPeople.size() << "selections)";
+                          << "(restored" << restore.size() << "selections)";
 }
 
 void HistoryPage::search()
@@ -158,7 +170,7 @@ void HistoryPage::search()
     ui->buttonSearch->setEnabled(false);
     ui->buttonSearch->setText(tr("Searching..."));
 
-    auto *watcher = new QFutureWatcher<QList<TestRecord>>(this);
+    auto *watcher = new QFutureWatcher<HistoryRows>(this);
     const QPointer<HistoryPage> self(this);
     const QPointer<HistoryTableModel> model(historyModel);
     connect(watcher, &QFutureWatcherBase::finished, watcher, [self, model, watcher, keyword, load] {
@@ -174,13 +186,13 @@ void HistoryPage::search()
             self->ui->buttonSearch->setText(tr("Search"));
         }
 
-        const FutureResult<QList<TestRecord>> result = takeFutureResult(watcher->future());
+        const FutureResult<HistoryRows> result = takeFutureResult(watcher->future());
         watcher->deleteLater();
         if (load != self->listGeneration)
             return; // a newer load or search replaces this one
 
         if (result.ok) {
-            model->setRecords(result.value);
+            model->setRows(result.value);
             self->setAllSelected(false);
             qCDebug(lcMainWindow) << "[History] Search found" << result.value.size() << "unique users";
             if (result.value.isEmpty() && !keyword.isEmpty())
@@ -199,7 +211,7 @@ void HistoryPage::search()
                   QObject::tr("OK"));
     });
     watcher->setFuture(QtConcurrent::run(QThreadPool::globalInstance(), [keyword] {
-        return HistoryManager::instance()->searchUniqueUsers(keyword);
+        return HistoryManager::instance()->searchUniqueUserRows(keyword);
     }));
 }
 
@@ -253,20 +265,15 @@ void HistoryPage::deleteChecked()
         return;
     }
 
-    QList<TestRecord> selected;
-    for (int row : rows)
-        selected.append(historyModel->recordAt(row));
-
     const int answer
-        = showBox(tr("Delete Records"), tr("Delete %1 user(s) and all records?").arg(selected.size()),
-                  tr("Yes"), QString(), tr("No"));
+        = showBox(tr("Delete Records"), tr("Delete %1 user(s) and all records?").arg(rows.size()), tr("Yes"),
+                  QString(), tr("No"));
     if (answer != 0) {
         ui->buttonHistoryDelete->setEnabled(true);
         return;
     }
 
-    qCDebug(lcMainWindow) << "[History] Starting background delete operation for" << selected.size()
-                          << "users";
+    qCDebug(lcMainWindow) << "[History] Starting background delete operation for" << rows.size() << "users";
 
     auto *watcher = new QFutureWatcher<QPair<bool, int>>(this);
     const QPointer<HistoryPage> self(this);
@@ -309,7 +316,14 @@ void HistoryPage::deleteChecked()
         qCDebug(lcMainWindow) << "[History] Delete operation completed:" << ok << ", deleted" << matched
                               << "records";
     });
-    watcher->setFuture(QtConcurrent::run(QThreadPool::globalInstance(), deleteSelectedUsers, selected));
+    // The checked people's records are read on the pool too: all of a long list may be checked.
+    const HistoryRows shown = historyModel->rows();
+    watcher->setFuture(QtConcurrent::run(QThreadPool::globalInstance(), [shown, rows] {
+        QList<TestRecord> selected;
+        for (const int row : rows)
+            selected.append(shown.record(row));
+        return deleteSelectedUsers(selected);
+    }));
     qCDebug(lcMainWindow) << "[History] FutureWatcher set, waiting for completion...";
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "historyindex.h"
 #include "testrecord.h"
 
 #include <QList>
@@ -54,7 +55,7 @@ signals:
     void quickTestRequested(const TestRecord &person, bool male);
 
 private:
-    void showKeepingChecks(const QList<TestRecord> &users);
+    void showKeepingChecks(const HistoryRows &users);
     void setAllSelected(bool selected);
     void openUserDetail(int row);
 

@@ -1,9 +1,9 @@
 #include "acuitydlg.h"
 #include "ui_acuitydlg.h"
 
-#include "acuityrecordstore.h"
 #include "eview.h"
 #include "eyetesthistory.h"
+#include "eyetestrecordstore.h"
 #include "visiontestslog.h"
 
 #include <QDateTime>

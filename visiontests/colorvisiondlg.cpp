@@ -685,9 +685,7 @@ void ColorVisionDlg::on_buttonHistoryDelete_clicked()
     if (result != QDialog::Accepted || clicked != confirmButton)
         return;
 
-    const QList<CvtRecord> records = CvtRecordStore::loadAll();
-    const QList<CvtRecord> kept = removeSelectedRecords(records, selectedRecords.values());
-    if (CvtRecordStore::rewrite(kept)) {
+    if (CvtRecordStore::removeRecords(selectedRecords.values())) {
         selectedRecords.clear();
         refreshHistory();
     } else {

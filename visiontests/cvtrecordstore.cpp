@@ -47,6 +47,22 @@ bool CvtRecordStore::rewrite(const QList<CvtRecord> &records, const QString &pat
     return true;
 }
 
+bool CvtRecordStore::removeRecords(const QList<int> &positions, const QString &path)
+{
+    const QString file = target(path);
+    QString error;
+    const bool ok = removeRecordLines(
+        file, positions,
+        [](const QByteArray &line) {
+            CvtRecord record;
+            return CvtRecord::fromLine(QString::fromUtf8(line), &record);
+        },
+        &error);
+    if (!ok)
+        qCDebug(lcVisionTests) << "cvt: cannot rewrite record file:" << file << error;
+    return ok;
+}
+
 QList<CvtRecord> CvtRecordStore::loadAll(const QString &path)
 {
     QList<CvtRecord> records;

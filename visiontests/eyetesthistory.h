@@ -86,7 +86,7 @@ private:
     Source source;
 };
 
-// The Source of a test whose records are Record, kept by Store (loadAll, saveAll).
+// The Source of a test whose records are Record, kept by Store (loadAll, removeRecords).
 template<typename Record, typename Store>
 EyeTestHistory::Source eyeTestHistorySource(bool (*matches)(const Record &, const QString &),
                                             std::function<QString(const EyeResult &)> resultText,
@@ -97,9 +97,7 @@ EyeTestHistory::Source eyeTestHistorySource(bool (*matches)(const Record &, cons
         const QList<Record> records = Store::loadAll();
         return QList<EyeTestRecord>(records.cbegin(), records.cend());
     };
-    source.remove = [](const QList<int> &positions) {
-        Store::saveAll(removeSelectedRecords(Store::loadAll(), positions));
-    };
+    source.remove = [](const QList<int> &positions) { Store::removeRecords(positions); };
     source.matches = [matches](const EyeTestRecord &record, const QString &keyword) {
         Record r;
         static_cast<EyeTestRecord &>(r) = record;

@@ -3,7 +3,7 @@
 
 #include "digitview.h"
 #include "eyetesthistory.h"
-#include "marsrecordstore.h"
+#include "eyetestrecordstore.h"
 #include "visiontestslog.h"
 
 #include <QDateTime>

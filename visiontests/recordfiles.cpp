@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <cerrno>
 #include <cstring>
 #include <unistd.h>
@@ -77,6 +78,10 @@ bool appendRecordLine(const QString &path, const QString &line, QString *error, 
         data += written;
         left -= written;
     }
+    // On the disk before it counts as saved: the battery may be cut right after the test. A new
+    // file's name must reach the disk as well.
+    if (failure.isEmpty() && ::fsync(file.handle()) != 0)
+        failure = QString::fromLocal8Bit(std::strerror(errno));
     if (!failure.isEmpty()) {
         // Leave no torn line behind.
         if (::ftruncate(file.handle(), oldSize) != 0)
@@ -84,6 +89,8 @@ bool appendRecordLine(const QString &path, const QString &line, QString *error, 
         setError(error, failure);
         return false;
     }
+    if (oldSize == 0)
+        platform::syncDirectory(QFileInfo(path).absolutePath());
     return true;
 }
 
@@ -96,6 +103,36 @@ bool rewriteRecordLines(const QString &path, const QStringList &lines, QString *
         bytes += '\n';
     }
     return platform::writeFileAtomically(path, bytes, error);
+}
+
+bool removeRecordLines(const QString &path, const QList<int> &positions,
+                       const std::function<bool(const QByteArray &line)> &isRecord, QString *error)
+{
+    QFile file(path);
+    if (file.exists() && !file.open(QIODevice::ReadOnly)) {
+        setError(error, file.errorString());
+        return false;
+    }
+    const QByteArray old = file.isOpen() ? file.readAll() : QByteArray();
+    file.close();
+
+    const QSet<int> drop(positions.cbegin(), positions.cend());
+    QByteArray kept;
+    kept.reserve(old.size());
+    int position = 0;
+    for (const QByteArray &line : old.split('\n')) {
+        if (isRecord(line)) {
+            if (!drop.contains(position++)) {
+                kept += line;
+                kept += '\n';
+            }
+        } else if (!line.trimmed().isEmpty()) {
+            kept += line;
+            kept += '\n';
+        }
+    }
+    makeParentDirectory(path);
+    return platform::writeFileAtomically(path, kept, error);
 }
 
 QByteArrayList readRecordLines(const QString &path)

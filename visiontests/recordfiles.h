@@ -1,15 +1,18 @@
 #pragma once
 
 #include <QByteArrayList>
+#include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 // The store directory of the three vision-test result files: "/mnt/UDISK/CAMCFG" (a device path)
 // when that directory exists at the moment of the call, else "CAMCFG" beside the executable.
 QString recordStoreDirectory();
 
 // Adds line and a line feed to the end of the file at path, creating the file and its directory.
-// True only when every byte reached the file. A failed append cuts the file back to its old
+// True only when every byte is on the disk: the file is synced, and so is its directory when the
+// line is the file's first. A failed append cuts the file back to its old
 // length; a file whose last line was torn earlier (no final line feed) gets one first, so the new
 // record always starts a line of its own. *openFailed (when given) tells whether the file could
 // not be opened at all.
@@ -24,3 +27,10 @@ bool rewriteRecordLines(const QString &path, const QStringList &lines, QString *
 // The raw lines of the file (split at line feeds, the line feeds removed, a last empty piece
 // dropped); empty when the file cannot be read.
 QByteArrayList readRecordLines(const QString &path);
+
+// Rewrites the file at path (as rewriteRecordLines does) without the records at the given
+// positions, counted among the lines that isRecord accepts. Every other line stays as it was, byte
+// for byte, except blank ones, which go: a torn line or one from another version is never lost to
+// an unrelated delete. Duplicate and out-of-range positions do no harm.
+bool removeRecordLines(const QString &path, const QList<int> &positions,
+                       const std::function<bool(const QByteArray &line)> &isRecord, QString *error = nullptr);

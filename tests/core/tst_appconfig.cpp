@@ -81,6 +81,8 @@ private Q_SLOTS:
     void validationBounds_data();
     void validationBounds();
     void failedValidationRewritesDefaults();
+    void fileThatDidNotReadBackWholeIsKept_data();
+    void fileThatDidNotReadBackWholeIsKept();
     void enumerationTexts_data();
     void enumerationTexts();
     void enumerationWrittenAsText();
@@ -282,6 +284,61 @@ void TestAppConfig::failedValidationRewritesDefaults()
     QVERIFY(!log.contains(QStringLiteral("Config validation failed")));
     QCOMPARE(again.autoPoweroffMin, 15);
     QCOMPARE(again.ambientLightSource, int(LightSourceForceCamera));
+}
+
+void TestAppConfig::fileThatDidNotReadBackWholeIsKept_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("reason");
+    // Qt's reader runs a value with an unbalanced quote on to the end of the file, with no error.
+    QTest::newRow("stray quote swallows later keys")
+        << QStringLiteral("[global]\nlanguage=Spanish\n"
+                          "[printer]\nbt_id=\"AA:BB:CC:DD:EE:FF\nwifi_id=cloud-7\n"
+                          "[timezone]\nzone=55\n"
+                          "[video_export]\nenabled=true\nemail=ops@example.org\n")
+        << QStringLiteral("Config file did not read back whole: key \"printer/wifi_id\" is missing");
+    QTest::newRow("stray quote in the last value")
+        << QStringLiteral("[timezone]\nzone=55\n[printer]\nbt_id=\"AA:BB:CC:DD:EE:FF\n\n")
+        << QStringLiteral(
+               "Config file did not read back whole: the value of \"printer/bt_id\" runs over several "
+               "lines");
+    QTest::newRow("stray quote in a group header")
+        << QStringLiteral("[glo\"bal]\nlanguage=Spanish\n[timezone]\nzone=55\n")
+        << QStringLiteral("Config file did not read back whole: key \"timezone/zone\" is missing");
+}
+
+void TestAppConfig::fileThatDidNotReadBackWholeIsKept()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, reason);
+    {
+        QFile f(configPath());
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(text.toUtf8());
+    }
+    const QString invalidPath = configPath() + QStringLiteral(".invalid");
+    {
+        LogCapture log;
+        AppConfig config(nullptr, configPath());
+        QVERIFY2(log.contains(QtWarningMsg, reason), qPrintable(log.texts().join(QLatin1Char('\n'))));
+        QVERIFY(log.contains(QtWarningMsg, QStringLiteral("Config validation failed, using defaults")));
+        QVERIFY(log.contains(QtWarningMsg, QStringLiteral("Invalid settings kept in ") + invalidPath));
+        QCOMPARE(config.dump(), defaultDump);
+        // A save afterwards does not reach the kept file.
+        config.timezone = 10;
+        config.saveTimezone();
+    }
+    // Every setting of the file survives beside it, byte for byte.
+    QCOMPARE(readText(invalidPath), text);
+    // What Qt read of the mangled file is not written back: the file holds the defaults, and the
+    // next start reads it whole.
+    const QString now = readText(configPath());
+    QVERIFY2(!now.contains(QLatin1Char('"')), qPrintable(now));
+    QVERIFY(now.contains(QStringLiteral("zone=10")));
+    LogCapture log;
+    AppConfig again(nullptr, configPath());
+    QVERIFY2(!log.contains(QStringLiteral("did not read back whole")), qPrintable(log.texts().join('\n')));
+    QCOMPARE(again.timezone, 10);
 }
 
 void TestAppConfig::enumerationTexts_data()

@@ -163,6 +163,9 @@ private slots:
     void cacheLivesSixtySeconds();
     void cacheSeesExternalAppend();
     void cacheOfMissingFileWaitsForAgeOrOwnSave();
+    void ownSavesAndDeletesKeepTheCache();
+    void deleteKeepsLinesThatGiveNoRecord();
+    void badLineIsLoggedShort();
     void uniqueUsersTakesTheNewestPerPerson();
     void groupKeepsFirstOfEqualTimes();
     void search_data();
@@ -467,6 +470,8 @@ void TestHistoryManager::cacheLivesSixtySeconds()
 {
     Fixture f(sampleHistory());
     const QDateTime start(QDate(2024, 3, 8), QTime(9, 0));
+    const QDateTime modified = QDateTime::currentDateTime().addSecs(-3600);
+    setModified(f.file(), modified);
     FakeClock clock(start);
     LogCapture log;
     const QString read = QStringLiteral("records from file");
@@ -475,8 +480,20 @@ void TestHistoryManager::cacheLivesSixtySeconds()
     f.hm().allRecords();
     QCOMPARE(log.count(read), 1);
     QVERIFY(log.contains(QtDebugMsg, QStringLiteral("Using cached records (age: 59 seconds)")));
+    // Aged, with the file exactly as the store knows it: kept without reading the file again.
     clock.set(start.addSecs(60));
-    f.hm().allRecords();
+    QCOMPARE(f.hm().recordCount(), sampleHistory().size());
+    QCOMPARE(log.count(read), 1);
+    QVERIFY(log.contains(QtDebugMsg, QStringLiteral("File unchanged, keeping cached records")));
+
+    // Another process rewrites the file and sets its modification time back: not noticed while the
+    // cache is fresh, read again once it has aged.
+    QVERIFY(f.root.write(dataPath, linesOf(sampleHistory().mid(0, 2))));
+    setModified(f.file(), modified);
+    clock.set(start.addSecs(119));
+    QCOMPARE(f.hm().recordCount(), sampleHistory().size());
+    clock.set(start.addSecs(120));
+    QCOMPARE(f.hm().recordCount(), 2);
     QCOMPARE(log.count(read), 2);
     // A clock set back gives a negative age, which still counts as fresh.
     clock.set(start.addSecs(-3600));
@@ -527,6 +544,77 @@ void TestHistoryManager::cacheOfMissingFileWaitsForAgeOrOwnSave()
     QVERIFY(f.hm().saveRecord(
         makeRecord(QStringLiteral("Dan"), QStringLiteral("2014-01-01"), QStringLiteral("2024-03-09 10:00"))));
     QCOMPARE(f.hm().recordCount(), sampleHistory().size() + 1);
+}
+
+void TestHistoryManager::ownSavesAndDeletesKeepTheCache()
+{
+    Fixture f(sampleHistory());
+    FakeClock clock(QDateTime(QDate(2024, 3, 8), QTime(9, 0)));
+    LogCapture log;
+    const QString read = QStringLiteral("records from file");
+    QCOMPARE(f.hm().uniqueUsers().size(), 4);
+    QCOMPARE(log.count(read), 1);
+
+    // A saved record joins the cache: the file is not read again, and the record is in its place.
+    const TestRecord dan
+        = makeRecord(QStringLiteral("Dan"), QStringLiteral("2014-01-01"), QStringLiteral("2024-03-06 12:00"));
+    const TestRecord bob
+        = makeRecord(QStringLiteral("Bob"), QStringLiteral("2016-07-21"), QStringLiteral("2024-03-09 10:00"));
+    QVERIFY(f.hm().saveRecord(dan));
+    QVERIFY(f.hm().saveRecord(bob));
+    QCOMPARE(namesAndTimes(f.hm().uniqueUsers()),
+             QStringList({ "Bob@2024-03-09 10:00", "Ann@2024-03-07 11:00", "Dan@2024-03-06 12:00",
+                           "Cleo Marsh@2024-02-28 12:00", "Ann@2024-02-01 08:45" }));
+    QCOMPARE(f.hm().recordsForUser(QStringLiteral("Bob"), QStringLiteral("2016-07-21")).size(), 2);
+    QCOMPARE(log.count(read), 1);
+
+    // So does a delete.
+    QVERIFY(f.hm().deleteRecords({ 0, 2 }));
+    QCOMPARE(namesAndTimes(f.hm().allRecords()),
+             QStringList({ "Ann@2024-03-07 11:00", "Bob@2024-03-05 10:15", "Cleo Marsh@2024-02-28 12:00",
+                           "Ann@2024-02-01 08:45", "Ann@2024-01-10 09:00", "Ann@2023-11-30 16:20" }));
+    QCOMPARE(log.count(read), 1);
+
+    // What the cache holds is what a fresh start reads.
+    HistoryManager fresh(f.file());
+    QCOMPARE(namesAndTimes(fresh.allRecords()), namesAndTimes(f.hm().allRecords()));
+}
+
+void TestHistoryManager::deleteKeepsLinesThatGiveNoRecord()
+{
+    // A line from another version, a line of invalid UTF-8 and a line torn by a power cut.
+    const QByteArray other = "v2|Ann|2015-02-03|2024-01-11 09:00|Pass\n";
+    const QByteArray binary = "\xff\xfe,\x80|\xc3\n";
+    const QByteArray torn = "Bob,Male,2016-07-21|2024-03-05 10:15,+0.5";
+    const QList<TestRecord> history = sampleHistory();
+    Fixture f;
+    QVERIFY(f.root.write(
+        dataPath, linesOf(history.mid(0, 3)) + other + "\n" + binary + linesOf(history.mid(3)) + torn));
+    QCOMPARE(f.hm().recordCount(), history.size());
+    QVERIFY(f.hm().deleteRecords({ 1 })); // Bob
+    // The records newest first, then every line that gave none, as it was; blank lines go.
+    QCOMPARE(f.content(), linesOf(f.hm().allRecords()) + other + binary + torn + '\n');
+    QCOMPARE(f.hm().recordCount(), history.size() - 1);
+    // And again on the next delete, after the file was read afresh.
+    HistoryManager fresh(f.file());
+    QVERIFY(fresh.deleteRecords({ 0 }));
+    QCOMPARE(f.content(), linesOf(fresh.allRecords()) + other + binary + torn + '\n');
+}
+
+void TestHistoryManager::badLineIsLoggedShort()
+{
+    // Two megabytes of a line without a separator: the log gets its start and its length.
+    const QByteArray huge(2 * 1024 * 1024, 'x');
+    Fixture f;
+    QVERIFY(f.root.write(dataPath, linesOf(sampleHistory()) + huge + '\n'));
+    LogCapture log;
+    QCOMPARE(f.hm().recordCount(), sampleHistory().size());
+    const QString start = QString(TestRecord::logTextLimit, QLatin1Char('x'));
+    const QString told = QStringLiteral("\"%1... (2097152 characters in all)\"").arg(start);
+    QCOMPARE(log.count(QStringLiteral("Invalid CSV line format (expected 2 parts): ") + told), 1);
+    QCOMPARE(log.count(QStringLiteral("Invalid record at line 7 : ") + told), 1);
+    for (const QString &text : log.texts())
+        QVERIFY2(text.size() < 1000, qPrintable(text.left(100)));
 }
 
 void TestHistoryManager::uniqueUsersTakesTheNewestPerPerson()

@@ -10,7 +10,6 @@
 // Run under a real display (Xvfb, 1024x600) with a device tree, a working directory and an update
 // server of its own; scripts/look walk prepares them (OCULANE_UPDATE_SITE names the server's files):
 //   look_walk OUTPUT_DIR
-#include "acuityrecordstore.h"
 #include "application.h"
 #include "btlistdlg.h"
 #include "cvtrecord.h"
@@ -18,10 +17,10 @@
 #include "devicepath.h"
 #include "digitview.h"
 #include "eview.h"
+#include "eyetestrecordstore.h"
 #include "historymanager.h"
 #include "maindialog.h"
 #include "maindialogfixture.h"
-#include "marsrecordstore.h"
 #include "msgdialog.h"
 #include "testrecord.h"
 #include "textfit.h"

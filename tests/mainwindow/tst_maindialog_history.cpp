@@ -149,6 +149,7 @@ private Q_SLOTS:
     void enteringThePageNeverWaitsForTheStore();
     void overlappingSearchesRestoreTheCaption();
     void deleteRemovesEveryRecordOfTheCheckedPeople();
+    void deleteKeepsLinesThatGiveNoRecord();
     void deleteNeedsACheckAndAConfirmation_data();
     void deleteNeedsACheckAndAConfirmation();
     void deleteOfPeopleAlreadyGone();
@@ -452,6 +453,30 @@ void TestMainDialogHistory::deleteRemovesEveryRecordOfTheCheckedPeople()
     QVERIFY(!MainDialogTestAccess::historyAllSelected(w));
     QVERIFY(log.contains("[History] Starting background delete operation for 2 users"));
     QVERIFY(log.contains("[History] Delete operation completed: true , deleted 5 records"));
+}
+
+void TestMainDialogHistory::deleteKeepsLinesThatGiveNoRecord()
+{
+    seed({ makeRecord("Ann", "Female", "2015-03-04", "2024-01-01 10:00"),
+           makeRecord("Bob", "Male", "2014-02-03", "2024-01-04 10:00") });
+    // A line torn by a power cut and one from another version, written behind the store.
+    const QByteArray torn = "Cleo,Female,2013-07-08|2024-01-07 10:00,+0.2";
+    const QByteArray other = "v2;Dan;Male;2012-01-01;2024-01-08 10:00";
+    {
+        QFile file(store()->dataFile());
+        QVERIFY(file.open(QIODevice::Append));
+        file.write(other + '\n' + torn);
+    }
+    openHistoryPage();
+    QCOMPARE(rowNames(w), (QStringList { "Bob|2014-02-03", "Ann|2015-03-04" }));
+    checkRows({ rowOf(w, "Bob", "2014-02-03") });
+    QVERIFY(pressDeleteAndConfirm());
+    BoxReader result;
+    QVERIFY(waitUntil([&] { return result.answered(); }));
+    QCOMPARE(result.text, QString("Success / Deleted 1 record(s) successfully"));
+    QCOMPARE(fileLines(),
+             (QStringList { makeRecord("Ann", "Female", "2015-03-04", "2024-01-01 10:00").toLine(),
+                            QString::fromUtf8(other), QString::fromUtf8(torn) }));
 }
 
 void TestMainDialogHistory::deleteNeedsACheckAndAConfirmation_data()

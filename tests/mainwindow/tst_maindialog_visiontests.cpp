@@ -1,12 +1,11 @@
 // The acuity and Mars tests from the extended page: the entry checks, and each test run through
 // its answer keys to the line it saves, with the configurations the application ships.
 #include "acuitydlg.h"
-#include "acuityrecordstore.h"
 #include "digitview.h"
 #include "eview.h"
+#include "eyetestrecordstore.h"
 #include "maindialogfixture.h"
 #include "marsdlg.h"
-#include "marsrecordstore.h"
 #include "modalanswerer.h"
 
 #include <QLabel>

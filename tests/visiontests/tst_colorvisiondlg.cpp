@@ -191,6 +191,7 @@ private slots:
     void deleteAsksAndActsOnlyOnTheDeleteButton_data();
     void deleteAsksAndActsOnlyOnTheDeleteButton();
     void deleteWithNothingSelected();
+    void deleteKeepsLinesThatAreNoRecords();
     void deleteThatCannotRewriteKeepsEverything();
     void missingConfigurationEndsWithTheErrorBox();
     void chineseCatalogue();
@@ -840,6 +841,36 @@ void TestColorVisionDlg::deleteWithNothingSelected()
     QVERIFY(answer.answered());
     QCOMPARE(shown, QStringLiteral("Delete Records|Please select records to delete."));
     QCOMPARE(storedLines(), before);
+}
+
+void TestColorVisionDlg::deleteKeepsLinesThatAreNoRecords()
+{
+    // A line from another version, invalid UTF-8 and a line torn by a power cut (no line feed)
+    // are no records; deleting a record must not take them along.
+    const QByteArray other = "v2;Ann;Female;2015-06-01;2026-01-01 08:00;Normal\n";
+    const QByteArray binary = "\xff\xfe garbage \x80\n";
+    const QByteArray torn = "Eve,Female,2013-01-01|2026-01-05 09:00,Normal Co";
+    {
+        QFile file(storePath());
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(CvtRecord::toLine(record("A", "2026-01-01 09:00", false)).toUtf8() + '\n' + other + binary
+                   + CvtRecord::toLine(record("B", "2026-01-02 09:00", true)).toUtf8() + "\n\n" + torn);
+    }
+    QWidget *d = open();
+    click(d, "buttonHistoryEntry");
+    auto *table = child<QTableWidget>(d, "tableHistory");
+    QCOMPARE(table->rowCount(), 2);
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      table->visualRect(table->model()->index(0, 0)).center()); // B
+    ModalAnswerer answer(ModalAnswerer::clickButton(QStringLiteral("buttonRight1")));
+    click(d, "buttonHistoryDelete");
+    QVERIFY(answer.answered());
+    QCOMPARE(table->rowCount(), 1);
+    QFile file(storePath());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(),
+             CvtRecord::toLine(record("A", "2026-01-01 09:00", false)).toUtf8() + '\n' + other + binary + torn
+                 + '\n');
 }
 
 void TestColorVisionDlg::deleteThatCannotRewriteKeepsEverything()

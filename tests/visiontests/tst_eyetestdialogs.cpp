@@ -3,14 +3,13 @@
 // delete. Each test writes the configuration it needs beside this executable (a folder of its own)
 // and keeps its result files in its own device tree.
 #include "acuitydlg.h"
-#include "acuityrecordstore.h"
 #include "digitview.h"
 #include "eview.h"
 #include "eyetesthistory.h"
+#include "eyetestrecordstore.h"
 #include "keypaddlg.h"
 #include "logcapture.h"
 #include "marsdlg.h"
-#include "marsrecordstore.h"
 #include "modalanswerer.h"
 #include "msgdialog.h"
 #include "tempdeviceroot.h"
@@ -525,7 +524,7 @@ void seedThree(const QString &kind)
     lines += "2025-02-20 08:00,,Male,2017-01-01,2000,0.50,4.7,0,0.50,4.7,0\n";
     lines += acuity ? "2025-03-01 09:15,Ann,Female,2016-04-12,2000,1.00,5.0,0,1.00,5.0,0\n"
                     : "2025-03-01 09:15,Ann,Female,2016-04-12,2000,1.65,0.0224,0,0.00,0.0000,1\n";
-    lines += "not a record, too short\n"; // neither shown nor counted, and gone after a delete
+    lines += "not a record, too short\n"; // neither shown nor counted, and kept by a delete
     lines += "2025-04-02 10:30,Bo,Male,2018-11-30,2000,0.40,4.6,0,0.00,0.0,1\n";
     lines += "2025-04-03 11:45,Carla,Female,2015-03-07,2000,0.80,4.9,0,0.60,4.8,0\n";
     writeFile(resultFile(kind), lines);
@@ -695,6 +694,9 @@ void TestEyeTestDialogs::historyDelete()
     QFETCH(QString, kind);
     seedThree(kind);
     const QString path = resultFile(kind);
+    // A line torn by a power cut: no record, no line feed.
+    const QByteArray torn = "2025-04-04 12:00,Dee,Female,2014-";
+    writeFile(path, fileBytes(path) + torn);
     const QByteArray before = fileBytes(path);
     auto dlg = makeDialog(kind);
     click(dlg.get(), QStringLiteral("buttonRecords"));
@@ -746,10 +748,14 @@ void TestEyeTestDialogs::historyDelete()
     confirm(ModalAnswerer::clickButton(QStringLiteral("buttonRight1")));
     QCOMPARE(column(table, 1), (QStringList { "Carla", "Bo" }));
     QCOMPARE(text(dlg.get(), "labelHistoryNote"), QStringLiteral("2 / 1000 records"));
+    // The lines that are no records stay as they were, in their places.
     const QList<QByteArray> lines = fileBytes(path).split('\n');
-    QCOMPARE(lines.size(), 3);
-    QVERIFY(lines.at(0).startsWith("2025-04-02 10:30,Bo,"));
-    QVERIFY(lines.at(1).startsWith("2025-04-03 11:45,Carla,"));
+    QCOMPARE(lines.size(), 5);
+    QCOMPARE(lines.at(0), QByteArray("not a record, too short"));
+    QVERIFY(lines.at(1).startsWith("2025-04-02 10:30,Bo,"));
+    QVERIFY(lines.at(2).startsWith("2025-04-03 11:45,Carla,"));
+    QCOMPARE(lines.at(3), torn);
+    QCOMPARE(lines.at(4), QByteArray());
     QVERIFY(iconIs(table->item(0, 0)->icon(), false));
 }
 

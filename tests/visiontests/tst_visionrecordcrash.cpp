@@ -1,6 +1,5 @@
-#include "acuityrecordstore.h"
 #include "cvtrecordstore.h"
-#include "marsrecordstore.h"
+#include "eyetestrecordstore.h"
 #include "visionrecordqueries.h"
 
 #include <QtTest>
@@ -118,6 +117,8 @@ private slots:
     void killAtTheRenameKeepsTheOldFile();
     void killDuringRewriteKeepsACompleteFile_data() { addKinds(); }
     void killDuringRewriteKeepsACompleteFile();
+    void savedResultIsOnTheDisk_data();
+    void savedResultIsOnTheDisk();
 };
 
 void TestVisionRecordCrash::killAtTheRenameKeepsTheOldFile()
@@ -183,6 +184,50 @@ void TestVisionRecordCrash::killDuringRewriteKeepsACompleteFile()
     qInfo("%s: one rewrite %lld us, %d kills, %d of them during a rewrite, %d records left", qPrintable(kind),
           rewriteUs, kills, killedMidRewrite, loadedCount(kind, path));
     QVERIFY2(killedMidRewrite >= minimumMidRewrite, qPrintable(QString::number(killedMidRewrite)));
+}
+
+void TestVisionRecordCrash::savedResultIsOnTheDisk_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("existing");
+    QTest::addColumn<bool>("failSync");
+    QTest::addColumn<QByteArray>("printed");
+    for (const char *kind : { "cvt", "acuity", "mars" }) {
+        // The first line of a new file also syncs the directory that now names the file.
+        QTest::addRow("%s, new file", kind)
+            << kind << false << false << QByteArray("saved=1 file=1 directory=1\n");
+        QTest::addRow("%s, appended", kind)
+            << kind << true << false << QByteArray("saved=1 file=1 directory=0\n");
+        QTest::addRow("%s, sync fails", kind)
+            << kind << true << true << QByteArray("saved=0 file=1 directory=0\n");
+    }
+}
+
+void TestVisionRecordCrash::savedResultIsOnTheDisk()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, existing);
+    QFETCH(bool, failSync);
+    QFETCH(QByteArray, printed);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(kind + QStringLiteral("_result.txt"));
+    const QByteArray before = existing ? resultFile(kind, 3) : QByteArray();
+    if (existing)
+        QVERIFY(writeFile(path, before));
+    QProcess appender;
+    QStringList arguments { kind, path };
+    if (failSync)
+        arguments << QStringLiteral("--fail-fsync");
+    appender.start(QStringLiteral(VISIONRECORDS_APPENDER), arguments);
+    QVERIFY(appender.waitForFinished(30000));
+    QCOMPARE(appender.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(appender.readAllStandardOutput(), printed);
+    // A result that could not be synced is not reported saved, and leaves no part of its line.
+    if (failSync)
+        QCOMPARE(readFile(path), before);
+    else
+        QCOMPARE(loadedCount(kind, path), existing ? 4 : 1);
 }
 
 QTEST_GUILESS_MAIN(TestVisionRecordCrash)

@@ -1,7 +1,6 @@
-#include "acuityrecordstore.h"
 #include "cvtrecordstore.h"
+#include "eyetestrecordstore.h"
 #include "logcapture.h"
-#include "marsrecordstore.h"
 #include "recordfields.h"
 #include "tempdeviceroot.h"
 #include "visionrecordqueries.h"

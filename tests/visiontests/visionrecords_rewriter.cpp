@@ -1,14 +1,13 @@
-// Deletes the first record of a vision-test result file again and again (one rewrite each time)
+// Deletes the first record of a vision-test result file again and again (one rewrite each time, as
+// the history pages delete)
 // until the file is empty or the program is killed:
 //   visionrecords_rewriter cvt|acuity|mars PATH [--die-at-rename]
 // It prints "rewrite" the moment each rewrite opens its temporary file, and "renamed" with the
 // microseconds since then once the file is replaced. The crash test kills it at points spread over a
 // rewrite; with --die-at-rename it kills itself the moment the first rewrite is about to replace
 // the file.
-#include "acuityrecordstore.h"
 #include "cvtrecordstore.h"
-#include "marsrecordstore.h"
-#include "visionrecordqueries.h"
+#include "eyetestrecordstore.h"
 
 #include <QCoreApplication>
 #include <csignal>
@@ -36,20 +35,11 @@ template<typename Store> int deleteUntilEmpty(const QString &path)
         const auto records = Store::loadAll(path);
         if (records.isEmpty())
             return 0;
-        if (!Store::saveAll(removeSelectedRecords(records, { 0 }), path))
+        if (!Store::removeRecords({ 0 }, path))
             return 1;
     }
 }
 
-// The cvt store names its rewrite differently.
-struct CvtStore
-{
-    static QList<CvtRecord> loadAll(const QString &path) { return CvtRecordStore::loadAll(path); }
-    static bool saveAll(const QList<CvtRecord> &records, const QString &path)
-    {
-        return CvtRecordStore::rewrite(records, path);
-    }
-};
 } // namespace
 
 // Stands in for the C library's rename() in this program, the stores' included.
@@ -114,7 +104,7 @@ int main(int argc, char **argv)
     std::puts("ready");
     std::fflush(stdout);
     if (kind == QLatin1String("cvt"))
-        return deleteUntilEmpty<CvtStore>(path);
+        return deleteUntilEmpty<CvtRecordStore>(path);
     if (kind == QLatin1String("acuity"))
         return deleteUntilEmpty<AcuityRecordStore>(path);
     return deleteUntilEmpty<MarsRecordStore>(path);
