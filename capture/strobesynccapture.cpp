@@ -1,33 +1,15 @@
 #include "strobesynccapture.h"
 
+#include "clock.h"
 #include "irledcontroller.h"
 #include "videorecorder.h"
-
-#include <cerrno>
-#include <chrono>
-#include <ctime>
-
-namespace {
-
-// Sleeps the whole time, also when a signal interrupts the sleep.
-void sleepUs(int64_t us)
-{
-    timespec request { time_t(us / 1000000), long(us % 1000000) * 1000 };
-    timespec remaining {};
-    while (nanosleep(&request, &remaining) != 0 && errno == EINTR)
-        request = remaining;
-}
-
-} // namespace
 
 StrobeSyncCapture::Outcome StrobeSyncCapture::run(VideoRecorder &recorder, IRLedController &leds,
                                                   const Plan &plan)
 {
-    using Clock = std::chrono::steady_clock;
-    const Clock::time_point start = Clock::now();
-    const auto now = [start] {
-        return int64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count());
-    };
+    using platform::MonotonicClock;
+    const int64_t start = MonotonicClock::nowNs();
+    const auto now = [start] { return MonotonicClock::nowNs() - start; };
     const auto count = [&] { return plan.countStrobes ? leds.strobeCount() : uint64_t(0); };
 
     Outcome o;
@@ -63,7 +45,7 @@ StrobeSyncCapture::Outcome StrobeSyncCapture::run(VideoRecorder &recorder, IRLed
             return fail(Start, false);
         o.startedNs = now();
         o.countAtStarted = count();
-        sleepUs(plan.armDelayUs);
+        MonotonicClock::sleepUs(plan.armDelayUs);
     }
     o.armingNs = now();
     if (!leds.arm())
@@ -76,7 +58,7 @@ StrobeSyncCapture::Outcome StrobeSyncCapture::run(VideoRecorder &recorder, IRLed
     // The activation point is fixed relative to the edge; a later arming activates at once.
     const int64_t remaining = plan.activationUs - Outcome::us(o.edgeNs, o.armedNs);
     if (remaining >= 1)
-        sleepUs(remaining);
+        MonotonicClock::sleepUs(remaining);
     o.activatingNs = now();
     if (recorder.activateRecording() < 0)
         return fail(Activate, false);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <cstdint>
 #include <functional>
 
 namespace platform {
@@ -15,6 +16,19 @@ public:
 
     // Installs a replacement source of "now"; an empty function restores the system clock.
     static void setSource(std::function<QDateTime()> source);
+};
+
+// Monotonic time for the timings that must not follow the wall clock (the time points and the
+// pauses of the strobe-synchronised capture). Tests replace it; production never does.
+class MonotonicClock
+{
+public:
+    static int64_t nowNs();
+    // Sleeps the whole time, also when a signal interrupts the sleep.
+    static void sleepUs(int64_t us);
+
+    // Installs a replacement of both; empty functions restore the system's.
+    static void setSource(std::function<int64_t()> nowNs, std::function<void(int64_t)> sleepUs);
 };
 
 } // namespace platform

@@ -143,6 +143,7 @@ private slots:
     {
         LogCapture log;
         StderrCapture err;
+        FakeMonotonicClock clock;
         openCameraWithPreview();
         VideoRecorder *rec = MainDialogTestAccess::recorder(page.get());
         QSignalSpy finished(rec, &VideoRecorder::recordingFinished);
@@ -162,16 +163,17 @@ private slots:
         QCOMPARE(QImage(shot).size(), QSize(1920, 1080));
         QVERIFY(log.contains("[Camera] Phase 1: Preparing recording pipeline..."));
         // The timing report.
+        // The timing report: the recording activated 15,167 us after the edge, the arming and the
+        // activation together within their budget.
         const int report = err.indexOf("=== [TIMING + SKIP FRAME] ===");
         QVERIFY(report >= 0);
-        QVERIFY(err.lines().value(report + 1).startsWith("Phase 1 (prepare): "));
-        QVERIFY(QRegularExpression("^Phase 2: arm=\\d+us, wait=\\d+us, enable=\\d+us \\(phase=\\d+%\\)$")
-                    .match(err.lines().value(report + 2))
-                    .hasMatch());
-        QCOMPARE(err.lines().value(report + 3),
-                 QString("Strategy: Skip 1 frame in encoder -> Frame0 = LED0"));
-        QCOMPARE(err.lines().value(report + 4), QString("============================="));
-        QVERIFY(log.contains("[Sync] Critical section"));
+        QCOMPARE(err.lines().mid(report + 1, 4),
+                 QStringList({ "Phase 1 (prepare): 0us",
+                               "Phase 2: arm=0us, wait=15167us, enable=15167us (phase=91%)",
+                               "Strategy: Skip 1 frame in encoder -> Frame0 = LED0",
+                               "=============================" }));
+        QVERIFY(log.contains(QtDebugMsg, "[Sync] Critical section: 0 us - LED0/Frame0 should be aligned"));
+        QVERIFY(!log.contains("sync may be off"));
 
         // Without a Wi-Fi link the finished recording goes no further than a box.
         QString uploadBox;
@@ -190,6 +192,26 @@ private slots:
         QVERIFY(ui->buttonPhoto->isEnabled() && ui->buttonFlash->isEnabled());
         QCOMPARE(MainDialogTestAccess::overlay(page.get())->state(), ViewfinderOverlay::RecordingFinished);
         QCOMPARE(get("enable"), QByteArray("0\n"));
+    }
+
+    void slowArmingIsReported()
+    {
+        // Every step between two time points takes 3 ms: the arming and the activation together
+        // take 6 ms, over their 5 ms budget, and the activation still comes at its point after
+        // the edge when that has not passed.
+        LogCapture log;
+        StderrCapture err;
+        FakeMonotonicClock clock(3000);
+        openCameraWithPreview();
+        QTest::mouseClick(ui->buttonPhoto, Qt::LeftButton);
+        QVERIFY(MainDialogTestAccess::recorder(page.get())->isRecording());
+        const int report = err.indexOf("=== [TIMING + SKIP FRAME] ===");
+        QVERIFY(report >= 0);
+        QCOMPARE(err.lines().mid(report + 1, 2),
+                 QStringList({ "Phase 1 (prepare): 3000us",
+                               "Phase 2: arm=6000us, wait=12167us, enable=21167us (phase=8%)" }));
+        QVERIFY(log.contains(QtWarningMsg, "[Sync] Critical section took 6000 us (>5ms), sync may be off"));
+        QVERIFY(!log.contains("should be aligned"));
     }
 
     void noStrobeEdgeCancels()

@@ -32,3 +32,15 @@ QDateTime FakeClock::now() const
     QMutexLocker lock(&m_mutex);
     return m_now;
 }
+
+FakeMonotonicClock::FakeMonotonicClock(int64_t stepUs)
+    : m_stepNs(stepUs * 1000)
+{
+    platform::MonotonicClock::setSource([this] { return m_ns.fetch_add(m_stepNs); },
+                                        [this](int64_t us) { m_ns += us * 1000; });
+}
+
+FakeMonotonicClock::~FakeMonotonicClock()
+{
+    platform::MonotonicClock::setSource({}, {});
+}
