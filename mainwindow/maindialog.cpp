@@ -19,6 +19,10 @@
 #include <QFrame>
 #include <QPushButton>
 #include <QTimer>
+#include <QtPlugin>
+
+// The form's file icons are read when they are first shown (lazyiconengine.h).
+Q_IMPORT_PLUGIN(LazyIconEnginePlugin)
 
 namespace {
 

@@ -67,6 +67,7 @@ private Q_SLOTS:
     void startWorkFollowsTheFirstFrame();
     void hiddenWindowStartsWorkAtOnce();
     void pressStartsWorkAtOnce();
+    void offScreenIconsWaitForTheirPage();
 
     void validateInfoInputChecks_data();
     void validateInfoInputChecks();
@@ -349,6 +350,25 @@ void TestMainDialog::pressStartsWorkAtOnce()
     QVERIFY(MainDialogTestAccess::firmwareUpgrader(&w));
     QTest::mouseRelease(&w, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!MainDialogTestAccess::btPrinterService(&w)->isScanning(), 30000);
+}
+
+void TestMainDialog::offScreenIconsWaitForTheirPage()
+{
+    MainDialogFixture f;
+    QVERIFY(f.isValid());
+    f.create();
+    // The form's file icons are the lazy ones; they read their files when first drawn.
+    QByteArray stream;
+    {
+        QDataStream out(&stream, QIODevice::WriteOnly);
+        out << f.ui()->buttonHistoryReturn->icon();
+    }
+    QDataStream in(stream);
+    QString key;
+    in >> key;
+    QCOMPARE(key, QStringLiteral("LazyIconEngine"));
+    // Drawn, it is the same picture as the file's own icon.
+    QVERIFY(sameIcon(f.ui()->buttonHistoryReturn->icon(), QStringLiteral(":/png/history/return@2x.png")));
 }
 
 void TestMainDialog::validateInfoInputChecks_data()
