@@ -6,10 +6,11 @@
 #include <QVector>
 
 // An icon made from image files ("png", "jpg") that reads them on its first use instead of when it
-// is made. The form sets some fifty icons on pages that are not on screen when the program starts;
-// decoding them all up front cost a third of building the form and most of its memory. On its
-// first use the icon becomes Qt's own file icon, made from the same files in the same order, so it
-// looks and measures exactly as before.
+// is made. The form sets some fifty icons, most of them on pages that are not on screen when the
+// program starts; decoding them all while the form was built took milliseconds and over a megabyte
+// before the first picture. On its first use the icon becomes Qt's own file icon, made from the
+// same files in the same order, so it looks and measures exactly as before. (Scaled screens keep
+// Qt's own engine.)
 class LazyIconEngine : public QIconEngine
 {
 public:
