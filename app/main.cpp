@@ -1,5 +1,6 @@
 #include "application.h"
 #include "applog.h"
+#include "firstpaintprobe.h"
 #include "maindialog.h"
 #include "shutdownsignals.h"
 #include "testrecord.h"
@@ -47,6 +48,7 @@ int main(int argc, char **argv)
 
     qCDebug(lcApp) << "Launching MainDialog (with integrated camera functionality)...";
     auto *window = new MainDialog;
+    watchFirstPaint(window);
     window->showFullScreen();
     const int code = app.exec();
     qCDebug(lcApp) << "[Cleanup] Application exiting with code" << code;

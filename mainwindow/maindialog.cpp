@@ -19,6 +19,10 @@
 #include <QFrame>
 #include <QPushButton>
 #include <QTimer>
+#include <QtPlugin>
+
+// The form's file icons are read when they are first shown (lazyiconengine.h).
+Q_IMPORT_PLUGIN(LazyIconEnginePlugin)
 
 namespace {
 
@@ -39,8 +43,9 @@ MainDialog::MainDialog(QWidget *parent)
     if (LanguageSwitch *language = languageSwitch())
         language->loadLanguage(localeForLanguage(config.language));
 
-    ui->setupUi(this);
+    // Before the form: set on a window full of widgets, the flags cost a pass over all of them.
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    ui->setupUi(this);
 
     ui->labelMainSignal->hide();
     for (QFrame *frame : { ui->frameName, ui->frameSex, ui->frameDate })
@@ -73,8 +78,6 @@ MainDialog::MainDialog(QWidget *parent)
 
     navigator->navigateTo(PageID::InfoInput);
 
-    setupSensors();
-
     screenOffTimer = new QTimer(this);
     screenOffTimer->setObjectName(QStringLiteral("screenOffTimer"));
     screenOffTimer->setSingleShot(true);
@@ -90,7 +93,6 @@ MainDialog::MainDialog(QWidget *parent)
     isMale = true;
     setGenderIcons(true);
 
-    setupFirmwareUpgrader();
     setupMail();
 
     setupBluetoothPrinter();
@@ -100,6 +102,32 @@ MainDialog::MainDialog(QWidget *parent)
         ui->editName->setText(QStringLiteral("E2E Test"));
         ui->editDate->setText(QStringLiteral("2000-01-01"));
     }
+
+    // A window that is never shown gets its deferred work on the first turn of the event loop.
+    QTimer::singleShot(0, this, [this] {
+        if (!isVisible())
+            startDeferredWork();
+    });
+}
+
+void MainDialog::startDeferredWork()
+{
+    if (deferredWorkStarted)
+        return;
+    deferredWorkStarted = true;
+    setupSensors();
+    setupFirmwareUpgrader();
+    printerPage->start();
+}
+
+bool MainDialog::event(QEvent *event)
+{
+    // The window's own paint comes first in a frame and the frame is out when the loop turns.
+    if (event->type() == QEvent::Paint && !firstFramePainted) {
+        firstFramePainted = true;
+        QTimer::singleShot(0, this, &MainDialog::startDeferredWork);
+    }
+    return QDialog::event(event);
 }
 
 MainDialog::~MainDialog()

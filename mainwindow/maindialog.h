@@ -88,6 +88,7 @@ public:
     bool calculatePassRefer(const VisionScreeningUploader::VisionResult &result);
 
 protected:
+    bool event(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
@@ -97,6 +98,10 @@ private:
     void onPowerOffTimeout();
     void onReturnButtonClicked();
     void onReferralSelected(int profile);
+    // What the first picture does not need: the sensors, the software updater and the printer's
+    // start-up scan. Runs once, on the first turn of the event loop after the first frame (or at
+    // once if the window is not shown), or earlier on the first press.
+    void startDeferredWork();
     // Texts that code sets on form widgets; applied again after every retranslateUi.
     void applyRuntimeTexts();
     // The one progress dialog of uploads, printing and the update, created on first use.
@@ -236,6 +241,8 @@ private:
     // The last sensor snapshot as the sensors gave it (the battery indicator's).
     SensorReadings latestReadings;
     bool isMale = true;
+    bool firstFramePainted = false;
+    bool deferredWorkStarted = false;
     // The last press counted as activity (it reaches the event filter once per widget it passes).
     ulong lastPressTimestamp = 0;
     QPoint lastPressGlobalPos;

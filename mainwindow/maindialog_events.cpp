@@ -45,6 +45,7 @@ bool MainDialog::eventFilter(QObject *watched, QEvent *event)
         lastPressGlobalPos = press->globalPos();
         armPowerTimers();
         SystemManager::instance().screenOn();
+        startDeferredWork();
     }
 
     if (watched == ui->editName) {

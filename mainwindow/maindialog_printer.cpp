@@ -37,8 +37,6 @@ void MainDialog::setupBluetoothPrinter()
     connect(ui->buttonPrintTestpage, &QPushButton::clicked, this, &MainDialog::onPrintTestPageClicked);
     connect(ui->buttonScanPrinter, &QPushButton::clicked, this, &MainDialog::onScanPrinterClicked);
     connect(ui->buttonPrintResult, &QPushButton::clicked, this, &MainDialog::startBtPrintResult);
-
-    printerPage->start();
 }
 
 void MainDialog::teardownBluetoothPrinter()

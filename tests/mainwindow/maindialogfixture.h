@@ -18,8 +18,8 @@
 // which the process-wide HistoryManager keeps its file (HistoryManager::instance()->dataFile()).
 // The per-test trees of the fixture are made on top of it.
 //
-// The window's sensor manager is stopped right after construction unless setLiveSensors(true):
-// readings then come only from the test.
+// The window's sensor manager is stopped as soon as the window has started it (after the first frame)
+// unless setLiveSensors(true): readings then come only from the test.
 //
 // A modal dialog that nobody answers fails the running test after a minute and is closed, instead of
 // holding the test until CTest kills it (StrayModalGuard).
@@ -76,6 +76,7 @@ public:
     static QWidget *dialogScrim(MainDialog *w) { return w->dialogScrim; }
     static int dialogScrimDepth(MainDialog *w) { return w->dialogScrimDepth; }
     static bool isMale(MainDialog *w) { return w->isMale; }
+    static bool deferredWorkStarted(MainDialog *w) { return w->deferredWorkStarted; }
 
     static void armPowerTimers(MainDialog *w) { w->armPowerTimers(); }
     static bool hotCornerPressed(MainDialog *w) { return w->screeningPage->hotCornerPressed(); }
@@ -287,13 +288,17 @@ public:
             bluetooth.pairKillMs = 30000;
             bluetooth.rfcommKillMs = 30000;
             MainDialogTestAccess::btPrinterService(window.get())->manager()->setTiming(bluetooth);
-            if (!liveSensors)
-                MainDialogTestAccess::sensorManager(window.get())->stop();
             if (show) {
                 window->show();
                 if (!QTest::qWaitForWindowExposed(window.get()))
                     qWarning("MainDialogFixture: the window was not exposed");
             }
+            // The sensors, the updater and the printer's start-up scan follow the first frame.
+            if (!QTest::qWaitFor([this] { return MainDialogTestAccess::deferredWorkStarted(window.get()); },
+                                 30000))
+                qWarning("MainDialogFixture: the deferred start-up work did not start");
+            if (!liveSensors && MainDialogTestAccess::sensorManager(window.get()))
+                MainDialogTestAccess::sensorManager(window.get())->stop();
         }
         return window.get();
     }

@@ -64,6 +64,10 @@ private Q_SLOTS:
     void timezoneAtStart();
     void uiTestPrefill_data();
     void uiTestPrefill();
+    void startWorkFollowsTheFirstFrame();
+    void hiddenWindowStartsWorkAtOnce();
+    void pressStartsWorkAtOnce();
+    void offScreenIconsWaitForTheirPage();
 
     void validateInfoInputChecks_data();
     void validateInfoInputChecks();
@@ -261,6 +265,110 @@ void TestMainDialog::uiTestPrefill()
     qunsetenv("OCULANE_UITEST");
     QCOMPARE(f.ui()->editName->text(), name);
     QCOMPARE(f.ui()->editDate->text(), date);
+}
+
+namespace {
+
+// Notes what had been started when the window drew its first frame.
+class FirstFrameWatch : public QObject
+{
+public:
+    explicit FirstFrameWatch(MainDialog *window)
+        : window(window)
+    {
+        window->installEventFilter(this);
+    }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && !painted) {
+            painted = true;
+            workStartedBefore = MainDialogTestAccess::deferredWorkStarted(window);
+            sensorsBefore = MainDialogTestAccess::sensorManager(window) != nullptr;
+        }
+        return false;
+    }
+    MainDialog *window;
+    bool painted = false;
+    bool workStartedBefore = true;
+    bool sensorsBefore = true;
+};
+
+} // namespace
+
+void TestMainDialog::startWorkFollowsTheFirstFrame()
+{
+    MainDialogFixture f;
+    QVERIFY(f.isValid());
+    // A Bluetooth printer is set (the default type): its scan is part of the start-up work.
+    MainDialog w;
+    FirstFrameWatch watch(&w);
+    QVERIFY(!MainDialogTestAccess::sensorManager(&w));
+    QVERIFY(!MainDialogTestAccess::firmwareUpgrader(&w));
+    const QString scans = QStringLiteral("/calls/bluetoothctl.log");
+    QVERIFY(f.deviceRoot().read(scans).isEmpty());
+
+    w.show();
+    QTRY_VERIFY_WITH_TIMEOUT(MainDialogTestAccess::deferredWorkStarted(&w), 30000);
+    QVERIFY(watch.painted);
+    QVERIFY(!watch.workStartedBefore);
+    QVERIFY(!watch.sensorsBefore);
+    // Then everything the constructor used to start runs.
+    SensorManager *sensors = MainDialogTestAccess::sensorManager(&w);
+    QVERIFY(sensors);
+    sensors->stop();
+    QVERIFY(MainDialogTestAccess::firmwareUpgrader(&w));
+    QTRY_VERIFY_WITH_TIMEOUT(f.deviceRoot().read(scans).contains("scan"), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!MainDialogTestAccess::btPrinterService(&w)->isScanning(), 30000);
+}
+
+void TestMainDialog::hiddenWindowStartsWorkAtOnce()
+{
+    MainDialogFixture f;
+    QVERIFY(f.isValid());
+    MainDialog w;
+    QVERIFY(!MainDialogTestAccess::deferredWorkStarted(&w));
+    // A window that is never shown does not wait for a frame.
+    QTRY_VERIFY_WITH_TIMEOUT(MainDialogTestAccess::deferredWorkStarted(&w), 30000);
+    QVERIFY(MainDialogTestAccess::sensorManager(&w));
+    MainDialogTestAccess::sensorManager(&w)->stop();
+    QVERIFY(MainDialogTestAccess::firmwareUpgrader(&w));
+    QTRY_VERIFY_WITH_TIMEOUT(f.deviceRoot().read(QStringLiteral("/calls/bluetoothctl.log")).contains("scan"),
+                             30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!MainDialogTestAccess::btPrinterService(&w)->isScanning(), 30000);
+}
+
+void TestMainDialog::pressStartsWorkAtOnce()
+{
+    MainDialogFixture f;
+    QVERIFY(f.isValid());
+    MainDialog w;
+    // A press that comes before the work started finds everything in place.
+    QTest::mousePress(&w, Qt::LeftButton);
+    QVERIFY(MainDialogTestAccess::deferredWorkStarted(&w));
+    QVERIFY(MainDialogTestAccess::sensorManager(&w));
+    MainDialogTestAccess::sensorManager(&w)->stop();
+    QVERIFY(MainDialogTestAccess::firmwareUpgrader(&w));
+    QTest::mouseRelease(&w, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!MainDialogTestAccess::btPrinterService(&w)->isScanning(), 30000);
+}
+
+void TestMainDialog::offScreenIconsWaitForTheirPage()
+{
+    MainDialogFixture f;
+    QVERIFY(f.isValid());
+    f.create();
+    // The form's file icons are the lazy ones; they read their files when first drawn.
+    QByteArray stream;
+    {
+        QDataStream out(&stream, QIODevice::WriteOnly);
+        out << f.ui()->buttonHistoryReturn->icon();
+    }
+    QDataStream in(stream);
+    QString key;
+    in >> key;
+    QCOMPARE(key, QStringLiteral("LazyIconEngine"));
+    // Drawn, it is the same picture as the file's own icon.
+    QVERIFY(sameIcon(f.ui()->buttonHistoryReturn->icon(), QStringLiteral(":/png/history/return@2x.png")));
 }
 
 void TestMainDialog::validateInfoInputChecks_data()

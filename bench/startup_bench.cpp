@@ -1,0 +1,211 @@
+// Start-up of tessaview against an empty Qt Widgets window of the same size, each started in a fresh
+// process, in turn, on the same platform plugin (offscreen) and fonts:
+// - first paint: from just before the program is started to its first frame painted and handed to
+//   the screen, as the program itself reports it from that frame (app/firstpaintprobe.h);
+// - memory: the peak resident size (VmHWM) of the program at that frame.
+// tessaview runs on a fresh device tree (the tests' TempDeviceRoot) with the sample history and the
+// loopback deployment file, in a working directory of its own; one pair is run first and not
+// counted (it writes config.ini and warms the disk cache). Medians over the pairs; the aim is at
+// most 2x the empty window's time and 1.5x its memory. Run it pinned: taskset -c 2,3.
+//   startup_bench [PAIRS]    (default 10)
+#include "tempdeviceroot.h"
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <ctime>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char **environ;
+
+namespace {
+
+struct Sample
+{
+    double firstPaintMs = -1;
+    double peakKb = -1;
+    double rssKb = -1;
+};
+
+qint64 monotonicNs()
+{
+    timespec now {};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return qint64(now.tv_sec) * 1000000000LL + now.tv_nsec;
+}
+
+// Ends the child: SIGTERM (tessaview shuts down in order), SIGKILL if it is still there after 10 s.
+void endChild(pid_t pid)
+{
+    ::kill(pid, SIGTERM);
+    for (int i = 0; i < 1000; ++i) {
+        int status = 0;
+        const pid_t done = ::waitpid(pid, &status, WNOHANG);
+        if (done == pid || (done < 0 && errno != EINTR))
+            return;
+        ::usleep(10000);
+    }
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+}
+
+// Starts program in workDir with the environment plus extra, and waits up to 30 s for its report
+// on descriptor 3.
+Sample runOnce(const QByteArray &program, const QByteArray &workDir, const std::vector<QByteArray> &extra)
+{
+    Sample sample;
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0)
+        return sample;
+
+    std::vector<QByteArray> envStore;
+    for (char **e = environ; *e; ++e)
+        envStore.emplace_back(*e);
+    for (const QByteArray &entry : extra)
+        envStore.push_back(entry);
+    envStore.push_back("OCULANE_FIRST_PAINT_FD=3");
+    std::vector<char *> envp;
+    for (QByteArray &entry : envStore)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addchdir_np(&actions, workDir.constData());
+    QByteArray programCopy = program;
+    char *argv[] = { programCopy.data(), nullptr };
+
+    pid_t pid = -1;
+    const qint64 started = monotonicNs();
+    const int spawned = posix_spawn(&pid, program.constData(), &actions, nullptr, argv, envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(fds[1]);
+    if (spawned != 0) {
+        ::close(fds[0]);
+        std::fprintf(stderr, "cannot start %s\n", program.constData());
+        return sample;
+    }
+
+    QByteArray report;
+    const qint64 deadline = started + 30000000000LL;
+    while (!report.contains('\n')) {
+        const qint64 left = (deadline - monotonicNs()) / 1000000;
+        if (left <= 0)
+            break;
+        pollfd p { fds[0], POLLIN, 0 };
+        const int ready = ::poll(&p, 1, int(left));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0)
+            break;
+        char buffer[256];
+        const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        report.append(buffer, int(n));
+    }
+    ::close(fds[0]);
+    endChild(pid);
+
+    const QList<QByteArray> fields = report.trimmed().split(' ');
+    if (fields.size() != 3) {
+        std::fprintf(stderr, "%s sent no first-paint report\n", program.constData());
+        return sample;
+    }
+    sample.firstPaintMs = (fields[0].toLongLong() - started) / 1e6;
+    sample.peakKb = fields[1].toDouble();
+    sample.rssKb = fields[2].toDouble();
+    return sample;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    if (values.empty())
+        return -1;
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const int pairs = argc > 1 ? std::max(1, atoi(argv[1])) : 10;
+
+    QTemporaryDir top;
+    const QString root = top.path() + QStringLiteral("/root");
+    const QString run = top.path() + QStringLiteral("/run");
+    if (!top.isValid() || !QDir().mkpath(root) || !QDir().mkpath(run) || !TempDeviceRoot::build(root)) {
+        std::fprintf(stderr, "cannot make the device tree\n");
+        return 1;
+    }
+    const QString source = TempDeviceRoot::sourceDir();
+    QFile::copy(source + QStringLiteral("/sim/sample-history.txt"),
+                root + QStringLiteral("/mnt/UDISK/CAMCFG/result.txt"));
+
+    const std::vector<QByteArray> common { "QT_QPA_PLATFORM=offscreen" };
+    std::vector<QByteArray> tessaviewEnv = common;
+    tessaviewEnv.push_back("OCULANE_ROOT=" + root.toUtf8());
+    tessaviewEnv.push_back("OCULANE_DEPLOYMENT=" + (source + QStringLiteral("/sim/deployment.ini")).toUtf8());
+    const QByteArray workDir = run.toUtf8();
+    const QByteArray tessaview = TESSAVIEW_PATH;
+    const QByteArray reference = REFERENCE_PATH;
+
+    // One pair first, not counted: config.ini is written, the files are in the page cache.
+    runOnce(tessaview, workDir, tessaviewEnv);
+    runOnce(reference, workDir, common);
+
+    std::vector<double> appMs, refMs, appPeak, refPeak, appRss, refRss;
+    for (int i = 0; i < pairs; ++i) {
+        // Alternate which starts first, so that neither always follows the other.
+        Sample a, r;
+        if (i % 2 == 0) {
+            a = runOnce(tessaview, workDir, tessaviewEnv);
+            r = runOnce(reference, workDir, common);
+        } else {
+            r = runOnce(reference, workDir, common);
+            a = runOnce(tessaview, workDir, tessaviewEnv);
+        }
+        if (a.firstPaintMs < 0 || r.firstPaintMs < 0)
+            return 1;
+        std::printf("pair %2d: tessaview %6.1f ms %6.1f MB, empty window %6.1f ms %6.1f MB\n", i + 1,
+                    a.firstPaintMs, a.peakKb / 1024, r.firstPaintMs, r.peakKb / 1024);
+        appMs.push_back(a.firstPaintMs);
+        refMs.push_back(r.firstPaintMs);
+        appPeak.push_back(a.peakKb);
+        refPeak.push_back(r.peakKb);
+        appRss.push_back(a.rssKb);
+        refRss.push_back(r.rssKb);
+    }
+
+    const double ms = median(appMs), msRef = median(refMs);
+    const double peak = median(appPeak) / 1024, peakRef = median(refPeak) / 1024;
+    std::printf("medians of %d pairs, pinned as this bench runs:\n", pairs);
+    std::printf("first paint: tessaview %.1f ms, empty window %.1f ms\n", ms, msRef);
+    std::printf("first paint ratio: %.2f (aim: at most 2)\n", ms / msRef);
+    std::printf("peak memory at first paint: tessaview %.1f MB, empty window %.1f MB (resident: %.1f MB, "
+                "%.1f MB)\n",
+                peak, peakRef, median(appRss) / 1024, median(refRss) / 1024);
+    std::printf("memory ratio: %.2f (aim: at most 1.5)\n", peak / peakRef);
+    return 0;
+}
