@@ -168,8 +168,10 @@ int main(int argc, char **argv)
         watch.noteBlocked(press.nsecsElapsed(), threadCpuNs() - pressCpu);
         QElapsedTimer waited;
         waited.start();
+        // Sleeps until an event comes (the box timer wakes it): a spin would take a processor
+        // from the mail thread.
         while (!answered && waited.elapsed() < 60000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
         if (!answered || sink.messages() != i + 1) {
             std::fprintf(stderr, "mail %d did not go\n", i + 1);
             return 1;

@@ -343,6 +343,7 @@ void VideoRecorder::registerH264Encoder()
 
 int VideoRecorder::createEncoder(bool fixedQp, bool correctRc)
 {
+    registerH264Encoder();
     m_vencAttr = encoderRecord(m_settings, fixedQp);
     int rc = AW_MPI_VENC_CreateChn(m_settings.vencChn, &m_vencAttr);
     if (rc != 0) {
@@ -428,7 +429,6 @@ int VideoRecorder::startMuxPipeline(const QString &path, int container)
     }
     m_muxCreated = true;
     m_aviOpen = false;
-    registerH264Encoder();
     if (createEncoder(gop<2, gop> 1) != 0 || createCameraChannel() != 0)
         return -1;
     VencH264SpsPpsInfo info {};
@@ -490,7 +490,6 @@ int VideoRecorder::openAviAndEncoder(const QString &path, bool twoPhase)
                        : "[Recorder] Frame-accurate mode: target=%u frames, timeout=%lldms\n",
               m_targetFrames, static_cast<long long>(m_timeoutMs));
     const int gop = effectiveGop(m_settings);
-    registerH264Encoder();
     if (createEncoder(twoPhase && gop < 2, twoPhase ? gop > 1 : true) != 0 || createCameraChannel() != 0)
         return -1;
     const MppChannel vi { MppBindVi, m_settings.viDev, m_settings.viChn };

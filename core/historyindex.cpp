@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <functional>
 #include <vector>
 
 // Every line of the file is scanned once for its separators, in bytes. A line of plain UTF-8 whose
@@ -854,12 +853,6 @@ TestRecord HistoryIndex::record(int position) const
     return TestRecord::fromLine(decoded(d->lineData(e), int(e.length)).trimmed());
 }
 
-QByteArray HistoryIndex::line(int position) const
-{
-    const Entry &e = d->at(position);
-    return QByteArray(d->lineData(e), int(e.length));
-}
-
 void HistoryIndex::appendLine(int position, QByteArray &out) const
 {
     const Entry &e = d->at(position);
@@ -985,7 +978,6 @@ bool isAscii(const FieldBytes &field)
     return !hasHighByte(p, p + field.size);
 }
 
-// The history search of one field: the name in lower case, the dates as they are.
 // Whether the UTF-8 text holds a character whose lower case holds an ASCII letter: U+0130 (to
 // "i" and a combining dot) or U+212A, the Kelvin sign (to "k"). No other character does.
 bool lowersToAscii(const FieldBytes &text)
@@ -995,6 +987,7 @@ bool lowersToAscii(const FieldBytes &text)
     return containsBytes(text, dottedCapitalI) || containsBytes(text, kelvin);
 }
 
+// The history search of one field: the name in lower case, the dates as they are.
 bool nameMatches(const FieldBytes &name, const Needle &needle)
 {
     if (needle.bytesExact && needle.ascii) {
@@ -1182,25 +1175,9 @@ QList<QByteArray> HistoryIndex::badLines() const
     return lines;
 }
 
-qint64 HistoryIndex::bytesHeld() const
-{
-    qint64 bytes = 0;
-    for (const QByteArray &chunk : qAsConst(d->chunks))
-        bytes += chunk.capacity();
-    return bytes;
-}
-
 int HistoryIndex::personSlots() const
 {
     return d->personSlots();
-}
-
-int HistoryIndex::personCount() const
-{
-    int count = 0;
-    for (const Data::Shard &shard : qAsConst(d->shards))
-        count += shard.people.size();
-    return count;
 }
 
 HistoryRows::HistoryRows(const QList<TestRecord> &records)

@@ -45,9 +45,7 @@ public:
     bool isEmpty() const { return size() == 0; }
 
     TestRecord record(int position) const;
-    // The record's line as it is in the file, without its line feed.
-    QByteArray line(int position) const;
-    // The same, added to out.
+    // The record's line as it is in the file, without its line feed, added to out.
     void appendLine(int position, QByteArray &out) const;
     // The person of the record; equal for records with equal name and birth date.
     quint32 person(int position) const;
@@ -77,9 +75,6 @@ public:
     // The lines that gave no record, in file order.
     QList<QByteArray> badLines() const;
 
-    // Bytes held for the lines, and the number of persons: for the benchmark.
-    qint64 bytesHeld() const;
-    int personCount() const;
     // One more than the greatest person number (numbers may have gaps).
     int personSlots() const;
 

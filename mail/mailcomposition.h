@@ -9,8 +9,7 @@
 
 #include <limits>
 #include <memory>
-
-class QFile;
+#include <vector>
 
 // What one outgoing mail carries.
 struct OutgoingMail

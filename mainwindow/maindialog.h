@@ -12,7 +12,6 @@
 #include <QAtomicInt>
 #include <QDialog>
 #include <QList>
-#include <QMutex>
 #include <QPoint>
 #include <QPointer>
 #include <QSet>

@@ -49,7 +49,6 @@ void MainDialog::setupFirmwareUpgrader()
 
 void MainDialog::onCheckUpdateClicked()
 {
-    startDeferredWork();
     qCDebug(lcMainWindow) << "[OTA] Check update button clicked";
     if (updateCheckInProgress) {
         qCDebug(lcMainWindow) << "[OTA] Check already in progress, ignoring click";

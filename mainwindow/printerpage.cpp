@@ -7,7 +7,6 @@
 #include "btprintermanager.h"
 #include "clock.h"
 #include "inputchecks.h"
-#include "maindialog.h"
 #include "mainwindowlog.h"
 #include "msgdialog.h"
 #include "pagenavigator.h"

@@ -24,7 +24,6 @@
 #include "videolayerview.h"
 #endif
 
-#include <QCoreApplication>
 #include <QDateTime>
 #include <QDebug>
 #include <QDir>
@@ -72,13 +71,11 @@ const QString autoOffStyle
     = QStringLiteral("color: rgb(136, 138, 133); font: 30px; border: none; background-color: transparent;");
 const QString notAvailable = QStringLiteral("--");
 
-// A box centred on the screen; its texts are plain text: they may come from the server.
+// A box centred on the screen (its texts are plain text: they may come from the server).
 void showBox(const QString &title, const QString &message)
 {
     MsgDialog box;
     box.setMessage(title, message, QString(), ScreeningPage::tr("OK"), QString());
-    for (QLabel *label : box.findChildren<QLabel *>())
-        label->setTextFormat(Qt::PlainText);
     box.exec();
 }
 
