@@ -52,36 +52,16 @@ bool makeTestCertificates(const QString &dir)
         == 0;
 }
 
-MailPeer::MailPeer() = default;
-
-MailPeer::~MailPeer()
-{
-    m_process.kill();
-    m_process.waitForFinished(30000);
-}
-
 bool MailPeer::start()
 {
-    const QString script = QStringLiteral(SMTP_PEER);
-    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_process.start(QStringLiteral("/usr/bin/python3"),
-                    { script, QStringLiteral("serve"), m_dir.path(), password });
-    if (!m_process.waitForStarted(30000))
-        return false;
-    const QString portFile = m_dir.filePath(QStringLiteral("port"));
-    QElapsedTimer waited;
-    waited.start();
-    while (!QFile::exists(portFile) && waited.elapsed() < 30000 && m_process.state() == QProcess::Running)
-        QTest::qWait(20);
-    m_port = quint16(readAll(portFile).toInt());
-    return m_port != 0;
+    return m_peer.start({ QStringLiteral("serve"), m_dir.path(), password }, m_dir.path());
 }
 
 SmtpConfig MailPeer::account(bool wrongPassword) const
 {
     SmtpConfig config;
     config.host = QStringLiteral("127.0.0.1");
-    config.port = m_port;
+    config.port = port();
     config.useSsl = false;
     config.allowPlainAuth = true;
     config.username = mailbox;

@@ -40,13 +40,8 @@ public:
     static const QString password;
     static const QString mailbox;
 
-    MailPeer();
-    ~MailPeer();
-    MailPeer(const MailPeer &) = delete;
-    MailPeer &operator=(const MailPeer &) = delete;
-
     bool start();
-    quint16 port() const { return m_port; }
+    quint16 port() const { return m_peer.port(); }
     QString mailDir() const { return m_dir.path(); }
     // The sender account of this peer; wrongPassword gives one that it refuses.
     SmtpConfig account(bool wrongPassword = false) const;
@@ -57,6 +52,5 @@ public:
 
 private:
     QTemporaryDir m_dir;
-    QProcess m_process;
-    quint16 m_port = 0;
+    PeerProcess m_peer;
 };

@@ -103,9 +103,7 @@ public:
     static ViewfinderOverlay *overlay(ScreeningPage *p) { return p->overlay; }
     static ViewfinderOverlay *overlay(MainDialog *w) { return overlay(w->screeningPage); }
     static QTimer *autoCaptureTimer(ScreeningPage *p) { return p->autoCaptureTimer; }
-    static QTimer *autoCaptureTimer(MainDialog *w) { return autoCaptureTimer(w->screeningPage); }
     static bool autoCaptureEnabled(ScreeningPage *p) { return p->autoCaptureEnabled; }
-    static bool autoCaptureEnabled(MainDialog *w) { return autoCaptureEnabled(w->screeningPage); }
     static void setIrLampOn(ScreeningPage *p, bool on) { p->irLampOn = on; }
     static void setIrLampOn(MainDialog *w, bool on) { setIrLampOn(w->screeningPage, on); }
     // The last snapshot with the light source applied.
@@ -115,8 +113,6 @@ public:
         w->onSensorReadingsUpdated(r);
     }
     static void focusAchieved(ScreeningPage *p, bool success) { p->onFocusAchieved(success); }
-    static void focusAchieved(MainDialog *w, bool success) { focusAchieved(w->screeningPage, success); }
-    static void autoCaptureDelayElapsed(MainDialog *w) { w->screeningPage->onAutoCaptureDelayElapsed(); }
     // Opens the camera page the way a page button does, without the input checks.
     static void openCameraPage(MainDialog *w)
     {
@@ -146,14 +142,11 @@ public:
     static void startCameraPreview(MainDialog *w) { w->screeningPage->startCameraPreview(); }
     static void stopCameraPreview(MainDialog *w) { w->screeningPage->stopCameraPreview(); }
     static VideoRecorder *recorder(ScreeningPage *p) { return p->recorder; }
-    static VideoRecorder *recorder(MainDialog *w) { return recorder(w->screeningPage); }
     static int pendingTest(ScreeningPage *p) { return p->pendingTest.load(); }
-    static int pendingTest(MainDialog *w) { return pendingTest(w->screeningPage); }
     // The viewfinder picture of the capture in hand.
     static QString screenshotPath(ScreeningPage *p) { return p->screenshotPath; }
     static QString screenshotPath(MainDialog *w) { return screenshotPath(w->screeningPage); }
     static bool irLampOn(ScreeningPage *p) { return p->irLampOn; }
-    static bool irLampOn(MainDialog *w) { return irLampOn(w->screeningPage); }
 
     // Wi-Fi page.
     static WiFiManager &wifiManager(MainDialog *w) { return w->wifiManager; }
@@ -196,11 +189,9 @@ public:
     // Printer page and printing.
     static BluetoothPrinterService *btPrinterService(MainDialog *w) { return w->btPrinterService; }
     static BtLinkWarmer *btLinkWarmer(MainDialog *w) { return w->btLinkWarmer; }
-    static PrinterPage *printerPage(MainDialog *w) { return w->printerPage; }
     static qint64 &lastBtScanFinishedMs(MainDialog *w) { return w->printerPage->lastBtScanFinishedMs; }
     static void updatePrinterPage(MainDialog *w) { w->updatePrinterPage(); }
     // The page on its own (driven without a window).
-    static qint64 &lastBtScanFinishedMs(PrinterPage *page) { return page->lastBtScanFinishedMs; }
     static void setScanDurationMs(PrinterPage *page, int ms) { page->scanDurationMs = ms; }
     static QList<BtDevice> lastBtDevices(PrinterPage *page)
     {

@@ -58,35 +58,21 @@ QString boxText(QWidget *box)
 struct BoxReader
 {
     QString text;
-    QTimer timer;
-    QPointer<QWidget> before;
-    bool done = false;
-    int remainingMs;
+    ModalAnswerer answerer;
     explicit BoxReader(int timeoutMs = 30000)
-        : before(QApplication::activeModalWidget())
-        , remainingMs(timeoutMs)
-    {
-        timer.setInterval(10);
-        QObject::connect(&timer, &QTimer::timeout, [this] {
-            remainingMs -= 10;
-            auto *box = qobject_cast<MsgDialog *>(QApplication::activeModalWidget());
-            if (box && box != before && box->isVisible()) {
-                timer.stop();
-                done = true;
-                text = boxText(box);
-                QTest::mouseClick(box->findChild<QPushButton *>(QStringLiteral("buttonMiddle1")),
+        : answerer(
+            [this](QWidget *dialog) {
+                text = boxText(dialog);
+                QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("buttonMiddle1")),
                                   Qt::LeftButton);
-                return;
-            }
-            if (remainingMs <= 0)
-                timer.stop();
-        });
-        timer.start();
+            },
+            timeoutMs, [](QWidget *dialog) { return qobject_cast<MsgDialog *>(dialog) != nullptr; })
+    {
     }
-    bool answered() const { return done; }
+    bool answered() const { return answerer.answered(); }
     bool wait() const
     {
-        return waitUntil([this] { return done; }, 30000);
+        return waitUntil([this] { return answerer.answered(); }, 30000);
     }
 };
 

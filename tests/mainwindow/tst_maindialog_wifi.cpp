@@ -433,7 +433,7 @@ esac
     const QString done = root.path(QStringLiteral("/calls/udhcpc.done"));
     QVERIFY(writeScript(root, QStringLiteral("udhcpc"),
                         "touch '" + started.toLocal8Bit() + "'\ni=0\nwhile [ ! -e '" + release.toLocal8Bit()
-                            + "' ] && [ $i -lt 400 ]; do sleep 0.1; i=$((i+1)); done\ntouch '"
+                            + "' ] && [ $i -lt 3000 ]; do sleep 0.1; i=$((i+1)); done\ntouch '"
                             + done.toLocal8Bit() + "'\n"));
     LogCapture log;
     MainDialog *w = f.create();

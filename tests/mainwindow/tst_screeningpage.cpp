@@ -162,7 +162,6 @@ private slots:
                 && shot.endsWith(".jpg"));
         QCOMPARE(QImage(shot).size(), QSize(1920, 1080));
         QVERIFY(log.contains("[Camera] Phase 1: Preparing recording pipeline..."));
-        // The timing report.
         // The timing report: the recording activated 15,167 us after the edge, the arming and the
         // activation together within their budget.
         const int report = err.indexOf("=== [TIMING + SKIP FRAME] ===");

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QNetworkReply>
 #include <QSslConfiguration>
 #include <QSslSocket>
 #include <QTcpServer>
@@ -844,10 +845,9 @@ void TestFirmwareUpgrader::failedRequestEndsOnce()
         QCOMPARE(r.outcomes().value(0), QStringLiteral("error:NetworkError"));
     }
     QCOMPARE(u->state(), FirmwareUpgrader::Idle);
-    // Whatever still arrives of the ended request is handled (its deletion included) before the
-    // log is read.
-    QTest::qWait(0);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // Whatever still arrives of the ended request is handled before the log is read: the reply is
+    // gone once its last signal has been dealt with.
+    QTRY_VERIFY_WITH_TIMEOUT(u->findChildren<QNetworkReply *>().isEmpty(), 30000);
     QVERIFY2(!log.contains(QStringLiteral("must only be called once")),
              qPrintable(log.texts().join(QLatin1Char('\n'))));
 }

@@ -293,7 +293,7 @@ void TestSerialTransport::heldDevicesStayOutOfChildren()
     } else {
         bus = platform::i2cdev::open(QStringLiteral("/dev/i2c-3"));
         QVERIFY(bus >= 0);
-        held = root.path(QStringLiteral("/dev/i2c-3"));
+        held = QFileInfo(root.path(QStringLiteral("/dev/i2c-3"))).canonicalFilePath();
     }
 
     const platform::ProgramResult child = platform::ProgramRunner::run(

@@ -11,8 +11,9 @@ namespace {
 constexpr int pollMs = 10;
 }
 
-ModalAnswerer::ModalAnswerer(Action action, int timeoutMs)
+ModalAnswerer::ModalAnswerer(Action action, int timeoutMs, Filter accepts)
     : m_action(std::move(action))
+    , m_accepts(std::move(accepts))
     , m_before(QApplication::activeModalWidget())
     , m_remainingMs(timeoutMs)
 {
@@ -26,7 +27,7 @@ void ModalAnswerer::poll()
 {
     m_remainingMs -= pollMs;
     QWidget *modal = QApplication::activeModalWidget();
-    if (modal && modal != m_before && modal->isVisible()) {
+    if (modal && modal != m_before && modal->isVisible() && (!m_accepts || m_accepts(modal))) {
         m_timer.stop();
         m_dialog = modal;
         m_class = QString::fromLatin1(modal->metaObject()->className());
@@ -99,7 +100,6 @@ void StrayModalGuard::poll()
     }
     const QString what = QStringLiteral("%1: %2").arg(QString::fromLatin1(modal->metaObject()->className()),
                                                       texts.join(QLatin1String(" | ")));
-    m_closed << what;
     m_modal = nullptr;
     if (QTest::currentTestFunction()) {
         const QByteArray message = "An unanswered modal dialog was left open: " + what.toUtf8();

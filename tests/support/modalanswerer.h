@@ -15,14 +15,16 @@
 //     ModalAnswerer answer([](QWidget *dlg) { QTest::mouseClick(dlg->findChild<QPushButton *>("buttonYes"),
 //     Qt::LeftButton); }); page.clickSomething();          // runs exec() inside QVERIFY(answer.answered());
 //
-// If no dialog appears within timeoutMs the answerer gives up; answered() then stays false.
+// If no dialog appears within timeoutMs the answerer gives up; answered() then stays false. With
+// accepts, only a modal widget it accepts is answered; others are left alone.
 class ModalAnswerer : public QObject
 {
     Q_OBJECT
 public:
     using Action = std::function<void(QWidget *dialog)>;
+    using Filter = std::function<bool(QWidget *dialog)>;
 
-    explicit ModalAnswerer(Action action, int timeoutMs = 30000);
+    explicit ModalAnswerer(Action action, int timeoutMs = 30000, Filter accepts = {});
     ~ModalAnswerer() override;
 
     bool answered() const { return m_answered; }
@@ -40,6 +42,7 @@ private:
     void poll();
 
     Action m_action;
+    Filter m_accepts;
     QTimer m_timer;
     QPointer<QWidget> m_before;
     QPointer<QWidget> m_dialog;
@@ -58,9 +61,6 @@ public:
     explicit StrayModalGuard(int timeoutMs = 60000);
     ~StrayModalGuard() override;
 
-    // Every modal dialog that had to be closed, as "Class: texts".
-    QStringList closed() const { return m_closed; }
-
 private:
     void poll();
 
@@ -68,7 +68,6 @@ private:
     QPointer<QWidget> m_modal;
     QElapsedTimer m_since;
     int m_timeoutMs;
-    QStringList m_closed;
 };
 
 // Waits, spinning the event loop, until predicate holds or timeoutMs passes.
