@@ -45,13 +45,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         file.setFileTime(QDateTime::fromSecsSinceEpoch(1000000000 + qint64(round++), Qt::UTC),
                          QFileDevice::FileModificationTime);
     }
+    QString saved;
     {
         AppConfig config(nullptr, path);
         (void)config.dump();
         config.saveAll();
+        saved = config.dump();
+    }
+    // The next start reads the saved file afresh, past the cache of this process.
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadWrite)
+            || !file.setFileTime(QDateTime::fromSecsSinceEpoch(1000000000 + qint64(round++), Qt::UTC),
+                                 QFileDevice::FileModificationTime))
+            return 0;
+    }
+    {
         AppConfig reread(nullptr, path);
         // What was saved reads back valid and the same.
-        if (!reread.validate() || reread.dump() != config.dump())
+        if (!reread.validate() || reread.dump() != saved)
             __builtin_trap();
     }
     QFile::remove(path);
