@@ -86,7 +86,8 @@ esac
     manager.setTiming(timing);
     QTableView table;
     QLabel icon;
-    WifiPage page(manager, &table, &icon, [] { return true; });
+    WifiPage page(
+        manager, [&table] { return &table; }, &icon, [] { return true; });
     page.initWifiTable();
     QObject::connect(&manager, &WiFiManager::statusChanged, &page, &WifiPage::onWifiStatusChanged);
     QObject::connect(&manager, &WiFiManager::scanCompleted, &page, &WifiPage::onWifiScanCompleted);

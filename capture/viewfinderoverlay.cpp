@@ -20,7 +20,8 @@ ViewfinderOverlay::ViewfinderOverlay(Ui::MainDialog *form, QObject *parent)
     }
     m_blinkTimer.setInterval(blinkIntervalMs);
     connect(&m_blinkTimer, &QTimer::timeout, this, &ViewfinderOverlay::onBlinkTimeout);
-    applyLook(Standby);
+    // The camera page is made when first used; it starts in the standby look.
+    m_form->whenBuilt(Ui::MainDialog::pageCameraUnit, this, [this] { applyLook(m_state); });
     qCDebug(lcCapture) << "[ViewfinderOverlay] Initialized";
 }
 

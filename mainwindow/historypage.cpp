@@ -70,6 +70,12 @@ void HistoryPage::initHistoryTable()
 
     historyModel = new HistoryTableModel(this);
     historyModel->setRecords({});
+    // The table is set up when its page is made.
+    ui->whenBuilt(Ui::MainDialog::pageHistoryUnit, this, [this] { setUpHistoryTable(); });
+}
+
+void HistoryPage::setUpHistoryTable()
+{
     QTableView *table = ui->tableViewSearchResult;
     table->setModel(historyModel);
 
@@ -85,8 +91,6 @@ void HistoryPage::initHistoryTable()
     table->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     table->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     enableKineticScrolling(table);
-
-    qCDebug(lcMainWindow) << "History page initialized";
 }
 
 void HistoryPage::setAllSelected(bool selected)
@@ -399,6 +403,11 @@ void HistoryPage::initUserDetailTable()
 
     userDetailModel = new UserDetailTableModel(this);
     userDetailModel->setRecords({});
+    ui->whenBuilt(Ui::MainDialog::pageUserDetailUnit, this, [this] { setUpUserDetailTable(); });
+}
+
+void HistoryPage::setUpUserDetailTable()
+{
     QTableView *table = ui->tableViewUserDetail;
     table->setModel(userDetailModel);
 
@@ -414,8 +423,6 @@ void HistoryPage::initUserDetailTable()
 
     // The heading carries a person's name, which is outside text: never read it as markup.
     ui->labelUserDetailName->setTextFormat(Qt::PlainText);
-
-    qCDebug(lcMainWindow) << "User detail page initialized";
 }
 
 void HistoryPage::openUserDetail(int row)

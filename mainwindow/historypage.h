@@ -55,6 +55,8 @@ signals:
     void quickTestRequested(const TestRecord &person, bool male);
 
 private:
+    void setUpHistoryTable();
+    void setUpUserDetailTable();
     void showKeepingChecks(const HistoryRows &users);
     void setAllSelected(bool selected);
     void openUserDetail(int row);

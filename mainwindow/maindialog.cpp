@@ -50,17 +50,16 @@ MainDialog::MainDialog(QWidget *parent)
     ui->labelMainSignal->hide();
     for (QFrame *frame : { ui->frameName, ui->frameSex, ui->frameDate })
         frame->setAttribute(Qt::WA_StyledBackground);
-    // Shows what was typed or stored in config.ini, never markup.
-    ui->labelParamEmailAddressValue->setTextFormat(Qt::PlainText);
+    wireLaterPages();
     initScreeningPage();
     applyRuntimeTexts();
 
     initWifiTable();
     initHistoryPage();
 
+    connectPageButtons();
     navigator->initButtonMaps();
     connectWifiSignals();
-    connectPageButtons();
 
     // Every press anywhere in the program passes through eventFilter().
     qApp->installEventFilter(this);
@@ -210,31 +209,29 @@ void MainDialog::onUploadDlgCancelRequested()
 
 void MainDialog::connectPageButtons()
 {
-    const QHash<QPushButton *, PageID> pages = navigator->buttonPageMap();
-    for (auto it = pages.cbegin(); it != pages.cend(); ++it) {
-        QPushButton *button = it.key();
-        const PageID page = it.value();
-        if (!button) {
-            qCWarning(lcMainWindow) << "Warning: Null button in buttonPageMap";
-            continue;
-        }
+    // The navigator's tables fill as their pages are made (initButtonMaps follows).
+    connect(navigator, &PageNavigator::pageButtonMade, this, [this](QPushButton *button, PageID page) {
         connect(button, &QPushButton::clicked, this,
                 [this, button, page] { onPageButtonClicked(button, page); });
-    }
-
-    // These three run their own slots instead of the plain way back.
-    const QSet<QPushButton *> ownReturn { ui->buttonHistoryReturn, ui->buttonUserDetailReturn,
-                                          ui->buttonCameraReturn };
-    for (QPushButton *button : navigator->returnButtons()) {
-        if (!button || ownReturn.contains(button))
-            continue;
+    });
+    connect(navigator, &PageNavigator::returnButtonMade, this, [this](QPushButton *button) {
+        // These three run their own slots instead of the plain way back.
+        if (button == ui->buttonHistoryReturn || button == ui->buttonUserDetailReturn
+            || button == ui->buttonCameraReturn)
+            return;
         connect(button, &QPushButton::clicked, this, &MainDialog::onReturnButtonClicked);
-    }
+    });
 
     connect(ui->buttonReboot, &QPushButton::clicked, this, &MainDialog::onPowerOffClicked);
 
-    const auto connectInt = [this](QPushButton *button, void (MainDialog::*slot)(int), int value) {
-        connect(button, &QPushButton::clicked, this, [this, slot, value] { (this->*slot)(value); });
+    const auto connectSlot = [this](const auto &member, void (MainDialog::*slot)()) {
+        whenMade(member, this,
+                 [this, slot](QPushButton *button) { connect(button, &QPushButton::clicked, this, slot); });
+    };
+    const auto connectInt = [this](const auto &member, void (MainDialog::*slot)(int), int value) {
+        whenMade(member, this, [this, slot, value](QPushButton *button) {
+            connect(button, &QPushButton::clicked, this, [this, slot, value] { (this->*slot)(value); });
+        });
     };
     connectInt(ui->buttonSelectUS, &MainDialog::onRegionSelected, RegionAmerica);
     connectInt(ui->buttonSelectUS2, &MainDialog::onRegionSelected, RegionAmerica);
@@ -250,10 +247,10 @@ void MainDialog::connectPageButtons()
     connectInt(ui->buttonSelectSpanish, &MainDialog::onLanguageSelected, LanguageSpanish);
     connectInt(ui->buttonSelectSpanish2, &MainDialog::onLanguageSelected, LanguageSpanish);
 
-    connect(ui->buttonFactory, &QPushButton::clicked, this, &MainDialog::onFactoryResetClicked);
-    connect(ui->buttonFactory_2, &QPushButton::clicked, this, &MainDialog::onFactoryResetClicked);
-    connect(ui->buttonClockScreen, &QPushButton::clicked, this, &MainDialog::onScreenOffTimeClicked);
-    connect(ui->buttonClockShutdown, &QPushButton::clicked, this, &MainDialog::onPowerOffTimeClicked);
+    connectSlot(ui->buttonFactory, &MainDialog::onFactoryResetClicked);
+    connectSlot(ui->buttonFactory_2, &MainDialog::onFactoryResetClicked);
+    connectSlot(ui->buttonClockScreen, &MainDialog::onScreenOffTimeClicked);
+    connectSlot(ui->buttonClockShutdown, &MainDialog::onPowerOffTimeClicked);
 
     connectInt(ui->buttonArnoldMatta, &MainDialog::onReferralSelected, ProfileMattaSilbert);
     connectInt(ui->buttonArnoldArthur2, &MainDialog::onReferralSelected, ProfileArthur2);
@@ -262,12 +259,14 @@ void MainDialog::connectPageButtons()
     connectInt(ui->buttonArthur2Arnold, &MainDialog::onReferralSelected, ProfileArnold);
     connectInt(ui->buttonArthur2Matta, &MainDialog::onReferralSelected, ProfileMattaSilbert);
 
-    connect(ui->buttonTimeZone, &QPushButton::clicked, this, &MainDialog::onTimezoneClicked);
+    connectSlot(ui->buttonTimeZone, &MainDialog::onTimezoneClicked);
 
-    connect(ui->buttonParamEmailReporting, &QPushButton::clicked, this, &MainDialog::onEmailReportingToggled);
-    const auto connectStep = [this](QPushButton *button, int pitch, int distance) {
-        connect(button, &QPushButton::clicked, this,
-                [this, pitch, distance] { onCalibrationStep(pitch, distance); });
+    connectSlot(ui->buttonParamEmailReporting, &MainDialog::onEmailReportingToggled);
+    const auto connectStep = [this](const auto &member, int pitch, int distance) {
+        whenMade(member, this, [this, pitch, distance](QPushButton *button) {
+            connect(button, &QPushButton::clicked, this,
+                    [this, pitch, distance] { onCalibrationStep(pitch, distance); });
+        });
     };
     connectStep(ui->buttonParamPitchSub, -1, 0);
     connectStep(ui->buttonParamPitchPlus, 1, 0);
@@ -277,13 +276,12 @@ void MainDialog::connectPageButtons()
     connect(ui->buttonMale, &QPushButton::clicked, this, &MainDialog::onButtonMaleClicked);
     connect(ui->buttonFemale, &QPushButton::clicked, this, &MainDialog::onButtonFemaleClicked);
 
-    connect(ui->buttonExtColorVision, &QPushButton::clicked, this, &MainDialog::onButtonColorVisionClicked);
-    connect(ui->buttonExtColorVisionIcon, &QPushButton::clicked, this,
-            &MainDialog::onButtonColorVisionClicked);
-    connect(ui->buttonExtAcuity, &QPushButton::clicked, this, &MainDialog::onButtonAcuityClicked);
-    connect(ui->buttonExtAcuityIcon, &QPushButton::clicked, this, &MainDialog::onButtonAcuityClicked);
-    connect(ui->buttonExtContrast, &QPushButton::clicked, this, &MainDialog::onButtonContrastClicked);
-    connect(ui->buttonExtContrastIcon, &QPushButton::clicked, this, &MainDialog::onButtonContrastClicked);
+    connectSlot(ui->buttonExtColorVision, &MainDialog::onButtonColorVisionClicked);
+    connectSlot(ui->buttonExtColorVisionIcon, &MainDialog::onButtonColorVisionClicked);
+    connectSlot(ui->buttonExtAcuity, &MainDialog::onButtonAcuityClicked);
+    connectSlot(ui->buttonExtAcuityIcon, &MainDialog::onButtonAcuityClicked);
+    connectSlot(ui->buttonExtContrast, &MainDialog::onButtonContrastClicked);
+    connectSlot(ui->buttonExtContrastIcon, &MainDialog::onButtonContrastClicked);
 }
 
 void MainDialog::onScreenOffTimeout()
@@ -316,11 +314,30 @@ void MainDialog::onReferralSelected(int profile)
     updateReferralPage();
 }
 
-void MainDialog::applyRuntimeTexts()
+void MainDialog::wireLaterPages()
+{
+    // Pages off screen are made when first shown or used; what they need of the window is set then.
+    ui->whenBuilt(Ui::MainDialog::pageParamUnit, this, [this] {
+        // Shows what was typed or stored in config.ini, never markup.
+        ui->labelParamEmailAddressValue->setTextFormat(Qt::PlainText);
+    });
+    ui->whenBuilt(Ui::MainDialog::pageMachineIDUnit, this, [this] { applyMachineIdTexts(); });
+    ui->whenBuilt(Ui::MainDialog::pageReferralUnit, this, [this] { showReferralProfile(); });
+    ui->whenBuilt(Ui::MainDialog::pageTimeZoneUnit, this,
+                  [this] { ui->labelTimeZoneTimeValue->setText(ui->labelTime->text()); });
+}
+
+void MainDialog::applyMachineIdTexts()
 {
     ui->labelMachineIDModel->setText(tr("Product Model: %1").arg(QLatin1String(productModel)));
     ui->labelMachineIDSWVersion->setText(
         tr("Version: %1").arg(QString::fromStdString(SystemManager::instance().firmwareVersion())));
+}
+
+void MainDialog::applyRuntimeTexts()
+{
+    if (ui->isBuilt(Ui::MainDialog::pageMachineIDUnit))
+        applyMachineIdTexts();
     // The form's texts empty the clock and the battery icon; show them again at once.
     if (clockSynchronized)
         showClockTexts(platform::Clock::now());

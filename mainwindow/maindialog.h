@@ -103,6 +103,9 @@ private:
     void startDeferredWork();
     // Texts that code sets on form widgets; applied again after every retranslateUi.
     void applyRuntimeTexts();
+    void wireLaterPages();
+    void applyMachineIdTexts();
+    void showReferralProfile();
     // The one progress dialog of uploads, printing and the update, created on first use.
     void ensureUploadDlg();
 

@@ -16,18 +16,25 @@ void MainDialog::initHistoryPage()
     historyPage->initHistoryTable();
     historyPage->initUserDetailTable();
 
-    connect(ui->buttonSearch, &QAbstractButton::clicked, this, &MainDialog::onHistorySearchClicked);
-    connect(ui->buttonSelectAll, &QAbstractButton::clicked, this, &MainDialog::onHistorySelectAllClicked);
-    connect(ui->buttonSelectAll2, &QAbstractButton::clicked, this, &MainDialog::onHistorySelectAllClicked);
-    connect(ui->buttonHistoryDelete, &QAbstractButton::clicked, this, &MainDialog::onHistoryDeleteClicked);
-    connect(ui->buttonHistoryPhoto, &QAbstractButton::clicked, this, &MainDialog::onHistoryPhotoClicked);
-    // buttonHistoryExport (batch e-mail) is connected together with the mail service.
-    connect(ui->buttonHistoryReturn, &QAbstractButton::clicked, this, &MainDialog::onHistoryReturnClicked);
-    connect(ui->tableViewSearchResult, &QAbstractItemView::clicked, this,
-            &MainDialog::onHistoryRecordClicked);
     connect(historyPage, &HistoryPage::quickTestRequested, this, &MainDialog::startQuickTest);
-    connect(ui->buttonUserDetailReturn, &QAbstractButton::clicked, this,
-            &MainDialog::onUserDetailReturnClicked);
+    ui->whenBuilt(Ui::MainDialog::pageHistoryUnit, this, [this] {
+        connect(ui->buttonSearch, &QAbstractButton::clicked, this, &MainDialog::onHistorySearchClicked);
+        connect(ui->buttonSelectAll, &QAbstractButton::clicked, this, &MainDialog::onHistorySelectAllClicked);
+        connect(ui->buttonSelectAll2, &QAbstractButton::clicked, this,
+                &MainDialog::onHistorySelectAllClicked);
+        connect(ui->buttonHistoryDelete, &QAbstractButton::clicked, this,
+                &MainDialog::onHistoryDeleteClicked);
+        connect(ui->buttonHistoryPhoto, &QAbstractButton::clicked, this, &MainDialog::onHistoryPhotoClicked);
+        // buttonHistoryExport (batch e-mail) is connected together with the mail service.
+        connect(ui->buttonHistoryReturn, &QAbstractButton::clicked, this,
+                &MainDialog::onHistoryReturnClicked);
+        connect(ui->tableViewSearchResult, &QAbstractItemView::clicked, this,
+                &MainDialog::onHistoryRecordClicked);
+    });
+    ui->whenBuilt(Ui::MainDialog::pageUserDetailUnit, this, [this] {
+        connect(ui->buttonUserDetailReturn, &QAbstractButton::clicked, this,
+                &MainDialog::onUserDetailReturnClicked);
+    });
 }
 
 void MainDialog::reloadHistoryKeepingChecks()

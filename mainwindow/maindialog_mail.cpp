@@ -49,8 +49,12 @@ void closeMailProgress(const QPointer<UploadDlg> &dialog)
 
 void MainDialog::setupMail()
 {
-    connect(ui->buttonMailResult, &QPushButton::clicked, this, &MainDialog::onResultPageEmailClicked);
-    connect(ui->buttonHistoryExport, &QPushButton::clicked, this, &MainDialog::onHistoryBatchEmailClicked);
+    whenMade(ui->buttonMailResult, this, [this](QPushButton *button) {
+        connect(button, &QPushButton::clicked, this, &MainDialog::onResultPageEmailClicked);
+    });
+    whenMade(ui->buttonHistoryExport, this, [this](QPushButton *button) {
+        connect(button, &QPushButton::clicked, this, &MainDialog::onHistoryBatchEmailClicked);
+    });
 }
 
 void MainDialog::mailBox(const QString &title, const QString &text)

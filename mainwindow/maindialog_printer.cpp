@@ -32,11 +32,15 @@ void MainDialog::setupBluetoothPrinter()
     connect(printerPage, &PrinterPage::printEnded, this, &MainDialog::endJob);
     connect(navigator, &PageNavigator::pageChanged, this, &MainDialog::updateBtWarmerForPage);
 
-    connect(ui->buttonPrintPrompt, &QPushButton::clicked, this, &MainDialog::onPrinterTypeClicked);
-    connect(ui->buttonPrinterSelect, &QPushButton::clicked, this, &MainDialog::onPrinterSelectClicked);
-    connect(ui->buttonPrintTestpage, &QPushButton::clicked, this, &MainDialog::onPrintTestPageClicked);
-    connect(ui->buttonScanPrinter, &QPushButton::clicked, this, &MainDialog::onScanPrinterClicked);
-    connect(ui->buttonPrintResult, &QPushButton::clicked, this, &MainDialog::startBtPrintResult);
+    ui->whenBuilt(Ui::MainDialog::pageMachineIDUnit, this, [this] {
+        connect(ui->buttonPrintPrompt, &QPushButton::clicked, this, &MainDialog::onPrinterTypeClicked);
+        connect(ui->buttonPrinterSelect, &QPushButton::clicked, this, &MainDialog::onPrinterSelectClicked);
+        connect(ui->buttonPrintTestpage, &QPushButton::clicked, this, &MainDialog::onPrintTestPageClicked);
+        connect(ui->buttonScanPrinter, &QPushButton::clicked, this, &MainDialog::onScanPrinterClicked);
+    });
+    whenMade(ui->buttonPrintResult, this, [this](QPushButton *button) {
+        connect(button, &QPushButton::clicked, this, &MainDialog::startBtPrintResult);
+    });
 }
 
 void MainDialog::teardownBluetoothPrinter()

@@ -37,7 +37,8 @@ void MainDialog::onPeriodicUpdate()
         showClockTexts(now);
     } else {
         ui->labelTime->clear();
-        ui->labelTimeZoneTimeValue->clear();
+        if (ui->isBuilt(Ui::MainDialog::pageTimeZoneUnit))
+            ui->labelTimeZoneTimeValue->clear();
     }
     updateBatteryIndicator(latestReadings);
 }
@@ -46,7 +47,9 @@ void MainDialog::showClockTexts(const QDateTime &now)
 {
     const QString text = now.toString(QStringLiteral("yyyy-MM-dd HH:mm"));
     ui->labelTime->setText(text);
-    ui->labelTimeZoneTimeValue->setText(text);
+    // The time-zone page shows the same clock; it copies it when it is made.
+    if (ui->isBuilt(Ui::MainDialog::pageTimeZoneUnit))
+        ui->labelTimeZoneTimeValue->setText(text);
 }
 
 void MainDialog::updateBatteryIndicator(const SensorReadings &readings)

@@ -43,8 +43,11 @@ void MainDialog::setupFirmwareUpgrader()
                           << "Product Model:" << updateProductModel << "Region:" << firmwareUpgrader->region()
                           << "Base URL:" << firmwareUpgrader->baseUrl();
 
-    connect(ui->buttonUpdate, &QPushButton::clicked, this, &MainDialog::onCheckUpdateClicked);
-    connect(ui->buttonUpdate_2, &QPushButton::clicked, this, &MainDialog::onCheckUpdateClicked);
+    for (const auto *member : { &ui->buttonUpdate, &ui->buttonUpdate_2 }) {
+        whenMade(*member, this, [this](QPushButton *button) {
+            connect(button, &QPushButton::clicked, this, &MainDialog::onCheckUpdateClicked);
+        });
+    }
 }
 
 void MainDialog::onCheckUpdateClicked()

@@ -9,7 +9,7 @@
 void MainDialog::initWifiTable()
 {
     wifiPage = new WifiPage(
-        wifiManager, ui->tableViewWireless, ui->labelMainSignal,
+        wifiManager, [this]() -> QTableView * { return ui->tableViewWireless; }, ui->labelMainSignal,
         [this] { return navigator->currentPage() == PageID::WiFi; }, this);
     wifiPage->initWifiTable();
 }
@@ -24,8 +24,11 @@ void MainDialog::connectWifiSignals()
     connect(
         &wifiManager, &WiFiManager::scanCompleted, &wifiManager, [this] { onWifiScanCompleted(); },
         Qt::DirectConnection);
-    connect(ui->tableViewWireless, &QTableView::clicked, this,
-            [this](const QModelIndex &index) { showWifiNetworkDialog(index); });
+    whenMade(ui->tableViewWireless, this, [this](QTableView *table) {
+        wifiPage->view();
+        connect(table, &QTableView::clicked, this,
+                [this](const QModelIndex &index) { showWifiNetworkDialog(index); });
+    });
 }
 
 bool MainDialog::isNetworkReady() const

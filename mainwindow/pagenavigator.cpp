@@ -15,30 +15,58 @@ PageNavigator::PageNavigator(Ui::MainDialog *ui)
 void PageNavigator::initButtonMaps()
 {
     m_buttonPageMap.clear();
-    m_buttonPageMap.insert(ui->buttonSetup, PageID::Setup);
-    m_buttonPageMap.insert(ui->buttonCamera, PageID::Camera);
-    m_buttonPageMap.insert(ui->buttonHistory, PageID::History);
-    m_buttonPageMap.insert(ui->buttonHome, PageID::InfoInput);
-    m_buttonPageMap.insert(ui->buttonExtended, PageID::Extended);
-    m_buttonPageMap.insert(ui->buttonCountry, PageID::Country);
-    m_buttonPageMap.insert(ui->buttonCountry_2, PageID::Country);
-    m_buttonPageMap.insert(ui->buttonSleepTime, PageID::SleepTime);
-    m_buttonPageMap.insert(ui->buttonSleepTime_2, PageID::SleepTime);
-    m_buttonPageMap.insert(ui->buttonWIFI, PageID::WiFi);
-    m_buttonPageMap.insert(ui->buttonWIFI_2, PageID::WiFi);
-    m_buttonPageMap.insert(ui->buttonReferral, PageID::Referral);
-    m_buttonPageMap.insert(ui->buttonReferral_2, PageID::Referral);
-    m_buttonPageMap.insert(ui->buttonZone, PageID::Timezone);
-    m_buttonPageMap.insert(ui->buttonZone_2, PageID::Timezone);
-    m_buttonPageMap.insert(ui->buttonMachineID, PageID::MachineID);
-    m_buttonPageMap.insert(ui->buttonMachineID_2, PageID::MachineID);
-    m_buttonPageMap.insert(ui->buttonParam, PageID::Param);
-    m_buttonPageMap.insert(ui->buttonParam_2, PageID::Param);
+    m_returnButtons.clear();
+    ++m_mapGeneration;
+    const int generation = m_mapGeneration;
+    // A button of a page not made yet joins the table when its page is made.
+    const auto pageButton = [this, generation](const auto &member, PageID page) {
+        whenMade(member, this, [this, generation, page](QPushButton *button) {
+            if (generation != m_mapGeneration)
+                return;
+            m_buttonPageMap.insert(button, page);
+            emit pageButtonMade(button, page);
+        });
+    };
+    pageButton(ui->buttonSetup, PageID::Setup);
+    pageButton(ui->buttonCamera, PageID::Camera);
+    pageButton(ui->buttonHistory, PageID::History);
+    pageButton(ui->buttonHome, PageID::InfoInput);
+    pageButton(ui->buttonExtended, PageID::Extended);
+    pageButton(ui->buttonCountry, PageID::Country);
+    pageButton(ui->buttonCountry_2, PageID::Country);
+    pageButton(ui->buttonSleepTime, PageID::SleepTime);
+    pageButton(ui->buttonSleepTime_2, PageID::SleepTime);
+    pageButton(ui->buttonWIFI, PageID::WiFi);
+    pageButton(ui->buttonWIFI_2, PageID::WiFi);
+    pageButton(ui->buttonReferral, PageID::Referral);
+    pageButton(ui->buttonReferral_2, PageID::Referral);
+    pageButton(ui->buttonZone, PageID::Timezone);
+    pageButton(ui->buttonZone_2, PageID::Timezone);
+    pageButton(ui->buttonMachineID, PageID::MachineID);
+    pageButton(ui->buttonMachineID_2, PageID::MachineID);
+    pageButton(ui->buttonParam, PageID::Param);
+    pageButton(ui->buttonParam_2, PageID::Param);
 
-    m_returnButtons = { ui->buttonCameraReturn,    ui->buttonHistoryReturn,  ui->buttonUserDetailReturn,
-                        ui->buttonSetupReturn,     ui->buttonCountryReturn,  ui->buttonSleepTimeReturn,
-                        ui->buttonWIFIReturn,      ui->buttonReferralReturn, ui->buttonTimeZoneReturn,
-                        ui->buttonMachineIDReturn, ui->buttonParamReturn,    ui->buttonExtendedReturn };
+    const auto returnButton = [this, generation](const auto &member) {
+        whenMade(member, this, [this, generation](QPushButton *button) {
+            if (generation != m_mapGeneration)
+                return;
+            m_returnButtons.append(button);
+            emit returnButtonMade(button);
+        });
+    };
+    returnButton(ui->buttonCameraReturn);
+    returnButton(ui->buttonHistoryReturn);
+    returnButton(ui->buttonUserDetailReturn);
+    returnButton(ui->buttonSetupReturn);
+    returnButton(ui->buttonCountryReturn);
+    returnButton(ui->buttonSleepTimeReturn);
+    returnButton(ui->buttonWIFIReturn);
+    returnButton(ui->buttonReferralReturn);
+    returnButton(ui->buttonTimeZoneReturn);
+    returnButton(ui->buttonMachineIDReturn);
+    returnButton(ui->buttonParamReturn);
+    returnButton(ui->buttonExtendedReturn);
 }
 
 QWidget *PageNavigator::noMenuPage(PageID id) const
@@ -100,6 +128,13 @@ PageID PageNavigator::currentPage() const
     return PageID::Start;
 }
 
+void PageNavigator::showIn(QStackedWidget *stack, QWidget *page)
+{
+    // A page is made before it is first shown.
+    ui->buildPage(page);
+    stack->setCurrentWidget(page);
+}
+
 void PageNavigator::navigateTo(PageID target)
 {
     if (!m_navigatingBack) {
@@ -115,7 +150,7 @@ void PageNavigator::navigateTo(PageID target)
 
     switch (target) {
     case PageID::Start:
-        ui->stackedWidgetBase->setCurrentWidget(ui->pageStart);
+        showIn(ui->stackedWidgetBase, ui->pageStart);
         break;
     case PageID::Setup:
     case PageID::History:
@@ -127,24 +162,23 @@ void PageNavigator::navigateTo(PageID target)
     case PageID::MachineID:
     case PageID::Country:
     case PageID::Extended: {
+        if (QWidget *page = noMenuPage(target))
+            showIn(ui->stackedWidgetNoMenu, page);
         ui->stackedWidgetBase->setCurrentWidget(ui->pageMain);
         ui->stackedWidgetMain->setCurrentWidget(ui->pageNoMenu);
-        if (QWidget *page = noMenuPage(target))
-            ui->stackedWidgetNoMenu->setCurrentWidget(page);
         break;
     }
     case PageID::InfoInput:
     case PageID::Result:
+        showIn(ui->stackedWidgetWithMenu, target == PageID::InfoInput ? ui->pageInfoInput : ui->pageResult);
         ui->stackedWidgetBase->setCurrentWidget(ui->pageMain);
         ui->stackedWidgetMain->setCurrentWidget(ui->pageWithMenu);
-        ui->stackedWidgetWithMenu->setCurrentWidget(target == PageID::InfoInput ? ui->pageInfoInput
-                                                                                : ui->pageResult);
         break;
     case PageID::WiFi:
-        ui->stackedWidgetBase->setCurrentWidget(ui->pageWIFI);
+        showIn(ui->stackedWidgetBase, ui->pageWIFI);
         break;
     case PageID::Camera:
-        ui->stackedWidgetBase->setCurrentWidget(ui->pageCamera);
+        showIn(ui->stackedWidgetBase, ui->pageCamera);
         break;
     }
 

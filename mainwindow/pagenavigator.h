@@ -9,6 +9,7 @@
 #include <QVector>
 
 class QPushButton;
+class QStackedWidget;
 class QWidget;
 namespace Ui {
 class MainDialog;
@@ -24,7 +25,8 @@ public:
     // The form is not owned. No Qt parent: the main window deletes the navigator.
     explicit PageNavigator(Ui::MainDialog *ui);
 
-    // Fills the page-button and return-button tables from the form, replacing earlier content.
+    // Fills the page-button and return-button tables from the form, replacing earlier content. A
+    // button of a page that is not made yet joins them when its page is made, with a signal.
     void initButtonMaps();
     QHash<QPushButton *, PageID> buttonPageMap() const { return m_buttonPageMap; }
     QList<QPushButton *> returnButtons() const { return m_returnButtons; }
@@ -40,13 +42,17 @@ public:
 
 signals:
     void pageChanged(PageID id);
+    void pageButtonMade(QPushButton *button, PageID page);
+    void returnButtonMade(QPushButton *button);
 
 private:
     QWidget *noMenuPage(PageID id) const;
+    void showIn(QStackedWidget *stack, QWidget *page);
 
     Ui::MainDialog *ui;
     QHash<QPushButton *, PageID> m_buttonPageMap;
     QList<QPushButton *> m_returnButtons;
     QVector<PageID> m_history;
     bool m_navigatingBack = false;
+    int m_mapGeneration = 0;
 };

@@ -62,8 +62,9 @@ PrinterPage::PrinterPage(Ui::MainDialog *ui, AppConfig &config, PageNavigator *n
     , navigator(navigator)
     , services(services)
     , window(window)
-    , scanButtonStyle(ui->buttonScanPrinter->styleSheet())
 {
+    whenMade(ui->buttonScanPrinter, this,
+             [this](QPushButton *button) { scanButtonStyle = button->styleSheet(); });
     if (BluetoothPrinterService *bt = services.bluetooth) {
         connect(bt, &BluetoothPrinterService::scanFinished, this, &PrinterPage::onBluetoothScanFinished);
         connect(bt, &BluetoothPrinterService::bindFinished, this, &PrinterPage::onBluetoothBindFinished);

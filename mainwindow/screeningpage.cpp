@@ -120,25 +120,13 @@ ScreeningPage::ScreeningPage(Ui::MainDialog *ui, AppConfig &config, PageNavigato
     };
     startCapture = [this] { onRecordTestClicked(); };
 
-    connect(ui->buttonPhoto, &QPushButton::clicked, this, &ScreeningPage::onRecordTestClicked);
-    connect(ui->buttonFlash, &QPushButton::clicked, this, &ScreeningPage::onIrToggleClicked);
-    connect(ui->buttonCameraReturn, &QPushButton::clicked, this, &ScreeningPage::onCameraReturnClicked);
-
     overlay = new ViewfinderOverlay(ui, this);
     autoCaptureTimer = new QTimer(this);
     autoCaptureTimer->setObjectName(QStringLiteral("autoCaptureTimer"));
     autoCaptureTimer->setSingleShot(true);
     autoCaptureTimer->setInterval(autoCaptureDelayMs);
     connect(autoCaptureTimer, &QTimer::timeout, this, &ScreeningPage::onAutoCaptureDelayElapsed);
-    if (!ui->buttonFocusAuto) {
-        qCWarning(lcMainWindow) << "buttonFocusAuto not found in UI";
-    } else {
-        updateAutoCaptureButton();
-        connect(ui->buttonFocusAuto, &QPushButton::clicked, this, &ScreeningPage::onAutoCaptureToggled);
-    }
     connect(overlay, &ViewfinderOverlay::focusAchieved, this, &ScreeningPage::onFocusAchieved);
-
-    setupIspHotCorner();
 
     VisionScreeningUploader *uploader = VisionScreeningUploader::instance();
     connect(uploader, &VisionScreeningUploader::uploadStarted, this,
@@ -147,10 +135,27 @@ ScreeningPage::ScreeningPage(Ui::MainDialog *ui, AppConfig &config, PageNavigato
             &ScreeningPage::onScreeningUploadFinished);
     connect(uploader, &VisionScreeningUploader::uploadFailed, this, &ScreeningPage::onScreeningUploadFailed);
     connect(uploader, &VisionScreeningUploader::retrying, this, &ScreeningPage::onScreeningRetrying);
-    // Shown as received: a name or a server's text is never markup.
-    for (QLabel *label : { ui->labelUserName, ui->labelSPHR, ui->labelCYLR, ui->labelAxisR, ui->labelSPHL,
-                           ui->labelCYLL, ui->labelAxisL, ui->labelIPD, ui->labelNameValue })
-        label->setTextFormat(Qt::PlainText);
+
+    // The two pages are made when first used.
+    ui->whenBuilt(Ui::MainDialog::pageCameraUnit, this, [this] { wireCameraPage(); });
+    ui->whenBuilt(Ui::MainDialog::pageResultUnit, this, [ui] {
+        // Shown as received: a name or a server's text is never markup.
+        const QList<QLabel *> labels { ui->labelUserName, ui->labelSPHR, ui->labelCYLR,  ui->labelAxisR,
+                                       ui->labelSPHL,     ui->labelCYLL, ui->labelAxisL, ui->labelIPD };
+        for (QLabel *label : labels)
+            label->setTextFormat(Qt::PlainText);
+    });
+}
+
+void ScreeningPage::wireCameraPage()
+{
+    connect(ui->buttonPhoto, &QPushButton::clicked, this, &ScreeningPage::onRecordTestClicked);
+    connect(ui->buttonFlash, &QPushButton::clicked, this, &ScreeningPage::onIrToggleClicked);
+    connect(ui->buttonCameraReturn, &QPushButton::clicked, this, &ScreeningPage::onCameraReturnClicked);
+    updateAutoCaptureButton();
+    connect(ui->buttonFocusAuto, &QPushButton::clicked, this, &ScreeningPage::onAutoCaptureToggled);
+    setupIspHotCorner();
+    ui->labelNameValue->setTextFormat(Qt::PlainText);
 }
 
 ScreeningPage::~ScreeningPage()
@@ -760,8 +765,6 @@ void ScreeningPage::onAutoCaptureToggled()
 
 void ScreeningPage::updateAutoCaptureButton()
 {
-    if (!ui->buttonFocusAuto)
-        return;
     ui->buttonFocusAuto->setText(autoCaptureEnabled ? tr("AUTO ON") : tr("AUTO OFF"));
     ui->buttonFocusAuto->setStyleSheet(autoCaptureEnabled ? autoOnStyle : autoOffStyle);
 }
@@ -1241,5 +1244,6 @@ void ScreeningPage::retranslate()
     // The form's texts have replaced the values with its placeholders ("SPHR", "Name", ...).
     if (lastResult)
         fillResultPage(*lastResult);
-    updateAutoCaptureButton();
+    if (ui->isBuilt(Ui::MainDialog::pageCameraUnit))
+        updateAutoCaptureButton();
 }

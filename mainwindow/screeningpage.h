@@ -144,6 +144,7 @@ private:
 
     bool applyIspExposureGain(int expQ4, int gainQ8);
     bool readIspExposureGain(int &expQ4, int &gainQ8);
+    void wireCameraPage();
     void setupIspHotCorner();
     bool hotCornerPressed();
     void toggleIspDebugControls();

@@ -56,11 +56,11 @@ QStandardItem *iconItem(const QString &path)
 
 } // namespace
 
-WifiPage::WifiPage(WiFiManager &manager, QTableView *table, QLabel *signalIcon,
+WifiPage::WifiPage(WiFiManager &manager, std::function<QTableView *()> tableSource, QLabel *signalIcon,
                    std::function<bool()> isPageShown, QObject *parent)
     : QObject(parent)
     , wifiManager(manager)
-    , table(table)
+    , tableSource(std::move(tableSource))
     , signalIcon(signalIcon)
     , isPageShown(std::move(isPageShown))
 {
@@ -73,6 +73,14 @@ void WifiPage::initWifiTable()
                                 QStringLiteral("signal") };
     for (int c = 0; c < headers.size(); ++c)
         wifiModel->setHeaderData(c, Qt::Horizontal, headers.at(c), Qt::EditRole);
+}
+
+QTableView *WifiPage::view()
+{
+    // The table's page is made when first needed; the table is set up then.
+    if (table)
+        return table;
+    table = tableSource();
     table->setModel(wifiModel);
 
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -94,10 +102,12 @@ void WifiPage::initWifiTable()
     properties.setScrollMetric(QScrollerProperties::HorizontalOvershootPolicy,
                                QScrollerProperties::OvershootAlwaysOff);
     QScroller::scroller(table->viewport())->setScrollerProperties(properties);
+    return table;
 }
 
 void WifiPage::populateWifiTable(const WiFiNetworkList &networks)
 {
+    QTableView *table = view();
     const int scrollValue = table->verticalScrollBar()->value();
     wifiModel->removeRows(0, wifiModel->rowCount());
     for (int i = 0; i < networks.size(); ++i) {

@@ -28,10 +28,12 @@ class WifiPage : public QObject
 
 public:
     // isPageShown tells whether the Wi-Fi page is the current page.
-    WifiPage(WiFiManager &manager, QTableView *table, QLabel *signalIcon, std::function<bool()> isPageShown,
-             QObject *parent = nullptr);
+    // tableSource gives the network list's table when it is first needed.
+    WifiPage(WiFiManager &manager, std::function<QTableView *()> tableSource, QLabel *signalIcon,
+             std::function<bool()> isPageShown, QObject *parent = nullptr);
 
     void initWifiTable();
+    QTableView *view();
     void populateWifiTable(const WiFiNetworkList &networks);
     // The page button: empties the list and asks for a scan.
     void startScanFromPageButton();
@@ -60,7 +62,8 @@ private:
     int currentSavedNetworkId() const;
 
     WiFiManager &wifiManager;
-    QTableView *table;
+    std::function<QTableView *()> tableSource;
+    QTableView *table = nullptr;
     QLabel *signalIcon;
     std::function<bool()> isPageShown;
     QStandardItemModel *wifiModel = nullptr;

@@ -284,6 +284,14 @@ public:
             painted = true;
             workStartedBefore = MainDialogTestAccess::deferredWorkStarted(window);
             sensorsBefore = MainDialogTestAccess::sensorManager(window) != nullptr;
+            for (const char *name :
+                 { "pageStart", "pageResult", "pageSetup", "pageHistory", "pageParam", "pageReferral",
+                   "pageUserDetail", "pageTimeZone", "pageSleepTime", "pageMachineID", "pageCountry",
+                   "pageExtended", "pageWIFI", "pageCamera" }) {
+                auto *page = window->findChild<QWidget *>(QLatin1String(name));
+                if (!page || !page->children().isEmpty())
+                    pagesMadeBefore << QLatin1String(name);
+            }
         }
         return false;
     }
@@ -291,6 +299,7 @@ public:
     bool painted = false;
     bool workStartedBefore = true;
     bool sensorsBefore = true;
+    QStringList pagesMadeBefore;
 };
 
 } // namespace
@@ -312,6 +321,8 @@ void TestMainDialog::startWorkFollowsTheFirstFrame()
     QVERIFY(watch.painted);
     QVERIFY(!watch.workStartedBefore);
     QVERIFY(!watch.sensorsBefore);
+    // The pages off screen are made when first used, not for the first picture.
+    QCOMPARE(watch.pagesMadeBefore, QStringList());
     // Then everything the constructor used to start runs.
     SensorManager *sensors = MainDialogTestAccess::sensorManager(&w);
     QVERIFY(sensors);
@@ -725,6 +736,7 @@ void TestMainDialog::runtimeTextsSurviveRetranslation()
     QVERIFY(f.isValid());
     MainDialog *w = f.create();
     Ui::MainDialog *ui = f.ui();
+    ui->buildAll(); // as once every page has been shown
     SensorReadings full;
     full.batteryValid = true;
     full.batteryPercent = 100;

@@ -61,6 +61,7 @@ void TestMainDialogColorVision::entriesAreCheckedFirst()
         message = box->findChild<QLabel *>(QStringLiteral("labelMsg"))->text();
         QTest::mouseClick(box->findChild<QPushButton *>(QStringLiteral("buttonMiddle1")), Qt::LeftButton);
     });
+    f.ui()->buildPage(f.ui()->pageExtended); // where the test buttons are
     QTest::mouseClick(f.dialog()->findChild<QPushButton *>(button), Qt::LeftButton);
     QVERIFY(answer.answered());
     QCOMPARE(answer.dialogClass(), QStringLiteral("MsgDialog"));
@@ -99,6 +100,7 @@ void TestMainDialogColorVision::opensTheTestForThePerson()
         QTest::mouseClick(dlg->findChild<QPushButton *>(QStringLiteral("buttonFinish")), Qt::LeftButton);
         QTest::mouseClick(dlg->findChild<QPushButton *>(QStringLiteral("buttonExit")), Qt::LeftButton);
     });
+    f.ui()->buildPage(f.ui()->pageExtended); // where the test buttons are
     QTest::mouseClick(w->findChild<QPushButton *>(button), Qt::LeftButton);
     QVERIFY(answer.answered());
     QCOMPARE(answer.dialogClass(), QStringLiteral("ColorVisionDlg"));

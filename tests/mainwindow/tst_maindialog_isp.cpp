@@ -51,6 +51,8 @@ void TestMainDialogIsp::hotCornerShowsControls()
     MainDialogFixture f;
     f.setConfig(QStringLiteral("isp/gain"), -1);
     MainDialog *w = f.create();
+    QVERIFY(!w->findChild<QWidget *>(QStringLiteral("ispCornerHotspot"))); // made with the camera page
+    f.ui()->buildPage(f.ui()->pageCamera);
     QWidget *corner = w->findChild<QWidget *>(QStringLiteral("ispCornerHotspot"));
     QVERIFY(corner);
     QCOMPARE(corner->geometry(), QRect(0, 0, 120, 80));

@@ -129,6 +129,8 @@ MainDialog *TestMainDialogSettings::create()
 
 void TestMainDialogSettings::press(const QString &buttonName)
 {
+    // Pressed without showing its page first: every page is made.
+    ui->buildAll();
     auto *button = w->findChild<QAbstractButton *>(buttonName);
     QVERIFY2(button, qPrintable(buttonName));
     QTest::mouseClick(button, Qt::LeftButton);

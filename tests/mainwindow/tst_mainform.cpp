@@ -47,10 +47,21 @@ struct Row
     QWidget *member;
 };
 
+// The class a form member stands for: a widget of a page made on first use is a FormMember<T>.
+template<typename T> struct MemberClass
+{
+    using type = T;
+};
+template<typename T> struct MemberClass<FormMember<T>>
+{
+    using type = T *;
+};
+
 template<typename Member, typename Expected>
 Row inventoryRow(const char *name, const char *className, const char *page, QWidget *member)
 {
-    static_assert(std::is_same<Member, Expected>::value, "the form member has another class");
+    static_assert(std::is_same<typename MemberClass<Member>::type, Expected>::value,
+                  "the form member has another class");
     return Row { name, className, page, member };
 }
 
@@ -342,6 +353,7 @@ private Q_SLOTS:
 
     void windowAndInitialPages();
     void keepsGivenObjectName();
+    void pagesAreMadeOnFirstUse();
     void widgetInventory();
     void stackTree_data();
     void stackTree();
@@ -390,6 +402,9 @@ void TestMainForm::init()
     delete dialog;
     dialog = new QDialog;
     ui.setupUi(dialog);
+    // These tests read the whole form: every page is made now, not when first shown.
+    if (function != "pagesAreMadeOnFirstUse")
+        ui.buildAll();
     formFunction = function;
 }
 
@@ -431,6 +446,60 @@ void TestMainForm::windowAndInitialPages()
     QCOMPARE(ui.stackedWidgetWithMenu->currentWidget(), ui.pageInfoInput);
     QCOMPARE(ui.stackedWidgetNoMenu->currentWidget(), ui.pageSetup);
     QCOMPARE(ui.stackedWidgetReferral->currentWidget(), ui.pageMatta);
+}
+
+void TestMainForm::pagesAreMadeOnFirstUse()
+{
+    // The pages off screen at start are empty until something shows them or touches their widgets.
+    const QList<QWidget *> later { ui.pageStart,     ui.pageResult,    ui.pageSetup,      ui.pageHistory,
+                                   ui.pageParam,     ui.pageReferral,  ui.pageUserDetail, ui.pageTimeZone,
+                                   ui.pageSleepTime, ui.pageMachineID, ui.pageCountry,    ui.pageExtended,
+                                   ui.pageWIFI,      ui.pageCamera };
+    for (QWidget *page : later)
+        QVERIFY2(page->children().isEmpty(), qPrintable(page->objectName()));
+    QVERIFY(!ui.pageInfoInput->children().isEmpty());
+    const int widgetsAtStart = dialog->findChildren<QWidget *>().size();
+    QVERIFY2(widgetsAtStart < 60, qPrintable(QString::number(widgetsAtStart)));
+
+    // Comparing or waiting for a widget makes nothing; the wait runs once, when its page is made.
+    QObject context;
+    int madeTimes = 0;
+    QPushButton *madeButton = nullptr;
+    whenMade(ui.buttonPhoto, &context, [&](QPushButton *button) {
+        ++madeTimes;
+        madeButton = button;
+    });
+    auto *gone = new QObject;
+    bool goneRan = false;
+    whenMade(ui.buttonPhoto, gone, [&](QPushButton *) { goneRan = true; });
+    delete gone;
+    QVERIFY(!(ui.buttonPhoto == static_cast<QObject *>(dialog)));
+    QVERIFY(ui.pageCamera->children().isEmpty());
+    QCOMPARE(madeTimes, 0);
+
+    // Touching a widget makes its page, and only that page, in its place and with its looks.
+    const int cameraIndex = ui.stackedWidgetBase->indexOf(ui.pageCamera);
+    QCOMPARE(ui.buttonPhoto->objectName(), QStringLiteral("buttonPhoto"));
+    QCOMPARE(madeTimes, 1);
+    QCOMPARE(madeButton, static_cast<QPushButton *>(ui.buttonPhoto));
+    QVERIFY(!goneRan);
+    QVERIFY(ui.pageCamera->isAncestorOf(ui.buttonPhoto));
+    QCOMPARE(ui.stackedWidgetBase->indexOf(ui.pageCamera), cameraIndex);
+    QVERIFY(ui.pageResult->children().isEmpty());
+    ui.buildPage(ui.pageCamera); // made once
+    QCOMPARE(madeTimes, 1);
+    bool ranAtOnce = false;
+    whenMade(ui.buttonPhoto, &context, [&](QPushButton *) { ranAtOnce = true; });
+    QVERIFY(ranAtOnce);
+
+    // A page on screen when it is made shows its widgets, styled as in the whole form.
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    ui.stackedWidgetBase->setCurrentWidget(ui.pageWIFI);
+    QVERIFY(ui.pageWIFI->isVisible());
+    QVERIFY(ui.tableViewWireless->isVisible());
+    QCOMPARE(ui.stackedWidgetBase->currentWidget(), ui.pageWIFI);
+    QCOMPARE(ui.tableViewWireless->verticalScrollBar()->sizeHint().width(), 24);
 }
 
 void TestMainForm::keepsGivenObjectName()
@@ -1017,13 +1086,15 @@ void TestMainForm::lists()
     QCOMPARE(ui.tableViewWireless->selectionMode(), QAbstractItemView::NoSelection);
     QCOMPARE(ui.tableViewWireless->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     QVERIFY(ui.tableViewWireless->showGrid());
-    for (QTableView *table : { ui.tableViewSearchResult, ui.tableViewUserDetail, ui.tableViewWireless })
+    const QList<QTableView *> tables { ui.tableViewSearchResult, ui.tableViewUserDetail,
+                                       ui.tableViewWireless };
+    for (QTableView *table : tables)
         QCOMPARE(table->focusPolicy(), Qt::NoFocus);
 
     // Touch-sized scroll bar on the Wi-Fi list, thin ones on the history lists.
     dialog->show();
     QVERIFY(QTest::qWaitForWindowExposed(dialog));
-    for (QTableView *table : { ui.tableViewSearchResult, ui.tableViewUserDetail, ui.tableViewWireless }) {
+    for (QTableView *table : tables) {
         showPage(table->parentWidget());
         table->ensurePolished();
         table->verticalScrollBar()->ensurePolished();

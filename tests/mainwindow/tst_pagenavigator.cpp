@@ -83,6 +83,16 @@ void TestPageNavigator::buttonMaps()
     nav->initButtonMaps();
     nav->initButtonMaps(); // replaces, never adds
 
+    // The menu's buttons exist from the start; the others join as their pages are made.
+    QCOMPARE(nav->buttonPageMap().size(), 5);
+    QVERIFY(nav->returnButtons().isEmpty());
+    QSignalSpy made(nav.get(), &PageNavigator::pageButtonMade);
+    ui->buildPage(ui->pageSetup);
+    QCOMPARE(made.size(), 14);
+    QCOMPARE(nav->buttonPageMap().size(), 19);
+    QCOMPARE(nav->returnButtons(), QList<QPushButton *> { ui->buttonSetupReturn });
+    ui->buildAll();
+
     const QHash<QPushButton *, PageID> expected {
         { ui->buttonSetup, PageID::Setup },           { ui->buttonCamera, PageID::Camera },
         { ui->buttonHistory, PageID::History },       { ui->buttonHome, PageID::InfoInput },
@@ -116,7 +126,9 @@ void TestPageNavigator::buttonMaps()
                                          ui->buttonWIFIReturn,       ui->buttonReferralReturn,
                                          ui->buttonTimeZoneReturn,   ui->buttonMachineIDReturn,
                                          ui->buttonParamReturn,      ui->buttonExtendedReturn };
-    QCOMPARE(nav->returnButtons(), returns);
+    QCOMPARE(nav->returnButtons().size(), returns.size());
+    for (QPushButton *button : returns)
+        QVERIFY2(nav->returnButtons().contains(button), qPrintable(button->objectName()));
 }
 
 void TestPageNavigator::navigateShowsPage_data()

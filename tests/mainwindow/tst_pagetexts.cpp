@@ -27,6 +27,7 @@ struct TranslatedForm
         ok = translator.load(QStringLiteral(":/translations/app_%1.qm").arg(locale))
             && QCoreApplication::installTranslator(&translator);
         ui.setupUi(&dialog);
+        ui.buildAll(); // every page, in this language
         QCoreApplication::removeTranslator(&translator);
         dialog.ensurePolished();
     }

@@ -318,7 +318,8 @@ void TestWifiNetns::restartedSupplicant()
     QVERIFY(m.usesControlSocket());
     QTableView table;
     QLabel icon;
-    WifiPage page(m, &table, &icon, [] { return false; });
+    WifiPage page(
+        m, [&table] { return &table; }, &icon, [] { return false; });
     page.initWifiTable();
     connect(&m, &WiFiManager::statusChanged, &page, &WifiPage::onWifiStatusChanged);
     QSignalSpy finished(&m, &WiFiManager::connectAsyncFinished);
