@@ -107,8 +107,8 @@ QTableView *WifiPage::view()
 
 void WifiPage::populateWifiTable(const WiFiNetworkList &networks)
 {
-    QTableView *table = view();
-    const int scrollValue = table->verticalScrollBar()->value();
+    QTableView *const list = view();
+    const int scrollValue = list->verticalScrollBar()->value();
     wifiModel->removeRows(0, wifiModel->rowCount());
     for (int i = 0; i < networks.size(); ++i) {
         const WiFiNetwork &n = networks.at(i);
@@ -128,9 +128,9 @@ void WifiPage::populateWifiTable(const WiFiNetworkList &networks)
             i, 3, iconItem(QStringLiteral(":/pic/wifi_sig%1.jpg").arg(wifiSignalBars(n.signalLevel))));
     }
     for (int c = 0; c < 4; ++c)
-        table->setColumnWidth(c, columnWidths[c]);
-    if (QScroller::scroller(table->viewport())->state() == QScroller::Inactive) {
-        QScrollBar *bar = table->verticalScrollBar();
+        list->setColumnWidth(c, columnWidths[c]);
+    if (QScroller::scroller(list->viewport())->state() == QScroller::Inactive) {
+        QScrollBar *bar = list->verticalScrollBar();
         bar->setValue(qMin(scrollValue, bar->maximum()));
     }
 }
