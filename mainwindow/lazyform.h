@@ -17,7 +17,7 @@ public:
     LazyForm &operator=(const LazyForm &) = delete;
 
     bool isBuilt(int unit) const { return built[size_t(unit)]; }
-    // Makes that page's widgets, once, in the current language; then tells the handler.
+    // Makes that page's widgets, once, in the current language; then runs what waits for them.
     void build(int unit);
     // Makes the deferred page `page` if it is one and not yet made (before it is shown).
     void buildPage(const QWidget *page);

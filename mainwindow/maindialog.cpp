@@ -322,7 +322,7 @@ void MainDialog::wireLaterPages()
         ui->labelParamEmailAddressValue->setTextFormat(Qt::PlainText);
     });
     ui->whenBuilt(Ui::MainDialog::pageMachineIDUnit, this, [this] { applyMachineIdTexts(); });
-    ui->whenBuilt(Ui::MainDialog::pageReferralUnit, this, [this] { showReferralProfile(); });
+    ui->whenBuilt(Ui::MainDialog::pageReferralUnit, this, [this] { updateReferralPage(); });
     ui->whenBuilt(Ui::MainDialog::pageTimeZoneUnit, this,
                   [this] { ui->labelTimeZoneTimeValue->setText(ui->labelTime->text()); });
 }

@@ -105,7 +105,6 @@ private:
     void applyRuntimeTexts();
     void wireLaterPages();
     void applyMachineIdTexts();
-    void showReferralProfile();
     // The one progress dialog of uploads, printing and the update, created on first use.
     void ensureUploadDlg();
 

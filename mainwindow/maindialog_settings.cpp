@@ -186,46 +186,33 @@ void MainDialog::onTimezoneClicked()
 
 void MainDialog::updateReferralPage()
 {
+    const FormMember<QWidget> *page = nullptr;
     QString name;
     QString icon;
     switch (config.profile) {
     case ProfileArnold:
+        page = &ui->pageArnold;
         name = tr("Arnold");
         icon = QStringLiteral(":/png/history/1@2x.png");
         break;
     case ProfileMattaSilbert:
+        page = &ui->pageMatta;
         name = tr("Matta");
         icon = QStringLiteral(":/png/history/2@2x.png");
         break;
     case ProfileArthur2:
+        page = &ui->pageArthur2;
         name = tr("Arthur2");
         icon = QStringLiteral(":/png/history/3@2x.png");
         break;
     default:
         return;
     }
-    // The referral page shows the profile once it is made (see wireLaterPages).
+    // A referral page not made yet shows the profile when it is made (see wireLaterPages).
     if (ui->isBuilt(Ui::MainDialog::pageReferralUnit))
-        showReferralProfile();
+        ui->stackedWidgetReferral->setCurrentWidget(*page);
     ui->labelReferral->setText(name);
     ui->labelReferralIndex->setPixmap(QPixmap(icon));
-}
-
-void MainDialog::showReferralProfile()
-{
-    switch (config.profile) {
-    case ProfileArnold:
-        ui->stackedWidgetReferral->setCurrentWidget(ui->pageArnold);
-        break;
-    case ProfileMattaSilbert:
-        ui->stackedWidgetReferral->setCurrentWidget(ui->pageMatta);
-        break;
-    case ProfileArthur2:
-        ui->stackedWidgetReferral->setCurrentWidget(ui->pageArthur2);
-        break;
-    default:
-        break;
-    }
 }
 
 void MainDialog::updateParamPage()
