@@ -6,6 +6,7 @@
 #include "bluetoothprinterservice.h"
 #include "btlinkwarmer.h"
 #include "btprintermanager.h"
+#include "btscanstandin.h"
 #include "logcapture.h"
 #include "ptypair.h"
 #include "tempdeviceroot.h"
@@ -203,9 +204,11 @@ void TestBluetoothPrinterService::scanForwardsTheFilteredList()
     QVERIFY(f.root.isValid());
     QSignalSpy found(f.service.get(), &BluetoothPrinterService::scanFinished);
     QSignalSpy stopped(f.service.get(), &BluetoothPrinterService::scanStopped);
-    f.service->startScan(300);
+    LogCapture log;
+    f.service->startScan(heldScanMs);
     QVERIFY(f.service->isScanning());
-    QTRY_COMPARE_WITH_TIMEOUT(found.count(), 1, 20000);
+    QVERIFY(endScanOnceSeen(f.service->manager(), log, { QStringLiteral("66:22:5A:10:0E:58") }));
+    QCOMPARE(found.count(), 1);
     QCOMPARE(f.service->lastDevices().size(), 1);
     QCOMPARE(f.service->lastDevices().at(0).name, QStringLiteral("POS-58"));
     QTRY_COMPARE_WITH_TIMEOUT(stopped.count(), 1, 20000);

@@ -2,6 +2,7 @@
 // the scan and its name filter, the bound on a scan program that does not end, pairing answers,
 // the rfcomm steps, refused and malformed requests.
 #include "btprintermanager.h"
+#include "btscanstandin.h"
 #include "logcapture.h"
 #include "tempdeviceroot.h"
 
@@ -44,6 +45,16 @@ QStringList commands(const TempDeviceRoot &root)
     return out;
 }
 
+// The addresses of a devices file of the stand-in.
+QStringList addressesOf(const QByteArray &devices)
+{
+    QStringList out;
+    for (const QByteArray &line : devices.split('\n'))
+        if (!line.trimmed().isEmpty())
+            out << QString::fromLatin1(line.split(' ').first());
+    return out;
+}
+
 } // namespace
 
 class TestBtPrinterManager : public QObject
@@ -52,6 +63,7 @@ class TestBtPrinterManager : public QObject
 private slots:
     void scanFiltersByName_data();
     void scanFiltersByName();
+    void scanEndsAfterItsDuration();
     void scanOfAProgramThatEndsEarly();
     void scanProgramThatIgnoresExitIsKilled();
     void scanProgramMissing();
@@ -90,14 +102,16 @@ void TestBtPrinterManager::scanFiltersByName()
     QVERIFY(root.isValid());
     QVERIFY(root.write(QStringLiteral("/bt/devices"), devices));
 
+    LogCapture log;
     BtPrinterManager manager;
     manager.setTiming(quick());
     QSignalSpy result(&manager, &BtPrinterManager::scanResultReady);
     QSignalSpy stopped(&manager, &BtPrinterManager::scanStopped);
     QSignalSpy errors(&manager, &BtPrinterManager::errorOccurred);
-    manager.startScan(400);
+    manager.startScan(heldScanMs);
     QVERIFY(manager.isScanning());
-    QTRY_COMPARE_WITH_TIMEOUT(result.count(), 1, 20000);
+    QVERIFY(endScanOnceSeen(&manager, log, addressesOf(devices)));
+    QCOMPARE(result.count(), 1);
     QVERIFY(!manager.isScanning());
     const auto found = result.at(0).at(0).value<QList<BtDevice>>();
     QCOMPARE(names(found), expected);
@@ -143,9 +157,9 @@ void TestBtPrinterManager::scanProgramThatIgnoresExitIsKilled()
     QSignalSpy result(&manager, &BtPrinterManager::scanResultReady);
     QSignalSpy stopped(&manager, &BtPrinterManager::scanStopped);
     QSignalSpy errors(&manager, &BtPrinterManager::errorOccurred);
-    // Time enough for the stand-in to report the printer however busy the machine.
-    manager.startScan(2000);
-    QTRY_COMPARE_WITH_TIMEOUT(result.count(), 1, 20000);
+    manager.startScan(heldScanMs);
+    QVERIFY(endScanOnceSeen(&manager, log, { pos58 }));
+    QCOMPARE(result.count(), 1);
     QTRY_COMPARE_WITH_TIMEOUT(stopped.count(), 1, 20000);
     QVERIFY(log.contains(QStringLiteral("[BtPrinterManager] Force killing scan process after timeout")));
     QVERIFY(!manager.isScanning());
@@ -158,9 +172,29 @@ void TestBtPrinterManager::scanProgramThatIgnoresExitIsKilled()
     // The next scan runs normally.
     QVERIFY(root.write(QStringLiteral("/bt/scan"), "normal\n"));
     result.clear();
-    manager.startScan(2000);
-    QTRY_COMPARE_WITH_TIMEOUT(result.count(), 1, 20000);
+    log.clear();
+    manager.startScan(heldScanMs);
+    QVERIFY(endScanOnceSeen(&manager, log, { pos58 }));
+    QCOMPARE(result.count(), 1);
     QCOMPARE(names(result.at(0).at(0).value<QList<BtDevice>>()), QStringList { "POS-58" });
+}
+
+void TestBtPrinterManager::scanEndsAfterItsDuration()
+{
+    // What the scan found depends on how fast the stand-in was; that it ends, and how, does not.
+    TempDeviceRoot root;
+    QVERIFY(root.isValid());
+    BtPrinterManager manager;
+    manager.setTiming(quick());
+    QSignalSpy result(&manager, &BtPrinterManager::scanResultReady);
+    QSignalSpy stopped(&manager, &BtPrinterManager::scanStopped);
+    manager.startScan(300);
+    QTRY_COMPARE_WITH_TIMEOUT(result.count(), 1, 20000);
+    QVERIFY(!manager.isScanning());
+    // The program is told to end; its end frees the radio and brings no second list.
+    QTRY_COMPARE_WITH_TIMEOUT(stopped.count(), 1, 20000);
+    QCOMPARE(commands(root).mid(commands(root).size() - 3), QStringList({ "scan off", "devices", "exit" }));
+    QCOMPARE(result.count(), 1);
 }
 
 void TestBtPrinterManager::scanProgramMissing()
