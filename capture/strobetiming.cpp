@@ -35,24 +35,24 @@ StrobeTiming StrobeTiming::analyse(int64_t t0Ns, int64_t waitNs, int64_t recordN
 
 void StrobeTiming::log() const
 {
-    stderrLog("\n=== [TIMING ANALYSIS] ===\n");
-    stderrLog("Time from t0: waitEdge=%lldus, recordEnd=%lldus, armEnd=%lldus\n",
-              static_cast<long long>(waitEdgeUs), static_cast<long long>(recordEndUs),
-              static_cast<long long>(armEndUs));
-    stderrLog("Offsets from waitEdge: viEnable~=%lldus, arm=%lldus (criticalSection)\n",
-              static_cast<long long>(viEnableUs), static_cast<long long>(armOffsetUs));
-    stderrLog("STROBE periods (16667us): viEnable~=%lld.%02lld, arm=%lld.%02lld\n",
-              static_cast<long long>(viPeriods), static_cast<long long>(viHundredths),
-              static_cast<long long>(armPeriods), static_cast<long long>(armHundredths));
-    stderrLog("strobe_count: wait=%llu, record=%llu, arm=%llu\n", static_cast<unsigned long long>(countWait),
-              static_cast<unsigned long long>(countRecord), static_cast<unsigned long long>(countArm));
     stderrLog(
-        "strobe_count deltas: duringWait=%lld, duringRecord=%lld, duringArm=%lld, total(wait->arm)=%lld\n",
+        "\n=== [TIMING ANALYSIS] ===\n"
+        "Time from t0: waitEdge=%lldus, recordEnd=%lldus, armEnd=%lldus\n"
+        "Offsets from waitEdge: viEnable~=%lldus, arm=%lldus (criticalSection)\n"
+        "STROBE periods (16667us): viEnable~=%lld.%02lld, arm=%lld.%02lld\n"
+        "strobe_count: wait=%llu, record=%llu, arm=%llu\n"
+        "strobe_count deltas: duringWait=%lld, duringRecord=%lld, duringArm=%lld, total(wait->arm)=%lld\n"
+        "Predicted skip frames: %lld (totalStrobes=%lld + 1)\n"
+        "Phase at arm: %lldus (%lld%% into frame period)\n"
+        "=========================\n\n",
+        static_cast<long long>(waitEdgeUs), static_cast<long long>(recordEndUs),
+        static_cast<long long>(armEndUs), static_cast<long long>(viEnableUs),
+        static_cast<long long>(armOffsetUs), static_cast<long long>(viPeriods),
+        static_cast<long long>(viHundredths), static_cast<long long>(armPeriods),
+        static_cast<long long>(armHundredths), static_cast<unsigned long long>(countWait),
+        static_cast<unsigned long long>(countRecord), static_cast<unsigned long long>(countArm),
         static_cast<long long>(duringWait), static_cast<long long>(duringRecord),
-        static_cast<long long>(duringArm), static_cast<long long>(total));
-    stderrLog("Predicted skip frames: %lld (totalStrobes=%lld + 1)\n",
-              static_cast<long long>(predictedSkipFrames), static_cast<long long>(total));
-    stderrLog("Phase at arm: %lldus (%lld%% into frame period)\n", static_cast<long long>(phaseUs),
-              static_cast<long long>(phasePercent));
-    stderrLog("=========================\n\n");
+        static_cast<long long>(duringArm), static_cast<long long>(total),
+        static_cast<long long>(predictedSkipFrames), static_cast<long long>(total),
+        static_cast<long long>(phaseUs), static_cast<long long>(phasePercent));
 }

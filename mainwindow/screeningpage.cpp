@@ -541,17 +541,17 @@ void ScreeningPage::onRecordTestClicked()
     }
 
     using O = StrobeSyncCapture::Outcome;
-    platform::stderrLog("\n=== [TIMING + SKIP FRAME] ===\n");
-    platform::stderrLog("Phase 1 (prepare): %lldus\n",
-                        static_cast<long long>(O::us(o.ledsOffNs, o.preparedNs)));
     platform::stderrLog(
-        "Phase 2: arm=%lldus, wait=%lldus, enable=%lldus (phase=%lld%%)\n",
+        "\n=== [TIMING + SKIP FRAME] ===\n"
+        "Phase 1 (prepare): %lldus\n"
+        "Phase 2: arm=%lldus, wait=%lldus, enable=%lldus (phase=%lld%%)\n"
+        "Strategy: Skip 1 frame in encoder -> Frame0 = LED0\n"
+        "=============================\n\n",
+        static_cast<long long>(O::us(o.ledsOffNs, o.preparedNs)),
         static_cast<long long>(O::us(o.edgeNs, o.armedNs)),
         static_cast<long long>(O::us(o.armedNs, o.activatingNs)),
         static_cast<long long>(O::us(o.edgeNs, o.activatedNs)),
         static_cast<long long>((O::us(o.edgeNs, o.activatingNs) % framePeriodUs) * 100 / framePeriodUs));
-    platform::stderrLog("Strategy: Skip 1 frame in encoder -> Frame0 = LED0\n");
-    platform::stderrLog("=============================\n\n");
     // Arming plus activation; the deliberate wait for the activation point between them is not
     // part of it.
     const int64_t critical = O::us(o.armingNs, o.armedNs) + O::us(o.activatingNs, o.activatedNs);

@@ -6,7 +6,8 @@
 namespace platform {
 
 // Capture and hardware code writes its log lines as plain text to standard error. Each call
-// writes one formatted text (printf style) and flushes.
+// writes one formatted text (printf style, any length) in one piece and flushes: a report of
+// several lines is one call.
 void stderrLog(const char *format, ...)
 #if defined(__GNUC__)
     __attribute__((format(printf, 1, 2)))

@@ -78,6 +78,8 @@ private slots:
                               counts[3])
             .log();
         QCOMPARE(err.lines(), lines);
+        // In one piece, so that no other thread's line lands inside it.
+        QCOMPARE(err.writes().size(), 1);
     }
 
     void exampleValues()

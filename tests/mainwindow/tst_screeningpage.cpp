@@ -171,6 +171,8 @@ private slots:
                                "Phase 2: arm=0us, wait=15167us, enable=15167us (phase=91%)",
                                "Strategy: Skip 1 frame in encoder -> Frame0 = LED0",
                                "=============================" }));
+        // Written in one piece, so that another thread's line cannot split it.
+        QCOMPARE(err.writes().filter("=== [TIMING + SKIP FRAME] ===").value(0).count(QLatin1Char('\n')), 7);
         QVERIFY(log.contains(QtDebugMsg, "[Sync] Critical section: 0 us - LED0/Frame0 should be aligned"));
         QVERIFY(!log.contains("sync may be off"));
 

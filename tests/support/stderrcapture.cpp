@@ -7,9 +7,12 @@
 StderrCapture::StderrCapture()
 {
     platform::setStderrLogObserver([this](const std::string &text) {
-        const QString line = QString::fromStdString(text).trimmed();
+        const QString written = QString::fromStdString(text);
         QMutexLocker lock(&m_mutex);
-        m_lines << line;
+        m_writes << written;
+        // A write of one line (or of nothing but a line break) is one entry, as it reads.
+        for (const QString &line : written.trimmed().split(QLatin1Char('\n')))
+            m_lines << line.trimmed();
     });
 }
 
@@ -47,8 +50,15 @@ int StderrCapture::indexOf(const QString &fragment, int from) const
     return -1;
 }
 
+QStringList StderrCapture::writes() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_writes;
+}
+
 void StderrCapture::clear()
 {
     QMutexLocker lock(&m_mutex);
     m_lines.clear();
+    m_writes.clear();
 }

@@ -4,7 +4,9 @@
 #include <QStringList>
 
 // Collects the lines that capture and hardware code writes to standard error (platform::stderrLog)
-// while it lives; they still reach standard error.
+// while it lives; they still reach standard error. lines() has the lines of each write,
+// trimmed, the write's own leading and trailing line breaks left out (a write of only a line break
+// is one empty line); writes() has each text as it was written at once.
 class StderrCapture
 {
 public:
@@ -14,6 +16,7 @@ public:
     StderrCapture &operator=(const StderrCapture &) = delete;
 
     QStringList lines() const;
+    QStringList writes() const;
     bool contains(const QString &fragment) const;
     int count(const QString &fragment) const;
     // Index of the first line containing fragment at or after from, or -1.
@@ -23,4 +26,5 @@ public:
 private:
     mutable QMutex m_mutex;
     QStringList m_lines;
+    QStringList m_writes;
 };
