@@ -2,7 +2,8 @@
 // process, in turn, on the same platform plugin (offscreen) and fonts:
 // - first paint: from just before the program is started to its first frame painted and handed to
 //   the screen, as the program itself reports it from that frame (app/firstpaintprobe.h);
-// - memory: the peak resident size (VmHWM) of the program at that frame.
+// - memory: the peak resident size (VmHWM) of the program at that frame, and again one second
+//   later, once the work that follows the first frame (sensors, updater, printer search) has run.
 // tessaview runs on a fresh device tree (the tests' TempDeviceRoot) with the sample history and the
 // loopback deployment file, in a working directory of its own; one pair is run first and not
 // counted (it writes config.ini and warms the disk cache). Medians over the pairs; the aim is at
@@ -37,7 +38,22 @@ struct Sample
     double firstPaintMs = -1;
     double peakKb = -1;
     double rssKb = -1;
+    double laterPeakKb = -1;
+    double laterRssKb = -1;
 };
+
+// A field of /proc/PID/status in kB, or -1.
+double statusKb(pid_t pid, const char *field)
+{
+    QFile file(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray key = QByteArray(field) + ':';
+    for (const QByteArray &line : file.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(key.size()).trimmed().split(' ').first().toDouble();
+    return -1;
+}
 
 qint64 monotonicNs()
 {
@@ -123,6 +139,11 @@ Sample runOnce(const QByteArray &program, const QByteArray &workDir, const std::
         report.append(buffer, int(n));
     }
     ::close(fds[0]);
+    if (report.contains('\n')) {
+        ::usleep(1000000);
+        sample.laterPeakKb = statusKb(pid, "VmHWM");
+        sample.laterRssKb = statusKb(pid, "VmRSS");
+    }
     endChild(pid);
 
     const QList<QByteArray> fields = report.trimmed().split(' ');
@@ -175,7 +196,8 @@ int main(int argc, char **argv)
     runOnce(tessaview, workDir, tessaviewEnv);
     runOnce(reference, workDir, common);
 
-    std::vector<double> appMs, refMs, appPeak, refPeak, appRss, refRss;
+    std::vector<double> appMs, refMs, appPeak, refPeak, appRss, refRss, appLater, refLater, appLaterRss,
+        refLaterRss;
     for (int i = 0; i < pairs; ++i) {
         // Alternate which starts first, so that neither always follows the other.
         Sample a, r;
@@ -188,8 +210,14 @@ int main(int argc, char **argv)
         }
         if (a.firstPaintMs < 0 || r.firstPaintMs < 0)
             return 1;
-        std::printf("pair %2d: tessaview %6.1f ms %6.1f MB, empty window %6.1f ms %6.1f MB\n", i + 1,
-                    a.firstPaintMs, a.peakKb / 1024, r.firstPaintMs, r.peakKb / 1024);
+        std::printf("pair %2d: tessaview %6.1f ms %6.1f MB (%6.1f MB 1 s later), empty window %6.1f ms "
+                    "%6.1f MB (%6.1f MB)\n",
+                    i + 1, a.firstPaintMs, a.peakKb / 1024, a.laterPeakKb / 1024, r.firstPaintMs,
+                    r.peakKb / 1024, r.laterPeakKb / 1024);
+        appLater.push_back(a.laterPeakKb);
+        refLater.push_back(r.laterPeakKb);
+        appLaterRss.push_back(a.laterRssKb);
+        refLaterRss.push_back(r.laterRssKb);
         appMs.push_back(a.firstPaintMs);
         refMs.push_back(r.firstPaintMs);
         appPeak.push_back(a.peakKb);
@@ -207,5 +235,10 @@ int main(int argc, char **argv)
                 "%.1f MB)\n",
                 peak, peakRef, median(appRss) / 1024, median(refRss) / 1024);
     std::printf("memory ratio: %.2f (aim: at most 1.5)\n", peak / peakRef);
+    const double later = median(appLater) / 1024, laterRef = median(refLater) / 1024;
+    std::printf("peak memory 1 s after the first paint, start-up work done: tessaview %.1f MB, empty window "
+                "%.1f MB (resident: %.1f MB, %.1f MB)\n",
+                later, laterRef, median(appLaterRss) / 1024, median(refLaterRss) / 1024);
+    std::printf("memory ratio 1 s later: %.2f (aim: at most 1.5)\n", later / laterRef);
     return 0;
 }

@@ -36,7 +36,6 @@ const QByteArray userAgent = QByteArrayLiteral("Oculane-Upgrader/1.0");
 
 FirmwareUpgrader::FirmwareUpgrader(QObject *parent)
     : QObject(parent)
-    , networkManager(new QNetworkAccessManager(this))
     , process(new QProcess(this))
     , requestTimer(new QTimer(this))
     , m_productModel(QStringLiteral("RK52"))
@@ -50,7 +49,6 @@ FirmwareUpgrader::FirmwareUpgrader(QObject *parent)
     qRegisterMetaType<FirmwareUpgrader::ErrorCode>("FirmwareUpgrader::ErrorCode");
 
     setBaseUrl(platform::Deployment::text(QStringLiteral("update/base_url")));
-    networkManager->setTransferTimeout(transferTimeoutMs);
     process->setProcessChannelMode(QProcess::MergedChannels);
     requestTimer->setSingleShot(true);
 
@@ -63,6 +61,17 @@ FirmwareUpgrader::~FirmwareUpgrader()
 {
     cancelOperation();
     cleanupTempFiles();
+}
+
+// Made by the first request: a network manager loads Qt's bearer plugins, and D-Bus with them, as
+// it is made, memory that a run which never looks for an update does not need.
+QNetworkAccessManager *FirmwareUpgrader::network()
+{
+    if (!networkManager) {
+        networkManager = new QNetworkAccessManager(this);
+        networkManager->setTransferTimeout(transferTimeoutMs);
+    }
+    return networkManager;
 }
 
 void FirmwareUpgrader::setProductModel(const QString &model)
@@ -159,8 +168,8 @@ void FirmwareUpgrader::checkForUpdate(const QString &version)
     request.setRawHeader("Connection", "close");
 
     releaseReply();
-    networkManager->clearConnectionCache();
-    currentReply = networkManager->get(request);
+    network()->clearConnectionCache();
+    currentReply = network()->get(request);
     requestTimer->start(m_requestTimeoutMs);
 
     connect(currentReply, &QNetworkReply::finished, this, &FirmwareUpgrader::onVersionFileDownloaded);
@@ -393,8 +402,8 @@ void FirmwareUpgrader::startDownload()
     request.setRawHeader("Connection", "close");
 
     releaseReply();
-    networkManager->clearConnectionCache();
-    currentReply = networkManager->get(request);
+    network()->clearConnectionCache();
+    currentReply = network()->get(request);
 
     connect(currentReply, &QNetworkReply::metaDataChanged, this, &FirmwareUpgrader::onFirmwareHeaders);
     connect(currentReply, &QNetworkReply::readyRead, this, &FirmwareUpgrader::onFirmwareDataReady);

@@ -143,7 +143,9 @@ private:
     void releaseReply(ReleaseMode mode = ReleaseMode::Abort);
     void cleanupTempFiles();
 
-    QNetworkAccessManager *networkManager;
+    QNetworkAccessManager *network();
+
+    QNetworkAccessManager *networkManager = nullptr;
     QNetworkReply *currentReply = nullptr;
     QProcess *process;
     ProcessStage processStage = ProcessStage::None;
