@@ -195,18 +195,21 @@ int main(int argc, char **argv)
 
     std::printf("GUI thread while the mail button starts a report mail (1080p screenshot), %d mails:\n",
                 mails);
-    const double longest = *std::max_element(stalls.begin(), stalls.end());
+    // The headline is the worst a user meets, whichever mail it was: the median mail hides it.
+    const auto worst = std::max_element(stalls.begin(), stalls.end());
+    const double longest = *worst;
     const double longestCpu = *std::max_element(stallsCpu.begin(), stallsCpu.end());
-    std::printf(
-        "  longest stall, wall time: %.1f ms (median of the mails' longest %.1f ms), aim <= 30 ms -> %s\n",
-        longest, median(stalls), longest <= 30.0 ? "met" : "NOT met");
-    std::printf(
-        "  longest stall, the GUI thread's own CPU time: %.1f ms (median %.1f ms), aim <= 30 ms -> %s\n",
-        longestCpu, median(stallsCpu), longestCpu <= 30.0 ? "met" : "NOT met");
-    std::printf("  each mail's longest stall, wall / own CPU (ms):");
+    const size_t worstMail = size_t(worst - stalls.begin());
+    std::printf("  longest stall of all mails: %.1f ms wall (mail %zu, whose press took %.1f ms), %.1f ms of "
+                "the GUI thread's own processor time; aim <= 30 ms -> %s\n",
+                longest, worstMail + 1, presses[worstMail], longestCpu,
+                longest <= 30.0 && longestCpu <= 30.0 ? "met" : "NOT met");
+    std::printf("  each mail's longest stall, wall / own processor time (ms):");
     for (size_t i = 0; i < stalls.size(); ++i)
         std::printf(" %.0f/%.0f", stalls[i], stallsCpu[i]);
     std::printf("\n");
+    std::printf("  the median mail's longest stall: %.1f ms wall, %.1f ms processor time\n", median(stalls),
+                median(stallsCpu));
     std::printf("  the press itself: longest %.1f ms, median %.1f ms\n",
                 *std::max_element(presses.begin(), presses.end()), median(presses));
     std::printf("  reference, rendering the report itself: median %.1f ms\n", median(renders));

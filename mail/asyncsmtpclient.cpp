@@ -7,6 +7,7 @@
 #include <QHostAddress>
 #include <QHostInfo>
 #include <QRegularExpression>
+#include <QScopedValueRollback>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QSslSocket>
@@ -142,8 +143,23 @@ void AsyncSmtpClient::start(int attachmentCount)
     }
     connect(socket, SIGNAL(connected()), this, SLOT(onConnected()));
     connect(socket, SIGNAL(readyRead()), this, SLOT(onReadyRead()));
-    connect(socket, SIGNAL(errorOccurred(QAbstractSocket::SocketError)), this,
-            SLOT(onSocketError(QAbstractSocket::SocketError)));
+    // Queued: a flush can report the close it reads while the reply handler is still writing. The
+    // report then belongs to this send only.
+    const quint64 number = sendNumber;
+    connect(
+        socket, &QAbstractSocket::errorOccurred, this,
+        [this, number](QAbstractSocket::SocketError socketError) {
+            if (number == sendNumber && isRunning())
+                onSocketError(socketError);
+        },
+        Qt::QueuedConnection);
+    connect(
+        socket, &QAbstractSocket::disconnected, this,
+        [this, number] {
+            if (number == sendNumber && isRunning())
+                onDisconnected();
+        },
+        Qt::QueuedConnection);
 
     setState(Connecting);
     timer->start(config.connectTimeoutMs);
@@ -187,12 +203,24 @@ void AsyncSmtpClient::start(int attachmentCount)
 
 void AsyncSmtpClient::abort()
 {
+    if (delivered) {
+        qCDebug(lcMail) << "[AsyncSmtpClient] Aborted after the message was accepted";
+        succeed();
+        return;
+    }
+    // The end of the message handed to the socket may be with the server already.
+    const Failure kind = state == AwaitDataAck ? Failure::Unconfirmed : Failure::Retryable;
     releaseSocket(false);
     timer->stop();
     drainTimer->stop();
     reset();
-    lastFailure = Failure::Retryable;
+    lastFailure = kind;
     emit error(QStringLiteral("Aborted by user"));
+}
+
+bool AsyncSmtpClient::isRunning() const
+{
+    return state != Idle && state != Done && state != Failed;
 }
 
 void AsyncSmtpClient::setState(int newState)
@@ -208,9 +236,9 @@ void AsyncSmtpClient::setState(int newState)
 
 void AsyncSmtpClient::sendCommand(const QString &command)
 {
+    timer->start(config.commandTimeoutMs);
     socket->write(command.toUtf8() + "\r\n");
     socket->flush();
-    timer->start(config.commandTimeoutMs);
 }
 
 void AsyncSmtpClient::onConnected()
@@ -224,6 +252,10 @@ void AsyncSmtpClient::onReadyRead()
     if (!socket)
         return;
     replies.feed(socket->readAll());
+    // A reply read while a command was flushed: the loop below, further up, judges it in order.
+    if (judgingReplies)
+        return;
+    const QScopedValueRollback<bool> judging(judgingReplies, true);
     const quint64 number = sendNumber;
     SmtpReply reply;
     while (number == sendNumber && state != Idle && replies.next(&reply))
@@ -235,10 +267,12 @@ void AsyncSmtpClient::onReadyRead()
 void AsyncSmtpClient::handleReply(const SmtpReply &reply)
 {
     const int code = reply.code;
+    // The state that awaits the reply is set before the command is written, so that whatever the
+    // write reports finds the conversation where it is.
     auto step = [this](int commandState, const QString &command) {
         setState(commandState);
-        sendCommand(command);
         setState(commandState + 1);
+        sendCommand(command);
     };
     switch (state) {
     case AwaitGreeting:
@@ -365,12 +399,20 @@ void AsyncSmtpClient::sendNextChunk()
     }
     if (!whole)
         return; // more as the socket drains
+    if (message.failed()) {
+        // Never the end marker after part of a file: the connection is dropped without it, so
+        // that the server throws the message away.
+        qCWarning(lcMail) << "[AsyncSmtpClient] Message data abandoned without its end";
+        fail(QStringLiteral(QT_TRANSLATE_NOOP("EmailSenderWorker", "Attachment file changed while sending")),
+             Failure::Refused);
+        return;
+    }
     qCDebug(lcMail).noquote() << QStringLiteral("[AsyncSmtpClient] Upload progress: 100%");
+    setState(AwaitDataAck);
+    timer->start(config.dataTimeoutMs);
     socket->write(".\r\n");
     bytesSent += 3;
     message.close();
-    setState(AwaitDataAck);
-    timer->start(config.dataTimeoutMs);
     watchDrain();
 }
 
@@ -424,7 +466,7 @@ QString AsyncSmtpClient::ehloDomain() const
 void AsyncSmtpClient::onSocketError(QAbstractSocket::SocketError socketError)
 {
     Q_UNUSED(socketError)
-    if (state == QuitReply && delivered) {
+    if (delivered) {
         qCDebug(lcMail) << "[AsyncSmtpClient] Connection ended at QUIT; the message was accepted";
         succeed();
         return;
@@ -434,6 +476,23 @@ void AsyncSmtpClient::onSocketError(QAbstractSocket::SocketError socketError)
         return;
     }
     const QString text = QStringLiteral("Socket error: %1").arg(socket ? socket->errorString() : QString());
+    qCDebug(lcMail) << "[AsyncSmtpClient]" << text;
+    fail(text, lostReplyFailure());
+}
+
+void AsyncSmtpClient::onDisconnected()
+{
+    // Normally the socket's error comes first; a close it did not report as one ends the send too.
+    if (socket && socket->error() != QAbstractSocket::UnknownSocketError) {
+        onSocketError(socket->error());
+        return;
+    }
+    if (delivered) {
+        qCDebug(lcMail) << "[AsyncSmtpClient] Connection ended at QUIT; the message was accepted";
+        succeed();
+        return;
+    }
+    const QString text = QStringLiteral("Socket error: The remote host closed the connection");
     qCDebug(lcMail) << "[AsyncSmtpClient]" << text;
     fail(text, lostReplyFailure());
 }
@@ -451,7 +510,7 @@ void AsyncSmtpClient::onSslErrors(const QList<QSslError> &errors)
 
 void AsyncSmtpClient::onTimeout()
 {
-    if (state == QuitReply && delivered) {
+    if (delivered) {
         qCDebug(lcMail) << "[AsyncSmtpClient] No reply to QUIT; the message was accepted";
         succeed();
         return;
@@ -500,12 +559,18 @@ void AsyncSmtpClient::releaseSocket(bool graceful)
 
 AsyncSmtpClient::Failure AsyncSmtpClient::lostReplyFailure() const
 {
-    // Once the whole message has left, a lost reply may hide a delivered mail.
-    return state == AwaitDataAck && dataTaken ? Failure::Unconfirmed : Failure::Retryable;
+    // Once the end marker has been handed to the socket, a lost reply may hide a delivered mail,
+    // whatever this side could still see of the bytes leaving.
+    return state == AwaitDataAck ? Failure::Unconfirmed : Failure::Retryable;
 }
 
 void AsyncSmtpClient::fail(QString message, Failure kind)
 {
+    if (delivered) {
+        qCDebug(lcMail).noquote() << "[AsyncSmtpClient]" << message << "after the message was accepted";
+        succeed();
+        return;
+    }
     lastFailure = kind;
     timer->stop();
     drainTimer->stop();

@@ -18,6 +18,11 @@ class QTimer;
 // (TLS from the first byte, or plain TCP), EHLO, AUTH LOGIN, MAIL FROM, RCPT TO, DATA, the message
 // encoded and written as the socket drains, QUIT. Every send ends with exactly one finished() or
 // error(), never before sendMail has returned; failure() then tells what a new attempt could do.
+//
+// A socket may report the server's close from inside a write or flush (a TLS socket reads while
+// it writes): socket errors and disconnects are therefore handled once the call that caused them
+// has returned, and each step sets the state that awaits the reply before it writes its command.
+// A mail the server has answered 250 to its data is delivered, whatever happens after.
 class AsyncSmtpClient : public QObject
 {
     Q_OBJECT
@@ -53,11 +58,12 @@ public:
         None,
         // The server or the link failed; another attempt may get through.
         Retryable,
-        // Refused before connecting (the mail, the account or this device's set-up): another
-        // attempt would be refused the same way.
+        // The mail cannot go as it is (refused before connecting for the mail, the account or this
+        // device's set-up, or an attachment file that changed while it was sent): another attempt
+        // would be refused the same way or send something else.
         Refused,
-        // The whole message reached the server, whose reply never came: it may have been
-        // delivered, so it must not be sent again.
+        // The end of the message was handed to the socket and the server's reply never came: it
+        // may have been delivered, so it must not be sent again.
         Unconfirmed
     };
 
@@ -69,7 +75,8 @@ public:
                   const QString &htmlBody, const QByteArray &attachmentData, const QString &attachmentName);
     void sendMail(const SmtpConfig &config, const QString &recipient, const QString &subject,
                   const QString &htmlBody, const QList<MailAttachment> &attachments);
-    // Cancels whatever runs and reports "Aborted by user".
+    // Cancels whatever runs and reports "Aborted by user"; a mail the server has already accepted
+    // reports finished().
     void abort();
 
     int currentState() const { return state; }
@@ -85,9 +92,12 @@ private Q_SLOTS:
     void onSocketError(QAbstractSocket::SocketError socketError);
     void onSslErrors(const QList<QSslError> &errors);
     void onTimeout();
+    void onDisconnected();
 
 private:
     void start(int attachmentCount);
+    // A send is under way: neither idle nor passing through its end.
+    bool isRunning() const;
     void setState(int newState);
     void sendCommand(const QString &command);
     void handleReply(const SmtpReply &reply);
@@ -130,5 +140,7 @@ private:
     bool delivered = false;
     Failure lastFailure = Failure::None;
     bool inSendMail = false;
+    // Replies are being judged further up the stack: bytes read meanwhile only join the parser.
+    bool judgingReplies = false;
     quint64 sendNumber = 0;
 };

@@ -476,7 +476,7 @@ bool EmailSenderWorker::sendWithRetry(const std::function<void(const SmtpConfig 
         const Failure failure = smtpClient->failure();
         if (failure == Failure::Refused) {
             qCDebug(lcMail).noquote()
-                << QStringLiteral("[EmailSender] Refused before sending, not retried: %1").arg(errorText);
+                << QStringLiteral("[EmailSender] Refused, not retried: %1").arg(errorText);
             lastSendFailure = failure;
             return false;
         }

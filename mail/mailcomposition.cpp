@@ -67,6 +67,7 @@ void MailMessageStream::close()
     m_segment = 0;
     m_offset = 0;
     m_size = 0;
+    m_failed = false;
     m_raw = QByteArray();
     m_chunk = QByteArray();
 }
@@ -178,6 +179,8 @@ QByteArray MailMessageStream::next(qint64 maxBytes)
 {
     constexpr qint64 lineBytes = 57;
     constexpr qint64 lineChars = 78;
+    if (m_failed)
+        return QByteArray();
     while (m_segment < m_segments.size()) {
         const Segment &segment = m_segments.at(m_segment);
         if (segment.source < 0) {
@@ -202,10 +205,13 @@ QByteArray MailMessageStream::next(qint64 maxBytes)
                     got = qMax<qint64>(0, source.file.read(m_raw.data(), wanted));
                     raw = m_raw.constData();
                     if (got < wanted) {
-                        // The file has shrunk or cannot be read further: what was read is sent.
+                        // The file has shrunk or cannot be read further: a message with part of it
+                        // would go out as if it were whole.
                         qCWarning(lcMail) << "[AsyncSmtpClient] Attachment file ended early:" << source.path
                                           << "after" << source.done + got << "of" << source.size << "bytes";
-                        source.size = source.done + got;
+                        m_failed = true;
+                        source.file.close();
+                        return QByteArray();
                     }
                 } else {
                     raw = source.data.constData() + source.done;
@@ -241,5 +247,11 @@ QByteArray composeMailMessage(const OutgoingMail &mail, QString *error)
     message.reserve(int(stream.size()));
     for (QByteArray piece = stream.next(1 << 20); !piece.isEmpty(); piece = stream.next(1 << 20))
         message += piece;
+    if (stream.failed()) {
+        if (error)
+            *error = QStringLiteral(
+                QT_TRANSLATE_NOOP("EmailSenderWorker", "Attachment file changed while sending"));
+        return QByteArray();
+    }
     return message;
 }

@@ -43,12 +43,14 @@ public:
     // files. False, with *error set to the reason, when the mail is refused.
     bool open(const OutgoingMail &mail, QString *error);
     void close();
-    // The whole size, sizes in 64 bits. A file that ends before the size it had at open() ends
-    // the message earlier.
+    // The whole size, sizes in 64 bits.
     qint64 size() const { return m_size; }
     // The next piece of at most maxBytes (whole Base64 lines, so at least 78), valid until the
-    // next call or close(); empty at the end.
+    // next call or close(); empty at the end, and when the message cannot go on (failed()).
     QByteArray next(qint64 maxBytes);
+    // An attachment file ended before the size it had at open(), or could not be read further:
+    // the message is not whole and must not be ended as if it were.
+    bool failed() const { return m_failed; }
 
 private:
     struct Source;
@@ -64,10 +66,11 @@ private:
     int m_segment = 0;
     qint64 m_offset = 0;
     qint64 m_size = 0;
+    bool m_failed = false;
     QByteArray m_raw;
     QByteArray m_chunk;
 };
 
 // The whole message of open() and next() in one array; empty with *error set when the mail is
-// refused or does not fit in one array.
+// refused, does not fit in one array or an attachment file could not be read whole.
 QByteArray composeMailMessage(const OutgoingMail &mail, QString *error);

@@ -75,7 +75,8 @@ public:
     PageID currentPage() const;
 
     // After a screening's record is saved: mails it automatically, 500 ms later, when e-mail
-    // reporting is on.
+    // reporting is on. A result mail in flight makes it wait its turn: every result gets its mail,
+    // one at a time, in order.
     void scheduleAutoMail(const TestRecord &record);
 
     // Pass/Refer by a referral standard (calculatePassRefer: config.ini's) and the info-input
@@ -293,6 +294,8 @@ private:
 
     // E-mail: 1 while a result e-mail is in flight.
     QAtomicInt emailSending { 0 };
+    // Automatic result e-mails waiting for the one in flight, oldest first.
+    QList<TestRecord> queuedAutoMails;
     // True while a batch e-mail is in flight.
     bool batchEmailSending = false;
     int autoMailDelayMs = 500;

@@ -1,6 +1,8 @@
 // E-mail actions: the current result as a PDF report with its recording (from the result page's
 // mail button, or automatically after a screening), and a batch of people's records from the
 // history page. The mail service renders the report and does the sending on its own thread.
+// Automatic mails that come while a result mail is in flight wait in queuedAutoMails and go one
+// after another, in order, each with its own record.
 #include "maindialog.h"
 
 #include "emailsender.h"
@@ -79,12 +81,21 @@ void MainDialog::onResultPageEmailClicked()
 void MainDialog::sendCurrentResultEmail(bool isAuto, const TestRecord &givenRecord)
 {
     qCDebug(lcMainWindow) << "[Email] sendCurrentResultEmail isAuto=" << (isAuto ? "true" : "false");
+    if (isAuto && emailSending.loadAcquire() != 0) {
+        // The record is taken now: the screen may show the next person by the time it goes.
+        TestRecord record = givenRecord;
+        if (record.userName.isEmpty()) {
+            if (const ScreeningResult *result = screeningPage->result())
+                record = result->record();
+        }
+        queuedAutoMails.append(record);
+        qCDebug(lcMainWindow) << "[Email] Auto-send queued behind the email being sent; waiting:"
+                              << queuedAutoMails.size();
+        return;
+    }
     if (!emailSending.testAndSetOrdered(0, 1)) {
         qCDebug(lcMainWindow) << "[Email] Already sending, ignoring duplicate request";
-        if (isAuto)
-            qCWarning(lcMainWindow) << "[Email] Auto-send skipped: another email is currently sending.";
-        else
-            mailBox(tr("Info"), tr("Email is being sent, please wait"));
+        mailBox(tr("Info"), tr("Email is being sent, please wait"));
         return;
     }
     if (!config.videoExportEnabled) {
@@ -143,14 +154,19 @@ void MainDialog::onAutoSendFinished(bool success, const QString &errorMsg,
                                     const QPointer<UploadDlg> &progress, bool isAuto)
 {
     emailSending.storeRelease(0);
-    endJob();
     closeMailProgress(progress);
+    // The next waiting automatic mail starts before this outcome's box waits for the operator, and
+    // before this job ends, so that the idle power-off stays held back between them.
+    while (!queuedAutoMails.isEmpty() && emailSending.loadAcquire() == 0)
+        sendCurrentResultEmail(true, queuedAutoMails.takeFirst());
+    endJob();
     if (isAuto) {
-        if (success)
+        if (success) {
             qCDebug(lcMainWindow) << "[Email] Auto-send success";
-        else
-            qCWarning(lcMainWindow) << "[Email] Auto-send failed:" << errorMsg;
-        return;
+            return;
+        }
+        // A mail that finally failed is told as any failed mail is.
+        qCWarning(lcMainWindow) << "[Email] Auto-send failed:" << errorMsg;
     }
     if (success)
         mailBox(tr("Success"), tr("Test results have been sent to your email"));

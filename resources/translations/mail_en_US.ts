@@ -188,12 +188,12 @@
         <translation>Failed to send email after multiple retries</translation>
     </message>
     <message>
-        <location filename="../../mail/asyncsmtpclient.cpp" line="+127"/>
+        <location filename="../../mail/asyncsmtpclient.cpp" line="+128"/>
         <source>Cannot read the certificate authority file</source>
         <translation>Cannot read the certificate authority file</translation>
     </message>
     <message>
-        <location line="+33"/>
+        <location line="+48"/>
         <source>Refusing to send the password over an unencrypted connection</source>
         <translation>Refusing to send the password over an unencrypted connection</translation>
     </message>
@@ -203,7 +203,13 @@
         <translation>SSL socket unavailable</translation>
     </message>
     <message>
-        <location filename="../../mail/mailcomposition.cpp" line="+24"/>
+        <location line="+216"/>
+        <location filename="../../mail/mailcomposition.cpp" line="+253"/>
+        <source>Attachment file changed while sending</source>
+        <translation>Attachment file changed while sending</translation>
+    </message>
+    <message>
+        <location filename="../../mail/mailcomposition.cpp" line="-229"/>
         <source>Invalid sender address</source>
         <translation>Invalid sender address</translation>
     </message>
@@ -238,7 +244,7 @@
         <translation>Invalid attachment type</translation>
     </message>
     <message>
-        <location line="+106"/>
+        <location line="+107"/>
         <source>Cannot read attachment file</source>
         <translation>Cannot read attachment file</translation>
     </message>

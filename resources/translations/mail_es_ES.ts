@@ -188,12 +188,12 @@
         <translation>Error al enviar el correo tras varios reintentos</translation>
     </message>
     <message>
-        <location filename="../../mail/asyncsmtpclient.cpp" line="+127"/>
+        <location filename="../../mail/asyncsmtpclient.cpp" line="+128"/>
         <source>Cannot read the certificate authority file</source>
         <translation>No se puede leer el archivo de la autoridad de certificación</translation>
     </message>
     <message>
-        <location line="+33"/>
+        <location line="+48"/>
         <source>Refusing to send the password over an unencrypted connection</source>
         <translation>No se envía la contraseña por una conexión sin cifrar</translation>
     </message>
@@ -203,7 +203,13 @@
         <translation>SSL no disponible</translation>
     </message>
     <message>
-        <location filename="../../mail/mailcomposition.cpp" line="+24"/>
+        <location line="+216"/>
+        <location filename="../../mail/mailcomposition.cpp" line="+253"/>
+        <source>Attachment file changed while sending</source>
+        <translation>El archivo adjunto cambió durante el envío</translation>
+    </message>
+    <message>
+        <location filename="../../mail/mailcomposition.cpp" line="-229"/>
         <source>Invalid sender address</source>
         <translation>Dirección del remitente no válida</translation>
     </message>
@@ -238,7 +244,7 @@
         <translation>Tipo de adjunto no válido</translation>
     </message>
     <message>
-        <location line="+106"/>
+        <location line="+107"/>
         <source>Cannot read attachment file</source>
         <translation>No se puede leer el archivo adjunto</translation>
     </message>

@@ -188,12 +188,12 @@
         <translation>多次重试后发送邮件失败</translation>
     </message>
     <message>
-        <location filename="../../mail/asyncsmtpclient.cpp" line="+127"/>
+        <location filename="../../mail/asyncsmtpclient.cpp" line="+128"/>
         <source>Cannot read the certificate authority file</source>
         <translation>无法读取证书颁发机构文件</translation>
     </message>
     <message>
-        <location line="+33"/>
+        <location line="+48"/>
         <source>Refusing to send the password over an unencrypted connection</source>
         <translation>拒绝通过未加密的连接发送密码</translation>
     </message>
@@ -203,7 +203,13 @@
         <translation>SSL 不可用</translation>
     </message>
     <message>
-        <location filename="../../mail/mailcomposition.cpp" line="+24"/>
+        <location line="+216"/>
+        <location filename="../../mail/mailcomposition.cpp" line="+253"/>
+        <source>Attachment file changed while sending</source>
+        <translation>附件文件在发送过程中被更改</translation>
+    </message>
+    <message>
+        <location filename="../../mail/mailcomposition.cpp" line="-229"/>
         <source>Invalid sender address</source>
         <translation>发件人地址无效</translation>
     </message>
@@ -238,7 +244,7 @@
         <translation>附件类型无效</translation>
     </message>
     <message>
-        <location line="+106"/>
+        <location line="+107"/>
         <source>Cannot read attachment file</source>
         <translation>无法读取附件文件</translation>
     </message>

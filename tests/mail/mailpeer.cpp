@@ -52,9 +52,10 @@ bool makeTestCertificates(const QString &dir)
         == 0;
 }
 
-bool MailPeer::start()
+bool MailPeer::start(const QStringList &options)
 {
-    return m_peer.start({ QStringLiteral("serve"), m_dir.path(), password }, m_dir.path());
+    return m_peer.start(QStringList { QStringLiteral("serve"), m_dir.path(), password } + options,
+                        m_dir.path());
 }
 
 SmtpConfig MailPeer::account(bool wrongPassword) const

@@ -19,7 +19,8 @@ public:
 
     bool start(const QStringList &arguments, const QString &dir);
     quint16 port() const { return m_port; }
-    // For the "slow" server: DIR/slow.json ("connections", "messages", "received").
+    // For the "slow" server: DIR/slow.json ("connections", "messages", "accepted", "received",
+    // "truncated").
     QJsonObject slowState() const;
 
 private:
@@ -40,7 +41,8 @@ public:
     static const QString password;
     static const QString mailbox;
 
-    bool start();
+    // options: further options of "serve", such as --hold-ms.
+    bool start(const QStringList &options = {});
     quint16 port() const { return m_peer.port(); }
     QString mailDir() const { return m_dir.path(); }
     // The sender account of this peer; wrongPassword gives one that it refuses.

@@ -3,14 +3,25 @@
 python3-cryptography).
 
   smtp_peer.py makeca DIR              test CA and a server certificate for 127.0.0.1
-  smtp_peer.py serve DIR PASSWORD [--tls CERT KEY]
+  smtp_peer.py serve DIR PASSWORD [--tls CERT KEY] [--hold-ms N]
                                        aiosmtpd with AUTH LOGIN; every mail is parsed back with the
                                        email package into DIR/mail-N.json and DIR/mail-N-part-K.bin
+                                       (--hold-ms: each message is answered N ms after its end)
   smtp_peer.py slow DIR BYTES TICK_MS [--rcvbuf N] [--tls CERT KEY] [--no-reply]
+                    [--close-at STEP] [--truncate PATH AT TO]
                                        SMTP that reads each message BYTES per tick, one connection
                                        after another (--rcvbuf: the receive buffer; --no-reply:
                                        never answers the end of the message); DIR/slow.json counts
-                                       the connections and the messages read whole
+                                       the connections, the messages read whole and the messages
+                                       accepted with 250.
+                                       --close-at: the first connection ends right after STEP:
+                                       handshake (TLS), greeting, ehlo, auth, user, pass, mail,
+                                       rcpt, data (its 354), body (part of the message read),
+                                       message (all of it read, no reply), accepted (its 250),
+                                       quit (its 221). A reply and the close leave in one segment,
+                                       a TLS close with its close_notify.
+                                       --truncate: once AT bytes of a message have arrived, the
+                                       file PATH is cut to TO bytes and the rest is read at once.
 
 Each server writes its port to DIR/port once it listens and runs until it is killed.
 """
@@ -103,7 +114,7 @@ def record(directory, number, session, envelope, logins):
     os.rename(tmp, os.path.join(directory, 'mail-%d.json' % number))
 
 
-def serve(directory, password, tls):
+def serve(directory, password, tls, hold_ms):
     from aiosmtpd.smtp import SMTP, AuthResult
 
     logins = []
@@ -118,6 +129,8 @@ def serve(directory, password, tls):
 
     class Handler:
         async def handle_DATA(self, server, session, envelope):
+            if hold_ms:
+                await asyncio.sleep(hold_ms / 1000.0)
             record(directory, count[0], session, envelope, list(logins))
             count[0] += 1
             return '250 OK'
@@ -150,7 +163,7 @@ def slow(directory, rate, tick_ms, options):
         context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
         context.load_cert_chain(options.tls[0], options.tls[1])
     write_port(directory, listener.getsockname()[1])
-    state = {'connections': 0, 'messages': 0, 'received': []}
+    state = {'connections': 0, 'messages': 0, 'accepted': 0, 'received': [], 'truncated': False}
 
     def publish():
         tmp = os.path.join(directory, 'slow.tmp')
@@ -162,18 +175,49 @@ def slow(directory, rate, tick_ms, options):
         conn, _ = listener.accept()
         state['connections'] += 1
         publish()
+        # Only the first conversation ends early; the next ones run to their end.
+        close_at = options.close_at if state['connections'] == 1 else None
         try:
             if context:
                 conn = context.wrap_socket(conn, server_side=True)
-            serve_slowly(conn, rate, tick_ms, options, state, publish)
+            if close_at == 'handshake':
+                raise Closed(conn)
+            serve_slowly(conn, rate, tick_ms, options, state, publish, close_at)
+        except Closed as closed:
+            hang_up(closed.conn)
         except (OSError, ssl.SSLError, EOFError):
             pass
         finally:
             conn.close()
 
 
-def serve_slowly(conn, rate, tick_ms, options, state, publish):
+class Closed(Exception):
+    def __init__(self, conn):
+        super().__init__()
+        self.conn = conn
+
+
+def hang_up(conn):
+    """Ends the connection at once: a TLS close_notify first, and out with what is corked."""
+    if isinstance(conn, ssl.SSLSocket):
+        try:
+            conn.setblocking(False)
+            conn.unwrap()
+        except (OSError, ssl.SSLError, ValueError):
+            pass
+    conn.close()
+
+
+def serve_slowly(conn, rate, tick_ms, options, state, publish, close_at):
     buffer = b''
+
+    def reply(text, step):
+        if step == close_at:
+            # The reply, the close_notify and the FIN leave together.
+            conn.setsockopt(socket.IPPROTO_TCP, socket.TCP_CORK, 1)
+            conn.sendall(text)
+            raise Closed(conn)
+        conn.sendall(text)
 
     def line():
         nonlocal buffer
@@ -185,41 +229,53 @@ def serve_slowly(conn, rate, tick_ms, options, state, publish):
         text, _, buffer = buffer.partition(b'\r\n')
         return text
 
-    conn.sendall(b'220 slow.test ESMTP\r\n')
+    reply(b'220 slow.test ESMTP\r\n', 'greeting')
     line()
-    conn.sendall(b'250-slow.test\r\n250 AUTH LOGIN\r\n')
+    reply(b'250-slow.test\r\n250 AUTH LOGIN\r\n', 'ehlo')
     line()
-    conn.sendall(b'334 VXNlcm5hbWU6\r\n')
+    reply(b'334 VXNlcm5hbWU6\r\n', 'auth')
     line()
-    conn.sendall(b'334 UGFzc3dvcmQ6\r\n')
+    reply(b'334 UGFzc3dvcmQ6\r\n', 'user')
     line()
-    conn.sendall(b'235 ok\r\n')
+    reply(b'235 ok\r\n', 'pass')
     line()
-    conn.sendall(b'250 ok\r\n')
+    reply(b'250 ok\r\n', 'mail')
     line()
-    conn.sendall(b'250 ok\r\n')
+    reply(b'250 ok\r\n', 'rcpt')
     line()
-    conn.sendall(b'354 go ahead\r\n')
+    reply(b'354 go ahead\r\n', 'data')
     received = len(buffer)
     data = buffer
     while not data.endswith(b'\r\n.\r\n'):
-        time.sleep(tick_ms / 1000.0)
+        if tick_ms:
+            time.sleep(tick_ms / 1000.0)
         chunk = conn.recv(rate)
         if not chunk:
             raise EOFError()
         received += len(chunk)
         data = data[-8:] + chunk
+        if close_at == 'body':
+            raise Closed(conn)
+        if options.truncate and not state['truncated'] and received >= options.truncate[1]:
+            os.truncate(options.truncate[0], options.truncate[2])
+            state['truncated'] = True
+            publish()
+            rate, tick_ms = 1 << 20, 0
     state['messages'] += 1
     state['received'].append(received)
     publish()
+    if close_at == 'message':
+        raise Closed(conn)
     if options.no_reply:
         # The whole message is here; the reply never comes. Wait for the client to give up.
         while conn.recv(4096):
             pass
         return
-    conn.sendall(b'250 queued\r\n')
+    state['accepted'] += 1
+    publish()
+    reply(b'250 queued\r\n', 'accepted')
     line()
-    conn.sendall(b'221 bye\r\n')
+    reply(b'221 bye\r\n', 'quit')
 
 
 if __name__ == '__main__':
@@ -227,8 +283,14 @@ if __name__ == '__main__':
     if command == 'makeca':
         makeca(sys.argv[2])
     elif command == 'serve':
-        tls = sys.argv[5:7] if len(sys.argv) > 4 and sys.argv[4] == '--tls' else None
-        serve(sys.argv[2], sys.argv[3], tls)
+        import argparse
+        parser = argparse.ArgumentParser(prog='smtp_peer.py serve')
+        parser.add_argument('dir')
+        parser.add_argument('password')
+        parser.add_argument('--tls', nargs=2, metavar=('CERT', 'KEY'))
+        parser.add_argument('--hold-ms', type=int, default=0)
+        args = parser.parse_args(sys.argv[2:])
+        serve(args.dir, args.password, args.tls, args.hold_ms)
     elif command == 'slow':
         import argparse
         parser = argparse.ArgumentParser(prog='smtp_peer.py slow')
@@ -238,7 +300,13 @@ if __name__ == '__main__':
         parser.add_argument('--rcvbuf', type=int, default=0)
         parser.add_argument('--tls', nargs=2, metavar=('CERT', 'KEY'))
         parser.add_argument('--no-reply', action='store_true')
+        parser.add_argument('--close-at', choices=['handshake', 'greeting', 'ehlo', 'auth', 'user', 'pass',
+                                                   'mail', 'rcpt', 'data', 'body', 'message', 'accepted',
+                                                   'quit'])
+        parser.add_argument('--truncate', nargs=3, metavar=('PATH', 'AT', 'TO'))
         args = parser.parse_args(sys.argv[2:])
+        if args.truncate:
+            args.truncate = [args.truncate[0], int(args.truncate[1]), int(args.truncate[2])]
         slow(args.dir, args.rate, args.tick_ms, args)
     else:
         sys.exit('unknown command')

@@ -1,7 +1,7 @@
 // The mail service against Debian's aiosmtpd on loopback: the report, batch and single mails with
-// their attachments, retries with their pauses, a slow link and a lost reply (no mail twice),
-// cancel, refused PDFs and oversized mails, the job queue, shutdown, and the report bodies in
-// three languages.
+// their attachments, retries with their pauses, a slow link and a lost reply (no mail twice), a
+// TLS server that closes at the wrong moment, a recording cut while it is sent, cancel, refused
+// PDFs and oversized mails, the job queue, shutdown, and the report bodies in three languages.
 #include "emailsender.h"
 #include "emailsenderworker.h"
 #include "logcapture.h"
@@ -9,6 +9,7 @@
 #include "pdfreportgenerator.h"
 #include "reportname.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QMutex>
@@ -95,6 +96,11 @@ private Q_SLOTS:
     void rejectedLoginRetriesWithPauses();
     void slowLinkDeliversOnce();
     void unansweredMailIsNotSentAgain();
+    void hangUpAfterTheWholeMessageIsNotSentAgain();
+    void cancelWhileAwaitingTheReplyMayStillArrive();
+    void tlsCloseLeavesTheServiceUsable_data();
+    void tlsCloseLeavesTheServiceUsable();
+    void recordingCutWhileSentFails();
     void oversizedMailRefusedAtOnce();
     void cancelDuringWaitEndsTheJob();
     void idleCancelDoesNotTouchTheNextJob();
@@ -109,12 +115,16 @@ private:
     int nextMail = 0;
     MailPeer peer;
     QTemporaryDir files;
+    QString certs;
 };
 
 void TestEmailSender::initTestCase()
 {
     QVERIFY(peer.start());
     QVERIFY(files.isValid());
+    certs = files.filePath(QStringLiteral("certs"));
+    QVERIFY(QDir().mkpath(certs));
+    QVERIFY(makeTestCertificates(certs));
 }
 
 std::unique_ptr<EmailSender> TestEmailSender::makeSender(const SmtpConfig &account, PauseLog *pauses)
@@ -410,6 +420,148 @@ void TestEmailSender::unansweredMailIsNotSentAgain()
     QCOMPARE(state.value(QStringLiteral("connections")).toInt(), 2);
     QCOMPARE(state.value(QStringLiteral("messages")).toInt(), 2);
     QVERIFY(log.contains(QStringLiteral("[EmailSender] No reply to the sent message, not sent again")));
+}
+
+void TestEmailSender::hangUpAfterTheWholeMessageIsNotSentAgain()
+{
+    // The server reads the whole 4 MB recording and hangs up without a word, at once: once the end
+    // of the message has been handed to the socket, the mail may have arrived. The server's next
+    // connections would take the mail again.
+    const QString path = files.filePath(QStringLiteral("hangup.avi"));
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.write("RIFF" + QByteArray(4 * 1024 * 1024, 'v')) > 0);
+    }
+    QTemporaryDir dir;
+    PeerProcess peerThatHangsUp;
+    QVERIFY(peerThatHangsUp.start({ QStringLiteral("slow"), dir.path(), QString::number(1 << 20),
+                                    QStringLiteral("0"), QStringLiteral("--close-at"),
+                                    QStringLiteral("message") },
+                                  dir.path()));
+    SmtpConfig account = peer.account();
+    account.port = peerThatHangsUp.port();
+    PauseLog pauses;
+    auto sender = makeSender(account, &pauses);
+    QSignalSpy finished(sender.get(), &EmailSender::sendFinished);
+    sender->sendMailWithPdfAndVideo(sampleRecord(), "%PDF-1.4 x", path, QStringLiteral("a@example.org"));
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 60000);
+    QFile::remove(path);
+    QCOMPARE(finished.at(0).at(0).toBool(), false);
+    QCOMPARE(finished.at(0).at(1).toString(),
+             QStringLiteral("The mail server did not confirm the mail; it may still arrive"));
+    QCOMPARE(pauses.taken(), QList<int>());
+    const QJsonObject state = peerThatHangsUp.slowState();
+    QCOMPARE(state.value(QStringLiteral("connections")).toInt(), 1);
+    QCOMPARE(state.value(QStringLiteral("messages")).toInt(), 1);
+}
+
+void TestEmailSender::cancelWhileAwaitingTheReplyMayStillArrive()
+{
+    // The server has the whole message and has not answered yet when the operator cancels.
+    QTemporaryDir dir;
+    PeerProcess silent;
+    QVERIFY(silent.start({ QStringLiteral("slow"), dir.path(), QStringLiteral("65536"), QStringLiteral("1"),
+                           QStringLiteral("--no-reply") },
+                         dir.path()));
+    SmtpConfig account = peer.account();
+    account.port = silent.port();
+    PauseLog pauses;
+    auto sender = makeSender(account, &pauses);
+    QSignalSpy finished(sender.get(), &EmailSender::sendFinished);
+    sender->sendMailWithPdfAndVideo(sampleRecord(), "%PDF-1.4 x", QString(), QStringLiteral("a@example.org"));
+    QTRY_COMPARE_WITH_TIMEOUT(silent.slowState().value(QStringLiteral("messages")).toInt(), 1, 60000);
+    QCOMPARE(finished.size(), 0);
+    sender->cancelOperation();
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 30000);
+    QCOMPARE(finished.at(0).at(0).toBool(), false);
+    QCOMPARE(finished.at(0).at(1).toString(),
+             QStringLiteral("The mail server did not confirm the mail; it may still arrive"));
+    QCOMPARE(pauses.taken(), QList<int>());
+    QCOMPARE(silent.slowState().value(QStringLiteral("connections")).toInt(), 1);
+}
+
+void TestEmailSender::tlsCloseLeavesTheServiceUsable_data()
+{
+    QTest::addColumn<QString>("step");
+    QTest::addColumn<int>("connections");
+    QTest::addColumn<QList<int>>("expectedPauses");
+    // A close right after the EHLO reply: the next attempt gets through.
+    QTest::newRow("after the EHLO reply") << "ehlo" << 2 << QList<int> { 2000 };
+    // A close right after the 250 to the message: it was delivered, once.
+    QTest::newRow("after the 250 to the message") << "accepted" << 1 << QList<int>();
+}
+
+void TestEmailSender::tlsCloseLeavesTheServiceUsable()
+{
+    QFETCH(QString, step);
+    QFETCH(int, connections);
+    QFETCH(QList<int>, expectedPauses);
+    QTemporaryDir dir;
+    PeerProcess closing;
+    QVERIFY(closing.start({ QStringLiteral("slow"), dir.path(), QString::number(1 << 20), QStringLiteral("0"),
+                            QStringLiteral("--tls"), certs + QStringLiteral("/server.pem"),
+                            certs + QStringLiteral("/server-key.pem"), QStringLiteral("--close-at"), step },
+                          dir.path()));
+    SmtpConfig account = peer.account();
+    account.port = closing.port();
+    account.useSsl = true;
+    account.allowPlainAuth = false;
+    account.caFile = certs + QStringLiteral("/ca.pem");
+    LogCapture log;
+    PauseLog pauses;
+    auto sender = makeSender(account, &pauses);
+    QSignalSpy finished(sender.get(), &EmailSender::sendFinished);
+    QSignalSpy batch(sender.get(), &EmailSender::batchFinished);
+    sender->sendMailWithPdfAndVideo(sampleRecord(), "%PDF-1.4 x", QString(), QStringLiteral("a@example.org"));
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 60000);
+    QVERIFY2(finished.at(0).at(0).toBool(), qPrintable(finished.at(0).at(1).toString()));
+    QCOMPARE(pauses.taken(), expectedPauses);
+    QCOMPARE(closing.slowState().value(QStringLiteral("connections")).toInt(), connections);
+    QCOMPARE(closing.slowState().value(QStringLiteral("accepted")).toInt(), 1);
+
+    // Every later mail goes as well, batches included.
+    sender->sendBatchMails({ sampleRecord() }, QStringLiteral("a@example.org"));
+    QTRY_COMPARE_WITH_TIMEOUT(batch.size(), 1, 60000);
+    QCOMPARE(batch.at(0).at(0).toInt(), 1);
+    QCOMPARE(closing.slowState().value(QStringLiteral("accepted")).toInt(), 2);
+    QVERIFY(!log.contains(QStringLiteral("Client is busy")));
+}
+
+void TestEmailSender::recordingCutWhileSentFails()
+{
+    // A 32 MB recording cut to 16 MB once the server has 512 KB of the message. This side has read
+    // at most a few MB of it by then (a reader of 1.6 MB/s; the buffers of a loopback connection
+    // hold at most some 4 MB), so the cut lands inside the send.
+    const QString path = files.filePath(QStringLiteral("cut.avi"));
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.write("RIFF") == 4);
+        QVERIFY(file.resize(32 * 1024 * 1024));
+    }
+    QTemporaryDir dir;
+    PeerProcess slow;
+    QVERIFY(slow.start({ QStringLiteral("slow"), dir.path(), QString::number(16 * 1024), QStringLiteral("10"),
+                         QStringLiteral("--rcvbuf"), QStringLiteral("16384"), QStringLiteral("--truncate"),
+                         path, QString::number(512 * 1024), QString::number(16 * 1024 * 1024) },
+                       dir.path()));
+    SmtpConfig account = peer.account();
+    account.port = slow.port();
+    PauseLog pauses;
+    auto sender = makeSender(account, &pauses);
+    QSignalSpy finished(sender.get(), &EmailSender::sendFinished);
+    sender->sendMailWithPdfAndVideo(sampleRecord(), "%PDF-1.4 x", path, QStringLiteral("a@example.org"));
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 120000);
+    QFile::remove(path);
+    QCOMPARE(finished.at(0).at(0).toBool(), false);
+    QCOMPARE(finished.at(0).at(1).toString(), QStringLiteral("Attachment file changed while sending"));
+    // Not sent again: another attempt would send the shortened file as the recording.
+    QCOMPARE(pauses.taken(), QList<int>());
+    const QJsonObject state = slow.slowState();
+    QVERIFY(state.value(QStringLiteral("truncated")).toBool());
+    QCOMPARE(state.value(QStringLiteral("connections")).toInt(), 1);
+    QCOMPARE(state.value(QStringLiteral("messages")).toInt(), 0);
 }
 
 void TestEmailSender::oversizedMailRefusedAtOnce()

@@ -62,6 +62,8 @@ private Q_SLOTS:
     void clientIsReusableAfterEachEnd();
     void refusedConnection();
     void abortDuringUpload();
+    void abortAtEveryStep_data();
+    void abortAtEveryStep();
     void senderAccountFromDeployment();
 };
 
@@ -386,6 +388,62 @@ void TestSmtpClient::abortDuringUpload()
     QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 20000);
     QCOMPARE(errors.count(), 1);
     QCOMPARE(server.connections(), 2);
+}
+
+void TestSmtpClient::abortAtEveryStep_data()
+{
+    QTest::addColumn<QByteArray>("silentStep");
+    QTest::addColumn<int>("waitingState");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("greeting") << QByteArray("GREETING") << int(AsyncSmtpClient::AwaitGreeting) << "retry";
+    QTest::newRow("EHLO") << QByteArray("EHLO") << int(AsyncSmtpClient::EhloReply) << "retry";
+    QTest::newRow("AUTH") << QByteArray("AUTH") << int(AsyncSmtpClient::AuthLoginReply) << "retry";
+    QTest::newRow("user") << QByteArray("USER") << int(AsyncSmtpClient::AuthUserReply) << "retry";
+    QTest::newRow("password") << QByteArray("PASS") << int(AsyncSmtpClient::AuthPassReply) << "retry";
+    QTest::newRow("MAIL FROM") << QByteArray("MAIL") << int(AsyncSmtpClient::MailFromReply) << "retry";
+    QTest::newRow("RCPT TO") << QByteArray("RCPT") << int(AsyncSmtpClient::RcptToReply) << "retry";
+    QTest::newRow("DATA") << QByteArray("DATA") << int(AsyncSmtpClient::DataReply) << "retry";
+    // The end marker has been handed to the socket: the server may have the mail.
+    QTest::newRow("the message's reply")
+        << QByteArray("END") << int(AsyncSmtpClient::AwaitDataAck) << "may still arrive";
+    // The server has accepted the mail: a cancel cannot undo it.
+    QTest::newRow("QUIT") << QByteArray("QUIT") << int(AsyncSmtpClient::QuitReply) << "delivered";
+}
+
+void TestSmtpClient::abortAtEveryStep()
+{
+    QFETCH(QByteArray, silentStep);
+    QFETCH(int, waitingState);
+    QFETCH(QString, expected);
+    ScriptedSmtpServer silent;
+    silent.setStep(silentStep, { "SILENT" });
+    ScriptedSmtpServer answering;
+    AsyncSmtpClient client;
+    QSignalSpy finished(&client, &AsyncSmtpClient::finished);
+    QSignalSpy errors(&client, &AsyncSmtpClient::error);
+    client.sendMail(plainConfig(silent.port()), QStringLiteral("a@example.test"), QStringLiteral("s"),
+                    QStringLiteral("<p>x</p>"), QList<MailAttachment>());
+    QTRY_COMPARE_WITH_TIMEOUT(client.currentState(), waitingState, 20000);
+    client.abort();
+    QCOMPARE(client.currentState(), int(AsyncSmtpClient::Idle));
+    if (expected == QLatin1String("delivered")) {
+        QCOMPARE(finished.count(), 1);
+        QCOMPARE(errors.count(), 0);
+    } else {
+        QCOMPARE(finished.count(), 0);
+        QCOMPARE(errors.count(), 1);
+        QCOMPARE(errors.at(0).at(0).toString(), QStringLiteral("Aborted by user"));
+        QCOMPARE(client.failure(),
+                 expected == QLatin1String("retry") ? AsyncSmtpClient::Failure::Retryable
+                                                    : AsyncSmtpClient::Failure::Unconfirmed);
+    }
+    // The next mail starts clean.
+    const int before = finished.count();
+    client.sendMail(plainConfig(answering.port()), QStringLiteral("a@example.test"), QStringLiteral("s"),
+                    QStringLiteral("<p>y</p>"), QList<MailAttachment>());
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), before + 1, 20000);
+    QCOMPARE(errors.count(), expected == QLatin1String("delivered") ? 0 : 1);
+    QVERIFY(answering.data().endsWith("\r\n.\r\n"));
 }
 
 void TestSmtpClient::senderAccountFromDeployment()

@@ -1,5 +1,7 @@
 // Mails delivered over TLS with AUTH LOGIN to Debian's aiosmtpd on loopback, parsed back by
-// Python's email package; an untrusted certificate; a reader slower than the data time-out.
+// Python's email package; an untrusted certificate; a reader slower than the data time-out; a
+// server that closes at every step, over TLS and plain TCP, and the next mail after it; an
+// attachment file cut while it is sent.
 #include "asyncsmtpclient.h"
 #include "logcapture.h"
 #include "mailpeer.h"
@@ -62,10 +64,14 @@ private Q_SLOTS:
     void slowLinkWaitsForTheFinalReply_data();
     void slowLinkWaitsForTheFinalReply();
     void lostReplyAfterTheWholeMessage();
+    void serverClosesAtEveryStep_data();
+    void serverClosesAtEveryStep();
+    void attachmentCutWhileSentIsNotEnded();
     void largeAttachmentStreamedFromItsFile();
 
 private:
     SmtpConfig tlsConfig() const;
+    QStringList tlsArguments() const;
     QJsonObject waitForMail(int number) const;
 
     QTemporaryDir m_dir;
@@ -102,6 +108,12 @@ SmtpConfig TestSmtpDelivery::tlsConfig() const
     config.fromAddress = mailbox;
     config.fromName = QStringLiteral("Oculane Device");
     return config;
+}
+
+QStringList TestSmtpDelivery::tlsArguments() const
+{
+    return { QStringLiteral("--tls"), m_dir.filePath(QStringLiteral("certs/server.pem")),
+             m_dir.filePath(QStringLiteral("certs/server-key.pem")) };
 }
 
 QJsonObject TestSmtpDelivery::waitForMail(int number) const
@@ -398,6 +410,143 @@ void TestSmtpDelivery::lostReplyAfterTheWholeMessage()
     QCOMPARE(errors.at(0).at(0).toString(), QStringLiteral("Timeout in state: 18"));
     QCOMPARE(client.failure(), AsyncSmtpClient::Failure::Unconfirmed);
     QCOMPARE(silent.slowState().value(QStringLiteral("messages")).toInt(), 1);
+}
+
+void TestSmtpDelivery::serverClosesAtEveryStep_data()
+{
+    QTest::addColumn<bool>("tls");
+    QTest::addColumn<QString>("step");
+    QTest::addColumn<QString>("expected");
+    // The close comes in the same segment as the reply before it, and over TLS with its
+    // close_notify: the socket may read it while the client writes its next command.
+    const QList<QPair<QString, QString>> steps {
+        { "handshake", "retry" },
+        { "greeting", "retry" },
+        { "ehlo", "retry" },
+        { "auth", "retry" },
+        { "user", "retry" },
+        { "pass", "retry" },
+        { "mail", "retry" },
+        { "rcpt", "retry" },
+        { "data", "retry" },
+        { "body", "retry" },
+        { "message", "may still arrive" },
+        { "accepted", "delivered" },
+        { "quit", "delivered" },
+    };
+    for (const bool tls : { true, false }) {
+        for (const auto &step : steps) {
+            if (!tls && step.first == QLatin1String("handshake"))
+                continue;
+            QTest::addRow("%s, after %s", tls ? "TLS" : "plain", qPrintable(step.first))
+                << tls << step.first << step.second;
+        }
+    }
+}
+
+void TestSmtpDelivery::serverClosesAtEveryStep()
+{
+    QFETCH(bool, tls);
+    QFETCH(QString, step);
+    QFETCH(QString, expected);
+    // The first connection ends after the step; the next one runs to its end. The server's small
+    // receive buffer keeps most of the 10 MB message on this side, so that a close in the data
+    // comes before its end marker has been handed to the socket.
+    QTemporaryDir dir;
+    PeerProcess peer;
+    QStringList arguments { QStringLiteral("slow"),       dir.path(),
+                            QString::number(1 << 20),     QStringLiteral("0"),
+                            QStringLiteral("--rcvbuf"),   QStringLiteral("16384"),
+                            QStringLiteral("--close-at"), step };
+    if (tls)
+        arguments << tlsArguments();
+    QVERIFY(peer.start(arguments, dir.path()));
+    SmtpConfig config = tlsConfig();
+    config.port = peer.port();
+    config.useSsl = tls;
+    config.allowPlainAuth = !tls;
+    // Longer than the waits below: a client left waiting shows as no signal at all.
+    config.commandTimeoutMs = 600000;
+    config.dataAckTimeoutMs = 600000;
+    static const QByteArray video = randomBytes(8 * 1024 * 1024, 5);
+
+    AsyncSmtpClient client;
+    QSignalSpy finished(&client, &AsyncSmtpClient::finished);
+    QSignalSpy errors(&client, &AsyncSmtpClient::error);
+    client.sendMail(
+        config, QStringLiteral("parent@example.test"), QStringLiteral("first"), QStringLiteral("<p>x</p>"),
+        { MailAttachment { video, QStringLiteral("v.avi"), QStringLiteral("video/x-msvideo"), {} } });
+    QTRY_VERIFY_WITH_TIMEOUT(finished.count() + errors.count() > 0, 60000);
+    QCOMPARE(client.currentState(), int(AsyncSmtpClient::Idle));
+    if (expected == QLatin1String("delivered")) {
+        QVERIFY2(errors.isEmpty(), qPrintable(errors.value(0).value(0).toString()));
+        QCOMPARE(finished.count(), 1);
+    } else {
+        QCOMPARE(finished.count(), 0);
+        QCOMPARE(errors.count(), 1);
+        const QString message = errors.at(0).at(0).toString();
+        QVERIFY2(!message.startsWith(QLatin1String("Timeout")) && message != QLatin1String("Client is busy"),
+                 qPrintable(message));
+        QCOMPARE(client.failure(),
+                 expected == QLatin1String("retry") ? AsyncSmtpClient::Failure::Retryable
+                                                    : AsyncSmtpClient::Failure::Unconfirmed);
+    }
+
+    // The next mail starts clean and is delivered.
+    client.sendMail(config, QStringLiteral("parent@example.test"), QStringLiteral("second"),
+                    QStringLiteral("<p>y</p>"), QList<MailAttachment>());
+    QTRY_VERIFY_WITH_TIMEOUT(finished.count() + errors.count() > 1, 60000);
+    QVERIFY2(errors.count() <= 1 && finished.count() == (expected == QLatin1String("delivered") ? 2 : 1),
+             qPrintable(errors.value(errors.count() - 1).value(0).toString()));
+    const QJsonObject state = peer.slowState();
+    QCOMPARE(state.value(QStringLiteral("connections")).toInt(), 2);
+    QCOMPARE(state.value(QStringLiteral("accepted")).toInt(), expected == QLatin1String("delivered") ? 2 : 1);
+}
+
+void TestSmtpDelivery::attachmentCutWhileSentIsNotEnded()
+{
+    // The recording is cut to 8 MB once the server has 512 KB of the message, while this side has
+    // read well under 1 MB of it (a reader of 1.6 MB/s and small buffers on both sides): the
+    // message must end without its end marker, so that the server throws it away.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("recording.avi"));
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.write(randomBytes(16 * 1024 * 1024, 6)) == 16 * 1024 * 1024);
+    }
+    PeerProcess slow;
+    QVERIFY(slow.start({ QStringLiteral("slow"), dir.path(), QString::number(16 * 1024), QStringLiteral("10"),
+                         QStringLiteral("--rcvbuf"), QStringLiteral("16384"), QStringLiteral("--truncate"),
+                         path, QString::number(512 * 1024), QString::number(8 * 1024 * 1024) },
+                       dir.path()));
+    SmtpConfig config = tlsConfig();
+    config.port = slow.port();
+    config.useSsl = false;
+    config.allowPlainAuth = true;
+
+    LogCapture log;
+    AsyncSmtpClient client;
+    QSignalSpy finished(&client, &AsyncSmtpClient::finished);
+    QSignalSpy errors(&client, &AsyncSmtpClient::error);
+    client.sendMail(
+        config, QStringLiteral("parent@example.test"), QStringLiteral("s"), QStringLiteral("<p>x</p>"),
+        { MailAttachment { {}, QStringLiteral("recording.avi"), QStringLiteral("video/x-msvideo"), path } });
+    auto *socket = client.findChild<QAbstractSocket *>();
+    QVERIFY(socket);
+    connect(socket, &QAbstractSocket::connected, this,
+            [socket] { socket->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, 32 * 1024); });
+    QTRY_VERIFY_WITH_TIMEOUT(finished.count() + errors.count() > 0, 120000);
+    QCOMPARE(finished.count(), 0);
+    QCOMPARE(errors.at(0).at(0).toString(), QStringLiteral("Attachment file changed while sending"));
+    // Another attempt would send the shortened file as if it were the recording.
+    QCOMPARE(client.failure(), AsyncSmtpClient::Failure::Refused);
+    QVERIFY(log.contains(QtWarningMsg, QStringLiteral("Attachment file ended early")));
+    // The server saw the connection end inside the data: no message, nothing accepted.
+    const QJsonObject state = slow.slowState();
+    QVERIFY(state.value(QStringLiteral("truncated")).toBool());
+    QCOMPARE(state.value(QStringLiteral("messages")).toInt(), 0);
+    QCOMPARE(state.value(QStringLiteral("accepted")).toInt(), 0);
 }
 
 void TestSmtpDelivery::largeAttachmentStreamedFromItsFile()

@@ -1,7 +1,8 @@
 // The main window's e-mail actions against Debian's aiosmtpd on loopback: the result mail from
 // the result page's button (its report rendered off the GUI thread), the automatic mail after a
-// screening, and the history's batch mail (one at a time), with the checks before sending, the
-// refusals known before connecting and the boxes that report the outcome.
+// screening (queued behind the mail in flight, every one sent, in order), and the history's batch
+// mail (one at a time), with the checks before sending, the refusals known before connecting and
+// the boxes that report the outcome.
 #include "emailsender.h"
 #include "emailsenderworker.h"
 #include "historytablemodel.h"
@@ -23,6 +24,8 @@
 #include <QSettings>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <atomic>
+#include <memory>
 
 namespace {
 
@@ -132,7 +135,9 @@ private Q_SLOTS:
     void checksBeforeSending_data();
     void checksBeforeSending();
     void automaticMailAfterAResult();
-    void automaticMailSkippedWhileSending();
+    void automaticMailWaitsForTheOneInFlight();
+    void tenAutomaticMailsInOrder();
+    void failedAutomaticMailIsShown();
     void batchMailOfCheckedPeople();
     void batchRefusals_data();
     void batchRefusals();
@@ -451,7 +456,7 @@ void TestMainDialogMail::automaticMailAfterAResult()
     QCOMPARE(w->runningJobs(), 0);
 }
 
-void TestMainDialogMail::automaticMailSkippedWhileSending()
+void TestMainDialogMail::automaticMailWaitsForTheOneInFlight()
 {
     LogCapture log;
     useAccount(QStringLiteral("parent@example.org"));
@@ -460,14 +465,140 @@ void TestMainDialogMail::automaticMailSkippedWhileSending()
     QTest::mouseClick(ui->buttonMailResult, Qt::LeftButton);
     MainDialogTestAccess::sendCurrentResultEmail(w, true,
                                                  makeRecord("Auto", "2018-01-01", "2026-01-01 10:00"));
-    QVERIFY(log.contains(QtWarningMsg,
-                         QStringLiteral("[Email] Auto-send skipped: another email is currently sending.")));
+    QVERIFY(log.contains(QStringLiteral("[Email] Auto-send queued behind the email being sent; waiting: 1")));
+    QVERIFY(!log.contains(QStringLiteral("Auto-send skipped")));
     QVERIFY(waitUntil([&] { return boxes.texts.size() == 1; }, 30000));
     QCOMPARE(boxes.texts,
              QStringList { QStringLiteral("Success / Test results have been sent to your email") });
+    // The manual mail first, then the automatic one, each with its own person.
     QCOMPARE(nextMail().value(QStringLiteral("subject")).toString(),
              QStringLiteral("Oculane Vision Screening Report - Mia Lee"));
+    QCOMPARE(nextMail().value(QStringLiteral("subject")).toString(),
+             QStringLiteral("Oculane Vision Screening Report - Auto"));
+    QVERIFY(waitUntil([&] { return log.contains(QStringLiteral("[Email] Auto-send success")); }, 30000));
+    QCOMPARE(boxes.texts.size(), 1);
     QVERIFY(!peer.hasMail(mails));
+}
+
+void TestMainDialogMail::tenAutomaticMailsInOrder()
+{
+    // A server that takes two seconds over each mail, and ten results in a row: every result gets
+    // its mail, in order, each with its own person's report and recording. Meanwhile the result
+    // page's button is refused as the mail in flight refuses it, and a batch goes its own way.
+    MailPeer holding;
+    QVERIFY(holding.start({ QStringLiteral("--hold-ms"), QStringLiteral("2000") }));
+    EmailSenderWorker *worker = EmailSender::instance()->workerForTest();
+    const SmtpConfig account = holding.account();
+    worker->setAccountFunction([account] { return account; });
+    const auto restore = qScopeGuard([worker] { worker->setAccountFunction(senderAccountConfig); });
+
+    HistoryManager *store = HistoryManager::instance();
+    QVERIFY(store->saveRecord(makeRecord("Ann", "2015-01-01", "2026-01-01 09:00")));
+    HistoryTableModel *model = MainDialogTestAccess::historyModel(w);
+    MainDialogTestAccess::reloadHistoryKeepingChecks(w);
+    QTRY_COMPARE_WITH_TIMEOUT(model->rowCount(), 1, 30000);
+    model->setData(model->index(0, 0), true, Qt::CheckStateRole);
+
+    LogCapture log;
+    useAccount(QStringLiteral("parent@example.org"));
+    setResult();
+    QStringList names;
+    QList<QByteArray> videos;
+    for (int i = 0; i < 10; ++i) {
+        names << QStringLiteral("Child%1").arg(QChar('A' + i));
+        TestRecord record = makeRecord(names.last(), QStringLiteral("2017-02-03"),
+                                       QStringLiteral("2026-12-12 08:%1").arg(i, 2, 10, QLatin1Char('0')));
+        record.screenshotPath = files.filePath(QStringLiteral("shot.png"));
+        record.videoPath = files.filePath(QStringLiteral("child%1.avi").arg(i));
+        videos << "RIFF" + QByteArray(30000 + i, char('a' + i));
+        QFile video(record.videoPath);
+        QVERIFY(video.open(QIODevice::WriteOnly));
+        QVERIFY(video.write(videos.last()) == videos.last().size());
+        w->scheduleAutoMail(record);
+    }
+    QVERIFY(waitUntil([&] { return holding.hasMail(0); }, 60000));
+    QCOMPARE(MainDialogTestAccess::emailSending(w), 1);
+    {
+        BoxReader busy;
+        QTest::mouseClick(ui->buttonMailResult, Qt::LeftButton);
+        QVERIFY(busy.answered());
+        QCOMPARE(busy.text, QStringLiteral("Info / Email is being sent, please wait"));
+    }
+    BoxCollector boxes;
+    auto dialog = answerMailDialog(QStringLiteral("school@example.org"), true);
+    QTest::mouseClick(ui->buttonHistoryExport, Qt::LeftButton);
+    QVERIFY(dialog->answered());
+
+    QStringList subjects;
+    for (int i = 0; i < 11; ++i) {
+        const QJsonObject mail = holding.waitForMail(i, 60000);
+        QVERIFY2(!mail.isEmpty(), qPrintable(QString::number(i)));
+        const QString subject = mail.value(QStringLiteral("subject")).toString();
+        if (subject.startsWith(QLatin1String("Oculane Batch"))) {
+            QCOMPARE(subject, QStringLiteral("Oculane Batch Vision Screening Report - 1 records"));
+            continue;
+        }
+        const int n = subjects.size();
+        subjects << subject;
+        QCOMPARE(subject, QStringLiteral("Oculane Vision Screening Report - ") + names.at(n));
+        const QJsonArray parts = mail.value(QStringLiteral("parts")).toArray();
+        QCOMPARE(parts.size(), 3);
+        QCOMPARE(parts.at(1).toObject().value(QStringLiteral("filename")).toString(),
+                 QStringLiteral("%1_Female_20170203_2026121208%2.pdf")
+                     .arg(names.at(n))
+                     .arg(n, 2, 10, QLatin1Char('0')));
+        QVERIFY(holding.part(mail, 1).startsWith("%PDF"));
+        QCOMPARE(parts.at(2).toObject().value(QStringLiteral("filename")).toString(),
+                 QStringLiteral("%1_Female_20170203_2026121208%2.avi")
+                     .arg(names.at(n))
+                     .arg(n, 2, 10, QLatin1Char('0')));
+        QVERIFY(holding.part(mail, 2) == videos.at(n));
+    }
+    QCOMPARE(subjects.size(), 10);
+    QVERIFY(waitUntil([&] { return MainDialogTestAccess::emailSending(w) == 0 && w->runningJobs() == 0; },
+                      60000));
+    QVERIFY(waitUntil([&] { return boxes.texts.size() == 1; }, 30000));
+    QCOMPARE(boxes.texts, QStringList { QStringLiteral("Success / Successfully sent 1 records") });
+    QVERIFY(!holding.hasMail(11));
+    QVERIFY(!log.contains(QStringLiteral("Auto-send failed")));
+}
+
+void TestMainDialogMail::failedAutomaticMailIsShown()
+{
+    // The first automatic mail meets a closed port on each of its three attempts; the second one,
+    // waiting behind it, goes to the server. The failure is shown as any failed mail is.
+    QTcpServer closed;
+    QVERIFY(closed.listen(QHostAddress::LocalHost));
+    SmtpConfig refused = peer.account();
+    refused.port = closed.serverPort();
+    closed.close();
+    const SmtpConfig good = peer.account();
+    EmailSenderWorker *worker = EmailSender::instance()->workerForTest();
+    auto attempts = std::make_shared<std::atomic<int>>(0);
+    worker->setAccountFunction([=] { return ++*attempts <= 3 ? refused : good; });
+    const auto restore = qScopeGuard([worker] { worker->setAccountFunction(senderAccountConfig); });
+
+    LogCapture log;
+    useAccount(QStringLiteral("parent@example.org"));
+    setResult();
+    BoxCollector boxes;
+    TestRecord first = makeRecord("First", "2018-01-01", "2026-01-01 10:00");
+    first.screenshotPath = files.filePath(QStringLiteral("shot.png"));
+    TestRecord second = makeRecord("Second", "2018-01-01", "2026-01-01 10:05");
+    second.screenshotPath = first.screenshotPath;
+    w->scheduleAutoMail(first);
+    w->scheduleAutoMail(second);
+    QVERIFY(waitUntil([&] { return boxes.texts.size() == 1; }, 60000));
+    QCOMPARE(
+        boxes.texts,
+        QStringList { QStringLiteral("Failed / Email sending failed: Failed to send email after multiple "
+                                     "retries") });
+    QVERIFY(log.contains(QtWarningMsg, QStringLiteral("[Email] Auto-send failed:")));
+    QCOMPARE(nextMail().value(QStringLiteral("subject")).toString(),
+             QStringLiteral("Oculane Vision Screening Report - Second"));
+    QVERIFY(waitUntil([&] { return log.contains(QStringLiteral("[Email] Auto-send success")); }, 30000));
+    QCOMPARE(boxes.texts.size(), 1);
+    QCOMPARE(attempts->load(), 4);
 }
 
 void TestMainDialogMail::batchMailOfCheckedPeople()
