@@ -3,11 +3,12 @@
 #include "atomicfile.h"
 #include "corelog.h"
 #include "inputchecks.h"
+#include "settingstext.h"
 
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
+#include <QTextCodec>
 
 namespace {
 
@@ -31,12 +32,71 @@ const char *const ambientLightSourceNames[3] = { "Auto", "ForceAls", "ForceCamer
 const char *const profileNames[3] = { "Arnold", "MattaSilbert", "Arthur2" };
 const char *const printerTypeNames[3] = { "None", "BT", "WiFi" };
 
+// The keys this program reads, as "group/key".
+const QStringList &readKeys()
+{
+    static const QStringList keys = {
+        QStringLiteral("global/server_region"),
+        QStringLiteral("global/language"),
+        QStringLiteral("global/ambient_light_source"),
+        QStringLiteral("power/auto_timeout_min"),
+        QStringLiteral("power/auto_poweroff_min"),
+        QStringLiteral("algorithm/profile"),
+        QStringLiteral("timezone/zone"),
+        QStringLiteral("printer/type"),
+        QStringLiteral("printer/bt_id"),
+        QStringLiteral("printer/wifi_id"),
+        QStringLiteral("video_export/enabled"),
+        QStringLiteral("video_export/email"),
+        QStringLiteral("sensor/pitch"),
+        QStringLiteral("sensor/distance"),
+        QStringLiteral("isp/exposure"),
+        QStringLiteral("isp/gain"),
+    };
+    return keys;
+}
+
+bool isList(const QVariant &value)
+{
+    return value.userType() == QMetaType::QStringList || value.userType() == QMetaType::QVariantList;
+}
+
+bool hasLineBreak(const QString &text)
+{
+    return text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'));
+}
+
+// Whether Qt's reading kept every key this program reads as the file's lines show it. Qt's INI
+// reader runs a value with an unbalanced quote on over the following lines, to the next quote or
+// the end of the file, and reports no error: the keys there are gone, and the value holds lines of
+// the file. Groups and keys that the program does not read are not its business.
+bool readBackWhole(const QSettings &settings, const SettingsText &text)
+{
+    for (const QString &key : text.keys) {
+        const QString written = text.values.value(key);
+        if (!settings.contains(key)) {
+            qCWarning(lcCore) << "Config file did not read back whole: key" << key << "is missing";
+            return false;
+        }
+        const QVariant value = settings.value(key);
+        const QString read = isList(value) ? value.toStringList().join(QLatin1Char(',')) : value.toString();
+        if (hasLineBreak(read) && !hasLineBreak(written)) {
+            qCWarning(lcCore) << "Config file did not read back whole: the value of" << key
+                              << "runs over several lines";
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 AppConfig::AppConfig(QObject *parent, const QString &filePath)
     : QObject(parent)
     , settings(filePath, QSettings::IniFormat)
 {
+    // Editors write UTF-8; escapes (\x6253) read the same either way.
+    settings.setIniCodec("UTF-8");
     load();
     if (!QFileInfo::exists(filePath))
         saveAll();
@@ -99,122 +159,75 @@ int AppConfig::stringToPrinterType(const QString &text)
 
 void AppConfig::load()
 {
-    settings.beginGroup(QStringLiteral("global"));
-    serverRegion
-        = stringToServerRegion(settings.value(QStringLiteral("server_region"), "America").toString());
-    language = stringToLanguage(settings.value(QStringLiteral("language"), "English").toString());
-    ambientLightSource = stringToAmbientLightSource(
-        settings.value(QStringLiteral("ambient_light_source"), "Auto").toString());
-    settings.endGroup();
+    // Pending changes (a factory reset's clear) go to the file first, so that the file and the
+    // reading are the same.
+    settings.sync();
+    SettingsText text;
+    {
+        QFile file(settings.fileName());
+        if (file.open(QIODevice::ReadOnly))
+            text = readSettingsText(file.readAll(), readKeys());
+    }
 
-    settings.beginGroup(QStringLiteral("power"));
-    autoTimeoutMin = settings.value(QStringLiteral("auto_timeout_min"), -1).toInt();
-    autoPoweroffMin = settings.value(QStringLiteral("auto_poweroff_min"), -1).toInt();
-    settings.endGroup();
+    // Qt reads a value with an unquoted comma as a list, which is no text: a text setting is the
+    // text as the file writes it, and stays so when another group is saved.
+    writtenTexts.clear();
+    const auto textValue = [this, &text](const QString &key, const QString &fallback) {
+        const QVariant value = settings.value(key, fallback);
+        if (!isList(value))
+            return value.toString();
+        const QString written = text.values.value(key, value.toStringList().join(QLatin1Char(',')));
+        writtenTexts.insert(key, written);
+        return written;
+    };
 
-    settings.beginGroup(QStringLiteral("algorithm"));
-    profile = stringToProfile(settings.value(QStringLiteral("profile"), "Arnold").toString());
-    settings.endGroup();
+    serverRegion = stringToServerRegion(textValue(QStringLiteral("global/server_region"), "America"));
+    language = stringToLanguage(textValue(QStringLiteral("global/language"), "English"));
+    ambientLightSource
+        = stringToAmbientLightSource(textValue(QStringLiteral("global/ambient_light_source"), "Auto"));
 
-    settings.beginGroup(QStringLiteral("timezone"));
-    timezone = settings.value(QStringLiteral("zone"), "UTC").toInt();
-    settings.endGroup();
+    autoTimeoutMin = settings.value(QStringLiteral("power/auto_timeout_min"), -1).toInt();
+    autoPoweroffMin = settings.value(QStringLiteral("power/auto_poweroff_min"), -1).toInt();
 
-    settings.beginGroup(QStringLiteral("printer"));
-    printerType = stringToPrinterType(settings.value(QStringLiteral("type"), "BT").toString());
-    btId = settings.value(QStringLiteral("bt_id"), QString()).toString();
-    wifiId = settings.value(QStringLiteral("wifi_id"), QString()).toString();
-    settings.endGroup();
+    profile = stringToProfile(textValue(QStringLiteral("algorithm/profile"), "Arnold"));
 
-    settings.beginGroup(QStringLiteral("video_export"));
-    videoExportEnabled = settings.value(QStringLiteral("enabled"), false).toBool();
-    videoExportEmail = settings.value(QStringLiteral("email"), QString()).toString();
-    settings.endGroup();
+    timezone = textValue(QStringLiteral("timezone/zone"), "UTC").toInt();
 
-    settings.beginGroup(QStringLiteral("sensor"));
-    sensorPitch = settings.value(QStringLiteral("pitch"), 0).toInt();
-    sensorDistance = settings.value(QStringLiteral("distance"), 0).toInt();
-    settings.endGroup();
+    printerType = stringToPrinterType(textValue(QStringLiteral("printer/type"), "BT"));
+    btId = textValue(QStringLiteral("printer/bt_id"), QString());
+    wifiId = textValue(QStringLiteral("printer/wifi_id"), QString());
 
-    settings.beginGroup(QStringLiteral("isp"));
-    ispExposure = settings.value(QStringLiteral("exposure"), 13000).toInt();
-    ispGain = settings.value(QStringLiteral("gain"), -1).toInt();
-    settings.endGroup();
+    videoExportEnabled = settings.value(QStringLiteral("video_export/enabled"), false).toBool();
+    videoExportEmail = textValue(QStringLiteral("video_export/email"), QString());
+
+    sensorPitch = settings.value(QStringLiteral("sensor/pitch"), 0).toInt();
+    sensorDistance = settings.value(QStringLiteral("sensor/distance"), 0).toInt();
+
+    ispExposure = settings.value(QStringLiteral("isp/exposure"), 13000).toInt();
+    ispGain = settings.value(QStringLiteral("isp/gain"), -1).toInt();
 
     if (ispExposure == -1)
         ispExposure = 13000;
 
-    const bool whole = readBackWhole();
+    if (!text.problem.isEmpty())
+        qCWarning(lcCore).noquote() << "Config file is not UTF-8 text:" << text.problem;
+    const bool whole = text.problem.isEmpty() && readBackWhole(settings, text);
     if (!whole || !validate()) {
         qCWarning(lcCore, "Config validation failed, using defaults");
         keepInvalidFile();
         resetToDefaults();
         // What was read of a mangled file is no setting at all (a key may hold the rest of the
-        // file): only the defaults are written back.
-        if (!whole)
+        // file, or junk of a file in another encoding): only the defaults are written back.
+        if (!whole) {
             settings.clear();
+            writtenTexts.clear();
+        }
         // Write the defaults back so that the file holds what is in effect; otherwise the invalid
         // file would reset every setting again at each start.
         saveAll();
     }
 
     qCDebug(lcCore).noquote() << dump();
-}
-
-bool AppConfig::readBackWhole()
-{
-    // Qt's INI reader runs a value with an unbalanced quote on to the end of the file and still
-    // reports no error: every later key is gone. Compare the keys in the text with those read.
-    // Pending changes (a factory reset's clear) go to the file first, so both sides are the same.
-    settings.sync();
-    QFile file(settings.fileName());
-    if (!file.open(QIODevice::ReadOnly))
-        return true;
-    const QList<QByteArray> lines = file.readAll().split('\n');
-    file.close();
-
-    // Plain names are read back as they are written; others are escaped and not compared. A group
-    // that was swallowed shows as its keys missing.
-    static const QRegularExpression plainName(QStringLiteral("^[A-Za-z0-9_.-]+$"));
-    QString group;
-    bool plainGroup = true;
-    for (const QByteArray &raw : lines) {
-        const QString line = QString::fromUtf8(raw).trimmed();
-        if (line.isEmpty() || line.startsWith(QLatin1Char(';')) || line.startsWith(QLatin1Char('#')))
-            continue;
-        if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
-            group = line.mid(1, line.size() - 2).trimmed();
-            plainGroup = plainName.match(group).hasMatch();
-            if (group.compare(QLatin1String("General"), Qt::CaseInsensitive) == 0)
-                group.clear();
-            continue;
-        }
-        const int equals = line.indexOf(QLatin1Char('='));
-        if (equals <= 0 || !plainGroup)
-            continue;
-        const QString key = line.left(equals).trimmed();
-        if (!plainName.match(key).hasMatch())
-            continue;
-        const QString path = group.isEmpty() ? key : group + QLatin1Char('/') + key;
-        if (!settings.contains(path)) {
-            qCWarning(lcCore) << "Config file did not read back whole: key" << path << "is missing";
-            return false;
-        }
-    }
-
-    // None of the settings holds a line break; a value that does swallowed lines of the file.
-    for (const QString &key : settings.allKeys()) {
-        const QVariant value = settings.value(key);
-        const QString text = value.type() == QVariant::StringList
-            ? value.toStringList().join(QLatin1Char(','))
-            : value.toString();
-        if (text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'))) {
-            qCWarning(lcCore) << "Config file did not read back whole: the value of" << key
-                              << "runs over several lines";
-            return false;
-        }
-    }
-    return true;
 }
 
 void AppConfig::keepInvalidFile()
@@ -293,88 +306,135 @@ bool AppConfig::validate()
     return true;
 }
 
-void AppConfig::saveGlobal()
+void AppConfig::setGlobalKeys()
 {
     settings.beginGroup(QStringLiteral("global"));
     settings.setValue(QStringLiteral("server_region"), serverRegionToString(serverRegion));
     settings.setValue(QStringLiteral("language"), languageToString(language));
     settings.setValue(QStringLiteral("ambient_light_source"), ambientLightSourceToString(ambientLightSource));
     settings.endGroup();
-    settings.sync();
 }
 
-void AppConfig::savePower()
+void AppConfig::setPowerKeys()
 {
     settings.beginGroup(QStringLiteral("power"));
     settings.setValue(QStringLiteral("auto_timeout_min"), autoTimeoutMin);
     settings.setValue(QStringLiteral("auto_poweroff_min"), autoPoweroffMin);
     settings.endGroup();
-    settings.sync();
 }
 
-void AppConfig::saveAlgorithm()
+void AppConfig::setAlgorithmKeys()
 {
     settings.beginGroup(QStringLiteral("algorithm"));
     settings.setValue(QStringLiteral("profile"), profileToString(profile));
     settings.endGroup();
-    settings.sync();
 }
 
-void AppConfig::saveTimezone()
+void AppConfig::setTimezoneKeys()
 {
     settings.beginGroup(QStringLiteral("timezone"));
     settings.setValue(QStringLiteral("zone"), timezone);
     settings.endGroup();
-    settings.sync();
 }
 
-void AppConfig::savePrinter()
+void AppConfig::setPrinterKeys()
 {
     settings.beginGroup(QStringLiteral("printer"));
     settings.setValue(QStringLiteral("type"), printerTypeToString(printerType));
     settings.setValue(QStringLiteral("bt_id"), btId);
     settings.setValue(QStringLiteral("wifi_id"), wifiId);
     settings.endGroup();
-    settings.sync();
 }
 
-void AppConfig::saveVideoExport()
+void AppConfig::setVideoExportKeys()
 {
     settings.beginGroup(QStringLiteral("video_export"));
     settings.setValue(QStringLiteral("enabled"), videoExportEnabled);
     settings.setValue(QStringLiteral("email"), videoExportEmail);
     settings.endGroup();
-    settings.sync();
 }
 
-void AppConfig::saveSensor()
+void AppConfig::setSensorKeys()
 {
     settings.beginGroup(QStringLiteral("sensor"));
     settings.setValue(QStringLiteral("pitch"), sensorPitch);
     settings.setValue(QStringLiteral("distance"), sensorDistance);
     settings.endGroup();
-    settings.sync();
 }
 
-void AppConfig::saveIsp()
+void AppConfig::setIspKeys()
 {
     settings.beginGroup(QStringLiteral("isp"));
     settings.setValue(QStringLiteral("exposure"), ispExposure);
     settings.setValue(QStringLiteral("gain"), ispGain);
     settings.endGroup();
+}
+
+void AppConfig::saveGroups(std::initializer_list<void (AppConfig::*)()> setKeys)
+{
+    // The file afresh if it changed since it was read (nothing of this object is pending), every
+    // group of it parsed as UTF-8 before the codec changes below.
     settings.sync();
+    settings.allKeys();
+    for (const auto set : setKeys)
+        (this->*set)();
+    for (auto text = writtenTexts.cbegin(); text != writtenTexts.cend(); ++text)
+        if (isList(settings.value(text.key())))
+            settings.setValue(text.key(), text.value());
+    // Qt's UTF-8 writer encodes one UTF-16 unit at a time and so drops every character beyond the
+    // first Unicode plane; without a codec it writes each character that is not ASCII as an escape,
+    // which the UTF-8 reading decodes alike.
+    settings.setIniCodec(static_cast<QTextCodec *>(nullptr));
+    settings.sync();
+    settings.setIniCodec("UTF-8");
+}
+
+void AppConfig::saveGlobal()
+{
+    saveGroups({ &AppConfig::setGlobalKeys });
+}
+
+void AppConfig::savePower()
+{
+    saveGroups({ &AppConfig::setPowerKeys });
+}
+
+void AppConfig::saveAlgorithm()
+{
+    saveGroups({ &AppConfig::setAlgorithmKeys });
+}
+
+void AppConfig::saveTimezone()
+{
+    saveGroups({ &AppConfig::setTimezoneKeys });
+}
+
+void AppConfig::savePrinter()
+{
+    saveGroups({ &AppConfig::setPrinterKeys });
+}
+
+void AppConfig::saveVideoExport()
+{
+    saveGroups({ &AppConfig::setVideoExportKeys });
+}
+
+void AppConfig::saveSensor()
+{
+    saveGroups({ &AppConfig::setSensorKeys });
+}
+
+void AppConfig::saveIsp()
+{
+    saveGroups({ &AppConfig::setIspKeys });
 }
 
 void AppConfig::saveAll()
 {
-    saveGlobal();
-    savePower();
-    saveAlgorithm();
-    saveTimezone();
-    savePrinter();
-    saveVideoExport();
-    saveSensor();
-    saveIsp();
+    // One write of the whole file instead of eight.
+    saveGroups({ &AppConfig::setGlobalKeys, &AppConfig::setPowerKeys, &AppConfig::setAlgorithmKeys,
+                 &AppConfig::setTimezoneKeys, &AppConfig::setPrinterKeys, &AppConfig::setVideoExportKeys,
+                 &AppConfig::setSensorKeys, &AppConfig::setIspKeys });
 }
 
 QString AppConfig::dump() const

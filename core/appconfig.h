@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QHash>
 #include <QObject>
 #include <QSettings>
 #include <QString>
+#include <initializer_list>
 
 // Enumerations stored as text in "config.ini". The settings members hold them as plain ints.
 enum ServerRegion { RegionAmerica = 0, RegionIndia = 1, RegionChina = 2 };
@@ -69,9 +71,19 @@ public:
     int ispGain = -1;
 
 private:
-    // Whether the file read back whole: every key and group in its text was read, and no value
-    // ran on over line breaks.
-    bool readBackWhole();
+    // Each sets the keys of its group from the members; saveGroups then writes the file once.
+    void setGlobalKeys();
+    void setPowerKeys();
+    void setAlgorithmKeys();
+    void setTimezoneKeys();
+    void setPrinterKeys();
+    void setVideoExportKeys();
+    void setSensorKeys();
+    void setIspKeys();
+    void saveGroups(std::initializer_list<void (AppConfig::*)()> setKeys);
     void keepInvalidFile();
     void resetToDefaults();
+
+    // "group/key" -> the text of a text setting that Qt read as a list (an unquoted comma).
+    QHash<QString, QString> writtenTexts;
 };

@@ -22,13 +22,18 @@ QString orDash(const QString &value)
     return clean.isEmpty() ? QStringLiteral("--") : clean;
 }
 
-// Sends the lines, then feeds, cuts and drains; stops at the first step that fails.
+// Sends the lines, then feeds, cuts and drains; stops at the first line or command that fails. A
+// drain that runs out of time before the cut is no failure: the cut queues behind the text, and a
+// link that has gone fails the cut's write.
 bool printLinesAndCut(EscPosPrinter &printer, const QStringList &lines, int flushTimeoutMs)
 {
     for (const QString &line : lines)
         if (!printer.writeLine(line))
             return false;
-    return printer.feed(4) && printer.flush(flushTimeoutMs) && printer.cut() && printer.flush(flushTimeoutMs);
+    if (!printer.feed(4))
+        return false;
+    printer.flush(flushTimeoutMs);
+    return printer.cut() && printer.flush(flushTimeoutMs);
 }
 
 } // namespace
@@ -52,6 +57,7 @@ QString BluetoothPrinter::runPrintJob(const QString &jobName,
     options.writeTimeoutMs = timing.writeTimeoutMs;
     options.settleMs = timing.settleMs;
     options.monotonicMs = timing.monotonicMs;
+    options.outputQueued = timing.outputQueued;
 
     QString error;
     int attempt = 1;
@@ -79,13 +85,25 @@ QString BluetoothPrinter::runPrintJob(const QString &jobName,
                     printer.flush(timing.flushTimeoutMs);
 
                 const bool ok = body(printer);
-                transport->close();
                 if (ok) {
+                    transport->close();
                     if (attempt > 1)
                         qCDebug(lcPrinting).noquote()
                             << "[BluetoothPrinter]" << jobName << "succeeded on attempt" << attempt;
                     return QString();
                 }
+                if (printer.cutWritten()) {
+                    // Every byte of the page is with the link, which is still taking it: printing
+                    // it again would give the operator a second page.
+                    transport->close();
+                    qCWarning(lcPrinting).noquote() << "[BluetoothPrinter]" << jobName
+                                                    << "was sent whole; the printer is still taking it";
+                    return QObject::tr("Sent to the printer; it may still be printing");
+                }
+                // What this attempt left queued is dropped: the next attempt sends the page from its
+                // start, and a close would wait for the link to take it.
+                transport->discardOutput();
+                transport->close();
                 error = QObject::tr("Print failed, please retry");
                 qCWarning(lcPrinting).noquote() << "[BluetoothPrinter]" << error;
             }

@@ -40,6 +40,7 @@ public:
         int settleMs = 100;
         int retryPauseMs = 500;
         std::function<qint64()> monotonicMs; // empty: CLOCK_MONOTONIC
+        std::function<int(int fd)> outputQueued; // bytes the link still holds; empty: the driver's count
     };
 
     BluetoothPrinter(const QString &devicePath, int baud);

@@ -48,7 +48,10 @@ bool EscPosPrinter::cut()
     if (!isOpen())
         return false;
     const char bytes[] = { 0x1D, 0x56, 0x00 };
-    return transport->write(bytes, 3);
+    if (!transport->write(bytes, 3))
+        return false;
+    cutSent = true;
+    return true;
 }
 
 bool EscPosPrinter::flush(int timeoutMs)

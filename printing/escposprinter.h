@@ -21,10 +21,13 @@ public:
     bool writeLine(const QString &text); // text, then LF
     bool feed(int lines); // ESC d n
     bool cut(); // GS V 0
+    // Whether a cut command has been handed to the transport: the page is then out whole.
+    bool cutWritten() const { return cutSent; }
     bool flush(int timeoutMs);
     bool writeBytes(const QByteArray &bytes);
 
 private:
     IPrinterTransport *transport; // not owned
     QTextCodec *lineCodec = nullptr;
+    bool cutSent = false;
 };

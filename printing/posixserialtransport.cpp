@@ -232,6 +232,13 @@ bool PosixSerialTransport::writeTimed(const char *data, int length, int timeoutM
     }
 }
 
+void PosixSerialTransport::discardOutput()
+{
+    const int handle = fd.load();
+    if (handle >= 0)
+        tcflush(handle, TCOFLUSH);
+}
+
 bool PosixSerialTransport::flush(int timeoutMs)
 {
     if (!isOpen())
@@ -255,7 +262,6 @@ bool PosixSerialTransport::flush(int timeoutMs)
         if (nowMs() - start > timeoutMs) {
             qCWarning(lcPrinting).noquote() << "[SerialTransport] flush timeout after" << timeoutMs << "ms,"
                                             << queued << "bytes still queued";
-            tcflush(handle, TCOFLUSH);
             return false;
         }
         QThread::msleep(5);

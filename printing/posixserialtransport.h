@@ -33,6 +33,9 @@ public:
     bool isOpen() const override;
     bool write(const char *data, int length) override;
     bool flush(int timeoutMs) override;
+    // Drops the bytes still queued for the line (a failed attempt's); a flush that runs out of time
+    // leaves them to the caller.
+    void discardOutput();
 
     // The descriptor, for tests; -1 while closed.
     int descriptor() const { return fd.load(); }

@@ -46,7 +46,7 @@
 <context>
     <name>QObject</name>
     <message>
-        <location filename="../../printing/bluetoothprinter.cpp" line="+61"/>
+        <location filename="../../printing/bluetoothprinter.cpp" line="+67"/>
         <source>Printer not connected</source>
         <translation>Printer not connected</translation>
     </message>
@@ -56,7 +56,12 @@
         <translation>Printer not ready</translation>
     </message>
     <message>
-        <location line="+22"/>
+        <location line="+28"/>
+        <source>Sent to the printer; it may still be printing</source>
+        <translation>Sent to the printer; it may still be printing</translation>
+    </message>
+    <message>
+        <location line="+6"/>
         <source>Print failed, please retry</source>
         <translation>Print failed, please retry</translation>
     </message>

@@ -46,7 +46,7 @@
 <context>
     <name>QObject</name>
     <message>
-        <location filename="../../printing/bluetoothprinter.cpp" line="+61"/>
+        <location filename="../../printing/bluetoothprinter.cpp" line="+67"/>
         <source>Printer not connected</source>
         <translation>打印机未连接</translation>
     </message>
@@ -56,7 +56,12 @@
         <translation>打印机未就绪</translation>
     </message>
     <message>
-        <location line="+22"/>
+        <location line="+28"/>
+        <source>Sent to the printer; it may still be printing</source>
+        <translation>已发送到打印机，可能仍在打印</translation>
+    </message>
+    <message>
+        <location line="+6"/>
         <source>Print failed, please retry</source>
         <translation>打印失败，请重试</translation>
     </message>

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QScopeGuard>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -33,6 +34,50 @@ QString readText(const QString &path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+QByteArray readBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+// The keys the program reads; the dump shows their values.
+const QStringList readKeys = {
+    "global/server_region",
+    "global/language",
+    "global/ambient_light_source",
+    "power/auto_timeout_min",
+    "power/auto_poweroff_min",
+    "algorithm/profile",
+    "timezone/zone",
+    "printer/type",
+    "printer/bt_id",
+    "printer/wifi_id",
+    "video_export/enabled",
+    "video_export/email",
+    "sensor/pitch",
+    "sensor/distance",
+    "isp/exposure",
+    "isp/gain",
+};
+
+// Every other key of the file with its value, as a UTF-8 reader sees it.
+QVariantMap otherValues(const QString &path)
+{
+    QSettings settings(path, QSettings::IniFormat);
+    settings.setIniCodec("UTF-8");
+    QVariantMap values;
+    for (const QString &key : settings.allKeys())
+        if (!readKeys.contains(key))
+            values.insert(key, settings.value(key));
+    return values;
 }
 
 // Non-default values in groups that the tested key does not touch, to see whether they survive.
@@ -70,6 +115,19 @@ const QString defaultDump = QStringLiteral("=== AppConfig Dump ===\n"
                                            "gain=-1\n"
                                            "=== End Dump ===\n");
 
+// The dump of the defaults with the given "key=value" lines in place of theirs.
+QString dumpWith(const QStringList &values)
+{
+    QString dump = defaultDump;
+    for (const QString &value : values) {
+        const QString key = value.left(value.indexOf(QLatin1Char('=')) + 1);
+        const int at = dump.indexOf(QLatin1Char('\n') + key) + 1;
+        const int end = dump.indexOf(QLatin1Char('\n'), at);
+        dump.replace(at, end - at, value);
+    }
+    return dump;
+}
+
 } // namespace
 
 class TestAppConfig : public QObject
@@ -81,6 +139,8 @@ private Q_SLOTS:
     void validationBounds_data();
     void validationBounds();
     void failedValidationRewritesDefaults();
+    void validFileKeepsEveryValue_data();
+    void validFileKeepsEveryValue();
     void fileThatDidNotReadBackWholeIsKept_data();
     void fileThatDidNotReadBackWholeIsKept();
     void enumerationTexts_data();
@@ -95,7 +155,15 @@ private Q_SLOTS:
 
 private:
     QString configPath() const { return m_dir->filePath(QStringLiteral("config.ini")); }
+    // A copy of the file under a name of its own: Qt keeps a file it has read in a cache of the
+    // process, and would not read it afresh.
+    QString freshCopy()
+    {
+        const QString copy = m_dir->filePath(QStringLiteral("copy-%1.ini").arg(++m_copies));
+        return QFile::copy(configPath(), copy) ? copy : QString();
+    }
     QScopedPointer<QTemporaryDir> m_dir;
+    int m_copies = 0;
 };
 
 void TestAppConfig::init()
@@ -286,36 +354,174 @@ void TestAppConfig::failedValidationRewritesDefaults()
     QCOMPARE(again.ambientLightSource, int(LightSourceForceCamera));
 }
 
+void TestAppConfig::validFileKeepsEveryValue_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QStringList>("values"); // dump lines that differ from the defaults
+
+    auto row = [](const char *name, const QByteArray &file, const QStringList &values) {
+        QTest::newRow(name) << file << values;
+    };
+    row("comment after a group header",
+        "[global] ; region and language\nserver_region=India\nlanguage=Spanish\n"
+        "[printer]   ; the hall's printer\nbt_id=AA:BB:CC:DD:EE:FF\n",
+        { "server_region=India", "language=Spanish", "bt_id=AA:BB:CC:DD:EE:FF" });
+    row("backslashes in a group not read",
+        "[reports]\ndir=D:\\new\\reports\n[global]\nlanguage=Chinese\n"
+        "[video_export]\nenabled=true\nemail=ops@example.org\n[power]\nauto_poweroff_min=30\n",
+        { "language=Chinese", "enabled=true", "email=ops@example.org", "auto_poweroff_min=30" });
+    row("raw UTF-8", "[printer]\ntype=WiFi\nwifi_id=打印机-Ñ\n", { "type=WiFi", "wifi_id=打印机-Ñ" });
+    row("raw UTF-8 beyond the first plane, and in a group not read",
+        "[notes]\nwho=Ana \xF0\x9F\x98\x80\n[printer]\nwifi_id=PRN \xF0\x9F\x98\x80\n",
+        { "wifi_id=PRN \xF0\x9F\x98\x80" });
+    row("raw UTF-8 in the names of a group not read", "[备注]\n名字=张三\n[global]\nlanguage=Chinese\n",
+        { "language=Chinese" });
+    row("escapes as earlier versions wrote them", "[printer]\nwifi_id=\\x6253\\x5370\\x673a-\\xd1\n",
+        { "wifi_id=打印机-Ñ" });
+    row("escaped backslashes", "[printer]\nwifi_id=C:\\\\printers\\\\hall\n",
+        { "wifi_id=C:\\printers\\hall" });
+    row("unquoted comma", "[printer]\nwifi_id=PRN,12\n", { "wifi_id=PRN,12" });
+    row("blanks around a comma", "[printer]\nwifi_id=PRN , 12\nbt_id=AA:BB:CC:DD:EE:FF\n",
+        { "wifi_id=PRN , 12", "bt_id=AA:BB:CC:DD:EE:FF" });
+    row("quoted values",
+        "[printer]\nwifi_id=\"PRN;12, hall\"\n[video_export]\nemail=\"ops@example.org\"\nenabled=true\n",
+        { "wifi_id=PRN;12, hall", "email=ops@example.org", "enabled=true" });
+    row("quoted value keeps its blanks", "[printer]\nwifi_id=\"  PRN 12  \"\n", { "wifi_id=  PRN 12  " });
+    row("CRLF line ends", "[timezone]\r\nzone=55\r\n[printer]\r\nbt_id=AA:BB:CC:DD:EE:FF\r\n",
+        { "zone=55", "bt_id=AA:BB:CC:DD:EE:FF" });
+    row("byte order mark", "\xEF\xBB\xBF[global]\nlanguage=Spanish\n", { "language=Spanish" });
+    row("empty values",
+        "[printer]\ntype=\nbt_id=\nwifi_id=\n[video_export]\nenabled=true\nemail=\n[power]\nauto_timeout_min="
+        "\n",
+        { "enabled=true", "auto_timeout_min=0" });
+    row("groups and keys not read",
+        "[wifi]\nssid=Clinic "
+        "3\npsk=\"a;b=c\"\n[global]\ntheme=dark\nlanguage=Spanish\n[General]\nversion=3\n",
+        { "language=Spanish" });
+    row("groups and keys in another order",
+        "[isp]\ngain=512\nexposure=800\n[video_export]\nemail=a@b.co\nenabled=true\n"
+        "[global]\nambient_light_source=ForceAls\nserver_region=China\n",
+        { "gain=512", "exposure=800", "email=a@b.co", "enabled=true", "ambient_light_source=ForceAls",
+          "server_region=China" });
+    row("a group twice",
+        "[printer]\nbt_id=AA:BB:CC:DD:EE:FF\n[power]\nauto_timeout_min=5\n[printer]\nwifi_id=cloud-7\n",
+        { "bt_id=AA:BB:CC:DD:EE:FF", "auto_timeout_min=5", "wifi_id=cloud-7" });
+    row("a key twice, the last counts", "[timezone]\nzone=45\nzone=55\n", { "zone=55" });
+    row("a key in other case is another key", "[timezone]\nZone=45\nzone=55\n", { "zone=55" });
+    row("blanks around '='", "[timezone]\nzone = 55\n[global]\nlanguage =   Spanish   \n",
+        { "zone=55", "language=Spanish" });
+    row("tabs and indented lines", "[sensor]\n\tpitch\t=\t-7\n  distance = 250\n",
+        { "pitch=-7", "distance=250" });
+    row("blanks inside the brackets", "[ timezone ]\nzone=-30\n", { "zone=-30" });
+    row("comment lines", "; settings of clinic 3\n[timezone]\n; India\nzone=55\n;zone=45\n", { "zone=55" });
+    row("comment after a value", "[timezone]\nzone=55 ; India\n[printer]\nbt_id=AA:BB:CC:DD:EE:FF ; hall\n",
+        { "zone=55", "bt_id=AA:BB:CC:DD:EE:FF" });
+    row("a quote inside a comment", "[timezone] ; India \"IST\nzone=55\n; the \"old\" zone was 45\n",
+        { "zone=55" });
+    row("hash lines and a line without '='",
+        "# written by hand\n#zone=45\n[timezone]\nzone=55\nnot a setting\n", { "zone=55" });
+    row("blank lines and trailing blanks", "\n\n[isp]   \nexposure=16   \n\n\ngain=3968\n\n\n",
+        { "exposure=16", "gain=3968" });
+    row("no line feed at the end", "[isp]\ngain=256", { "gain=256" });
+    row("texts in other case", "[global]\nlanguage=spanish\n[printer]\ntype=wifi\n",
+        { "language=Spanish", "type=WiFi" });
+    row("as this program writes it",
+        "[global]\nserver_region=China\nlanguage=Chinese\nambient_light_source=ForceAls\n\n"
+        "[power]\nauto_timeout_min=5\nauto_poweroff_min=120\n\n[algorithm]\nprofile=MattaSilbert\n\n"
+        "[timezone]\nzone=55\n\n[printer]\ntype=WiFi\nbt_id=11:22:33:44:55:66\nwifi_id=\"PRN,12\"\n\n"
+        "[video_export]\nenabled=true\nemail=clinic+reports@example.org\n\n"
+        "[sensor]\npitch=-7\ndistance=250\n\n[isp]\nexposure=16\ngain=3968\n",
+        { "server_region=China", "language=Chinese", "ambient_light_source=ForceAls", "auto_timeout_min=5",
+          "auto_poweroff_min=120", "profile=MattaSilbert", "zone=55", "type=WiFi", "bt_id=11:22:33:44:55:66",
+          "wifi_id=PRN,12", "enabled=true", "email=clinic+reports@example.org", "pitch=-7", "distance=250",
+          "exposure=16", "gain=3968" });
+}
+
+void TestAppConfig::validFileKeepsEveryValue()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QStringList, values);
+    QVERIFY(writeBytes(configPath(), file));
+    {
+        LogCapture log;
+        AppConfig config(nullptr, configPath());
+        QVERIFY2(!log.contains(QtWarningMsg, QStringLiteral("Config")), qPrintable(log.texts().join('\n')));
+        QCOMPARE(config.dump(), dumpWith(values));
+    }
+    // Nothing was saved: the file is as it was, byte for byte, and nothing was kept aside.
+    QCOMPARE(readBytes(configPath()), file);
+    QVERIFY(!QFile::exists(configPath() + QStringLiteral(".invalid")));
+
+    // Saving one group keeps every value, those the program reads and those of the groups and keys
+    // it does not read; so does saving a group as it was read. Each reading is of the file itself,
+    // past the settings cache of this process.
+    const QVariantMap others = otherValues(freshCopy());
+    {
+        AppConfig config(nullptr, configPath());
+        config.autoTimeoutMin = 7;
+        config.savePower();
+    }
+    const QString expected = dumpWith(values + QStringList { "auto_timeout_min=7" });
+    for (int round = 0; round < 2; ++round) {
+        const QString copy = freshCopy();
+        LogCapture log;
+        AppConfig again(nullptr, copy);
+        QVERIFY2(!log.contains(QtWarningMsg, QStringLiteral("Config")), qPrintable(log.texts().join('\n')));
+        QCOMPARE(again.dump(), expected);
+        QCOMPARE(otherValues(copy), others);
+        AppConfig(nullptr, configPath()).savePrinter();
+    }
+}
+
 void TestAppConfig::fileThatDidNotReadBackWholeIsKept_data()
 {
-    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QString>("reason");
     // Qt's reader runs a value with an unbalanced quote on to the end of the file, with no error.
     QTest::newRow("stray quote swallows later keys")
-        << QStringLiteral("[global]\nlanguage=Spanish\n"
-                          "[printer]\nbt_id=\"AA:BB:CC:DD:EE:FF\nwifi_id=cloud-7\n"
-                          "[timezone]\nzone=55\n"
-                          "[video_export]\nenabled=true\nemail=ops@example.org\n")
-        << QStringLiteral("Config file did not read back whole: key \"printer/wifi_id\" is missing");
+        << QByteArray("[global]\nlanguage=Spanish\n"
+                      "[printer]\nbt_id=\"AA:BB:CC:DD:EE:FF\nwifi_id=cloud-7\n"
+                      "[timezone]\nzone=55\n"
+                      "[video_export]\nenabled=true\nemail=ops@example.org\n")
+        << QStringLiteral(
+               "Config file did not read back whole: the value of \"printer/bt_id\" runs over several "
+               "lines");
     QTest::newRow("stray quote in the last value")
-        << QStringLiteral("[timezone]\nzone=55\n[printer]\nbt_id=\"AA:BB:CC:DD:EE:FF\n\n")
+        << QByteArray("[timezone]\nzone=55\n[printer]\nbt_id=\"AA:BB:CC:DD:EE:FF\n\n")
         << QStringLiteral(
                "Config file did not read back whole: the value of \"printer/bt_id\" runs over several "
                "lines");
     QTest::newRow("stray quote in a group header")
-        << QStringLiteral("[glo\"bal]\nlanguage=Spanish\n[timezone]\nzone=55\n")
+        << QByteArray("[glo\"bal]\nlanguage=Spanish\n[timezone]\nzone=55\n")
         << QStringLiteral("Config file did not read back whole: key \"timezone/zone\" is missing");
+    QTest::newRow("stray quote after a group header")
+        << QByteArray("[printer] \"hall\nbt_id=AA:BB:CC:DD:EE:FF\n[timezone]\nzone=55\n")
+        << QStringLiteral("Config file did not read back whole: key \"printer/bt_id\" is missing");
+    QTest::newRow("stray quote in a group not read")
+        << QByteArray("[notes]\ntext=\"it's late\n[timezone]\nzone=55\n")
+        << QStringLiteral("Config file did not read back whole: key \"timezone/zone\" is missing");
+
+    // The same file saved as UTF-16, with and without its byte order mark, and in Latin-1.
+    const QString text = QStringLiteral("[global]\nlanguage=Spanish\n[printer]\nwifi_id=Impresora Ñ\n");
+    QByteArray utf16LE(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+    QTest::newRow("UTF-16") << QByteArray("\xFF\xFE", 2) + utf16LE
+                            << QStringLiteral("Config file is not UTF-8 text: byte 0 is not part of a UTF-8 "
+                                              "character");
+    QTest::newRow("UTF-16 without a byte order mark")
+        << utf16LE << QStringLiteral("Config file is not UTF-8 text: byte 1 is a NUL");
+    const QByteArray latin1 = text.toLatin1();
+    QTest::newRow("Latin-1") << latin1
+                             << QStringLiteral(
+                                    "Config file is not UTF-8 text: byte %1 is not part of a UTF-8 "
+                                    "character")
+                                    .arg(latin1.indexOf('\xD1'));
 }
 
 void TestAppConfig::fileThatDidNotReadBackWholeIsKept()
 {
-    QFETCH(QString, text);
+    QFETCH(QByteArray, file);
     QFETCH(QString, reason);
-    {
-        QFile f(configPath());
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(text.toUtf8());
-    }
+    QVERIFY(writeBytes(configPath(), file));
     const QString invalidPath = configPath() + QStringLiteral(".invalid");
     {
         LogCapture log;
@@ -329,15 +535,17 @@ void TestAppConfig::fileThatDidNotReadBackWholeIsKept()
         config.saveTimezone();
     }
     // Every setting of the file survives beside it, byte for byte.
-    QCOMPARE(readText(invalidPath), text);
-    // What Qt read of the mangled file is not written back: the file holds the defaults, and the
-    // next start reads it whole.
+    QCOMPARE(readBytes(invalidPath), file);
+    // What Qt read of the mangled file is not written back: the file holds the defaults and no
+    // junk keys, and the next start reads it whole.
     const QString now = readText(configPath());
-    QVERIFY2(!now.contains(QLatin1Char('"')), qPrintable(now));
+    QVERIFY2(!now.contains(QLatin1Char('"')) && !now.contains(QStringLiteral("\\x0")), qPrintable(now));
     QVERIFY(now.contains(QStringLiteral("zone=10")));
+    const QString copy = freshCopy();
+    QCOMPARE(QSettings(copy, QSettings::IniFormat).allKeys().size(), readKeys.size());
     LogCapture log;
-    AppConfig again(nullptr, configPath());
-    QVERIFY2(!log.contains(QStringLiteral("did not read back whole")), qPrintable(log.texts().join('\n')));
+    AppConfig again(nullptr, copy);
+    QVERIFY2(!log.contains(QtWarningMsg, QStringLiteral("Config")), qPrintable(log.texts().join('\n')));
     QCOMPARE(again.timezone, 10);
 }
 

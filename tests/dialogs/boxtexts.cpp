@@ -112,6 +112,7 @@ const std::vector<BoxText> table = {
     { "QObject", "Failed to search records: %1", Role::Text },
     { "QObject", "No test records found for this user", Role::Text },
     { "QObject", "Print failed, please retry", Role::Text },
+    { "QObject", "Sent to the printer; it may still be printing", Role::Text },
     { "QObject", "Printer not connected", Role::Text },
     { "QObject", "Printer not ready", Role::Text },
     { "QObject", "OK", Role::Button1 },

@@ -1,5 +1,6 @@
 // Feeds arbitrary bytes to the settings loader as "config.ini": loading, validation, the
-// fall-back to defaults and the write-back must never crash.
+// fall-back to defaults and the write-back must never crash; a file that loads is left as it was,
+// one that does not is kept aside as it was, and what is saved reads back the same.
 #include "appconfig.h"
 
 #include <QCoreApplication>
@@ -15,6 +16,17 @@ namespace {
 void quiet(QtMsgType, const QMessageLogContext &, const QString &) { }
 
 } // namespace
+
+// Each save flushes the file to the disk (Qt's QSaveFile, the kept invalid file and its folder):
+// on a disk that is most of a round. Durability is not what is searched here.
+extern "C" int fsync(int)
+{
+    return 0;
+}
+extern "C" int fdatasync(int)
+{
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -37,6 +49,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (!dir.mkpath(QStringLiteral(".")))
         return 0;
     const QString path = dir.filePath(QStringLiteral("config.ini"));
+    const QString invalidPath = path + QStringLiteral(".invalid");
+    QFile::remove(invalidPath);
+    const QByteArray input(reinterpret_cast<const char *>(data), int(size));
     {
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
@@ -45,10 +60,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         file.setFileTime(QDateTime::fromSecsSinceEpoch(1000000000 + qint64(round++), Qt::UTC),
                          QFileDevice::FileModificationTime);
     }
+    const auto contents = [](const QString &name) {
+        QFile file(name);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
     QString saved;
     {
         AppConfig config(nullptr, path);
         (void)config.dump();
+        // A file that loads is left as it was; one that does not is kept aside as it was.
+        if (contents(QFile::exists(invalidPath) ? invalidPath : path) != input)
+            __builtin_trap();
         config.saveAll();
         saved = config.dump();
     }
@@ -67,6 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             __builtin_trap();
     }
     QFile::remove(path);
+    QFile::remove(invalidPath);
     dir.rmdir(dirPath);
     return 0;
 }

@@ -121,6 +121,8 @@ private slots:
     void failsOnceThenSucceeds();
     void stalledPeer();
     void closedPeer();
+    void slowDrainAfterTheCutPrintsOnce_data();
+    void slowDrainAfterTheCutPrintsOnce();
     void jobsRunOneAfterAnotherOnTheirPool();
 };
 
@@ -323,6 +325,52 @@ void TestBluetoothPrinter::closedPeer()
     // The link is gone for the later attempts.
     QCOMPARE(error, QStringLiteral("Printer not connected"));
     QVERIFY(log.contains("[BluetoothPrinter] Print test page failed after 3 attempts"));
+}
+
+void TestBluetoothPrinter::slowDrainAfterTheCutPrintsOnce_data()
+{
+    QTest::addColumn<bool>("receipt");
+    QTest::newRow("test page") << false;
+    QTest::newRow("receipt") << true;
+}
+
+// A link that takes the bytes more slowly than the drains wait for them: every byte is written,
+// and the printer is still taking them when each drain runs out of time. The page is sent once
+// and left to drain, and the operator hears that it may still be printing.
+void TestBluetoothPrinter::slowDrainAfterTheCutPrintsOnce()
+{
+    QFETCH(bool, receipt);
+    TempDeviceRoot root;
+    PtyPair pty;
+    QVERIFY(root.isValid() && pty.isValid() && pty.linkAs(root, device));
+    FakeClock clock(clockTime());
+    BluetoothPrinter::Timing timing;
+    timing.settleMs = 0;
+    timing.retryPauseMs = 0;
+    // Each look at the clock is 250 ms later, well inside a write's 5 s; the printer has not taken
+    // everything yet.
+    auto now = std::make_shared<std::atomic<qint64>>(0);
+    timing.monotonicMs = [now] { return now->fetch_add(250); };
+    timing.outputQueued = [](int) { return 96; };
+    LogCapture log;
+    const BluetoothPrinter printer(device, 9600, timing);
+
+    const QString error = receipt ? printer.printScreeningResult(fullPayload(QStringLiteral("Ana Li"), false))
+                                  : printer.printTestPage();
+    QCOMPARE(error, QStringLiteral("Sent to the printer; it may still be printing"));
+    QVERIFY(
+        log.contains(QtWarningMsg, "[SerialTransport] flush timeout after 3000 ms, 96 bytes still queued"));
+    QVERIFY(!log.contains("retry attempt"));
+
+    // The printer reads at its own pace afterwards: one whole page, nothing dropped, nothing twice.
+    const QByteArray expected = receipt ? setup
+            + joinLines(receiptLines("Ana Li", "Female", "2018-06-01", "02:0C:43:5A:7E:19",
+                                     "2024-03-05 10:30", "+1.25       -0.50       90",
+                                     "-0.75       -1.00       180", "52", "Pass"))
+            + ending
+                                        : testPageBytes("2024-03-05 14:07:09");
+    const QByteArray got = pty.read(expected.size());
+    QCOMPARE(got + pty.readAll(), expected);
 }
 
 void TestBluetoothPrinter::jobsRunOneAfterAnotherOnTheirPool()

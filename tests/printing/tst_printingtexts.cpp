@@ -35,6 +35,8 @@ void TestPrintingTexts::catalogue_data()
         { "QObject", "Printer not connected", "打印机未连接", "Impresora no conectada" },
         { "QObject", "Printer not ready", "打印机未就绪", "Impresora no lista" },
         { "QObject", "Print failed, please retry", "打印失败，请重试", "Error de impresión, reintente" },
+        { "QObject", "Sent to the printer; it may still be printing", "已发送到打印机，可能仍在打印",
+          "Enviado a la impresora; puede que aún esté imprimiendo" },
         { "WiFiPrinterService", "Print successful", "打印成功", "Impresión exitosa" },
         { "WiFiPrinterService", "Print failed with unknown error", "打印失败，未知错误",
           "Impresión falló con error desconocido" },

@@ -159,8 +159,9 @@ void TestSerialTransport::stalledPeerTimesOut()
     QVERIFY(transport.isOpen()); // the caller decides what to do with the port
 }
 
-// A line whose output queue never empties (a printer that stopped taking data): flush() gives up
-// at its deadline instead of blocking in tcdrain() for ever; a queue that empties drains at once.
+// A line whose output queue does not empty in time (a printer that takes data slowly, or stopped
+// taking it): flush() gives up at its deadline instead of blocking in tcdrain() for ever, and leaves
+// what is queued to the link; a queue that empties drains at once.
 void TestSerialTransport::drainThatNeverEndsIsBounded()
 {
     TempDeviceRoot root;
@@ -173,10 +174,18 @@ void TestSerialTransport::drainThatNeverEndsIsBounded()
     options.outputQueued = [queued](int) { return queued->load(); };
     PosixSerialTransport transport(device, 9600, options);
     QVERIFY(transport.open());
+    // More than the unread side of the link holds, so that part of it is still queued on the line.
+    QByteArray page;
+    for (int i = 0; page.size() < 12000; ++i)
+        page += QByteArray::number(i) + '\n';
+    QVERIFY(transport.write(page.constData(), page.size()));
     LogCapture log;
     QVERIFY(!transport.flush(3000));
     QVERIFY(
         log.contains(QtWarningMsg, "[SerialTransport] flush timeout after 3000 ms, 120 bytes still queued"));
+    const QByteArray got = pty.read(page.size());
+    QCOMPARE(got.size(), page.size());
+    QCOMPARE(got, page);
 
     queued->store(0);
     QVERIFY(transport.flush(3000));
