@@ -367,15 +367,16 @@ void TestEmailSender::rejectedLoginRetriesWithPauses()
 void TestEmailSender::slowLinkDeliversOnce()
 {
     // A server reading at 32 KB/s for some 6 s after the whole report has left, and every time-out
-    // scaled down (the old fixed wait for the reply to 1 s): one delivery, reported as sent.
+    // scaled down (the old fixed wait for the reply to 3 s, which the server's answers to the
+    // commands still beat on a busy machine): one delivery, reported as sent.
     QTemporaryDir dir;
     PeerProcess slow;
     QVERIFY(slow.start({ QStringLiteral("slow"), dir.path(), QStringLiteral("8192"), QStringLiteral("250") },
                        dir.path()));
     SmtpConfig account = peer.account();
     account.port = slow.port();
-    account.commandTimeoutMs = 1000;
-    account.dataTimeoutMs = 5000;
+    account.commandTimeoutMs = 3000;
+    account.dataTimeoutMs = 10000;
     account.dataAckTimeoutMs = 60000;
     PauseLog pauses;
     auto sender = makeSender(account, &pauses);

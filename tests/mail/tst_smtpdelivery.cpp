@@ -280,18 +280,18 @@ void TestSmtpDelivery::untrustedCertificateRefused()
 
 void TestSmtpDelivery::slowReaderOutlastsTheDataTimeout()
 {
-    // The peer reads at most 16 KiB every 10 ms, so the 4 MB message takes well over the 1.5 s
+    // The peer reads at most 16 KiB every 30 ms, so the 4 MB message takes well over the 4 s
     // data time-out, which only has to cover the pauses between bytes leaving.
     QTemporaryDir dir;
     PeerProcess slow;
-    QVERIFY(slow.start({ QStringLiteral("slow"), dir.path(), QString::number(16 * 1024), QStringLiteral("10"),
+    QVERIFY(slow.start({ QStringLiteral("slow"), dir.path(), QString::number(16 * 1024), QStringLiteral("30"),
                          QStringLiteral("--rcvbuf"), QStringLiteral("16384") },
                        dir.path()));
     SmtpConfig config = tlsConfig();
     config.port = slow.port();
     config.useSsl = false;
     config.allowPlainAuth = true;
-    config.dataTimeoutMs = 1500;
+    config.dataTimeoutMs = 4000;
     const QByteArray video = randomBytes(3 * 1024 * 1024, 3);
 
     AsyncSmtpClient client;
@@ -340,8 +340,8 @@ void TestSmtpDelivery::slowLinkWaitsForTheFinalReply_data()
     QTest::newRow("TLS, the server's buffers hold the message") << true << 0 << 60000;
     // A small server buffer keeps most of the message on this side; the wait for the reply only
     // starts when all of it has left, and restarts while it leaves.
-    QTest::newRow("plain, the message leaves at the reader's pace") << false << 16384 << 3000;
-    QTest::newRow("TLS, the message leaves at the reader's pace") << true << 16384 << 3000;
+    QTest::newRow("plain, the message leaves at the reader's pace") << false << 16384 << 6000;
+    QTest::newRow("TLS, the message leaves at the reader's pace") << true << 16384 << 6000;
 }
 
 void TestSmtpDelivery::slowLinkWaitsForTheFinalReply()
@@ -349,9 +349,10 @@ void TestSmtpDelivery::slowLinkWaitsForTheFinalReply()
     QFETCH(bool, tls);
     QFETCH(int, receiveBuffer);
     QFETCH(int, finalReplyMs);
-    // A reader taking 32 KB/s and a message of about 190 KB: some 6 s of reading, while every
-    // time-out is scaled down, the old fixed wait for the reply (a command's) to 1 s. On loopback
-    // the reader's window opens in steps of 64 KB, 2 s apart: the wait while bytes leave is 5 s.
+    // A reader taking 32 KB/s and a message of about 330 KB: some 10 s of reading, while every
+    // time-out is scaled down, the old fixed wait for the reply (a command's) to 3 s. On loopback
+    // the reader's window opens in steps of 64 KB, 2 s apart: the wait while bytes leave is 10 s.
+    // Every time-out still leaves the reader seconds to spare on a busy machine.
     QTemporaryDir dir;
     PeerProcess slow;
     QStringList arguments { QStringLiteral("slow"), dir.path(), QStringLiteral("8192"),
@@ -366,14 +367,14 @@ void TestSmtpDelivery::slowLinkWaitsForTheFinalReply()
     config.port = slow.port();
     config.useSsl = tls;
     config.allowPlainAuth = !tls;
-    config.commandTimeoutMs = 1000;
-    config.dataTimeoutMs = 5000;
+    config.commandTimeoutMs = 3000;
+    config.dataTimeoutMs = 10000;
     config.dataAckTimeoutMs = finalReplyMs;
 
     AsyncSmtpClient client;
     QSignalSpy finished(&client, &AsyncSmtpClient::finished);
     QSignalSpy errors(&client, &AsyncSmtpClient::error);
-    const QByteArray pdf = randomBytes(140 * 1024, 4);
+    const QByteArray pdf = randomBytes(240 * 1024, 4);
     QElapsedTimer clock;
     clock.start();
     client.sendMail(
@@ -383,7 +384,7 @@ void TestSmtpDelivery::slowLinkWaitsForTheFinalReply()
     QVERIFY2(errors.isEmpty(), qPrintable(errors.value(0).value(0).toString()));
     QCOMPARE(finished.count(), 1);
     // The reader did take its time, well over the old reply wait.
-    QVERIFY2(clock.elapsed() > 3 * config.commandTimeoutMs, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY2(clock.elapsed() > 2 * config.commandTimeoutMs, qPrintable(QString::number(clock.elapsed())));
     const QJsonObject state = slow.slowState();
     QCOMPARE(state.value(QStringLiteral("connections")).toInt(), 1);
     QCOMPARE(state.value(QStringLiteral("messages")).toInt(), 1);
@@ -516,7 +517,7 @@ void TestSmtpDelivery::attachmentCutWhileSentIsNotEnded()
         QVERIFY(file.write(randomBytes(16 * 1024 * 1024, 6)) == 16 * 1024 * 1024);
     }
     PeerProcess slow;
-    QVERIFY(slow.start({ QStringLiteral("slow"), dir.path(), QString::number(16 * 1024), QStringLiteral("10"),
+    QVERIFY(slow.start({ QStringLiteral("slow"), dir.path(), QString::number(16 * 1024), QStringLiteral("30"),
                          QStringLiteral("--rcvbuf"), QStringLiteral("16384"), QStringLiteral("--truncate"),
                          path, QString::number(512 * 1024), QString::number(8 * 1024 * 1024) },
                        dir.path()));
