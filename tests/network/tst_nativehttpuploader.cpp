@@ -680,23 +680,26 @@ void TestNativeHttpUploader::oneDeadlineForLookupAndEveryAddress()
 
     // The host's name stands for all these addresses, in order; the look-up itself takes 30 s.
     auto clock = std::make_shared<TestClock>();
+    auto lookedUp = std::make_shared<std::atomic<bool>>(false);
     NativeHttpUploader::Timing timing = timingWith(clock);
-    timing.lookup = [clock, ports](const char *, const char *, const addrinfo *hints, addrinfo **result) {
-        clock->now += 30000;
-        addrinfo *head = nullptr;
-        addrinfo **tail = &head;
-        for (int port : ports) {
-            if (::getaddrinfo("127.0.0.1", std::to_string(port).c_str(), hints, tail) != 0) {
-                if (head)
-                    ::freeaddrinfo(head);
-                return EAI_FAIL;
-            }
-            while (*tail)
-                tail = &(*tail)->ai_next;
-        }
-        *result = head;
-        return 0;
-    };
+    timing.lookup
+        = [clock, ports, lookedUp](const char *, const char *, const addrinfo *hints, addrinfo **result) {
+              const auto done = qScopeGuard([&] { *lookedUp = true; });
+              clock->now += 30000;
+              addrinfo *head = nullptr;
+              addrinfo **tail = &head;
+              for (int port : ports) {
+                  if (::getaddrinfo("127.0.0.1", std::to_string(port).c_str(), hints, tail) != 0) {
+                      if (head)
+                          ::freeaddrinfo(head);
+                      return EAI_FAIL;
+                  }
+                  while (*tail)
+                      tail = &(*tail)->ai_next;
+              }
+              *result = head;
+              return 0;
+          };
     NativeHttpUploader uploader;
     uploader.setTimeoutSeconds(92);
     uploader.setTiming(timing);
@@ -705,7 +708,9 @@ void TestNativeHttpUploader::oneDeadlineForLookupAndEveryAddress()
     uploader.uploadFileAsync(QStringLiteral("http://screening.example:15000/upload"), file,
                              QStringLiteral("pupil_video"), standardFields());
 
-    // Time goes on in steps of 2 s, each looked at by the transfer before the next, until it ends.
+    // Once the look-up has answered, time goes on in steps of 2 s, each looked at by the transfer
+    // before the next, until it ends.
+    QVERIFY(QTest::qWaitFor([&] { return lookedUp->load(); }, 30000));
     const auto ended = [&] { return !failed.isEmpty() || !finished.isEmpty(); };
     while (!ended() && clock->now < 400000) {
         const int seen = clock->reads;
