@@ -2,7 +2,8 @@
 
 #include <QString>
 
-// A screening server's reply line "judgement,LS,RS,LC,RC[,ipd],leftAxis,rightAxis".
+// A screening server's reply line "judgement,LS,RS,LC,RC[,ipd],leftAxis,rightAxis". A malformed
+// value field reads "ERR".
 struct ResultReply
 {
     bool ok = false;
@@ -17,5 +18,16 @@ struct ResultReply
     QString leftAxis;
     QString rightAxis;
 };
+
+// A field holding what no value can hold is malformed: a control or format character, a line or
+// paragraph separator, a code point that is private or not assigned, or U+FFFD, which stands where
+// the reply's bytes were no UTF-8. Blanks around it do not count.
+bool isMalformedReplyField(const QString &field);
+// The value of a field as it is shown and stored: "ERR" (what a value that is no number shows) for
+// a malformed field, else the field itself.
+QString replyFieldValue(const QString &field);
+// A server's text fit to show in a message: line breaks and tabs kept, every character
+// isMalformedReplyField refuses as U+FFFD.
+QString printableReplyText(const QString &text);
 
 ResultReply parseResultReply(const QString &reply);

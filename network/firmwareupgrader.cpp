@@ -32,6 +32,12 @@ constexpr qint64 unannouncedSizeMarginBytes = 4 * 1024 * 1024;
 
 const QByteArray userAgent = QByteArrayLiteral("Oculane-Upgrader/1.0");
 
+// What the network layer reports for an aborted request.
+QString operationCanceled()
+{
+    return QCoreApplication::translate("QNetworkReplyHttpImpl", "Operation canceled");
+}
+
 } // namespace
 
 FirmwareUpgrader::FirmwareUpgrader(QObject *parent)
@@ -219,11 +225,14 @@ void FirmwareUpgrader::onVersionFileDownloaded()
 void FirmwareUpgrader::onNetworkError(QNetworkReply::NetworkError)
 {
     requestTimer->stop();
-    if (!currentReply)
-        return;
-    const QString why = currentReply->errorString();
-    // The reply is inside its own error signal: it ends by itself and is only deleted later.
-    releaseReply(ReleaseMode::Ending);
+    if (currentReply)
+        failRequest(currentReply->errorString());
+}
+
+void FirmwareUpgrader::failRequest(const QString &why)
+{
+    requestTimer->stop();
+    releaseReply();
     discardPartialDownload();
     setError(NetworkError, QStringLiteral("Network error: %1").arg(why));
     setState(Idle);
@@ -235,7 +244,7 @@ void FirmwareUpgrader::onRequestTimeout()
         return;
     qCWarning(lcNetwork) << "[OTA] Request watchdog timeout after" << m_requestTimeoutMs
                          << "ms, aborting stalled request";
-    currentReply->abort();
+    failRequest(operationCanceled());
 }
 
 void FirmwareUpgrader::onDownloadProgress(qint64 bytesReceived, qint64 bytesTotal)
@@ -245,16 +254,15 @@ void FirmwareUpgrader::onDownloadProgress(qint64 bytesReceived, qint64 bytesTota
     emit downloadProgress(bytesReceived, bytesTotal, int(bytesReceived * 100 / bytesTotal));
 }
 
-void FirmwareUpgrader::releaseReply(ReleaseMode mode)
+void FirmwareUpgrader::releaseReply()
 {
     if (!currentReply)
         return;
     QNetworkReply *reply = currentReply;
     currentReply = nullptr;
-    // Nothing the reply still signals (its abort, its end) may reach the handlers of a later request.
+    // Nothing the reply still signals (a queued error, its end) may reach the handlers of a later
+    // request; its deletion ends its transfer.
     reply->disconnect(this);
-    if (mode == ReleaseMode::Abort && reply->isRunning())
-        reply->abort();
     reply->deleteLater();
 }
 
@@ -262,11 +270,9 @@ void FirmwareUpgrader::cancelOperation()
 {
     cancelled = true;
     requestTimer->stop();
-    if (currentReply) {
-        // The abort reaches onNetworkError at once, which reports it and releases the reply.
-        currentReply->abort();
-        releaseReply();
-    }
+    // A request in flight is reported as an aborted one.
+    if (currentReply)
+        failRequest(operationCanceled());
     discardPartialDownload();
     if (process->state() != QProcess::NotRunning) {
         process->kill();

@@ -137,10 +137,13 @@ private:
     void executeUpgradeScript();
     void onUpgradeScriptFinished(int exitCode, QProcess::ExitStatus exitStatus);
     bool startProcess(ProcessStage stage, const QString &program, const QStringList &arguments);
-    // Abort: a reply still running is aborted. Ending: the reply is inside its own error signal and
-    // ends by itself (aborting it there would report its error a second time).
-    enum class ReleaseMode { Abort, Ending };
-    void releaseReply(ReleaseMode mode = ReleaseMode::Abort);
+    // Forgets the held reply and schedules its deletion, which ends a transfer still running. It is
+    // never aborted: an error the network thread has already queued for it would then meet the
+    // abort's own, and Qt logs "QNetworkReplyImplPrivate::error: Internal problem, this method must
+    // only be called once.".
+    void releaseReply();
+    // Ends the held request as a failed one: "Network error: %1" with why, and Idle.
+    void failRequest(const QString &why);
     void cleanupTempFiles();
 
     QNetworkAccessManager *network();

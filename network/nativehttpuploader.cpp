@@ -21,6 +21,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <string_view>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <system_error>
@@ -79,6 +80,70 @@ struct Lookup
     }
 };
 
+using Framing = NativeHttpUploader::Reply::Framing;
+
+std::string_view trimmed(std::string_view text)
+{
+    const char *blanks = " \t\r\n";
+    const size_t first = text.find_first_not_of(blanks);
+    if (first == std::string_view::npos)
+        return std::string_view();
+    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+}
+
+std::string lowered(std::string_view text)
+{
+    std::string out(text);
+    for (char &c : out)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+// A chunked body from pos: chunk-size [; extension] CR LF, data, CR LF, ..., then the last chunk
+// (size 0), trailer fields (not used) and an empty line. Once the last chunk has come, a peer that
+// closes without the empty line has still sent the whole body.
+Framing decodeChunked(const std::string &bytes, size_t pos, bool closed, std::string &body)
+{
+    for (;;) {
+        const size_t lineEnd = bytes.find("\r\n", pos);
+        if (lineEnd == std::string::npos)
+            return Framing::Partial;
+        std::uint64_t size = 0;
+        size_t i = pos;
+        for (; i < lineEnd && std::isxdigit(static_cast<unsigned char>(bytes[i])); ++i) {
+            if (i - pos >= 15)
+                return Framing::Invalid; // larger than any reply we take
+            const char c = char(std::tolower(static_cast<unsigned char>(bytes[i])));
+            size = size * 16 + std::uint64_t(c <= '9' ? c - '0' : c - 'a' + 10);
+        }
+        if (i == pos)
+            return Framing::Invalid;
+        while (i < lineEnd && (bytes[i] == ' ' || bytes[i] == '\t'))
+            ++i;
+        if (i < lineEnd && bytes[i] != ';')
+            return Framing::Invalid;
+        if (bytes.find_first_of("\r\n", i) < lineEnd)
+            return Framing::Invalid; // a bare CR or LF in the extension
+        pos = lineEnd + 2;
+        if (size == 0) {
+            for (;;) {
+                const size_t end = bytes.find("\r\n", pos);
+                if (end == std::string::npos)
+                    return closed ? Framing::Complete : Framing::Partial;
+                if (end == pos)
+                    return Framing::Complete;
+                pos = end + 2;
+            }
+        }
+        if (bytes.size() - pos < size + 2)
+            return Framing::Partial;
+        if (bytes.compare(size_t(pos + size), 2, "\r\n") != 0)
+            return Framing::Invalid;
+        body.append(bytes, pos, size_t(size));
+        pos += size_t(size) + 2;
+    }
+}
+
 } // namespace
 
 // What the object and its pool tasks share; it lives as long as either holds it.
@@ -127,14 +192,20 @@ struct NativeHttpUploader::Transfer
     void cancel();
 
     qint64 now() const { return timing.clockMs ? timing.clockMs() : steadyMs(); }
+    // How the read of a reply ended: its framing decided (whole or broken), the peer closed, the
+    // read failed or timed out, the transfer was cancelled, or the reply passed MaxReplyBytes.
+    enum class ReadEnd { Framed, Closed, Failed, TimedOut, Cancelled, TooLong };
+
     Wait waitFor(int fd, short events, qint64 deadline);
     bool splitUrl(const QString &url, QString &host, int &port, QByteArray &path);
-    bool resolveHost(const QString &host, int port, addrinfo **found, QString &error);
-    int connectSocket(const addrinfo *addresses, QString &error);
-    int awaitConnection(int fd);
+    // The look-up and the connects share one deadline: the attempt's.
+    bool resolveHost(const QString &host, int port, addrinfo **found, QString &error, qint64 deadline);
+    int connectSocket(const addrinfo *addresses, QString &error, qint64 deadline);
+    int awaitConnection(int fd, qint64 deadline);
     bool sendAll(int fd, const char *data, qint64 length);
-    std::string receiveResponse(int fd);
-    std::string recvAll(int fd, const std::function<bool()> &stop);
+    std::string receiveResponse(int fd, ReadEnd &end);
+    std::string recvAll(int fd, const std::function<bool()> &stop, ReadEnd &end);
+    void judgeReply(const std::string &bytes, ReadEnd end, UploadResult &result);
     void closeSocket();
 
     const quint64 uploadId;
@@ -297,8 +368,10 @@ NativeHttpUploader::UploadResult NativeHttpUploader::Transfer::run(Shared &share
     }
     qCDebug(lcNetwork) << "[NativeUploader] Host:" << host << "Port:" << port << "Path:" << path.constData();
 
+    // One deadline for the name look-up and the connects to every address of the host.
+    const qint64 connectDeadline = now() + timeoutMs;
     addrinfo *found = nullptr;
-    if (!resolveHost(host, port, &found, result.error))
+    if (!resolveHost(host, port, &found, result.error, connectDeadline))
         return result;
     std::unique_ptr<addrinfo, void (*)(addrinfo *)> addresses(found, [](addrinfo *a) { ::freeaddrinfo(a); });
 
@@ -320,7 +393,7 @@ NativeHttpUploader::UploadResult NativeHttpUploader::Transfer::run(Shared &share
     header += "\r\nContent-Length: " + QByteArray::number(fileSize + preamble.size() + tail.size());
     header += "\r\nConnection: close\r\nUser-Agent: NativeUploader/1.0\r\n\r\n";
 
-    const int fd = connectSocket(addresses.get(), result.error);
+    const int fd = connectSocket(addresses.get(), result.error, connectDeadline);
     addresses.reset();
     if (fd < 0)
         return result;
@@ -384,7 +457,8 @@ NativeHttpUploader::UploadResult NativeHttpUploader::Transfer::run(Shared &share
             return;
         }
         qCDebug(lcNetwork) << "[NativeUploader] Waiting for response...";
-        const std::string reply = receiveResponse(fd);
+        ReadEnd end = ReadEnd::Closed;
+        const std::string reply = receiveResponse(fd, end);
         UploadTimer::instance().mark(UploadTimer::ResponseReceived,
                                      QStringLiteral("Native socket response received"));
         if (reply.empty()) {
@@ -393,13 +467,7 @@ NativeHttpUploader::UploadResult NativeHttpUploader::Transfer::run(Shared &share
         }
         qCDebug(lcNetwork) << "[NativeUploader] Response received:"
                            << QString::fromUtf8(reply.data(), int(qMin<size_t>(reply.size(), 200)));
-        result.httpStatus = parseStatusCode(reply);
-        const std::string body = extractBody(reply);
-        result.response = QString::fromUtf8(body.data(), int(body.size()));
-        result.success = result.httpStatus == 200;
-        if (!result.success)
-            result.error = result.response.isEmpty() ? QStringLiteral("HTTP %1").arg(result.httpStatus)
-                                                     : result.response;
+        judgeReply(reply, end, result);
     };
     transfer();
 
@@ -408,6 +476,39 @@ NativeHttpUploader::UploadResult NativeHttpUploader::Transfer::run(Shared &share
     qCDebug(lcNetwork) << "[NativeUploader] Total time:" << total.elapsed() << "ms"
                        << "Success:" << (result.success ? "true" : "false");
     return result;
+}
+
+// Only a reply read to the end its framing gives counts; a part of one is never taken for it.
+void NativeHttpUploader::Transfer::judgeReply(const std::string &bytes, ReadEnd end, UploadResult &result)
+{
+    if (end == ReadEnd::TooLong) {
+        qCWarning(lcNetwork) << "[NativeUploader] Reply longer than" << MaxReplyBytes << "bytes, refused";
+        result.error = QStringLiteral("Incomplete response from server");
+        return;
+    }
+    const Reply reply = parseReply(bytes, end == ReadEnd::Closed);
+    if (reply.framing == Reply::Invalid) {
+        qCWarning(lcNetwork) << "[NativeUploader] Reply with broken framing refused";
+        result.error = QStringLiteral("Invalid response from server");
+        return;
+    }
+    if (reply.framing == Reply::Partial) {
+        const char *why = end == ReadEnd::Closed ? "closed"
+            : end == ReadEnd::TimedOut           ? "timed out"
+            : end == ReadEnd::Cancelled          ? "cancelled"
+                                                 : "failed";
+        qCWarning(lcNetwork) << "[NativeUploader] Reply cut short: connection" << why << "after"
+                             << bytes.size() << "bytes";
+        result.error = QStringLiteral("Incomplete response from server");
+        return;
+    }
+    result.httpStatus = reply.status;
+    const std::string_view body = trimmed(reply.body);
+    result.response = QString::fromUtf8(body.data(), int(body.size()));
+    result.success = result.httpStatus == 200;
+    if (!result.success)
+        result.error
+            = result.response.isEmpty() ? QStringLiteral("HTTP %1").arg(result.httpStatus) : result.response;
 }
 
 NativeHttpUploader::Transfer::Wait NativeHttpUploader::Transfer::waitFor(int fd, short events,
@@ -449,7 +550,7 @@ bool NativeHttpUploader::Transfer::splitUrl(const QString &url, QString &host, i
 }
 
 bool NativeHttpUploader::Transfer::resolveHost(const QString &host, int port, addrinfo **found,
-                                               QString &error)
+                                               QString &error, qint64 deadline)
 {
     const auto lookup = std::make_shared<Lookup>();
     const LookupFunction function = timing.lookup
@@ -478,7 +579,6 @@ bool NativeHttpUploader::Transfer::resolveHost(const QString &host, int port, ad
         started = false;
     }
 
-    const qint64 deadline = now() + timeoutMs;
     while (started) {
         {
             QMutexLocker lock(&lookup->mutex);
@@ -503,13 +603,24 @@ bool NativeHttpUploader::Transfer::resolveHost(const QString &host, int port, ad
     return false;
 }
 
-int NativeHttpUploader::Transfer::connectSocket(const addrinfo *addresses, QString &error)
+int NativeHttpUploader::Transfer::connectSocket(const addrinfo *addresses, QString &error, qint64 deadline)
 {
-    for (const addrinfo *a = addresses; a; a = a->ai_next) {
+    int left = 0;
+    for (const addrinfo *a = addresses; a; a = a->ai_next)
+        ++left;
+    for (const addrinfo *a = addresses; a; a = a->ai_next, --left) {
         if (cancelled) {
             error = QStringLiteral("Upload cancelled");
             return -1;
         }
+        // Each address gets an equal share of the time left, so that a silent first address leaves
+        // the next ones a chance within the attempt's deadline.
+        const qint64 start = now();
+        if (start >= deadline) {
+            error = QStringLiteral("Failed to connect: %1").arg(systemError(ETIMEDOUT));
+            return -1;
+        }
+        const qint64 addressDeadline = left > 1 ? start + (deadline - start) / left : deadline;
         const int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, a->ai_protocol);
         if (fd < 0) {
             error = QStringLiteral("Failed to create socket: %1").arg(systemError(errno));
@@ -527,7 +638,7 @@ int NativeHttpUploader::Transfer::connectSocket(const addrinfo *addresses, QStri
         if (::connect(fd, a->ai_addr, a->ai_addrlen) != 0) {
             err = errno;
             if (err == EINPROGRESS || err == EINTR)
-                err = awaitConnection(fd);
+                err = awaitConnection(fd, addressDeadline);
         }
         if (err == 0)
             return fd;
@@ -542,9 +653,8 @@ int NativeHttpUploader::Transfer::connectSocket(const addrinfo *addresses, QStri
 }
 
 // The result of a connect() in progress: 0, or the error that ended it.
-int NativeHttpUploader::Transfer::awaitConnection(int fd)
+int NativeHttpUploader::Transfer::awaitConnection(int fd, qint64 deadline)
 {
-    const qint64 deadline = now() + timeoutMs;
     for (;;) {
         switch (waitFor(fd, POLLOUT, deadline)) {
         case Ready: {
@@ -603,36 +713,55 @@ bool NativeHttpUploader::Transfer::sendAll(int fd, const char *data, qint64 leng
     return false;
 }
 
-std::string NativeHttpUploader::Transfer::receiveResponse(int fd)
+std::string NativeHttpUploader::Transfer::receiveResponse(int fd, ReadEnd &end)
 {
-    return recvAll(fd, [this]() { return cancelled.load(); });
+    return recvAll(
+        fd, [this]() { return cancelled.load(); }, end);
 }
 
-std::string NativeHttpUploader::Transfer::recvAll(int fd, const std::function<bool()> &stop)
+// Reads until the reply's framing is decided, the peer closes, or the read ends otherwise. One
+// byte beyond MaxReplyBytes tells a reply of exactly that size from a longer one.
+std::string NativeHttpUploader::Transfer::recvAll(int fd, const std::function<bool()> &stop, ReadEnd &end)
 {
     std::string reply;
-    char buffer[4096];
+    std::string buffer(ChunkSize, '\0');
     qint64 lastByteMs = now();
-    while (reply.size() < size_t(MaxReplyBytes)) {
-        if (stop && stop())
+    for (;;) {
+        if (stop && stop()) {
+            end = ReadEnd::Cancelled;
             break;
-        const size_t room = qMin(sizeof buffer, size_t(MaxReplyBytes) - reply.size());
-        const ssize_t n = ::recv(fd, buffer, room, MSG_DONTWAIT);
-        if (n == 0)
+        }
+        const size_t room = qMin(buffer.size(), size_t(MaxReplyBytes) + 1 - reply.size());
+        const ssize_t n = ::recv(fd, &buffer[0], room, MSG_DONTWAIT);
+        if (n == 0) {
+            end = ReadEnd::Closed;
             break;
+        }
         if (n > 0) {
-            reply.append(buffer, size_t(n));
+            reply.append(buffer.data(), size_t(n));
             lastByteMs = now();
+            if (reply.size() > size_t(MaxReplyBytes)) {
+                end = ReadEnd::TooLong;
+                break;
+            }
+            if (parseReply(reply, false).framing != Reply::Partial) {
+                end = ReadEnd::Framed;
+                break;
+            }
             continue;
         }
         if (errno == EINTR)
             continue;
-        if (errno != EAGAIN && errno != EWOULDBLOCK)
+        if (errno != EAGAIN && errno != EWOULDBLOCK) {
+            end = ReadEnd::Failed;
             break;
-        // Nothing for the time-out since the last byte ends the reply with what has arrived.
+        }
+        // Nothing for the time-out since the last byte ends the read.
         const Wait wait = waitFor(fd, POLLIN, lastByteMs + timeoutMs);
-        if (wait != Ready && wait != Idle)
-            break;
+        if (wait == Ready || wait == Idle)
+            continue;
+        end = wait == Cancelled ? ReadEnd::Cancelled : wait == TimedOut ? ReadEnd::TimedOut : ReadEnd::Failed;
+        break;
     }
     return reply;
 }
@@ -667,11 +796,105 @@ int NativeHttpUploader::parseStatusCode(const std::string &reply)
 std::string NativeHttpUploader::extractBody(const std::string &reply)
 {
     const size_t split = reply.find("\r\n\r\n");
-    const std::string body = split == std::string::npos ? reply : reply.substr(split + 4);
-    const char *blanks = " \t\r\n";
-    const size_t first = body.find_first_not_of(blanks);
-    if (first == std::string::npos)
-        return std::string();
-    const size_t last = body.find_last_not_of(blanks);
-    return body.substr(first, last - first + 1);
+    const std::string_view all(reply);
+    return std::string(trimmed(split == std::string::npos ? all : all.substr(split + 4)));
+}
+
+NativeHttpUploader::Reply NativeHttpUploader::parseReply(const std::string &bytes, bool closed)
+{
+    Reply reply;
+    const std::string_view http("HTTP/");
+    size_t start = 0;
+    for (;;) {
+        const std::string_view rest = std::string_view(bytes).substr(start);
+        if (rest.substr(0, http.size()) != http) {
+            // Not (yet) a status line. What is no HTTP at all is taken whole once the peer has closed.
+            if (!closed || rest.empty())
+                return reply;
+            const size_t split = rest.find("\r\n\r\n");
+            reply.body = std::string(split == std::string_view::npos ? rest : rest.substr(split + 4));
+            reply.framing = Reply::Complete;
+            return reply;
+        }
+        const size_t headerEnd = rest.find("\r\n\r\n");
+        if (headerEnd == std::string_view::npos) {
+            if (!closed)
+                return reply;
+            // A header that never ended is its own body.
+            reply.status = parseStatusCode(std::string(rest));
+            reply.body = std::string(rest);
+            reply.framing = Reply::Complete;
+            return reply;
+        }
+        const std::string_view head = rest.substr(0, headerEnd + 2); // each line with its CR LF
+        const int status = parseStatusCode(std::string(head));
+        const size_t bodyStart = start + headerEnd + 4;
+        if (status >= 100 && status < 200) {
+            start = bodyStart; // an interim reply: the final one follows
+            continue;
+        }
+        reply.status = status;
+
+        bool hasLength = false;
+        std::uint64_t length = 0;
+        std::string codings;
+        for (size_t line = head.find("\r\n") + 2; line < head.size();) {
+            const size_t lineEnd = head.find("\r\n", line);
+            const std::string_view field = head.substr(line, lineEnd - line);
+            line = lineEnd + 2;
+            const size_t colon = field.find(':');
+            if (colon == std::string_view::npos)
+                continue;
+            const std::string name = lowered(trimmed(field.substr(0, colon)));
+            const std::string_view value = trimmed(field.substr(colon + 1));
+            if (name == "content-length") {
+                if (value.empty() || value.size() > 18
+                    || value.find_first_not_of("0123456789") != std::string_view::npos)
+                    return { Reply::Invalid, status, std::string() };
+                const std::uint64_t v = std::stoull(std::string(value));
+                if (hasLength && v != length)
+                    return { Reply::Invalid, status, std::string() };
+                hasLength = true;
+                length = v;
+            } else if (name == "transfer-encoding") {
+                codings += (codings.empty() ? "" : ",") + lowered(value);
+            }
+        }
+        if (status == 204 || status == 304) {
+            reply.framing = Reply::Complete; // no body, whatever the header says
+            return reply;
+        }
+        if (!codings.empty()) {
+            // Only chunked is understood: any other coding would be left in the body.
+            std::string only;
+            for (size_t i = 0; i <= codings.size();) {
+                const size_t comma = std::min(codings.find(',', i), codings.size());
+                const std::string_view coding = trimmed(std::string_view(codings).substr(i, comma - i));
+                if (!coding.empty()) {
+                    if (!only.empty())
+                        return { Reply::Invalid, status, std::string() };
+                    only = std::string(coding);
+                }
+                i = comma + 1;
+            }
+            if (only != "chunked")
+                return { Reply::Invalid, status, std::string() };
+            reply.framing = decodeChunked(bytes, bodyStart, closed, reply.body);
+            if (reply.framing != Reply::Complete)
+                reply.body.clear();
+            return reply;
+        }
+        if (hasLength) {
+            if (bytes.size() - bodyStart < length)
+                return reply;
+            reply.body = bytes.substr(bodyStart, size_t(length));
+            reply.framing = Reply::Complete;
+            return reply;
+        }
+        if (!closed)
+            return reply;
+        reply.body = bytes.substr(bodyStart); // the body ends with the connection
+        reply.framing = Reply::Complete;
+        return reply;
+    }
 }

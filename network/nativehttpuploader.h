@@ -13,9 +13,12 @@ struct addrinfo;
 // a thread of the global pool, and reads the whole reply. The file is streamed in 64 KiB chunks and
 // never held in memory. Never retries by itself.
 //
-// Every wait of a transfer (name look-up, connect, send, reply) is bounded by the time-out and ends
-// at once on cancel(). A transfer's state is shared with its pool task, so the object may be
-// destroyed while a task still runs; that task then reports nothing.
+// Every wait of a transfer is bounded by the time-out and ends at once on cancel(): the name look-up
+// and the connects to every address of the host share one time-out, counted from the start of the
+// transfer; a send or the reply fails after a time-out without progress. The reply counts only when
+// read to the end its HTTP/1.1 framing gives (Content-Length, chunked, or the close), never in part.
+// A transfer's state is shared with its pool task, so the object may be destroyed while a task
+// still runs; that task then reports nothing.
 class NativeHttpUploader : public QObject
 {
     Q_OBJECT
@@ -44,8 +47,22 @@ public:
         LookupFunction lookup; // empty: getaddrinfo
     };
 
-    // Replies longer than this are cut off; a screening answer is one short line.
+    // A reply longer than this is refused, never read in part; a screening answer is one short line.
     static constexpr int MaxReplyBytes = 1024 * 1024;
+
+    // A reply as its HTTP/1.1 framing reads it: whole, not whole (yet, or ever once the bytes have
+    // ended), or broken. Interim 1xx replies are skipped: the status and body are the final reply's.
+    // A body ends where Content-Length or the chunked framing says, or else when the peer closes;
+    // a reply that is not HTTP at all is taken whole once the peer has closed.
+    struct Reply
+    {
+        enum Framing { Partial, Complete, Invalid };
+        Framing framing = Partial;
+        int status = 0;
+        std::string body; // as sent (chunks joined), not trimmed
+    };
+    // closed: the peer ended the connection after these bytes.
+    static Reply parseReply(const std::string &bytes, bool closed);
 
     explicit NativeHttpUploader(QObject *parent = nullptr);
     ~NativeHttpUploader() override;

@@ -4,6 +4,7 @@
 #include "devicepath.h"
 #include "displaytexts.h"
 #include "networklog.h"
+#include "resultreply.h"
 #include "serverurls.h"
 #include "systemmanager.h"
 #include "uploadtimer.h"
@@ -327,7 +328,7 @@ void VisionScreeningUploader::onNativeUploadFinished(const NativeHttpUploader::U
     qCDebug(lcNetwork) << "  Response:" << result.response;
 
     VisionResult vision;
-    vision.rawResponse = result.response;
+    vision.rawResponse = printableReplyText(result.response);
     const bool parsed = parseResponse(result.response, vision);
     {
         QMutexLocker lock(&mutex);
@@ -338,7 +339,7 @@ void VisionScreeningUploader::onNativeUploadFinished(const NativeHttpUploader::U
         emit uploadFinished(vision);
     } else {
         qCWarning(lcNetwork) << "[VisionScreeningUploader] Server returned error:" << result.response;
-        emit uploadFailed(result.response);
+        emit uploadFailed(printableReplyText(result.response));
     }
 }
 
@@ -364,7 +365,8 @@ void VisionScreeningUploader::onNativeUploadFailed(const QString &errorMsg, quin
         }
     }
     if (attempt == 0) {
-        emit uploadFailed(errorMsg);
+        // The text may be the server's reply body.
+        emit uploadFailed(printableReplyText(errorMsg));
         return;
     }
     qCDebug(lcNetwork) << "[VisionScreeningUploader] Retrying" << attempt << "/" << maxRetries;
@@ -394,19 +396,29 @@ bool VisionScreeningUploader::parseResponse(const QString &response, VisionResul
         return false;
     }
     result.success = true;
-    result.leftSphere = parts.at(1).trimmed();
-    result.rightSphere = parts.at(2).trimmed();
-    result.leftCylinder = parts.at(3).trimmed();
-    result.rightCylinder = parts.at(4).trimmed();
+    // A field holding bytes that are no text is a malformed value ("ERR"): such bytes never reach a
+    // page or a record.
+    const auto value = [&parts](int index) {
+        const QString field = parts.at(index).trimmed();
+        if (!isMalformedReplyField(field))
+            return field;
+        qCWarning(lcNetwork) << "[VisionScreeningUploader] Validation warning: Malformed field" << index
+                             << field;
+        return replyFieldValue(field);
+    };
+    result.leftSphere = value(1);
+    result.rightSphere = value(2);
+    result.leftCylinder = value(3);
+    result.rightCylinder = value(4);
     if (parts.size() == 7) {
         result.ipd = QStringLiteral("0");
-        result.leftAxis = parts.at(5).trimmed();
-        result.rightAxis = parts.at(6).trimmed();
+        result.leftAxis = value(5);
+        result.rightAxis = value(6);
         qCDebug(lcNetwork) << "[VisionScreeningUploader] Parsed 7-field format (no IPD)";
     } else {
-        result.ipd = parts.at(5).trimmed();
-        result.leftAxis = parts.at(6).trimmed();
-        result.rightAxis = parts.at(7).trimmed();
+        result.ipd = value(5);
+        result.leftAxis = value(6);
+        result.rightAxis = value(7);
         qCDebug(lcNetwork) << "[VisionScreeningUploader] Parsed 8-field format (with IPD)";
     }
     bool ok = false;

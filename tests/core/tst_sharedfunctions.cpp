@@ -562,6 +562,9 @@ void TestSharedFunctions::parseResultReply_data()
                               << QStringList { "1", "2", "3", "4", "61.5", "10", "20" };
     QTest::newRow("extra fields ignored") << "Pass,1,2,3,4,60,10,20,x,y" << true << true << 10
                                           << QStringList { "1", "2", "3", "4", "60", "10", "20" };
+    QTest::newRow("control characters and U+FFFD are malformed")
+        << QStringLiteral("Pass,1,2\u0007,3,4,6\uFFFD,10,20") + QChar(0) << true << true << 8
+        << QStringList { "1", "ERR", "3", "4", "ERR", "10", "ERR" };
 }
 
 void TestSharedFunctions::parseResultReply()

@@ -6,6 +6,7 @@
 #include "maindialogfixture.h"
 #include "modalanswerer.h"
 #include "msgdialog.h"
+#include "rawhttppeer.h"
 #include "screeningserver.h"
 #include "uploaddlg.h"
 
@@ -13,6 +14,8 @@
 #include <QPushButton>
 
 using Result = VisionScreeningUploader::VisionResult;
+using Answers = std::vector<RawHttpPeer::Answer>;
+Q_DECLARE_METATYPE(Answers)
 
 namespace {
 
@@ -46,6 +49,8 @@ private slots:
     void resultPageAndRecord();
     void languageSwitchKeepsTheResult();
     void recordingFinishedUploads();
+    void hostileServerOnTheResultPage_data();
+    void hostileServerOnTheResultPage();
     void recordingFinishedOffCameraPage();
     void failureShowsServerTextPlain();
     void confirmedCancelIgnoresLateResult();
@@ -227,6 +232,91 @@ void TestMainDialogResult::recordingFinishedUploads()
     QFile file(video);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QVERIFY(server.savedRequest(0).contains(file.readAll()));
+}
+
+void TestMainDialogResult::hostileServerOnTheResultPage_data()
+{
+    QTest::addColumn<Answers>("answers"); // one per attempt, the last one repeated
+    QTest::addColumn<QStringList>("page"); // SPHR CYLR AxisR SPHL CYLL AxisL IPD
+    QTest::addColumn<int>("attempts");
+    using Peer = RawHttpPeer;
+    const QByteArray line = "Pass,0.50,0.25,-0.75,-0.50,62,90,180";
+    const Peer::Answer whole = Peer::answer({ Peer::send(Peer::reply(200, line)) });
+    const QStringList shown { "+0.25", "-0.50", "10", "+0.50", "-0.75", "95", "62" };
+
+    // Cut after 32 of its 36 bytes the line would read OS axis 67 and no pupil distance: the
+    // attempt fails instead and the next one brings the whole line.
+    QTest::newRow("reset inside the line")
+        << Answers { Peer::answer({ Peer::send(Peer::reply(200, line.left(32), {}, 36)), Peer::reset() }),
+                     whole }
+        << shown << 2;
+    QTest::newRow("closed inside the line")
+        << Answers { Peer::answer({ Peer::send(Peer::reply(200, line.left(32), {}, 36)), Peer::close() }),
+                     whole }
+        << shown << 2;
+    QTest::newRow("chunked in two pieces") << Answers { Peer::answer(
+        { Peer::send(Peer::reply(200, {}, "Transfer-Encoding: chunked\r\n", -2) + "10\r\n" + line.left(16)),
+          Peer::pause(100), Peer::send("\r\n" + Peer::chunked({ QString::fromLatin1(line.mid(16)) })) }) }
+                                           << shown << 1;
+    QTest::newRow("100 Continue first")
+        << Answers { Peer::answer({ Peer::send("HTTP/1.1 100 Continue\r\n\r\n"), Peer::pause(100),
+                                    Peer::send(Peer::reply(200, line)) }) }
+        << shown << 1;
+    // Bytes that are no text never reach the page or the record: such a value is malformed.
+    QStringList axisMalformed = shown;
+    axisMalformed[2] = QStringLiteral("ERR");
+    QTest::newRow("NUL bytes after the line")
+        << Answers { Peer::answer({ Peer::send(Peer::reply(200, line + QByteArray(3, '\0'))) }) }
+        << axisMalformed << 1;
+    QTest::newRow("invalid UTF-8 after the line")
+        << Answers { Peer::answer({ Peer::send(Peer::reply(200, line + "\xff\xfe")) }) } << axisMalformed
+        << 1;
+    QStringList ipdMalformed = shown;
+    ipdMalformed[6] = QStringLiteral("ERR");
+    QTest::newRow("a control character in the pupil distance") << Answers {
+        Peer::answer({ Peer::send(Peer::reply(200, "Pass,0.50,0.25,-0.75,-0.50,6\a2,90,180")) })
+    } << ipdMalformed << 1;
+}
+
+void TestMainDialogResult::hostileServerOnTheResultPage()
+{
+    QFETCH(Answers, answers);
+    QFETCH(QStringList, page);
+    QFETCH(int, attempts);
+    MainDialogFixture f;
+    QVERIFY(f.isValid());
+    RawHttpPeer peer(answers);
+    QVERIFY(peer.isValid());
+    writeScreeningDeployment(f.workDir(), peer.port());
+    connectWifiStandIn(f.deviceRoot());
+    MainDialog *w = f.create();
+    QTRY_VERIFY_WITH_TIMEOUT(MainDialogTestAccess::wifiManager(w).isConnected(), 30000);
+    const QString name = QStringLiteral("Hostile %1").arg(QString::fromLatin1(QTest::currentDataTag()));
+    f.ui()->editName->setText(name);
+    f.ui()->editDate->setText(QStringLiteral("2017-06-07"));
+    MainDialogTestAccess::navigator(w)->navigateTo(PageID::Camera);
+    QTemporaryDir dir;
+    MainDialogTestAccess::screeningPage(w)->onRecordingFinished(makeFile(dir, QStringLiteral("r.avi"), 3000));
+    QTRY_COMPARE_WITH_TIMEOUT(w->currentPage(), PageID::Result, 60000);
+    QCOMPARE(peer.requests(), attempts);
+
+    Ui::MainDialog *ui = f.ui();
+    QCOMPARE(QStringList({ ui->labelSPHR->text(), ui->labelCYLR->text(), ui->labelAxisR->text(),
+                           ui->labelSPHL->text(), ui->labelCYLL->text(), ui->labelAxisL->text(),
+                           ui->labelIPD->text() }),
+             page);
+    const TestRecord saved = recordOf(name);
+    QCOMPARE(QStringList({ saved.rightSphere, saved.rightCylinder, saved.rightAxis, saved.leftSphere,
+                           saved.leftCylinder, saved.leftAxis, saved.ipd }),
+             page);
+    // The history file holds text and line ends only.
+    QFile history(HistoryManager::instance()->dataFile());
+    QVERIFY(history.open(QIODevice::ReadOnly));
+    const QByteArray bytes = history.readAll();
+    QVERIFY(bytes.contains(name.toUtf8()));
+    for (char c : bytes)
+        QVERIFY2(uchar(c) >= 0x20 || c == '\n', qPrintable(QStringLiteral("byte %1").arg(int(uchar(c)))));
+    QVERIFY(!QString::fromUtf8(bytes).contains(QChar::ReplacementCharacter));
 }
 
 void TestMainDialogResult::recordingFinishedOffCameraPage()

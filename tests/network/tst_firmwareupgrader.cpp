@@ -3,6 +3,7 @@
 #include "firmwareupgrader.h"
 #include "logcapture.h"
 #include "modalanswerer.h"
+#include "rawhttppeer.h"
 #include "tempdeviceroot.h"
 #include "updateserver.h"
 
@@ -14,6 +15,7 @@
 #include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QThread>
 #include <QtTest>
 
 #include <memory>
@@ -99,6 +101,7 @@ bool writeScript(const QString &path, const QByteArray &body)
 } // namespace
 
 Q_DECLARE_METATYPE(UpdateServer::Package)
+Q_DECLARE_METATYPE(RawHttpPeer::Answer)
 
 class TestFirmwareUpgrader : public QObject
 {
@@ -129,6 +132,8 @@ private Q_SLOTS:
     void oversizedPackageIsRefused();
     void failedRequestEndsOnce_data();
     void failedRequestEndsOnce();
+    void brokenServer_data();
+    void brokenServer();
 
 private:
     // A fresh upgrader for this test's server and device tree.
@@ -749,6 +754,8 @@ void TestFirmwareUpgrader::oversizedPackageIsRefused_data()
 
     QTest::newRow("length above the announced size")
         << "less" << qint64(-1) << "Firmware package too large: %1 bytes, at most %2 expected";
+    QTest::newRow("length 1 GB above the announced size")
+        << "less" << qint64(1000300545) << "Firmware package too large: 1000300545 bytes, at most ";
     // Without a length the body is counted as it comes.
     QTest::newRow("body above the announced size, no length")
         << "less" << UpdateServer::noLength << "Firmware package too large: ";
@@ -788,6 +795,10 @@ void TestFirmwareUpgrader::oversizedPackageIsRefused()
     QVERIFY(!QFile::exists(downloadDir + QLatin1Char('/') + name));
     QVERIFY(!QFileInfo::exists(downloadDir + QStringLiteral("/extract")));
     QVERIFY(root->read(QStringLiteral("/root/app/VERSION")).isEmpty());
+    // The refused reply ends once: whatever it still signals is handled before the log is read.
+    QTRY_VERIFY_WITH_TIMEOUT(u->findChildren<QNetworkReply *>().isEmpty(), 30000);
+    QVERIFY2(!log.contains(QStringLiteral("must only be called once")),
+             qPrintable(log.texts().join(QLatin1Char('\n'))));
 }
 
 void TestFirmwareUpgrader::failedRequestEndsOnce_data()
@@ -847,6 +858,126 @@ void TestFirmwareUpgrader::failedRequestEndsOnce()
     QCOMPARE(u->state(), FirmwareUpgrader::Idle);
     // Whatever still arrives of the ended request is handled before the log is read: the reply is
     // gone once its last signal has been dealt with.
+    QTRY_VERIFY_WITH_TIMEOUT(u->findChildren<QNetworkReply *>().isEmpty(), 30000);
+    QVERIFY2(!log.contains(QStringLiteral("must only be called once")),
+             qPrintable(log.texts().join(QLatin1Char('\n'))));
+}
+
+void TestFirmwareUpgrader::brokenServer_data()
+{
+    QTest::addColumn<RawHttpPeer::Answer>("versionFile");
+    QTest::addColumn<RawHttpPeer::Answer>("package"); // no steps: the check's outcome is all
+    QTest::addColumn<bool>("serverFirst"); // the server has ended its answer before the window looks
+    QTest::addColumn<QStringList>("outcomes"); // of the check, or else of the upgrade
+    using Peer = RawHttpPeer;
+
+    // A real package and the version file that lists it.
+    UpdateServer::Package good;
+    good.files = { { "upgrade.sh", goodScript }, { "VERSION", "1.0.8\n" } };
+    const QString name = QStringLiteral("tessaview-1.0.8.tar");
+    UpdateServer maker; // packs it with the real tar
+    const QString md5 = maker.addPackage(name, good);
+    QFile packageFile(maker.regionDir() + QLatin1Char('/') + name);
+    QVERIFY(!md5.isEmpty() && packageFile.open(QIODevice::ReadOnly));
+    const QByteArray package = packageFile.readAll();
+    const QByteArray list
+        = QStringLiteral("1.0.8;%1;%2;%3\n").arg(name).arg(package.size()).arg(md5).toUtf8();
+    const QByteArray tar = ".tar";
+    const QByteArray file = "versionMulti.txt";
+    const Peer::Answer listed = Peer::answer({ Peer::send(Peer::reply(200, list)) }, file);
+    const Peer::Answer none = Peer::answer({}, tar);
+    const QByteArray chunkedHeader = "Transfer-Encoding: chunked\r\n";
+    const QStringList checkFailed { "error:NetworkError", "check:false:" };
+
+    QTest::newRow("version file closed inside its body")
+        << Peer::answer({ Peer::send(Peer::reply(200, list.left(20), {}, list.size())), Peer::close() }, file)
+        << none << false << QStringList { "error:NetworkError" };
+    QTest::newRow("version file reset inside its body")
+        << Peer::answer({ Peer::send(Peer::reply(200, list.left(20), {}, list.size())), Peer::reset() }, file)
+        << none << false << QStringList { "error:NetworkError" };
+    QTest::newRow("version file chunked in two pieces") << Peer::answer(
+        { Peer::send(Peer::reply(200, {}, chunkedHeader, -2) + "14\r\n" + list.left(20)), Peer::pause(100),
+          Peer::send("\r\n" + Peer::chunked({ QString::fromLatin1(list.mid(20)) })) },
+        file) << none << false << QStringList { "check:true:1.0.8" };
+    QTest::newRow("version file after 100 Continue")
+        << Peer::answer({ Peer::send("HTTP/1.1 100 Continue\r\n\r\n" + Peer::reply(200, list)) }, file)
+        << none << false << QStringList { "check:true:1.0.8" };
+
+    QTest::newRow("package closed inside its body")
+        << listed
+        << Peer::answer(
+               { Peer::send(Peer::reply(200, package.left(5000), {}, package.size())), Peer::close() }, tar)
+        << false << QStringList { "error:NetworkError" };
+    QTest::newRow("package reset inside its body")
+        << listed
+        << Peer::answer(
+               { Peer::send(Peer::reply(200, package.left(5000), {}, package.size())), Peer::reset() }, tar)
+        << false << QStringList { "error:NetworkError" };
+    QByteArray pieces;
+    for (int at = 0; at < package.size(); at += 7000)
+        pieces += QByteArray::number(qMin(7000, package.size() - at), 16) + "\r\n" + package.mid(at, 7000)
+            + "\r\n";
+    QTest::newRow("package chunked")
+        << listed
+        << Peer::answer({ Peer::send(Peer::reply(200, pieces + "0\r\n\r\n", chunkedHeader, -2)) }, tar)
+        << false << QStringList { "download:true", "extract:true", "upgrade:true" };
+    // A length 1 GB over the size listed, the server gone before the window reads the headers (it
+    // closes once the network thread has had the headers a while, so that the close reads as the
+    // end of this reply, not as a reason to send the request again).
+    QTest::newRow("package refused at its headers")
+        << listed
+        << Peer::answer({ Peer::send(Peer::reply(200, package.left(1000), {}, package.size() + 1000000000LL)),
+                          Peer::pause(300), Peer::close() },
+                        tar)
+        << true << QStringList { "error:FileError", "download:false" };
+}
+
+void TestFirmwareUpgrader::brokenServer()
+{
+    QFETCH(RawHttpPeer::Answer, versionFile);
+    QFETCH(RawHttpPeer::Answer, package);
+    QFETCH(bool, serverFirst);
+    QFETCH(QStringList, outcomes);
+    RawHttpPeer peer({ versionFile, package });
+    QVERIFY(peer.isValid());
+    LogCapture log;
+    FirmwareUpgrader *u = makeUpgrader();
+    u->setBaseUrl(peer.url(QStringLiteral("/")));
+    Recorder r(u);
+    const bool found = checkNow(u, r);
+    if (package.steps.empty()) {
+        QCOMPARE(r.outcomes().mid(0, outcomes.size()), outcomes);
+    } else {
+        QVERIFY(found);
+        r.events.clear();
+        u->startUpgrade();
+        if (serverFirst) {
+            // The window waits (no events) until the server has sent everything and closed and the
+            // network thread has closed its socket, then a moment more for that thread to finish
+            // reporting the early end: the report is queued before the window looks at the headers.
+            QElapsedTimer held;
+            held.start();
+            while (peer.answered() < 2 && held.elapsed() < 30000)
+                QThread::msleep(5);
+            QVERIFY(peer.answered() >= 2);
+            QThread::msleep(200);
+        }
+        QVERIFY(waitUntil(
+            [&] {
+                const FirmwareUpgrader::State s = u->state();
+                return r.events.size() > 1
+                    && (s == FirmwareUpgrader::Completed || s == FirmwareUpgrader::Failed
+                        || s == FirmwareUpgrader::Idle);
+            },
+            30000));
+        QCOMPARE(r.outcomes(), outcomes);
+        if (!outcomes.contains(QStringLiteral("upgrade:true"))) {
+            // Nothing of a package that did not arrive whole is kept.
+            QVERIFY(!QFile::exists(downloadDir + QStringLiteral("/tessaview-1.0.8.tar")));
+            QVERIFY(root->read(QStringLiteral("/root/app/VERSION")).isEmpty());
+        }
+    }
+    // Every request ends once, whatever still arrives of it.
     QTRY_VERIFY_WITH_TIMEOUT(u->findChildren<QNetworkReply *>().isEmpty(), 30000);
     QVERIFY2(!log.contains(QStringLiteral("must only be called once")),
              qPrintable(log.texts().join(QLatin1Char('\n'))));

@@ -1,6 +1,7 @@
 // The raw-socket multipart uploader against the loopback screening server.
 
 #include "nativehttpuploader.h"
+#include "rawhttppeer.h"
 #include "screeningserver.h"
 
 #include <QDir>
@@ -131,6 +132,9 @@ private slots:
     void fieldsInNameOrderAndDefaultPath();
     void replies_data();
     void replies();
+    void hostileReplies_data();
+    void hostileReplies();
+    void completeReplyNeedsNoClose();
     void progressThenOutcome();
     void refusals();
     void cancelMidSend();
@@ -142,6 +146,8 @@ private slots:
     void cancelAtEveryStep_data();
     void cancelAtEveryStep();
     void connectToASilentPeerTimesOut();
+    void oneDeadlineForLookupAndEveryAddress_data();
+    void oneDeadlineForLookupAndEveryAddress();
     void sendTimeoutCountsFromTheLastAcceptedByte();
     void signalsDoNotRestartTheTimeout_data();
     void signalsDoNotRestartTheTimeout();
@@ -259,6 +265,158 @@ void TestNativeHttpUploader::replies()
         QCOMPARE(failed.at(0).at(0).toString(), text);
     }
     QVERIFY(!uploader.isBusy());
+}
+
+namespace {
+
+using Peer = RawHttpPeer;
+
+// The answer of the screening server, and what it is when cut after 32 of its 36 bytes.
+const QByteArray line = "Pass,0.50,0.25,-0.75,-0.50,62,90,180";
+const QByteArray cutLine = line.left(32); // ...,62,90
+
+// A header padded to headerBytes with a filler field, ending with the given fields.
+QByteArray paddedHeader(int headerBytes, const QByteArray &fields)
+{
+    const QByteArray start = "HTTP/1.1 200 OK\r\nX-Filler: ";
+    const QByteArray end = "\r\n" + fields + "Connection: close\r\n\r\n";
+    return start + QByteArray(headerBytes - start.size() - end.size(), 'f') + end;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(RawHttpPeer::Answer)
+
+void TestNativeHttpUploader::hostileReplies_data()
+{
+    QTest::addColumn<RawHttpPeer::Answer>("answer");
+    QTest::addColumn<bool>("success");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("text"); // the body of a success, else the error
+    const QString incomplete = QStringLiteral("Incomplete response from server");
+    const QString invalid = QStringLiteral("Invalid response from server");
+    const int cap = NativeHttpUploader::MaxReplyBytes;
+    const QByteArray length = "Content-Length: 36\r\n";
+
+    // A reply cut short is no reply: whatever the framing said was coming must come.
+    QTest::newRow("length, reset inside the line")
+        << Peer::answer({ Peer::send(Peer::reply(200, cutLine, {}, 36)), Peer::reset() }) << false << 0
+        << incomplete;
+    QTest::newRow("length, closed inside the line")
+        << Peer::answer({ Peer::send(Peer::reply(200, cutLine, {}, 36)), Peer::close() }) << false << 0
+        << incomplete;
+    QTest::newRow("no length, reset inside the line")
+        << Peer::answer({ Peer::send(Peer::reply(200, cutLine, {}, -2)), Peer::reset() }) << false << 0
+        << incomplete;
+    QTest::newRow("no length, closed after the line")
+        << Peer::answer({ Peer::send(Peer::reply(200, line, {}, -2)), Peer::close() }) << true << 200
+        << QString::fromLatin1(line);
+    QTest::newRow("length, more bytes than announced")
+        << Peer::answer({ Peer::send(Peer::reply(200, line + ",junk", {}, 36)) }) << true << 200
+        << QString::fromLatin1(line);
+    QTest::newRow("header cut, reset")
+        << Peer::answer({ Peer::send("HTTP/1.1 200 OK\r\nContent-Le"), Peer::reset() }) << false << 0
+        << incomplete;
+    // The reply cap falls inside the line.
+    QTest::newRow("cap inside the line, length")
+        << Peer::answer({ Peer::send(paddedHeader(cap - 32, length) + line) }) << false << 0 << incomplete;
+    QTest::newRow("cap inside the line, no length")
+        << Peer::answer({ Peer::send(paddedHeader(cap - 32, {}) + line) }) << false << 0 << incomplete;
+    QTest::newRow("reply exactly at the cap, no length")
+        << Peer::answer({ Peer::send(paddedHeader(cap - 36, {}) + line) }) << true << 200
+        << QString::fromLatin1(line);
+
+    // HTTP/1.1: chunked bodies and interim replies.
+    const QByteArray chunkedHeader = "Transfer-Encoding: chunked\r\n";
+    QTest::newRow("chunked, one chunk")
+        << Peer::answer({ Peer::send(Peer::reply(200, Peer::chunked({ line }), chunkedHeader, -2)) }) << true
+        << 200 << QString::fromLatin1(line);
+    QTest::newRow("chunked, two chunks in two pieces")
+        << Peer::answer({ Peer::send(Peer::reply(200, {}, chunkedHeader, -2) + "12\r\n" + line.left(18)),
+                          Peer::pause(100), Peer::send("\r\n12\r\n" + line.mid(18) + "\r\n0\r\n\r\n") })
+        << true << 200 << QString::fromLatin1(line);
+    QTest::newRow("chunked, extensions and trailers")
+        << Peer::answer({ Peer::send(Peer::reply(200, {}, "Transfer-Encoding:  Chunked \r\n", -2)
+                                     + "24;name=value\r\n" + line + "\r\n000 ; last\r\nX-Check: 1\r\n\r\n") })
+        << true << 200 << QString::fromLatin1(line);
+    QTest::newRow("chunked wins over a length")
+        << Peer::answer({ Peer::send(Peer::reply(200, Peer::chunked({ line }), chunkedHeader, 5)) }) << true
+        << 200 << QString::fromLatin1(line);
+    QTest::newRow("chunked, size not hexadecimal") << Peer::answer(
+        { Peer::send(Peer::reply(200, "2x\r\n" + line + "\r\n0\r\n\r\n", chunkedHeader, -2)) })
+                                                   << false << 0 << invalid;
+    QTest::newRow("chunked, data longer than its size") << Peer::answer(
+        { Peer::send(Peer::reply(200, "20\r\n" + line + "\r\n0\r\n\r\n", chunkedHeader, -2)) })
+                                                        << false << 0 << invalid;
+    QTest::newRow("chunked, closed inside a chunk") << Peer::answer(
+        { Peer::send(Peer::reply(200, "24\r\n" + cutLine, chunkedHeader, -2)), Peer::close() })
+                                                    << false << 0 << incomplete;
+    QTest::newRow("chunked, reset before the last chunk") << Peer::answer(
+        { Peer::send(Peer::reply(200, "24\r\n" + line + "\r\n", chunkedHeader, -2)), Peer::reset() })
+                                                          << false << 0 << incomplete;
+    QTest::newRow("unknown transfer coding")
+        << Peer::answer({ Peer::send(Peer::reply(200, line, "Transfer-Encoding: gzip\r\n", -2)) }) << false
+        << 0 << invalid;
+    QTest::newRow("two different lengths")
+        << Peer::answer({ Peer::send(Peer::reply(200, line, "Content-Length: 35\r\n", 36)) }) << false << 0
+        << invalid;
+    QTest::newRow("length not a number")
+        << Peer::answer({ Peer::send(Peer::reply(200, line, "Content-Length: 3x\r\n", -2)) }) << false << 0
+        << invalid;
+    QTest::newRow("100 Continue, then 200") << Peer::answer(
+        { Peer::send("HTTP/1.1 100 Continue\r\n\r\n"), Peer::pause(100), Peer::send(Peer::reply(200, line)) })
+                                            << true << 200 << QString::fromLatin1(line);
+    QTest::newRow("100 and 102 in one piece, then 500") << Peer::answer({ Peer::send(
+        "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 102 Processing\r\nX: y\r\n\r\n" + Peer::reply(500, "boom")) })
+                                                        << false << 500 << "boom";
+    QTest::newRow("100 Continue, then closed")
+        << Peer::answer({ Peer::send("HTTP/1.1 100 Continue\r\n\r\n"), Peer::close() }) << false << 0
+        << incomplete;
+    QTest::newRow("204 ends at its header")
+        << Peer::answer({ Peer::send("HTTP/1.1 204 No Content\r\n\r\n"), Peer::pause(60000) }) << false << 204
+        << "HTTP 204";
+}
+
+void TestNativeHttpUploader::hostileReplies()
+{
+    QFETCH(RawHttpPeer::Answer, answer);
+    QFETCH(bool, success);
+    QFETCH(int, status);
+    QFETCH(QString, text);
+    RawHttpPeer peer({ answer });
+    QVERIFY(peer.isValid());
+    const QString file = makeFile(files, QStringLiteral("hostile.avi"), 5000);
+    NativeHttpUploader uploader;
+    QSignalSpy finished(&uploader, &NativeHttpUploader::uploadFinished);
+    QSignalSpy failed(&uploader, &NativeHttpUploader::uploadFailed);
+    uploader.uploadFileAsync(peer.url(), file, QStringLiteral("pupil_video"), standardFields());
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count() + failed.count(), 1, 30000);
+    if (success) {
+        QCOMPARE(failed.count(), 0);
+        const auto result = finished.at(0).at(0).value<NativeHttpUploader::UploadResult>();
+        QCOMPARE(result.httpStatus, status);
+        QCOMPARE(result.response, text);
+    } else {
+        QCOMPARE(finished.count(), 0);
+        QCOMPARE(failed.at(0).at(0).toString(), text);
+    }
+    QCOMPARE(peer.requests(), 1);
+}
+
+void TestNativeHttpUploader::completeReplyNeedsNoClose()
+{
+    // A server that keeps the connection open after a reply whose length it gave: the reply is
+    // whole, so the transfer ends at once instead of waiting for the time-out (90 s).
+    RawHttpPeer peer({ RawHttpPeer::answer(
+        { RawHttpPeer::send(RawHttpPeer::reply(200, line)), RawHttpPeer::pause(120000) }) });
+    QVERIFY(peer.isValid());
+    const QString file = makeFile(files, QStringLiteral("open.avi"), 5000);
+    NativeHttpUploader uploader;
+    QSignalSpy finished(&uploader, &NativeHttpUploader::uploadFinished);
+    uploader.uploadFileAsync(peer.url(), file, QStringLiteral("pupil_video"), standardFields());
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 30000);
+    QCOMPARE(finished.at(0).at(0).value<NativeHttpUploader::UploadResult>().response,
+             QString::fromLatin1(line));
 }
 
 void TestNativeHttpUploader::progressThenOutcome()
@@ -492,6 +650,84 @@ void TestNativeHttpUploader::connectToASilentPeerTimesOut()
     QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, 30000);
     QCOMPARE(failed.at(0).at(0).toString(), QStringLiteral("Failed to connect: Connection timed out"));
     QVERIFY(!uploader.isBusy());
+}
+
+void TestNativeHttpUploader::oneDeadlineForLookupAndEveryAddress_data()
+{
+    QTest::addColumn<int>("silent"); // addresses that never answer a connect, first in the list
+    QTest::addColumn<bool>("live"); // a live server after them
+    QTest::newRow("one silent address") << 1 << false;
+    QTest::newRow("three silent addresses") << 3 << false;
+    QTest::newRow("two silent, then a live one") << 2 << true;
+}
+
+void TestNativeHttpUploader::oneDeadlineForLookupAndEveryAddress()
+{
+    QFETCH(int, silent);
+    QFETCH(bool, live);
+    std::vector<std::unique_ptr<BlackholeListener>> holes;
+    std::vector<int> ports;
+    for (int i = 0; i < silent; ++i) {
+        holes.push_back(std::make_unique<BlackholeListener>());
+        QVERIFY(holes.back()->isValid());
+        ports.push_back(holes.back()->port);
+    }
+    ScreeningServer server({ QStringLiteral("200 normal Pass,1,2,3,4,5,6") }, false);
+    QVERIFY(server.isValid());
+    if (live)
+        ports.push_back(server.port);
+    const QString file = makeFile(files, QStringLiteral("addresses.avi"), 1000);
+
+    // The host's name stands for all these addresses, in order; the look-up itself takes 30 s.
+    auto clock = std::make_shared<TestClock>();
+    auto lookedUp = std::make_shared<std::atomic<bool>>(false);
+    NativeHttpUploader::Timing timing = timingWith(clock);
+    timing.lookup
+        = [clock, ports, lookedUp](const char *, const char *, const addrinfo *hints, addrinfo **result) {
+              const auto done = qScopeGuard([&] { *lookedUp = true; });
+              clock->now += 30000;
+              addrinfo *head = nullptr;
+              addrinfo **tail = &head;
+              for (int port : ports) {
+                  if (::getaddrinfo("127.0.0.1", std::to_string(port).c_str(), hints, tail) != 0) {
+                      if (head)
+                          ::freeaddrinfo(head);
+                      return EAI_FAIL;
+                  }
+                  while (*tail)
+                      tail = &(*tail)->ai_next;
+              }
+              *result = head;
+              return 0;
+          };
+    NativeHttpUploader uploader;
+    uploader.setTimeoutSeconds(92);
+    uploader.setTiming(timing);
+    QSignalSpy failed(&uploader, &NativeHttpUploader::uploadFailed);
+    QSignalSpy finished(&uploader, &NativeHttpUploader::uploadFinished);
+    uploader.uploadFileAsync(QStringLiteral("http://screening.example:15000/upload"), file,
+                             QStringLiteral("pupil_video"), standardFields());
+
+    // Once the look-up has answered, time goes on in steps of 2 s, each looked at by the transfer
+    // before the next, until it ends.
+    QVERIFY(QTest::qWaitFor([&] { return lookedUp->load(); }, 30000));
+    const auto ended = [&] { return !failed.isEmpty() || !finished.isEmpty(); };
+    while (!ended() && clock->now < 400000) {
+        const int seen = clock->reads;
+        QVERIFY(QTest::qWaitFor([&] { return clock->reads >= seen + 2 || ended(); }, 30000));
+        if (!ended())
+            clock->now += 2000;
+    }
+    // The attempt's one time-out counts from its start: look-up and every connect inside it.
+    QVERIFY2(clock->now < 92000 + 2000, qPrintable(QString::number(clock->now)));
+    if (live) {
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 30000);
+        QCOMPARE(failed.count(), 0);
+    } else {
+        QCOMPARE(failed.count(), 1);
+        QCOMPARE(failed.at(0).at(0).toString(), QStringLiteral("Failed to connect: Connection timed out"));
+        QVERIFY2(clock->now >= 92000, qPrintable(QString::number(clock->now)));
+    }
 }
 
 void TestNativeHttpUploader::sendTimeoutCountsFromTheLastAcceptedByte()

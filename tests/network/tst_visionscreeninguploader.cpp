@@ -2,6 +2,7 @@
 // against the loopback screening server.
 
 #include "logcapture.h"
+#include "rawhttppeer.h"
 #include "screeningserver.h"
 #include "tempdeviceroot.h"
 #include "visionscreeninguploader.h"
@@ -15,6 +16,7 @@
 #include <memory>
 
 using Result = VisionScreeningUploader::VisionResult;
+Q_DECLARE_METATYPE(RawHttpPeer::Answer)
 
 namespace {
 
@@ -93,6 +95,10 @@ private slots:
     void retries_data();
     void retries();
     void unparsableSuccessIsNotRetried();
+    void replyNotReadWholeIsRetried_data();
+    void replyNotReadWholeIsRetried();
+    void serverTextShownWithoutControlCharacters_data();
+    void serverTextShownWithoutControlCharacters();
     void refusals_data();
     void refusals();
     void busyLeavesRunningUploadAlone();
@@ -256,6 +262,73 @@ void TestVisionScreeningUploader::unparsableSuccessIsNotRetried()
     QCOMPARE(failed.at(0).at(0).toString(), QStringLiteral("Pass,1,2,3,4,5"));
     QCOMPARE(retrying.count(), 0);
     QCOMPARE(server.savedCount(), 1);
+}
+
+void TestVisionScreeningUploader::replyNotReadWholeIsRetried_data()
+{
+    QTest::addColumn<RawHttpPeer::Answer>("first");
+    using Peer = RawHttpPeer;
+    const QByteArray line = "Pass,0.50,0.25,-0.75,-0.50,62,90,180";
+    const QByteArray filler = "HTTP/1.1 200 OK\r\nX-Filler: ";
+    const QByteArray headerEnd = "\r\nConnection: close\r\n\r\n";
+    QTest::newRow("reset inside the line")
+        << Peer::answer({ Peer::send(Peer::reply(200, line.left(32), {}, 36)), Peer::reset() });
+    QTest::newRow("closed inside the line")
+        << Peer::answer({ Peer::send(Peer::reply(200, line.left(32), {}, 36)), Peer::close() });
+    QTest::newRow("reply cap inside the line") << Peer::answer({ Peer::send(
+        filler + QByteArray(NativeHttpUploader::MaxReplyBytes - 32 - filler.size() - headerEnd.size(), 'f')
+        + headerEnd + line) });
+    QTest::newRow("broken chunk framing") << Peer::answer({ Peer::send(
+        Peer::reply(200, "20\r\n" + line + "\r\n0\r\n\r\n", "Transfer-Encoding: chunked\r\n", -2)) });
+}
+
+void TestVisionScreeningUploader::replyNotReadWholeIsRetried()
+{
+    QFETCH(RawHttpPeer::Answer, first);
+    RawHttpPeer peer({ first,
+                       RawHttpPeer::answer({ RawHttpPeer::send(
+                           RawHttpPeer::reply(200, "Pass,0.50,0.25,-0.75,-0.50,62,90,180")) }) });
+    QVERIFY(peer.isValid());
+    usePort(peer.port());
+    auto uploader = makeUploader();
+    QSignalSpy retrying(uploader.get(), &VisionScreeningUploader::retrying);
+    QSignalSpy finished(uploader.get(), &VisionScreeningUploader::uploadFinished);
+    QSignalSpy failed(uploader.get(), &VisionScreeningUploader::uploadFailed);
+    uploader->uploadVideo(video);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count() + failed.count(), 1, 60000);
+    QCOMPARE(failed.count(), 0);
+    QCOMPARE(retrying.count(), 1);
+    QCOMPARE(peer.requests(), 2);
+    const Result r = finished.at(0).at(0).value<Result>();
+    QCOMPARE(QStringList({ r.ipd, r.leftAxis, r.rightAxis, r.displayLeftAxis }),
+             QStringList({ "62", "90", "180", "95" }));
+}
+
+void TestVisionScreeningUploader::serverTextShownWithoutControlCharacters_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("500 with NUL and BEL")
+        << RawHttpPeer::reply(500, QByteArray("boom\0\a!", 7)) << QStringLiteral("boom\uFFFD\uFFFD!");
+    QTest::newRow("200 whose judgement holds a NUL")
+        << RawHttpPeer::reply(200, QByteArray("Pass\0,1,2,3,4,5,6", 17))
+        << QStringLiteral("Pass\uFFFD,1,2,3,4,5,6");
+    QTest::newRow("lines kept, bytes that are no UTF-8 marked")
+        << RawHttpPeer::reply(500, "Bad\r\nrequest\t\xc3(") << QStringLiteral("Bad\nrequest\t\uFFFD(");
+}
+
+void TestVisionScreeningUploader::serverTextShownWithoutControlCharacters()
+{
+    QFETCH(QByteArray, reply);
+    QFETCH(QString, shown);
+    RawHttpPeer peer({ RawHttpPeer::answer({ RawHttpPeer::send(reply) }) });
+    QVERIFY(peer.isValid());
+    usePort(peer.port());
+    auto uploader = makeUploader(0);
+    QSignalSpy failed(uploader.get(), &VisionScreeningUploader::uploadFailed);
+    uploader->uploadVideo(video);
+    QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, 30000);
+    QCOMPARE(failed.at(0).at(0).toString(), shown);
 }
 
 void TestVisionScreeningUploader::refusals_data()
@@ -557,6 +630,19 @@ void TestVisionScreeningUploader::parse_data()
     QTest::newRow("seven empty fields") << ",,,,,," << false << QStringList { "" } << QStringList();
     QTest::newRow("markup judgement")
         << "<b>Pass</b>,1,2,3,4,5,6" << false << QStringList { "<b>Pass</b>" } << QStringList();
+    // Characters that are no text make a value malformed: it reads "ERR" wherever it goes.
+    QTest::newRow("NULs after the right axis")
+        << QStringLiteral("Pass,1,2,0.75,0.75,63,90,180") + QString(3, QChar(0)) << true
+        << QStringList { "Pass", "1", "2", "0.75", "0.75", "63", "90", "ERR" }
+        << QStringList { "+1.00", "+2.00", "+0.75", "+0.75", "95", "ERR" };
+    QTest::newRow("undecodable bytes in the pupil distance")
+        << "Pass,1,2,0,0,6\uFFFD3,10,20" << true
+        << QStringList { "Pass", "1", "2", "0", "0", "ERR", "10", "20" }
+        << QStringList { "+1.00", "+2.00", "-0.00", "-0.00", "5", "5" };
+    QTest::newRow("tab inside a sphere, bidirectional override in an axis")
+        << "Refer,1\t5,2,0,0,63,\u202E09,20" << true
+        << QStringList { "Refer", "ERR", "2", "0", "0", "63", "ERR", "20" }
+        << QStringList { "ERR", "+2.00", "-0.00", "-0.00", "ERR", "5" };
 }
 
 void TestVisionScreeningUploader::parse()

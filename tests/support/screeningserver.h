@@ -169,15 +169,20 @@ inline void connectWifiStandIn(TempDeviceRoot &root)
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
-// Writes dir/deployment.ini pointing every region's screening server at this server, and names it
-// in OCULANE_DEPLOYMENT.
-inline void writeScreeningDeployment(const QString &dir, const ScreeningServer &server)
+// Writes dir/deployment.ini pointing every region's screening server at this port of loopback, and
+// names it in OCULANE_DEPLOYMENT.
+inline void writeScreeningDeployment(const QString &dir, int port)
 {
     const QString path = dir + QStringLiteral("/deployment.ini");
     QSettings d(path, QSettings::IniFormat);
     for (const char *key : { "china_host", "india_host", "philippines_host", "us_host" })
         d.setValue(QStringLiteral("screening/") + QLatin1String(key), QStringLiteral("127.0.0.1"));
-    d.setValue(QStringLiteral("screening/port"), server.port);
+    d.setValue(QStringLiteral("screening/port"), port);
     d.sync();
     qputenv("OCULANE_DEPLOYMENT", QFile::encodeName(path));
+}
+
+inline void writeScreeningDeployment(const QString &dir, const ScreeningServer &server)
+{
+    writeScreeningDeployment(dir, server.port);
 }
