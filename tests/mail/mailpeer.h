@@ -19,6 +19,7 @@ public:
 
     bool start(const QStringList &arguments, const QString &dir);
     quint16 port() const { return m_port; }
+    qint64 processId() const { return m_process.processId(); }
     // For the "slow" server: DIR/slow.json ("connections", "messages", "received").
     QJsonObject slowState() const;
 
@@ -42,6 +43,7 @@ public:
 
     bool start();
     quint16 port() const { return m_peer.port(); }
+    qint64 processId() const { return m_peer.processId(); }
     QString mailDir() const { return m_dir.path(); }
     // The sender account of this peer; wrongPassword gives one that it refuses.
     SmtpConfig account(bool wrongPassword = false) const;
