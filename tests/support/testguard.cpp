@@ -80,7 +80,8 @@ void endLeftovers()
         const std::vector<Process> found = children();
         for (const Process &process : found) {
             if (named.insert(process.pid).second)
-                std::fprintf(stderr, "testguard: ending process %d (%s) that the test left running\n",
+                std::fprintf(stderr,
+                             "testguard: killing process %d (%s), still running when the test ended\n",
                              int(process.pid), process.name.c_str());
             ::kill(process.pid, SIGKILL);
         }
