@@ -1,5 +1,6 @@
 // Starts loopback peers and stand-ins the way the test fixtures do, prints "peer <name> <pid>" for
-// each, "helper <pid>" and "started", and then ends as MODE says, stopping none of them:
+// each, "helper <pid>" and "started"; once a line comes on standard input it ends as MODE says,
+// stopping none of them:
 //   guarded_peers abort|crash|exit|wait
 // abort: abort(); crash: a SIGSEGV; exit: _exit(3), so that no destructor runs; wait: until killed.
 #include "cloudprinterpeer.h"
@@ -88,6 +89,10 @@ int main(int argc, char **argv)
 
     std::printf("helper %lld\nstarted\n", static_cast<long long>(::getpid()));
     std::fflush(stdout);
+    // The test sees them all running first, then says "end" (or ends this program itself).
+    char line[16];
+    if (!std::fgets(line, sizeof line, stdin))
+        return 2;
     if (mode == "abort")
         std::abort();
     if (mode == "crash")

@@ -71,10 +71,13 @@ void TestTestGuard::peersEndWithTheTest()
     QCOMPARE(peers.keys(),
              QStringList({ "cloud-printer", "hanging-rfcomm", "ir-rotor", "mail-peer", "rfcomm-pty",
                            "screening-server", "update-server" }));
+    // All of them run while the test does.
     for (auto it = peers.cbegin(); it != peers.cend(); ++it)
         QVERIFY2(it.value() > 0 && !isGone(it.value()), qPrintable(it.key()));
 
-    if (then == QLatin1String("kill the test"))
+    if (then.isEmpty())
+        QVERIFY(guard.write("end\n") == 4 && guard.waitForBytesWritten(30000));
+    else if (then == QLatin1String("kill the test"))
         QCOMPARE(::kill(pid_t(helper), SIGKILL), 0);
     else if (then == QLatin1String("stop the guard"))
         guard.terminate();
