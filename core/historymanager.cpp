@@ -565,8 +565,8 @@ bool HistoryManager::saveAllAtomically(const HistoryIndex &index, const QVector<
     auto lineDone = [&] {
         chunk += '\n';
         if (chunk.size() >= writeChunkBytes) {
-            if (writeError.isEmpty() && file.write(chunk) != chunk.size())
-                writeError = file.errorString();
+            if (writeError.isEmpty())
+                platform::writeToFile(file, chunk, &writeError);
             chunk.resize(0); // keeps the reserved room
         }
     };
@@ -580,15 +580,11 @@ bool HistoryManager::saveAllAtomically(const HistoryIndex &index, const QVector<
         chunk += line;
         lineDone();
     }
-    if (writeError.isEmpty() && file.write(chunk) != chunk.size())
-        writeError = file.errorString();
-    if (writeError.isEmpty() && !file.flush())
-        writeError = file.errorString();
+    if (writeError.isEmpty() && !chunk.isEmpty())
+        platform::writeToFile(file, chunk, &writeError);
     // The data must be on the disk before the rename makes it the history.
-    if (writeError.isEmpty() && ::fsync(file.handle()) != 0) {
-        const int error = errno;
-        writeError = QString::fromLocal8Bit(std::strerror(error));
-    }
+    if (writeError.isEmpty())
+        platform::syncFile(file, &writeError);
     file.close();
     if (!writeError.isEmpty()) {
         qCCritical(lcCore) << "Failed to write temporary file:" << temporary << "Error:" << writeError;

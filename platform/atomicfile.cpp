@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -10,6 +11,17 @@
 namespace platform {
 
 namespace {
+
+// The new contents go to the temporary file in pieces of this size, each reported as written.
+constexpr qint64 pieceBytes = 64 * 1024;
+
+std::atomic<FileStepObserver> stepObserver { nullptr };
+
+void step(FileStep which, const QString &path, qint64 bytes = -1)
+{
+    if (const FileStepObserver observer = stepObserver.load())
+        observer(which, path, bytes);
+}
 
 void setError(QString *error, const QString &text)
 {
@@ -24,8 +36,38 @@ QString errnoText(int code)
 
 } // namespace
 
+void setFileStepObserver(FileStepObserver observer)
+{
+    stepObserver.store(observer);
+}
+
+bool writeToFile(QFile &file, const QByteArray &bytes, QString *error)
+{
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
+        setError(error, file.errorString());
+        return false;
+    }
+    step(FileStep::Written, file.fileName(), file.size());
+    return true;
+}
+
+bool syncFile(QFile &file, QString *error)
+{
+    if (!file.flush()) {
+        setError(error, file.errorString());
+        return false;
+    }
+    step(FileStep::SyncFile, file.fileName());
+    if (::fsync(file.handle()) != 0) {
+        setError(error, errnoText(errno));
+        return false;
+    }
+    return true;
+}
+
 void syncDirectory(const QString &dir)
 {
+    step(FileStep::SyncDirectory, dir);
     const int fd = ::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return;
@@ -35,6 +77,7 @@ void syncDirectory(const QString &dir)
 
 bool replaceFile(const QString &from, const QString &to, QString *error)
 {
+    step(FileStep::Rename, to);
     if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0) {
         setError(error, errnoText(errno));
         return false;
@@ -52,15 +95,15 @@ bool writeFileAtomically(const QString &path, const QByteArray &data, QString *e
         return false;
     }
     QString failure;
-    if (file.write(data) != data.size() || !file.flush())
-        failure = file.errorString();
-    else if (::fsync(file.handle()) != 0)
-        failure = errnoText(errno);
-    file.close();
-    if (failure.isEmpty() && !replaceFile(temporary, path, &failure)) {
-        // fall through to the clean-up below
+    bool ok = true;
+    for (qint64 done = 0; ok && done < data.size(); done += pieceBytes) {
+        const qint64 size = qMin(pieceBytes, data.size() - done);
+        ok = writeToFile(file, QByteArray::fromRawData(data.constData() + done, int(size)), &failure);
     }
-    if (!failure.isEmpty()) {
+    ok = ok && syncFile(file, &failure);
+    file.close();
+    ok = ok && replaceFile(temporary, path, &failure);
+    if (!ok) {
         QFile::remove(temporary);
         setError(error, failure);
         return false;

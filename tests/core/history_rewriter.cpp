@@ -1,30 +1,18 @@
-// Rewrites the history given on the command line again and again (one record fewer each time)
-// until it is killed. The crash test kills it at random points; with --die-at-rename it kills
-// itself the moment the first rewrite is about to replace the file. With --measure it rewrites
-// twice, prints "measured <first> <second>" (microseconds each) and ends.
+// Deletes the newest record of the history given on the command line, one rewrite at a time:
+//   history_rewriter PATH                 again and again until it is killed (the random kills)
+//   history_rewriter PATH --measure       twice; prints "measured <first> <second>" (microseconds)
+//   history_rewriter PATH --stop-at STEP  once, printing the steps of the rewrite as they come
+//                                          (tests/support/filesteps.h) and killing itself with
+//                                          SIGKILL at STEP: written, sync-file, rename or
+//                                          sync-directory; exits 3 when the step never came
+// It prints "ready" once the store is open.
+#include "filesteps.h"
 #include "historymanager.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <dlfcn.h>
-#include <unistd.h>
-
-namespace {
-bool dieAtRename = false;
-}
-
-// Stands in for the C library's rename() in this program, the store's included.
-extern "C" int rename(const char *from, const char *to) noexcept
-{
-    if (dieAtRename)
-        ::kill(::getpid(), SIGKILL);
-    using Rename = int (*)(const char *, const char *);
-    static const Rename real = reinterpret_cast<Rename>(::dlsym(RTLD_NEXT, "rename"));
-    return real(from, to);
-}
 
 int main(int argc, char **argv)
 {
@@ -33,9 +21,13 @@ int main(int argc, char **argv)
         return 2;
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
     HistoryManager store(QString::fromLocal8Bit(argv[1]));
-    dieAtRename = argc > 2 && std::strcmp(argv[2], "--die-at-rename") == 0;
+    const bool stop = argc > 3 && std::strcmp(argv[2], "--stop-at") == 0;
+    if (stop && !filesteps::printSteps(argv[3]))
+        return 2;
     std::puts("ready");
     std::fflush(stdout);
+    if (stop)
+        return store.deleteRecords({ 0 }) ? 3 : 1;
     if (argc > 2 && std::strcmp(argv[2], "--measure") == 0) {
         QElapsedTimer timer;
         timer.start();

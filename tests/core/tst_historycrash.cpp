@@ -1,3 +1,4 @@
+#include "filesteps.h"
 #include "historymanager.h"
 
 #include <QtTest>
@@ -35,62 +36,137 @@ QByteArray largeHistory(int count)
     return out;
 }
 
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QByteArray withoutFirstLine(const QByteArray &lines)
+{
+    return lines.mid(lines.indexOf('\n') + 1);
+}
+
+// Complete means: a tail of the original that starts at a line.
+bool isCompleteTail(const QByteArray &original, const QByteArray &now)
+{
+    return !now.isEmpty() && original.endsWith(now)
+        && (now.size() == original.size() || original.at(original.size() - now.size() - 1) == '\n');
+}
+
+TestRecord newRecord()
+{
+    TestRecord r;
+    r.userName = QStringLiteral("Ann Lee");
+    r.gender = QStringLiteral("Female");
+    r.birthDate = QStringLiteral("2020-05-01");
+    r.testTime = QStringLiteral("2026-03-15 10:30");
+    r.rightSphere = QStringLiteral("+1.25");
+    r.rightCylinder = QStringLiteral("-0.50");
+    r.rightAxis = QStringLiteral("95");
+    r.leftSphere = QStringLiteral("+1.00");
+    r.leftCylinder = QStringLiteral("-0.75");
+    r.leftAxis = QStringLiteral("175");
+    r.ipd = QStringLiteral("54");
+    r.judgement = QStringLiteral("Pass");
+    return r;
+}
+
 } // namespace
 
 class TestHistoryCrash : public QObject
 {
     Q_OBJECT
 private slots:
-    void killAtTheRenameKeepsTheOldHistory();
-    void killDuringRewriteKeepsACompleteHistory();
+    void stopAtEachStepOfARewrite_data();
+    void stopAtEachStepOfARewrite();
+    void killsAtRandomKeepACompleteHistory();
     void savedRecordIsOnTheDisk_data();
     void savedRecordIsOnTheDisk();
 };
 
-void TestHistoryCrash::killAtTheRenameKeepsTheOldHistory()
+void TestHistoryCrash::stopAtEachStepOfARewrite_data()
 {
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QString path = dir.filePath(QStringLiteral("result.txt"));
-    const QString temporary = path + QStringLiteral(".tmp");
-    const QByteArray original = largeHistory(2000);
-    {
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        QCOMPARE(file.write(original), qint64(original.size()));
-    }
-    QProcess rewriter;
-    rewriter.start(QStringLiteral(HISTORY_REWRITER), { path, QStringLiteral("--die-at-rename") });
-    QVERIFY(rewriter.waitForFinished(30000));
-    QCOMPARE(rewriter.exitStatus(), QProcess::CrashExit);
-
-    // Killed with the new history written in full beside the old one: the old one is untouched.
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(file.readAll(), original);
-    QFile written(temporary);
-    QVERIFY(written.open(QIODevice::ReadOnly));
-    QCOMPARE(written.readAll(), original.mid(original.indexOf('\n') + 1));
-    written.close();
-
-    HistoryManager store(path);
-    QVERIFY(!QFile::exists(temporary));
-    QCOMPARE(store.recordCount(), 2000);
+    QTest::addColumn<QString>("step");
+    QTest::addColumn<QStringList>("stepsSeen");
+    QTest::addColumn<bool>("replaced");
+    // Each step is seen in this order or the rewrite is not safe: the new history is on the disk
+    // before it is renamed over the old one, and the rename before the directory is synced.
+    QTest::newRow("after part of the new file") << "written" << QStringList { "written" } << false;
+    QTest::newRow("before its sync") << "sync-file" << QStringList { "written", "sync-file" } << false;
+    QTest::newRow("before the rename")
+        << "rename" << QStringList { "written", "sync-file", "rename" } << false;
+    QTest::newRow("before the directory's sync")
+        << "sync-directory" << QStringList { "written", "sync-file", "rename", "sync-directory" } << true;
 }
 
-void TestHistoryCrash::killDuringRewriteKeepsACompleteHistory()
+void TestHistoryCrash::stopAtEachStepOfARewrite()
+{
+    QFETCH(QString, step);
+    QFETCH(QStringList, stepsSeen);
+    QFETCH(bool, replaced);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("result.txt"));
+    const QString temporary = path + QStringLiteral(".tmp");
+    // About 1.3 MB: the rewrite writes it in more than one piece.
+    const QByteArray original = largeHistory(10000);
+    const QByteArray rewritten = withoutFirstLine(original);
+    QVERIFY(writeFile(path, original));
+
+    // The rewriter deletes the newest record and kills itself at the step.
+    QProcess rewriter;
+    rewriter.start(QStringLiteral(HISTORY_REWRITER), { path, QStringLiteral("--stop-at"), step });
+    QVERIFY(rewriter.waitForFinished(60000));
+    const QByteArray output = rewriter.readAllStandardOutput();
+    QVERIFY2(rewriter.exitStatus() == QProcess::CrashExit,
+             qPrintable(QStringLiteral("not stopped at %1 (exit code %2); it printed:\n%3")
+                            .arg(step)
+                            .arg(rewriter.exitCode())
+                            .arg(QString::fromLatin1(output))));
+    QCOMPARE(filesteps::stepsIn(output).join(QLatin1Char(' ')), stepsSeen.join(QLatin1Char(' ')));
+
+    // The history is whole, old or new; an unfinished new one lies beside it.
+    QCOMPARE(readFile(path), replaced ? rewritten : original);
+    if (replaced) {
+        QVERIFY(!QFile::exists(temporary));
+    } else {
+        const QByteArray written = readFile(temporary);
+        if (step == QLatin1String("written"))
+            QVERIFY2(!written.isEmpty() && written.size() < rewritten.size() && rewritten.startsWith(written),
+                     qPrintable(QStringLiteral("%1 bytes of %2").arg(written.size()).arg(rewritten.size())));
+        else
+            QCOMPARE(written, rewritten);
+    }
+
+    // The next start drops the unfinished file, reads every record, and deletes and saves again.
+    const QByteArray now = replaced ? rewritten : original;
+    HistoryManager store(path);
+    QVERIFY(!QFile::exists(temporary));
+    QCOMPARE(store.recordCount(), now.count('\n'));
+    QVERIFY(store.deleteRecords({ 0 }));
+    QCOMPARE(readFile(path), withoutFirstLine(now));
+    QVERIFY(!QFile::exists(temporary));
+    const TestRecord record = newRecord();
+    QVERIFY(store.saveRecord(record));
+    QCOMPARE(readFile(path), withoutFirstLine(now) + record.toLine().toUtf8() + '\n');
+    QCOMPARE(store.recordCount(), now.count('\n'));
+}
+
+void TestHistoryCrash::killsAtRandomKeepACompleteHistory()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("result.txt"));
     const QString temporary = path + QStringLiteral(".tmp");
-    // About 1.3 MB: the rewrite writes it in more than one chunk.
     const QByteArray original = largeHistory(10000);
-    {
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        QCOMPARE(file.write(original), qint64(original.size()));
-    }
+    QVERIFY(writeFile(path, original));
 
     // How long the first two rewrites take on this machine now, measured on a copy.
     const QString copy = dir.filePath(QStringLiteral("measured.txt"));
@@ -103,20 +179,13 @@ void TestHistoryCrash::killDuringRewriteKeepsACompleteHistory()
     QCOMPARE(measured.size(), 3);
     const qint64 spanUs = measured[1].toLongLong() + measured[2].toLongLong();
     QVERIFY(spanUs > 0);
-    qInfo("two rewrites took %lld us", spanUs);
 
-    // Kill points spread over those two rewrites: at least 30 kills, and at least 20 of them
-    // inside a rewrite, or the test proves nothing.
+    // Kills at random points of those two rewrites, beside the chosen steps above: wherever they
+    // land, the history is complete. How many land inside a rewrite depends on the machine's load.
     QRandomGenerator random(20240308);
-    const int minimumKills = 30;
-    const int minimumMidRewrite = 20;
-    int kills = 0;
+    const int kills = 30;
     int killedMidRewrite = 0;
-    QElapsedTimer budget;
-    budget.start();
-    while ((kills < minimumKills || killedMidRewrite < minimumMidRewrite) && kills < 500
-           && budget.elapsed() < 90000) {
-        const int i = kills++;
+    for (int i = 0; i < kills; ++i) {
         QProcess rewriter;
         rewriter.start(QStringLiteral(HISTORY_REWRITER), { path });
         QVERIFY(rewriter.waitForStarted(10000));
@@ -128,25 +197,16 @@ void TestHistoryCrash::killDuringRewriteKeepsACompleteHistory()
         if (QFile::exists(temporary))
             ++killedMidRewrite;
 
-        QFile file(path);
-        QVERIFY2(file.open(QIODevice::ReadOnly),
-                 qPrintable(QStringLiteral("no history after kill %1").arg(i)));
-        const QByteArray now = file.readAll();
-        file.close();
-        // Complete means: a tail of the original that starts at a line.
-        QVERIFY2(
-            !now.isEmpty() && original.endsWith(now)
-                && (now.size() == original.size() || original.at(original.size() - now.size() - 1) == '\n'),
-            qPrintable(QStringLiteral("torn history after kill %1: %2 bytes").arg(i).arg(now.size())));
-
+        const QByteArray now = readFile(path);
+        QVERIFY2(isCompleteTail(original, now),
+                 qPrintable(QStringLiteral("torn history after kill %1: %2 bytes").arg(i).arg(now.size())));
         // The next start cleans up after the interrupted rewrite and reads every record.
         HistoryManager store(path);
         QVERIFY(!QFile::exists(temporary));
         QCOMPARE(store.recordCount(), now.count('\n'));
     }
-    qInfo("%d kills, %d of them during a rewrite, history now %d records", kills, killedMidRewrite,
-          HistoryManager(path).recordCount());
-    QVERIFY2(killedMidRewrite >= minimumMidRewrite, qPrintable(QString::number(killedMidRewrite)));
+    qInfo("two rewrites took %lld us; %d kills, %d of them during a rewrite, history now %d records", spanUs,
+          kills, killedMidRewrite, HistoryManager(path).recordCount());
 }
 
 void TestHistoryCrash::savedRecordIsOnTheDisk_data()

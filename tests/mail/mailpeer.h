@@ -19,6 +19,7 @@ public:
 
     bool start(const QStringList &arguments, const QString &dir);
     quint16 port() const { return m_port; }
+    qint64 processId() const { return m_process.processId(); }
     // For the "slow" server: DIR/slow.json ("connections", "messages", "accepted", "received",
     // "truncated").
     QJsonObject slowState() const;
@@ -44,6 +45,7 @@ public:
     // options: further options of "serve", such as --hold-ms.
     bool start(const QStringList &options = {});
     quint16 port() const { return m_peer.port(); }
+    qint64 processId() const { return m_peer.processId(); }
     QString mailDir() const { return m_dir.path(); }
     // The sender account of this peer; wrongPassword gives one that it refuses.
     SmtpConfig account(bool wrongPassword = false) const;

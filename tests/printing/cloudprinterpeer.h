@@ -22,6 +22,7 @@ public:
 
     bool isValid() const { return m_port > 0; }
     quint16 port() const { return m_port; }
+    qint64 processId() const { return m_process.processId(); }
     QString url() const;
 
     // Rewrites the deployment file with these account values.

@@ -32,6 +32,8 @@ public:
         return QTest::qWaitFor([&] { return QFile::exists(dir + QStringLiteral("/done")); }, 20000);
     }
 
+    qint64 processId() const { return m_process.processId(); }
+
     void stop()
     {
         if (m_process.state() == QProcess::NotRunning)

@@ -56,6 +56,7 @@ public:
     }
 
     bool isValid() const { return port > 0; }
+    qint64 processId() const { return process.processId(); }
     QString url(const QString &path = QStringLiteral("/upload")) const
     {
         return QStringLiteral("http://127.0.0.1:%1%2").arg(port).arg(path);

@@ -34,6 +34,7 @@ public:
     UpdateServer &operator=(const UpdateServer &) = delete;
 
     bool isValid() const { return m_valid; }
+    qint64 processId() const { return m_server.processId(); }
     QString baseUrl() const { return m_baseUrl; }
     // Where the files of product "rk52" in region "us" live.
     QString regionDir() const;

@@ -1,5 +1,6 @@
 #include "cvtrecordstore.h"
 #include "eyetestrecordstore.h"
+#include "filesteps.h"
 #include "visionrecordqueries.h"
 
 #include <QtTest>
@@ -62,32 +63,6 @@ int loadedCount(const QString &kind, const QString &path)
     return MarsRecordStore::loadAll(path).size();
 }
 
-// How long the rewriter's temporary file lives in one rewrite (from its opening to the rename), in
-// microseconds, as the rewriter itself measures it over a few rewrites.
-qint64 rewriteWindowUs(const QString &kind, const QString &path)
-{
-    QProcess rewriter;
-    rewriter.start(QStringLiteral(VISIONRECORDS_REWRITER), { kind, path });
-    QList<qint64> windows;
-    QByteArray output;
-    while (windows.size() < 5 && rewriter.waitForReadyRead(10000)) {
-        output += rewriter.readAll();
-        int end;
-        while ((end = output.indexOf('\n')) >= 0) {
-            const QByteArray line = output.left(end);
-            output.remove(0, end + 1);
-            if (line.startsWith("renamed "))
-                windows << line.mid(8).toLongLong();
-        }
-    }
-    rewriter.kill();
-    rewriter.waitForFinished(10000);
-    if (windows.isEmpty())
-        return -1;
-    std::sort(windows.begin(), windows.end());
-    return windows.at(windows.size() / 2);
-}
-
 bool writeFile(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
@@ -98,6 +73,44 @@ QByteArray readFile(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QByteArray withoutFirstLine(const QByteArray &lines)
+{
+    return lines.mid(lines.indexOf('\n') + 1);
+}
+
+// Complete means: a tail of the original that starts at a line.
+bool isCompleteTail(const QByteArray &original, const QByteArray &now)
+{
+    return !now.isEmpty() && original.endsWith(now)
+        && (now.size() == original.size() || original.at(original.size() - now.size() - 1) == '\n');
+}
+
+// Deletes the first record of the file as the history pages delete.
+bool removeFirst(const QString &kind, const QString &path)
+{
+    if (kind == QLatin1String("cvt"))
+        return CvtRecordStore::removeRecords({ 0 }, path);
+    if (kind == QLatin1String("acuity"))
+        return AcuityRecordStore::removeRecords({ 0 }, path);
+    return MarsRecordStore::removeRecords({ 0 }, path);
+}
+
+// Appends the record of the line as the test dialogs do.
+bool appendLine(const QString &kind, const QString &path, const QByteArray &line)
+{
+    const QString text = QString::fromUtf8(line).trimmed();
+    if (kind == QLatin1String("cvt")) {
+        CvtRecord r;
+        return CvtRecord::fromLine(text, &r) && CvtRecordStore::append(r, path);
+    }
+    if (kind == QLatin1String("acuity")) {
+        AcuityRecord r;
+        return AcuityRecord::fromLine(text, &r) && AcuityRecordStore::append(r, path);
+    }
+    MarsRecord r;
+    return MarsRecord::fromLine(text, &r) && MarsRecordStore::append(r, path);
 }
 
 void addKinds()
@@ -113,61 +126,119 @@ class TestVisionRecordCrash : public QObject
 {
     Q_OBJECT
 private slots:
-    void killAtTheRenameKeepsTheOldFile_data() { addKinds(); }
-    void killAtTheRenameKeepsTheOldFile();
-    void killDuringRewriteKeepsACompleteFile_data() { addKinds(); }
-    void killDuringRewriteKeepsACompleteFile();
+    void stopAtEachStepOfARewrite_data();
+    void stopAtEachStepOfARewrite();
+    void killsAtRandomKeepACompleteFile_data() { addKinds(); }
+    void killsAtRandomKeepACompleteFile();
     void savedResultIsOnTheDisk_data();
     void savedResultIsOnTheDisk();
 };
 
-void TestVisionRecordCrash::killAtTheRenameKeepsTheOldFile()
+void TestVisionRecordCrash::stopAtEachStepOfARewrite_data()
 {
-    QFETCH(QString, kind);
-    QTemporaryDir dir;
-    const QString path = dir.filePath(kind + QStringLiteral("_result.txt"));
-    const QByteArray original = resultFile(kind, 500);
-    QVERIFY(writeFile(path, original));
-    QProcess rewriter;
-    rewriter.start(QStringLiteral(VISIONRECORDS_REWRITER), { kind, path, QStringLiteral("--die-at-rename") });
-    QVERIFY(rewriter.waitForFinished(30000));
-    QCOMPARE(rewriter.exitStatus(), QProcess::CrashExit);
-    QCOMPARE(readFile(path), original);
-    QCOMPARE(readFile(path + QStringLiteral(".tmp")), original.mid(original.indexOf('\n') + 1));
-    QCOMPARE(loadedCount(kind, path), 500);
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("step");
+    QTest::addColumn<QStringList>("stepsSeen");
+    QTest::addColumn<bool>("replaced");
+    // Each step is seen in this order or the rewrite is not safe: the new file is on the disk
+    // before it is renamed over the old one, and the rename before the directory is synced.
+    const QStringList all { "written", "sync-file", "rename", "sync-directory" };
+    for (const char *kind : { "cvt", "acuity", "mars" }) {
+        QTest::addRow("%s, after part of the new file", kind)
+            << kind << all[0] << QStringList(all.mid(0, 1)) << false;
+        QTest::addRow("%s, before its sync", kind) << kind << all[1] << QStringList(all.mid(0, 2)) << false;
+        QTest::addRow("%s, before the rename", kind) << kind << all[2] << QStringList(all.mid(0, 3)) << false;
+        QTest::addRow("%s, before the directory's sync", kind) << kind << all[3] << all << true;
+    }
 }
 
-void TestVisionRecordCrash::killDuringRewriteKeepsACompleteFile()
+void TestVisionRecordCrash::stopAtEachStepOfARewrite()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, step);
+    QFETCH(QStringList, stepsSeen);
+    QFETCH(bool, replaced);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(kind + QStringLiteral("_result.txt"));
+    const QString temporary = path + QStringLiteral(".tmp");
+    // Some 200 KB: the rewrite writes it in more than one piece.
+    const QByteArray original = resultFile(kind, 2000);
+    const QByteArray rewritten = withoutFirstLine(original);
+    QVERIFY(writeFile(path, original));
+
+    // The rewriter deletes the first record and kills itself at the step.
+    QProcess rewriter;
+    rewriter.start(QStringLiteral(VISIONRECORDS_REWRITER), { kind, path, QStringLiteral("--stop-at"), step });
+    QVERIFY(rewriter.waitForFinished(60000));
+    const QByteArray output = rewriter.readAllStandardOutput();
+    QVERIFY2(rewriter.exitStatus() == QProcess::CrashExit,
+             qPrintable(QStringLiteral("not stopped at %1 (exit code %2); it printed:\n%3")
+                            .arg(step)
+                            .arg(rewriter.exitCode())
+                            .arg(QString::fromLatin1(output))));
+    QCOMPARE(filesteps::stepsIn(output).join(QLatin1Char(' ')), stepsSeen.join(QLatin1Char(' ')));
+
+    // The file is whole, old or new; an unfinished new one lies beside it.
+    QCOMPARE(readFile(path), replaced ? rewritten : original);
+    if (replaced) {
+        QVERIFY(!QFile::exists(temporary));
+    } else {
+        const QByteArray written = readFile(temporary);
+        if (step == QLatin1String("written"))
+            QVERIFY2(!written.isEmpty() && written.size() < rewritten.size() && rewritten.startsWith(written),
+                     qPrintable(QStringLiteral("%1 bytes of %2").arg(written.size()).arg(rewritten.size())));
+        else
+            QCOMPARE(written, rewritten);
+    }
+
+    // Next: the store reads every record and takes no notice of an unfinished file; a delete
+    // replaces it, and an append adds to the complete file.
+    const QByteArray now = replaced ? rewritten : original;
+    QCOMPARE(loadedCount(kind, path), now.count('\n'));
+    QVERIFY(removeFirst(kind, path));
+    const QByteArray afterDelete = withoutFirstLine(now);
+    QCOMPARE(readFile(path), afterDelete);
+    QVERIFY(!QFile::exists(temporary));
+    const QByteArray added = resultFile(kind, 1);
+    QVERIFY(appendLine(kind, path, added));
+    QCOMPARE(readFile(path), afterDelete + added);
+    QCOMPARE(loadedCount(kind, path), now.count('\n'));
+}
+
+void TestVisionRecordCrash::killsAtRandomKeepACompleteFile()
 {
     QFETCH(QString, kind);
     QTemporaryDir dir;
+    QVERIFY(dir.isValid());
     const QString path = dir.filePath(kind + QStringLiteral("_result.txt"));
     const QString temporary = path + QStringLiteral(".tmp");
     const QByteArray original = resultFile(kind, 10000);
 
-    // How long a rewrite keeps its temporary file here, so that the kills can be spread over it.
-    QVERIFY(writeFile(path, original));
-    const qint64 rewriteUs = rewriteWindowUs(kind, path);
-    QVERIFY(rewriteUs >= 0);
+    // How long the first two rewrites take on this machine now, measured on a copy.
+    const QString copy = dir.filePath(QStringLiteral("measured.txt"));
+    QVERIFY(writeFile(copy, original));
+    QProcess measure;
+    measure.start(QStringLiteral(VISIONRECORDS_REWRITER), { kind, copy, QStringLiteral("--measure") });
+    QVERIFY(measure.waitForFinished(60000));
+    QCOMPARE(measure.exitCode(), 0);
+    const QList<QByteArray> measured = measure.readAllStandardOutput().split('\n').value(1).split(' ');
+    QCOMPARE(measured.size(), 3);
+    const qint64 spanUs = measured[1].toLongLong() + measured[2].toLongLong();
+    QVERIFY(spanUs > 0);
     QVERIFY(writeFile(path, original));
 
-    const int minimumKills = 30;
-    const int minimumMidRewrite = 20;
-    int kills = 0;
+    // Kills at random points of those two rewrites, beside the chosen steps above: wherever they
+    // land, the file is complete. How many land inside a rewrite depends on the machine's load.
+    QRandomGenerator random(20240309);
+    const int kills = 30;
     int killedMidRewrite = 0;
-    QElapsedTimer budget;
-    budget.start();
-    while ((kills < minimumKills || killedMidRewrite < minimumMidRewrite) && kills < 300
-           && budget.elapsed() < 60000) {
-        const int i = kills++;
+    for (int i = 0; i < kills; ++i) {
         QProcess rewriter;
         rewriter.start(QStringLiteral(VISIONRECORDS_REWRITER), { kind, path });
         QVERIFY(rewriter.waitForStarted(10000));
         QVERIFY(rewriter.waitForReadyRead(10000));
-        while (!rewriter.readAll().contains("rewrite"))
-            QVERIFY(rewriter.waitForReadyRead(10000));
-        // Kill points walk evenly from the opening of the temporary file to its measured rename.
-        QThread::usleep(static_cast<unsigned long>(rewriteUs * (i % 25) / 25));
+        QThread::usleep(static_cast<unsigned long>(random.bounded(double(spanUs))));
         QCOMPARE(::kill(pid_t(rewriter.processId()), SIGKILL), 0);
         QVERIFY(rewriter.waitForFinished(10000));
         QCOMPARE(rewriter.exitStatus(), QProcess::CrashExit);
@@ -175,15 +246,12 @@ void TestVisionRecordCrash::killDuringRewriteKeepsACompleteFile()
             ++killedMidRewrite;
 
         const QByteArray now = readFile(path);
-        QVERIFY2(
-            !now.isEmpty() && original.endsWith(now)
-                && (now.size() == original.size() || original.at(original.size() - now.size() - 1) == '\n'),
-            qPrintable(QStringLiteral("torn file after kill %1: %2 bytes").arg(i).arg(now.size())));
+        QVERIFY2(isCompleteTail(original, now),
+                 qPrintable(QStringLiteral("torn file after kill %1: %2 bytes").arg(i).arg(now.size())));
         QCOMPARE(loadedCount(kind, path), now.count('\n'));
     }
-    qInfo("%s: one rewrite %lld us, %d kills, %d of them during a rewrite, %d records left", qPrintable(kind),
-          rewriteUs, kills, killedMidRewrite, loadedCount(kind, path));
-    QVERIFY2(killedMidRewrite >= minimumMidRewrite, qPrintable(QString::number(killedMidRewrite)));
+    qInfo("%s: two rewrites took %lld us; %d kills, %d of them during a rewrite, %d records left",
+          qPrintable(kind), spanUs, kills, killedMidRewrite, loadedCount(kind, path));
 }
 
 void TestVisionRecordCrash::savedResultIsOnTheDisk_data()

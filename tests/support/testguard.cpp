@@ -1,0 +1,163 @@
+// Runs a test program and, when it ends, ends every process it left behind:
+//
+//     testguard PROGRAM [ARGUMENT...]
+//
+// The guard is the test's parent and a child subreaper, so everything the test starts stays below
+// it, at any depth, also what detaches itself (setsid, a double fork) or outlives the process that
+// started it. Once the test program has ended, normally or not (an abort, a crash, a kill), the
+// guard kills every process still below it with SIGKILL, names each on standard error, and then
+// ends as the test did: with its exit code, or by the same signal. SIGTERM, SIGINT, SIGHUP and
+// SIGQUIT are passed on to the test, and the test dies with the guard (PR_SET_PDEATHSIG).
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <set>
+#include <string>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+volatile sig_atomic_t testPid = 0;
+
+void passOn(int signal)
+{
+    if (testPid > 0)
+        ::kill(testPid, signal);
+}
+
+struct Process
+{
+    pid_t pid;
+    std::string name;
+};
+
+// The live processes whose parent is this one (zombies aside).
+std::vector<Process> children()
+{
+    std::vector<Process> found;
+    const pid_t self = ::getpid();
+    DIR *proc = ::opendir("/proc");
+    if (!proc)
+        return found;
+    while (const dirent *entry = ::readdir(proc)) {
+        char *end = nullptr;
+        const long pid = std::strtol(entry->d_name, &end, 10);
+        if (pid <= 0 || *end != '\0')
+            continue;
+        char path[64];
+        std::snprintf(path, sizeof path, "/proc/%ld/stat", pid);
+        FILE *file = std::fopen(path, "re");
+        if (!file)
+            continue;
+        char line[1024];
+        const bool read = std::fgets(line, sizeof line, file) != nullptr;
+        std::fclose(file);
+        // "PID (NAME) STATE PPID ...": the name may hold spaces and parentheses.
+        const char *open = read ? std::strchr(line, '(') : nullptr;
+        const char *close = read ? std::strrchr(line, ')') : nullptr;
+        char state = 0;
+        long parent = 0;
+        if (!open || !close || close < open || std::sscanf(close + 1, " %c %ld", &state, &parent) != 2)
+            continue;
+        if (parent == self && state != 'Z')
+            found.push_back({ pid_t(pid), std::string(open + 1, close) });
+    }
+    ::closedir(proc);
+    return found;
+}
+
+// Kills what is left below the guard, also what the killed ones leave to it, and reaps them all.
+void endLeftovers()
+{
+    std::set<pid_t> named;
+    for (;;) {
+        const std::vector<Process> found = children();
+        for (const Process &process : found) {
+            if (named.insert(process.pid).second)
+                std::fprintf(stderr,
+                             "testguard: killing process %d (%s), still running when the test ended\n",
+                             int(process.pid), process.name.c_str());
+            ::kill(process.pid, SIGKILL);
+        }
+        // Wait for one of them to die; with none listed, look again shortly (one may have been
+        // orphaned to the guard just after the look).
+        int status = 0;
+        const pid_t ended = ::waitpid(-1, &status, found.empty() ? WNOHANG : 0);
+        if (ended < 0 && errno == ECHILD)
+            return;
+        if (ended == 0)
+            ::usleep(10000);
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: testguard PROGRAM [ARGUMENT...]\n");
+        return 2;
+    }
+    if (::prctl(PR_SET_CHILD_SUBREAPER, 1) != 0) {
+        std::fprintf(stderr, "testguard: cannot become a subreaper: %s\n", std::strerror(errno));
+        return 2;
+    }
+    struct sigaction action
+    {
+    };
+    action.sa_handler = passOn;
+    sigemptyset(&action.sa_mask);
+    for (const int signal : { SIGTERM, SIGINT, SIGHUP, SIGQUIT })
+        ::sigaction(signal, &action, nullptr);
+
+    const pid_t guard = ::getpid();
+    const pid_t test = ::fork();
+    if (test < 0) {
+        std::fprintf(stderr, "testguard: cannot fork: %s\n", std::strerror(errno));
+        return 2;
+    }
+    if (test == 0) {
+        // The guard is single-threaded: its death, not a thread's, sends the signal.
+        if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != guard)
+            ::_exit(127);
+        ::execvp(argv[1], argv + 1);
+        std::fprintf(stderr, "testguard: cannot run %s: %s\n", argv[1], std::strerror(errno));
+        ::_exit(127);
+    }
+    testPid = test;
+
+    int status = 0;
+    for (;;) {
+        int s = 0;
+        const pid_t ended = ::waitpid(-1, &s, 0);
+        if (ended == test) {
+            status = s;
+            break;
+        }
+        if (ended < 0 && errno != EINTR) {
+            status = 127 << 8;
+            break;
+        }
+        // Else an orphan the guard had adopted ended, or a signal was passed on.
+    }
+    testPid = 0;
+    endLeftovers();
+
+    if (WIFSIGNALED(status)) {
+        const int signal = WTERMSIG(status);
+        std::signal(signal, SIG_DFL);
+        sigset_t set;
+        sigemptyset(&set);
+        sigaddset(&set, signal);
+        ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
+        ::raise(signal);
+        return 128 + signal;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+}

@@ -1,0 +1,104 @@
+// Starts loopback peers and stand-ins the way the test fixtures do, prints "peer <name> <pid>" for
+// each, "helper <pid>" and "started"; once a line comes on standard input it ends as MODE says,
+// stopping none of them:
+//   guarded_peers abort|crash|exit|wait
+// abort: abort(); crash: a SIGSEGV; exit: _exit(3), so that no destructor runs; wait: until killed.
+#include "cloudprinterpeer.h"
+#include "mailpeer.h"
+#include "programrunner.h"
+#include "rotorsimulator.h"
+#include "screeningserver.h"
+#include "tempdeviceroot.h"
+#include "updateserver.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTest>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+
+namespace {
+
+void print(const char *name, qint64 pid)
+{
+    std::printf("peer %s %lld\n", name, static_cast<long long>(pid));
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc < 2)
+        return 2;
+    const QByteArray mode = argv[1];
+    TempDeviceRoot root;
+    if (!root.isValid())
+        return 2;
+
+    UpdateServer update;
+    ScreeningServer screening;
+    QTemporaryDir rotorDir;
+    RotorSimulator rotor;
+    MailPeer mail;
+    CloudPrinterPeer cloud(QStringLiteral("key"), QStringLiteral("member"));
+    if (!update.isValid() || !screening.isValid() || !rotor.start(rotorDir.path()) || !mail.start()
+        || !cloud.isValid())
+        return 2;
+    print("update-server", update.processId());
+    print("screening-server", screening.processId());
+    print("ir-rotor", rotor.processId());
+    print("mail-peer", mail.processId());
+    print("cloud-printer", cloud.processId());
+
+    // The printer link as the printer service binds it: sim/rfcomm leaves the printer's end of the
+    // link running on its own, in a session of its own.
+    if (!platform::ProgramRunner::run(QStringLiteral("rfcomm"),
+                                      { QStringLiteral("bind"), QStringLiteral("0"),
+                                        QStringLiteral("02:0C:43:00:00:02"), QStringLiteral("1") })
+             .succeeded())
+        return 2;
+    QFile pidFile(root.root() + QStringLiteral("/bt/rfcomm0.pid"));
+    if (!pidFile.open(QIODevice::ReadOnly))
+        return 2;
+    print("rfcomm-pty", pidFile.readAll().trimmed().toLongLong());
+
+    // A stand-in that hangs, started as the program starts one.
+    if (!root.write(QStringLiteral("/bt/bind"), "hang\n"))
+        return 2;
+    QProcess hanging;
+    if (!platform::ProgramRunner::prepare(hanging, QStringLiteral("rfcomm"),
+                                          { QStringLiteral("bind"), QStringLiteral("1"),
+                                            QStringLiteral("02:0C:43:00:00:02"), QStringLiteral("1") }))
+        return 2;
+    hanging.start();
+    QFile comm(QStringLiteral("/proc/%1/comm").arg(hanging.processId()));
+    const auto hangs = [&] {
+        const bool read = comm.open(QIODevice::ReadOnly);
+        const QByteArray name = read ? comm.readAll() : QByteArray();
+        comm.close();
+        return name == "sleep\n";
+    };
+    if (!hanging.waitForStarted(30000) || !QTest::qWaitFor(hangs, 30000))
+        return 2;
+    print("hanging-rfcomm", hanging.processId());
+
+    std::printf("helper %lld\nstarted\n", static_cast<long long>(::getpid()));
+    std::fflush(stdout);
+    // The test sees them all running first, then says "end" (or ends this program itself).
+    char line[16];
+    if (!std::fgets(line, sizeof line, stdin))
+        return 2;
+    if (mode == "abort")
+        std::abort();
+    if (mode == "crash")
+        ::raise(SIGSEGV);
+    if (mode == "exit")
+        ::_exit(3);
+    for (;;)
+        ::pause();
+}
