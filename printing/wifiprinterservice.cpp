@@ -1,5 +1,7 @@
 #include "wifiprinterservice.h"
 
+#include "resultreply.h"
+
 #include "clock.h"
 #include "deployment.h"
 #include "inputchecks.h"
@@ -322,7 +324,7 @@ void WiFiPrinterService::handleReply(QNetworkReply *reply, const QString &device
         emit printFinished(true, tr("Print successful"));
         return;
     }
-    QString message = object.value(QStringLiteral("message")).toString();
+    QString message = printableReplyText(object.value(QStringLiteral("message")).toString());
     if (message.isEmpty())
         message = tr("Print failed with unknown error");
     emit printFinished(false, message);

@@ -271,6 +271,10 @@ void TestWiFiPrinterService::answers_data()
     QTest::newRow("refused with a message") << reply(R"({"code": 7, "message": "Printer offline"})") << apiKey
                                             << memberCode << false << "Printer offline"
                                             << "";
+    // What the operator is shown never carries a control character or a broken byte.
+    QTest::newRow("message with control characters")
+        << reply("{\"code\": 7, \"message\": \"Printer\\u0000 offline\\u0007\\nretry\"}") << apiKey
+        << memberCode << false << QStringLiteral("Printer\uFFFD offline\uFFFD\nretry") << "";
     QTest::newRow("refused without a message")
         << reply(R"({"code": 7})") << apiKey << memberCode << false << "Print failed with unknown error"
         << "";
