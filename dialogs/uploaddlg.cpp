@@ -1,5 +1,6 @@
 #include "uploaddlg.h"
 #include "dialogslog.h"
+#include "roundedshape.h"
 #include "ui_uploaddlg.h"
 
 #include <QDebug>
@@ -18,6 +19,7 @@ UploadDlg::UploadDlg(QWidget *parent)
     ui->setupUi(this);
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     setAttribute(Qt::WA_TranslucentBackground);
+    keepRoundedShape(this, 16);
     progress = 0;
     timer = new QTimer(this);
     connect(timer, &QTimer::timeout, this, &UploadDlg::on_timer);
