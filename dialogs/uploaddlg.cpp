@@ -55,9 +55,54 @@ void UploadDlg::mousePressEvent(QMouseEvent *)
     emit cancelRequested();
 }
 
+void UploadDlg::setAside(bool aside)
+{
+    if (aside) {
+        if (setAsideNow || !isVisible())
+            return;
+        setAsideNow = true;
+        qCDebug(lcDialogs) << "[UploadDlg] Set aside under a question";
+        hide();
+        return;
+    }
+    if (!setAsideNow)
+        return;
+    setAsideNow = false;
+    comingBack = true;
+    show();
+    comingBack = false;
+    raise();
+    activateWindow();
+    qCDebug(lcDialogs).noquote() << QStringLiteral("[UploadDlg] Shown again at %1%").arg(progress);
+}
+
+void UploadDlg::done(int result)
+{
+    // A job that ends while its dialog is set aside ends the dialog too.
+    if (setAsideNow) {
+        setAsideNow = false;
+        stopTimer();
+    }
+    QDialog::done(result);
+}
+
+void UploadDlg::closeEvent(QCloseEvent *event)
+{
+    if (setAsideNow) {
+        setAsideNow = false;
+        stopTimer();
+    }
+    QDialog::closeEvent(event);
+}
+
 void UploadDlg::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
+    // Back from under a question: the job's clock has run on, and the text is the job's.
+    if (comingBack) {
+        showProgress();
+        return;
+    }
     progress = 0;
     showProgress();
 
@@ -104,9 +149,15 @@ void UploadDlg::showEvent(QShowEvent *event)
 
 void UploadDlg::hideEvent(QHideEvent *event)
 {
+    if (!setAsideNow)
+        stopTimer();
+    QWidget::hideEvent(event);
+}
+
+void UploadDlg::stopTimer()
+{
     if (timer->isActive()) {
         timer->stop();
         qCDebug(lcDialogs).noquote() << QStringLiteral("[UploadDlg] Timer stopped at %1%").arg(progress);
     }
-    QWidget::hideEvent(event);
 }

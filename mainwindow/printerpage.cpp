@@ -470,23 +470,38 @@ void PrinterPage::onProgressCancelRequested()
         printCancelDlg = new MsgDialog(window);
     printCancelDlg->setMessage(tr("Cancel Printing?"), QString(), tr("Confirm"), QString(), tr("Continue"));
     printCancelDlg->clickedButton = -1;
+    // The question stands alone: the larger progress box would show around it.
+    progress->setAside(true);
     printCancelDlg->raise();
     printCancelDlg->activateWindow();
     const int r = printCancelDlg->exec();
-    if (r == 1 && progress->isVisible() && printCancelDlg->clickedButton == 0) {
+    // A print that ended meanwhile has closed its progress box (and the question).
+    if (!progress->isOpen())
+        return;
+    if (r == 1 && printCancelDlg->clickedButton == 0) {
         qCDebug(lcMainWindow) << "[MainDialog] User confirmed cancel printing";
         printCancelledByUser = true;
         progress->reject();
+        return;
     }
+    progress->setAside(false);
+}
+
+void PrinterPage::closePrintQuestion()
+{
+    // The print it asked about has ended: there is nothing left to cancel.
+    if (printCancelDlg && printCancelDlg->isVisible())
+        printCancelDlg->reject();
 }
 
 void PrinterPage::onBluetoothPrintFinished(bool success, const QString &message)
 {
     endPrintJob();
     UploadDlg *progress = services.progressDialog ? services.progressDialog() : nullptr;
-    if (progress && progress->isVisible()
+    if (progress && progress->isOpen()
         && (progress->type == UploadDlg::PrintTestPage || progress->type == UploadDlg::PrintResult))
         progress->accept();
+    closePrintQuestion();
     if (printCancelledByUser) {
         printCancelledByUser = false;
         qCDebug(lcMainWindow).noquote()
@@ -503,12 +518,13 @@ void PrinterPage::onWiFiPrintFinished(bool success, const QString &message)
 {
     endPrintJob();
     UploadDlg *progress = services.progressDialog ? services.progressDialog() : nullptr;
-    if (progress && progress->isVisible()) {
+    if (progress && progress->isOpen()) {
         if (success)
             progress->accept();
         else
             progress->reject();
     }
+    closePrintQuestion();
     disconnect(WiFiPrinterService::instance(), &WiFiPrinterService::printFinished, this,
                &PrinterPage::onWiFiPrintFinished);
     if (printCancelledByUser) {

@@ -87,6 +87,7 @@ private:
     void printWifiResult(const ScreeningResult *result);
     void showPrintProgress(int type);
     void endPrintJob();
+    void closePrintQuestion();
     void showMessage(const QString &title, const QString &text);
 
     void onBluetoothScanFinished(const QList<BtDevice> &devices);

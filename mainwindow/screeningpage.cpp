@@ -1012,7 +1012,7 @@ void ScreeningPage::applySavedIspValues()
 void ScreeningPage::showUploadDlg()
 {
     uploadDlg = window.progressDialog();
-    if (uploadDlg->isVisible()) {
+    if (uploadDlg->isOpen()) {
         qCWarning(lcMainWindow) << "[MainDialog] UploadDlg already visible, skipping";
         return;
     }
@@ -1048,13 +1048,20 @@ bool ScreeningPage::confirmUploadCancelOnReturn()
         return true;
     MsgDialog box;
     box.setMessage(tr("Cancel Upload?"), tr("Upload in progress"), tr("Cancel"), QString(), tr("Continue"));
-    if (box.exec() != 1 || box.clickedButton != 0)
-        return false;
+    const QPointer<UploadDlg> progress = uploadDlg;
+    if (progress)
+        progress->setAside(true);
+    const bool cancel = box.exec() == 1 && box.clickedButton == 0;
+    if (!cancel || !uploader->isUploading()) {
+        if (progress && progress->isSetAside())
+            progress->setAside(false);
+        return cancel;
+    }
     qCDebug(lcMainWindow) << "[Camera] Canceling upload due to return button";
     uploadCancelledByUser = true;
     uploader->cancelUpload();
     holdUploadJob(false);
-    if (uploadDlg && uploadDlg->isVisible()) {
+    if (uploadDlg && uploadDlg->isOpen()) {
         uploadDlg->reject();
         qCDebug(lcMainWindow) << "[UploadDlg] Dialog rejected (user returned)";
     }
@@ -1088,6 +1095,10 @@ void ScreeningPage::confirmUploadCancel()
         uploadCancelDlg = new MsgDialog(window.widget);
     uploadCancelDlg->setMessage(tr("Cancel Upload?"), QString(), tr("Confirm"), QString(), tr("Continue"));
     uploadCancelDlg->clickedButton = -1;
+    // The question stands alone: the larger progress box would show around it.
+    const QPointer<UploadDlg> progress = uploadDlg;
+    if (progress)
+        progress->setAside(true);
     uploadCancelDlg->raise();
     uploadCancelDlg->activateWindow();
     const int r = uploadCancelDlg->exec();
@@ -1101,9 +1112,12 @@ void ScreeningPage::confirmUploadCancel()
         uploadCancelledByUser = true;
         uploader->cancelUpload();
         holdUploadJob(false);
-        if (uploadDlg && uploadDlg->isVisible())
+        if (uploadDlg && uploadDlg->isOpen())
             uploadDlg->reject();
+        return;
     }
+    if (progress && progress->isSetAside())
+        progress->setAside(false);
 }
 
 void ScreeningPage::onWifiConnectionLost()
@@ -1115,10 +1129,12 @@ void ScreeningPage::onWifiConnectionLost()
     qCDebug(lcMainWindow) << "[WiFi] Upload in progress, canceling due to WiFi disconnection";
     uploader->cancelUpload();
     holdUploadJob(false);
-    if (uploadDlg && uploadDlg->isVisible()) {
+    if (uploadDlg && uploadDlg->isOpen()) {
         uploadDlg->reject();
         qCDebug(lcMainWindow) << "[UploadDlg] Dialog rejected (WiFi disconnected)";
     }
+    if (isConfirmingCancel())
+        uploadCancelDlg->reject();
     showBox(tr("Upload Failed"), tr("WiFi disconnected"));
 }
 
@@ -1133,7 +1149,7 @@ void ScreeningPage::onScreeningUploadFailed(const QString &errorMsg)
                                  QStringLiteral("Upload failed: %1").arg(errorMsg));
     UploadTimer::instance().printReport();
     qCDebug(lcMainWindow) << "[VisionScreening] Upload failed:" << errorMsg;
-    if (uploadDlg && uploadDlg->isVisible()) {
+    if (uploadDlg && uploadDlg->isOpen()) {
         uploadDlg->reject();
         qCDebug(lcMainWindow) << "[UploadDlg] Dialog rejected (upload failed)";
     }
@@ -1183,7 +1199,7 @@ void ScreeningPage::onScreeningUploadFinished(const VisionScreeningUploader::Vis
                           << answer.displayLeftCylinder << answer.displayLeftAxis;
     qCDebug(lcMainWindow) << "[VisionScreening] Right eye:" << answer.displayRightSphere
                           << answer.displayRightCylinder << answer.displayRightAxis;
-    if (uploadDlg && uploadDlg->isVisible()) {
+    if (uploadDlg && uploadDlg->isOpen()) {
         uploadDlg->accept();
         qCDebug(lcMainWindow) << "[UploadDlg] Dialog accepted (upload success)";
     }
