@@ -77,7 +77,8 @@ signals:
 private:
     void startBtPrinterScan();
     void setPrinterStatus(const QString &text, bool isError);
-    void setScanButtonSearching(bool searching);
+    // The search button: "Searching…" while any search runs.
+    void showScanState();
     void requestBtBind(const QList<BtDevice> &devices);
     // Binds mac unless the service is busy: another address gets the "Binding in progress" box.
     void bindUnlessBusy(const QString &mac, bool fromKeypad);
