@@ -24,6 +24,7 @@
 #include "videolayerview.h"
 #endif
 
+#include <QApplication>
 #include <QDateTime>
 #include <QDebug>
 #include <QDir>
@@ -252,6 +253,7 @@ bool ScreeningPage::prepareCameraPage()
     irLampOn = false;
     updateAutoCaptureButton();
     overlay->reset();
+    autoCaptureAwaitsBox = false;
     updateFlashIcon();
 
     previewStartTimer->start();
@@ -697,6 +699,13 @@ void ScreeningPage::onSensorReadingsUpdated(const SensorReadings &snapshot)
     applyAmbientLightSource(readings);
     if (navigator->currentPage() != PageID::Camera)
         return;
+    // The box that held the automatic capture back has closed: focus held behind it counts from now
+    // on (the overlay only signals a change).
+    if (autoCaptureAwaitsBox && !boxOpen()) {
+        autoCaptureAwaitsBox = false;
+        if (overlay->state() == ViewfinderOverlay::Focused)
+            onFocusAchieved(true);
+    }
 
     const SensorReadings &r = readings;
     showReadout(ui->labelPitchValue, ui->labelPitch,
@@ -723,16 +732,39 @@ void ScreeningPage::onSensorReadingsUpdated(const SensorReadings &snapshot)
     }
 }
 
+bool ScreeningPage::boxOpen()
+{
+    return QApplication::activeModalWidget() != nullptr;
+}
+
+void ScreeningPage::waitForBoxToClose()
+{
+    if (!autoCaptureAwaitsBox)
+        qCDebug(lcMainWindow) << "[AutoCapture] A box is open: no capture until it has closed";
+    autoCaptureAwaitsBox = true;
+}
+
 void ScreeningPage::onFocusAchieved(bool success)
 {
     if (!autoCaptureEnabled || navigator->currentPage() != PageID::Camera || (captureBusy && captureBusy()))
         return;
-    if (success && !autoCaptureTimer->isActive()) {
+    if (success) {
+        if (autoCaptureTimer->isActive())
+            return;
+        // Behind a modal box (a failed recording's, say) the sensors run on, and a capture started
+        // there would run under the box, maybe inside the failed capture that opened it.
+        if (boxOpen()) {
+            waitForBoxToClose();
+            return;
+        }
         qCDebug(lcMainWindow) << "[AutoCapture] Focus achieved, starting debounce timer (1s)";
         autoCaptureTimer->start(autoCaptureDelayMs);
-    } else if (!success && autoCaptureTimer->isActive()) {
-        qCDebug(lcMainWindow) << "[AutoCapture] Focus lost, timer stopped";
-        autoCaptureTimer->stop();
+    } else {
+        autoCaptureAwaitsBox = false;
+        if (autoCaptureTimer->isActive()) {
+            qCDebug(lcMainWindow) << "[AutoCapture] Focus lost, timer stopped";
+            autoCaptureTimer->stop();
+        }
     }
 }
 
@@ -740,6 +772,10 @@ void ScreeningPage::onAutoCaptureDelayElapsed()
 {
     if (captureBusy && captureBusy())
         return;
+    if (boxOpen()) {
+        waitForBoxToClose();
+        return;
+    }
     if (overlay->state() == ViewfinderOverlay::Focused) {
         qCDebug(lcMainWindow) << "[AutoCapture] Focus confirmed after delay, triggering capture";
         if (startCapture)
@@ -754,6 +790,7 @@ void ScreeningPage::onAutoCaptureDelayElapsed()
 void ScreeningPage::onAutoCaptureToggled()
 {
     autoCaptureEnabled = !autoCaptureEnabled;
+    autoCaptureAwaitsBox = false;
     updateAutoCaptureButton();
     qCDebug(lcMainWindow) << "[AutoCapture] Toggled to:" << (autoCaptureEnabled ? "ON" : "OFF");
     if (!autoCaptureEnabled && autoCaptureTimer->isActive())
