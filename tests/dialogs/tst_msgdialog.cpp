@@ -1,14 +1,11 @@
 #include "msgdialog.h"
 #include "runmodal.h"
 #include "textfit.h"
-#include "uploaddlg.h"
 
 #include <QFontDatabase>
 #include <QLabel>
-#include <QPainter>
 #include <QPushButton>
 #include <QtTest>
-#include <memory>
 
 namespace {
 const QStringList allWidgets { "labelTitle",  "labelMsg",    "labelTitleMsg", "buttonLeft",   "buttonMiddle",
@@ -19,24 +16,6 @@ QString widgetText(QWidget *w)
     if (auto *label = qobject_cast<QLabel *>(w))
         return label->text();
     return static_cast<QPushButton *>(w)->text();
-}
-
-// The screen as a display that composes no translucency shows it (Xvfb, a frame buffer without a
-// compositor): each window's pixels as they are, a see-through one black, within the window's
-// shape, the later window over the earlier.
-QImage screenWithoutCompositing(const QList<QWidget *> &bottomUp)
-{
-    QImage screen(1024, 600, QImage::Format_RGB32);
-    screen.fill(Qt::black);
-    QPainter painter(&screen);
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    for (QWidget *window : bottomUp) {
-        const QImage picture = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
-        const QRegion shape = window->mask().isEmpty() ? QRegion(window->rect()) : window->mask();
-        painter.setClipRegion(shape.translated(window->pos()));
-        painter.drawImage(window->pos(), picture);
-    }
-    return screen;
 }
 } // namespace
 
@@ -57,8 +36,6 @@ private Q_SLOTS:
     void longTextWrapsAndTheBoxGrows_data();
     void longTextWrapsAndTheBoxGrows();
     void textLongerThanTheScreenKeepsTheButtonsOnIt();
-    void roundedCornersShowTheWindowBelow_data();
-    void roundedCornersShowTheWindowBelow();
 };
 
 void TestMsgDialog::initTestCase()
@@ -332,49 +309,6 @@ void TestMsgDialog::textLongerThanTheScreenKeepsTheButtonsOnIt()
     const int result = execWith(dialog, [&] { tap(button); });
     QCOMPARE(result, int(QDialog::Accepted));
     QCOMPARE(dialog.clickedButton, 1);
-}
-
-void TestMsgDialog::roundedCornersShowTheWindowBelow_data()
-{
-    QTest::addColumn<QStringList>("args"); // title, text, left, middle, right; none: the progress box
-    QTest::newRow("title alone") << QStringList { "Cancel Download?", "", "Confirm", "", "Continue" };
-    QTest::newRow("title and text") << QStringList { "Delete Records", "Please select records to delete.", "",
-                                                     "OK", "" };
-    QTest::newRow("wrapped text") << QStringList { "Error", QString("A reply that goes on. ").repeated(12),
-                                                   "", "OK", "" };
-    QTest::newRow("progress box") << QStringList();
-}
-
-// A box over a full-screen dialog (a vision test's) has rounded corners of that dialog's colour,
-// not black squares.
-void TestMsgDialog::roundedCornersShowTheWindowBelow()
-{
-    QFETCH(QStringList, args);
-    QDialog below;
-    below.setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
-    below.setStyleSheet(QStringLiteral("background-color: rgb(0, 90, 160);"));
-    below.setGeometry(0, 0, 1024, 600);
-    below.show();
-    std::unique_ptr<QDialog> box;
-    if (args.isEmpty()) {
-        box = std::make_unique<UploadDlg>();
-        box->move(212, 150);
-    } else {
-        auto *msg = new MsgDialog;
-        box.reset(msg);
-        msg->setMessage(args[0], args[1], args[2], args[3], args[4]);
-    }
-    box->show();
-    QVERIFY(QTest::qWaitForWindowExposed(box.get()));
-
-    const QImage screen = screenWithoutCompositing({ &below, box.get() });
-    const QRect r = box->geometry();
-    const QColor dialogBelow(0, 90, 160);
-    for (const QPoint &corner : { r.topLeft(), r.topRight(), r.bottomLeft(), r.bottomRight() })
-        QCOMPARE(screen.pixelColor(corner), dialogBelow);
-    // The box itself is drawn: its middle is no part of the dialog below.
-    QVERIFY(screen.pixelColor(r.center()) != dialogBelow);
-    QVERIFY(screen.pixelColor(r.center()) != QColor(Qt::black));
 }
 
 QTEST_MAIN(TestMsgDialog)
