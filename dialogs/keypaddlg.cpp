@@ -1,5 +1,6 @@
 #include "keypaddlg.h"
 #include "dialogslog.h"
+#include "roundedshape.h"
 #include "ui_keypaddlg.h"
 
 #include <QDebug>
@@ -31,6 +32,7 @@ KeypadDlg::KeypadDlg(QWidget *parent, QObject *target)
     ui->setupUi(this);
     setWindowFlags(Qt::Popup | Qt::FramelessWindowHint);
     setAttribute(Qt::WA_TranslucentBackground);
+    keepRoundedShape(this, 8);
 
     keyMap = {
         { ui->buttonQ, QStringLiteral("qQ11") }, { ui->buttonW, QStringLiteral("wW22") },

@@ -1,4 +1,5 @@
 #include "maildlg.h"
+#include "roundedshape.h"
 #include "ui_maildlg.h"
 
 #include "keypaddlg.h"
@@ -15,6 +16,7 @@ MailDlg::MailDlg(QWidget *parent)
     ui->setupUi(this);
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     setAttribute(Qt::WA_TranslucentBackground);
+    keepRoundedShape(this, 8);
     // Application-wide: the field's press is seen however it reaches the field.
     qApp->installEventFilter(this);
 }

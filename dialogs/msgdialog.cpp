@@ -1,4 +1,5 @@
 #include "msgdialog.h"
+#include "roundedshape.h"
 #include "ui_msgdialog.h"
 
 #include <QHash>
@@ -42,6 +43,7 @@ MsgDialog::MsgDialog(QWidget *parent)
     ui->setupUi(this);
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     setAttribute(Qt::WA_TranslucentBackground);
+    keepRoundedShape(this, 16);
     // Titles and texts carry outside text (network names, server replies, device names): never
     // read them as markup.
     for (QLabel *label : { ui->labelTitle, ui->labelMsg, ui->labelTitleMsg })

@@ -1,4 +1,5 @@
 #include "numkeypaddlg.h"
+#include "roundedshape.h"
 #include "ui_numkeypaddlg.h"
 
 #include <QHash>
@@ -19,6 +20,7 @@ NumKeypadDlg::NumKeypadDlg(QWidget *parent, QLineEdit *target, int maxLength, bo
     ui->setupUi(this);
     setWindowFlags(Qt::Popup | Qt::FramelessWindowHint);
     setAttribute(Qt::WA_TranslucentBackground);
+    keepRoundedShape(this, 8);
 
     if (!target) {
         close();

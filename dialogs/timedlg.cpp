@@ -1,5 +1,6 @@
 #include "timedlg.h"
 #include "dialogslog.h"
+#include "roundedshape.h"
 #include "ui_timedlg.h"
 
 #include <QDebug>
@@ -12,6 +13,7 @@ TimeDlg::TimeDlg(QWidget *parent)
     ui->setupUi(this);
     setWindowFlags(Qt::Popup | Qt::FramelessWindowHint);
     setAttribute(Qt::WA_TranslucentBackground);
+    keepRoundedShape(this, 16, { Qt::TopRightCorner });
     minutes = -1;
 
     const QHash<QPushButton *, int> btnMap {

@@ -1,5 +1,6 @@
 #include "uploaddlg.h"
 #include "dialogslog.h"
+#include "roundedshape.h"
 #include "ui_uploaddlg.h"
 
 #include <QDebug>
@@ -18,6 +19,7 @@ UploadDlg::UploadDlg(QWidget *parent)
     ui->setupUi(this);
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     setAttribute(Qt::WA_TranslucentBackground);
+    keepRoundedShape(this, 16);
     progress = 0;
     timer = new QTimer(this);
     connect(timer, &QTimer::timeout, this, &UploadDlg::on_timer);
@@ -53,9 +55,54 @@ void UploadDlg::mousePressEvent(QMouseEvent *)
     emit cancelRequested();
 }
 
+void UploadDlg::setAside(bool aside)
+{
+    if (aside) {
+        if (setAsideNow || !isVisible())
+            return;
+        setAsideNow = true;
+        qCDebug(lcDialogs) << "[UploadDlg] Set aside under a question";
+        hide();
+        return;
+    }
+    if (!setAsideNow)
+        return;
+    setAsideNow = false;
+    comingBack = true;
+    show();
+    comingBack = false;
+    raise();
+    activateWindow();
+    qCDebug(lcDialogs).noquote() << QStringLiteral("[UploadDlg] Shown again at %1%").arg(progress);
+}
+
+void UploadDlg::done(int result)
+{
+    // A job that ends while its dialog is set aside ends the dialog too.
+    if (setAsideNow) {
+        setAsideNow = false;
+        stopTimer();
+    }
+    QDialog::done(result);
+}
+
+void UploadDlg::closeEvent(QCloseEvent *event)
+{
+    if (setAsideNow) {
+        setAsideNow = false;
+        stopTimer();
+    }
+    QDialog::closeEvent(event);
+}
+
 void UploadDlg::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
+    // Back from under a question: the job's clock has run on, and the text is the job's.
+    if (comingBack) {
+        showProgress();
+        return;
+    }
     progress = 0;
     showProgress();
 
@@ -102,9 +149,15 @@ void UploadDlg::showEvent(QShowEvent *event)
 
 void UploadDlg::hideEvent(QHideEvent *event)
 {
+    if (!setAsideNow)
+        stopTimer();
+    QWidget::hideEvent(event);
+}
+
+void UploadDlg::stopTimer()
+{
     if (timer->isActive()) {
         timer->stop();
         qCDebug(lcDialogs).noquote() << QStringLiteral("[UploadDlg] Timer stopped at %1%").arg(progress);
     }
-    QWidget::hideEvent(event);
 }

@@ -1,4 +1,5 @@
 #include "wifipwddlg.h"
+#include "roundedshape.h"
 #include "ui_wifipwddlg.h"
 
 #include "keypaddlg.h"
@@ -15,6 +16,7 @@ WifiPwdDlg::WifiPwdDlg(QWidget *parent)
     ui->setupUi(this);
     setWindowFlags(Qt::Popup | Qt::FramelessWindowHint);
     setAttribute(Qt::WA_TranslucentBackground);
+    keepRoundedShape(this, 8);
 
     // A secret is not shown in the clear unless asked for.
     passwordVisible = false;

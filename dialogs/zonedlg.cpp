@@ -1,5 +1,6 @@
 #include "zonedlg.h"
 #include "dialogslog.h"
+#include "roundedshape.h"
 #include "ui_zonedlg.h"
 
 #include <QDebug>
@@ -12,6 +13,7 @@ ZoneDlg::ZoneDlg(QWidget *parent)
     ui->setupUi(this);
     setWindowFlags(Qt::Popup | Qt::FramelessWindowHint);
     setAttribute(Qt::WA_TranslucentBackground);
+    keepRoundedShape(this, 16);
     offset = 0;
 
     const QHash<QPushButton *, int> btnMap {

@@ -217,6 +217,8 @@ private:
     void onUpgradeError(FirmwareUpgrader::ErrorCode code, const QString &message);
     // A touch on the progress dialog during the update: asks, and cancels a running download.
     void onUpdateCancelRequested();
+    // A download that ends while that question is open waits for its answer before installing.
+    void onUpdateDownloadCompleted(bool success);
 
     // ---- e-mail actions (maindialog_mail.cpp) ----
     void setupMail();
@@ -283,6 +285,10 @@ private:
     bool updateJobRunning = false;
     // Set while a download cancelled by the user winds down: its abort is no failure to show.
     bool updateCancelling = false;
+    // The download cancel question is open.
+    bool updateQuestionOpen = false;
+    // The package came while the question was open; the upgrader waits, idle, for the answer.
+    bool updateInstallHeld = false;
 
     // Printer page and printing.
     BluetoothPrinterService *btPrinterService = nullptr;

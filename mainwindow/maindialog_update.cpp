@@ -37,6 +37,8 @@ void MainDialog::setupFirmwareUpgrader()
     connect(firmwareUpgrader, &FirmwareUpgrader::updateCheckCompleted, this,
             &MainDialog::onUpdateCheckCompleted);
     connect(firmwareUpgrader, &FirmwareUpgrader::downloadProgress, this, &MainDialog::onDownloadProgress);
+    connect(firmwareUpgrader, &FirmwareUpgrader::downloadCompleted, this,
+            &MainDialog::onUpdateDownloadCompleted);
     connect(firmwareUpgrader, &FirmwareUpgrader::upgradeCompleted, this, &MainDialog::onUpgradeCompleted);
     connect(firmwareUpgrader, &FirmwareUpgrader::errorOccurred, this, &MainDialog::onUpgradeError);
     qCDebug(lcMainWindow) << "[OTA] FirmwareUpgrader initialized:"
@@ -145,7 +147,7 @@ void MainDialog::onUpdateCheckCompleted(bool hasUpdate, const QString &newVersio
 
 void MainDialog::onDownloadProgress(qint64 bytesReceived, qint64 bytesTotal, int percentage)
 {
-    if (!uploadDlg || !uploadDlg->isVisible())
+    if (!uploadDlg || !uploadDlg->isOpen())
         return;
     qCDebug(lcMainWindow) << "[OTA] Download progress:" << percentage << "%"
                           << "(" << bytesReceived / 1024 << "/" << bytesTotal / 1024 << "KB)";
@@ -153,7 +155,7 @@ void MainDialog::onDownloadProgress(qint64 bytesReceived, qint64 bytesTotal, int
 
 void MainDialog::closeUpdateProgress()
 {
-    if (uploadDlg && uploadDlg->isVisible())
+    if (uploadDlg && uploadDlg->isOpen())
         uploadDlg->close();
     // A cancel question still open has nothing left to cancel.
     if (updateJobRunning && uploadCancelDlg && uploadCancelDlg->isVisible())
@@ -183,12 +185,29 @@ void MainDialog::onUpgradeError(FirmwareUpgrader::ErrorCode code, const QString 
         qCDebug(lcMainWindow) << "[OTA] Download ended by the user:" << message;
         return;
     }
+    if (updateInstallHeld) {
+        // The upgrader stopped before unpacking, since the cancel question is open.
+        qCDebug(lcMainWindow) << "[OTA] Installation waits for the answer:" << message;
+        return;
+    }
     qCWarning(lcMainWindow) << "[OTA] Upgrade error:" << FirmwareUpgrader::errorCodeName(code) << message;
     endUpdateCheck();
     closeUpdateProgress();
     // The updater's own message goes only to the log.
     showUpdateBox(code == FirmwareUpgrader::NetworkError ? tr("Network error")
                                                          : tr("Update failed, please try again later"));
+}
+
+void MainDialog::onUpdateDownloadCompleted(bool success)
+{
+    if (!success || !updateQuestionOpen)
+        return;
+    // Nothing is installed while the operator is asked whether to cancel: the upgrader stops before
+    // unpacking, the verified package stays in its folder, and "Continue" starts it again from there.
+    qCDebug(lcMainWindow) << "[OTA] Download finished while the cancel question is open; the installation "
+                             "waits for the answer";
+    updateInstallHeld = true;
+    firmwareUpgrader->cancelOperation();
 }
 
 void MainDialog::onUpdateCancelRequested()
@@ -205,20 +224,32 @@ void MainDialog::onUpdateCancelRequested()
         uploadCancelDlg = new MsgDialog(this);
     uploadCancelDlg->setMessage(tr("Cancel Download?"), QString(), tr("Confirm"), QString(), tr("Continue"));
     uploadCancelDlg->clickedButton = -1;
+    // The question stands alone: the larger progress box would show around it.
+    uploadDlg->setAside(true);
+    updateQuestionOpen = true;
     uploadCancelDlg->raise();
     uploadCancelDlg->activateWindow();
     const int r = uploadCancelDlg->exec();
-    if (r != 1 || uploadCancelDlg->clickedButton != 0)
+    updateQuestionOpen = false;
+    // An update that failed meanwhile has closed the question and shown why.
+    if (!updateJobRunning)
         return;
-    // The download may have ended while the question was open.
-    if (firmwareUpgrader->state() != FirmwareUpgrader::DownloadingFirmware) {
-        qCDebug(lcMainWindow) << "[OTA] Download already finished, ignoring cancel";
+    if (r == 1 && uploadCancelDlg->clickedButton == 0) {
+        qCDebug(lcMainWindow) << "[OTA] User cancelled the download";
+        if (!updateInstallHeld) {
+            updateCancelling = true;
+            firmwareUpgrader->cancelOperation();
+            updateCancelling = false;
+        }
+        updateInstallHeld = false;
+        closeUpdateProgress();
+        showUpdateBox(tr("Download cancelled"));
         return;
     }
-    qCDebug(lcMainWindow) << "[OTA] User cancelled the download";
-    updateCancelling = true;
-    firmwareUpgrader->cancelOperation();
-    updateCancelling = false;
-    closeUpdateProgress();
-    showUpdateBox(tr("Download cancelled"));
+    uploadDlg->setAside(false);
+    if (updateInstallHeld) {
+        updateInstallHeld = false;
+        qCDebug(lcMainWindow) << "[OTA] Installing the package that came while the question was open";
+        firmwareUpgrader->startUpgrade();
+    }
 }

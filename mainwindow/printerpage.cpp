@@ -63,8 +63,10 @@ PrinterPage::PrinterPage(Ui::MainDialog *ui, AppConfig &config, PageNavigator *n
     , services(services)
     , window(window)
 {
-    whenMade(ui->buttonScanPrinter, this,
-             [this](QPushButton *button) { scanButtonStyle = button->styleSheet(); });
+    whenMade(ui->buttonScanPrinter, this, [this](QPushButton *button) {
+        scanButtonStyle = button->styleSheet();
+        showScanState();
+    });
     if (BluetoothPrinterService *bt = services.bluetooth) {
         connect(bt, &BluetoothPrinterService::scanFinished, this, &PrinterPage::onBluetoothScanFinished);
         connect(bt, &BluetoothPrinterService::bindFinished, this, &PrinterPage::onBluetoothBindFinished);
@@ -108,10 +110,17 @@ void PrinterPage::onBluetoothScanStopped()
 
 void PrinterPage::startBtPrinterScan()
 {
-    if (!services.bluetooth)
+    BluetoothPrinterService *bt = services.bluetooth;
+    if (!bt)
         return;
+    // A second request would end the running search early with an empty list.
+    if (bt->isScanning()) {
+        qCDebug(lcMainWindow) << "[Bluetooth] A scan is running already, its result will do";
+        return;
+    }
     qCDebug(lcMainWindow) << "[Bluetooth] Starting scan for printers";
-    services.bluetooth->startScan(scanDurationMs);
+    bt->startScan(scanDurationMs);
+    showScanState();
 }
 
 void PrinterPage::setPrinterStatus(const QString &text, bool isError)
@@ -122,10 +131,16 @@ void PrinterPage::setPrinterStatus(const QString &text, bool isError)
     ui->labelPrinterIDDesp->setText(text);
 }
 
-void PrinterPage::setScanButtonSearching(bool searching)
+void PrinterPage::showScanState()
 {
+    // A page not made yet gets its state when it is made.
+    if (!ui->isBuilt(Ui::MainDialog::pageMachineIDUnit))
+        return;
+    const bool searching = services.bluetooth && services.bluetooth->isScanning();
     QPushButton *button = ui->buttonScanPrinter;
-    button->setEnabled(!searching);
+    // Any search shows; the operator's own takes no second press, one of the device's own (after
+    // start-up, after a failed bind) takes a press that makes its result the operator's.
+    button->setEnabled(!(searching && userBtScan));
     button->setText(searching ? tr("Searching…") : tr("Search Printer"));
     // A disabled button draws its text in the palette's grey, which cannot be read on the cyan
     // face: while it searches, the text keeps a dark colour.
@@ -135,7 +150,9 @@ void PrinterPage::setScanButtonSearching(bool searching)
 
 void PrinterPage::updatePrinterPage()
 {
-    setPrinterStatus(tr("Select a printer or enter its ID"), false);
+    const bool userSearch = userBtScan && services.bluetooth && services.bluetooth->isScanning();
+    setPrinterStatus(userSearch ? tr("Searching for printers…") : tr("Select a printer or enter its ID"),
+                     false);
     QString id;
     if (config.printerType == PrinterWiFi) {
         ui->buttonPrintPrompt->setText(tr("WiFi Printer"));
@@ -152,7 +169,7 @@ void PrinterPage::updatePrinterPage()
         }
         ui->buttonPrinterSelect->setVisible(haveDevices);
         ui->buttonScanPrinter->setVisible(true);
-        setScanButtonSearching(false);
+        showScanState();
     }
     ui->editPrinterID->setText(id.isEmpty() ? tr("Select or enter ID") : id);
     QUtils::generateQrCode(ui->labelMachineIDBarcode, wlanMac());
@@ -173,14 +190,19 @@ void PrinterPage::onPrinterTypeClicked()
 void PrinterPage::onScanPrinterClicked()
 {
     BluetoothPrinterService *bt = services.bluetooth;
-    if (config.printerType != PrinterBT || !bt || bt->isScanning())
+    if (config.printerType != PrinterBT || !bt || (userBtScan && bt->isScanning()))
         return;
     // The serial device stays free while the radio scans; scanStopped resumes the warmer.
     if (services.warmer)
         services.warmer->pause();
     userBtScan = true;
-    setScanButtonSearching(true);
     setPrinterStatus(tr("Searching for printers…"), false);
+    if (bt->isScanning()) {
+        // A search of the device's own runs: its result is the operator's now.
+        qCDebug(lcMainWindow) << "[Bluetooth] Scan pressed while a scan runs, its result goes to the user";
+        showScanState();
+        return;
+    }
     startBtPrinterScan();
 }
 
@@ -193,11 +215,10 @@ void PrinterPage::onBluetoothScanFinished(const QList<BtDevice> &devices)
     }
     const bool bluetooth = config.printerType == PrinterBT;
     ui->buttonPrinterSelect->setVisible(!devices.isEmpty() && bluetooth);
-    if (bluetooth)
-        setScanButtonSearching(false);
 
     const bool userScan = userBtScan;
     userBtScan = false;
+    showScanState();
     if (userScan && bluetooth) {
         if (devices.isEmpty()) {
             setPrinterStatus(tr("No printer found. Power it on and keep it nearby."), true);
@@ -332,10 +353,9 @@ void PrinterPage::onBluetoothError(const QString &message)
 {
     if (userBtScan) {
         userBtScan = false;
-        if (config.printerType == PrinterBT) {
-            setScanButtonSearching(false);
+        showScanState();
+        if (config.printerType == PrinterBT)
             setPrinterStatus(tr("Scan failed, please retry"), true);
-        }
         return;
     }
     showMessage(tr("Error"), message);
@@ -470,23 +490,38 @@ void PrinterPage::onProgressCancelRequested()
         printCancelDlg = new MsgDialog(window);
     printCancelDlg->setMessage(tr("Cancel Printing?"), QString(), tr("Confirm"), QString(), tr("Continue"));
     printCancelDlg->clickedButton = -1;
+    // The question stands alone: the larger progress box would show around it.
+    progress->setAside(true);
     printCancelDlg->raise();
     printCancelDlg->activateWindow();
     const int r = printCancelDlg->exec();
-    if (r == 1 && progress->isVisible() && printCancelDlg->clickedButton == 0) {
+    // A print that ended meanwhile has closed its progress box (and the question).
+    if (!progress->isOpen())
+        return;
+    if (r == 1 && printCancelDlg->clickedButton == 0) {
         qCDebug(lcMainWindow) << "[MainDialog] User confirmed cancel printing";
         printCancelledByUser = true;
         progress->reject();
+        return;
     }
+    progress->setAside(false);
+}
+
+void PrinterPage::closePrintQuestion()
+{
+    // The print it asked about has ended: there is nothing left to cancel.
+    if (printCancelDlg && printCancelDlg->isVisible())
+        printCancelDlg->reject();
 }
 
 void PrinterPage::onBluetoothPrintFinished(bool success, const QString &message)
 {
     endPrintJob();
     UploadDlg *progress = services.progressDialog ? services.progressDialog() : nullptr;
-    if (progress && progress->isVisible()
+    if (progress && progress->isOpen()
         && (progress->type == UploadDlg::PrintTestPage || progress->type == UploadDlg::PrintResult))
         progress->accept();
+    closePrintQuestion();
     if (printCancelledByUser) {
         printCancelledByUser = false;
         qCDebug(lcMainWindow).noquote()
@@ -503,12 +538,13 @@ void PrinterPage::onWiFiPrintFinished(bool success, const QString &message)
 {
     endPrintJob();
     UploadDlg *progress = services.progressDialog ? services.progressDialog() : nullptr;
-    if (progress && progress->isVisible()) {
+    if (progress && progress->isOpen()) {
         if (success)
             progress->accept();
         else
             progress->reject();
     }
+    closePrintQuestion();
     disconnect(WiFiPrinterService::instance(), &WiFiPrinterService::printFinished, this,
                &PrinterPage::onWiFiPrintFinished);
     if (printCancelledByUser) {

@@ -77,7 +77,8 @@ signals:
 private:
     void startBtPrinterScan();
     void setPrinterStatus(const QString &text, bool isError);
-    void setScanButtonSearching(bool searching);
+    // The search button: "Searching…" while any search runs.
+    void showScanState();
     void requestBtBind(const QList<BtDevice> &devices);
     // Binds mac unless the service is busy: another address gets the "Binding in progress" box.
     void bindUnlessBusy(const QString &mac, bool fromKeypad);
@@ -87,6 +88,7 @@ private:
     void printWifiResult(const ScreeningResult *result);
     void showPrintProgress(int type);
     void endPrintJob();
+    void closePrintQuestion();
     void showMessage(const QString &title, const QString &text);
 
     void onBluetoothScanFinished(const QList<BtDevice> &devices);

@@ -24,6 +24,7 @@
 #include "videolayerview.h"
 #endif
 
+#include <QApplication>
 #include <QDateTime>
 #include <QDebug>
 #include <QDir>
@@ -252,6 +253,7 @@ bool ScreeningPage::prepareCameraPage()
     irLampOn = false;
     updateAutoCaptureButton();
     overlay->reset();
+    autoCaptureAwaitsBox = false;
     updateFlashIcon();
 
     previewStartTimer->start();
@@ -697,6 +699,13 @@ void ScreeningPage::onSensorReadingsUpdated(const SensorReadings &snapshot)
     applyAmbientLightSource(readings);
     if (navigator->currentPage() != PageID::Camera)
         return;
+    // The box that held the automatic capture back has closed: focus held behind it counts from now
+    // on (the overlay only signals a change).
+    if (autoCaptureAwaitsBox && !boxOpen()) {
+        autoCaptureAwaitsBox = false;
+        if (overlay->state() == ViewfinderOverlay::Focused)
+            onFocusAchieved(true);
+    }
 
     const SensorReadings &r = readings;
     showReadout(ui->labelPitchValue, ui->labelPitch,
@@ -723,16 +732,39 @@ void ScreeningPage::onSensorReadingsUpdated(const SensorReadings &snapshot)
     }
 }
 
+bool ScreeningPage::boxOpen()
+{
+    return QApplication::activeModalWidget() != nullptr;
+}
+
+void ScreeningPage::waitForBoxToClose()
+{
+    if (!autoCaptureAwaitsBox)
+        qCDebug(lcMainWindow) << "[AutoCapture] A box is open: no capture until it has closed";
+    autoCaptureAwaitsBox = true;
+}
+
 void ScreeningPage::onFocusAchieved(bool success)
 {
     if (!autoCaptureEnabled || navigator->currentPage() != PageID::Camera || (captureBusy && captureBusy()))
         return;
-    if (success && !autoCaptureTimer->isActive()) {
+    if (success) {
+        if (autoCaptureTimer->isActive())
+            return;
+        // Behind a modal box (a failed recording's, say) the sensors run on, and a capture started
+        // there would run under the box, maybe inside the failed capture that opened it.
+        if (boxOpen()) {
+            waitForBoxToClose();
+            return;
+        }
         qCDebug(lcMainWindow) << "[AutoCapture] Focus achieved, starting debounce timer (1s)";
         autoCaptureTimer->start(autoCaptureDelayMs);
-    } else if (!success && autoCaptureTimer->isActive()) {
-        qCDebug(lcMainWindow) << "[AutoCapture] Focus lost, timer stopped";
-        autoCaptureTimer->stop();
+    } else {
+        autoCaptureAwaitsBox = false;
+        if (autoCaptureTimer->isActive()) {
+            qCDebug(lcMainWindow) << "[AutoCapture] Focus lost, timer stopped";
+            autoCaptureTimer->stop();
+        }
     }
 }
 
@@ -740,6 +772,10 @@ void ScreeningPage::onAutoCaptureDelayElapsed()
 {
     if (captureBusy && captureBusy())
         return;
+    if (boxOpen()) {
+        waitForBoxToClose();
+        return;
+    }
     if (overlay->state() == ViewfinderOverlay::Focused) {
         qCDebug(lcMainWindow) << "[AutoCapture] Focus confirmed after delay, triggering capture";
         if (startCapture)
@@ -754,6 +790,7 @@ void ScreeningPage::onAutoCaptureDelayElapsed()
 void ScreeningPage::onAutoCaptureToggled()
 {
     autoCaptureEnabled = !autoCaptureEnabled;
+    autoCaptureAwaitsBox = false;
     updateAutoCaptureButton();
     qCDebug(lcMainWindow) << "[AutoCapture] Toggled to:" << (autoCaptureEnabled ? "ON" : "OFF");
     if (!autoCaptureEnabled && autoCaptureTimer->isActive())
@@ -1012,7 +1049,7 @@ void ScreeningPage::applySavedIspValues()
 void ScreeningPage::showUploadDlg()
 {
     uploadDlg = window.progressDialog();
-    if (uploadDlg->isVisible()) {
+    if (uploadDlg->isOpen()) {
         qCWarning(lcMainWindow) << "[MainDialog] UploadDlg already visible, skipping";
         return;
     }
@@ -1048,13 +1085,20 @@ bool ScreeningPage::confirmUploadCancelOnReturn()
         return true;
     MsgDialog box;
     box.setMessage(tr("Cancel Upload?"), tr("Upload in progress"), tr("Cancel"), QString(), tr("Continue"));
-    if (box.exec() != 1 || box.clickedButton != 0)
-        return false;
+    const QPointer<UploadDlg> progress = uploadDlg;
+    if (progress)
+        progress->setAside(true);
+    const bool cancel = box.exec() == 1 && box.clickedButton == 0;
+    if (!cancel || !uploader->isUploading()) {
+        if (progress && progress->isSetAside())
+            progress->setAside(false);
+        return cancel;
+    }
     qCDebug(lcMainWindow) << "[Camera] Canceling upload due to return button";
     uploadCancelledByUser = true;
     uploader->cancelUpload();
     holdUploadJob(false);
-    if (uploadDlg && uploadDlg->isVisible()) {
+    if (uploadDlg && uploadDlg->isOpen()) {
         uploadDlg->reject();
         qCDebug(lcMainWindow) << "[UploadDlg] Dialog rejected (user returned)";
     }
@@ -1088,6 +1132,10 @@ void ScreeningPage::confirmUploadCancel()
         uploadCancelDlg = new MsgDialog(window.widget);
     uploadCancelDlg->setMessage(tr("Cancel Upload?"), QString(), tr("Confirm"), QString(), tr("Continue"));
     uploadCancelDlg->clickedButton = -1;
+    // The question stands alone: the larger progress box would show around it.
+    const QPointer<UploadDlg> progress = uploadDlg;
+    if (progress)
+        progress->setAside(true);
     uploadCancelDlg->raise();
     uploadCancelDlg->activateWindow();
     const int r = uploadCancelDlg->exec();
@@ -1101,9 +1149,12 @@ void ScreeningPage::confirmUploadCancel()
         uploadCancelledByUser = true;
         uploader->cancelUpload();
         holdUploadJob(false);
-        if (uploadDlg && uploadDlg->isVisible())
+        if (uploadDlg && uploadDlg->isOpen())
             uploadDlg->reject();
+        return;
     }
+    if (progress && progress->isSetAside())
+        progress->setAside(false);
 }
 
 void ScreeningPage::onWifiConnectionLost()
@@ -1115,10 +1166,12 @@ void ScreeningPage::onWifiConnectionLost()
     qCDebug(lcMainWindow) << "[WiFi] Upload in progress, canceling due to WiFi disconnection";
     uploader->cancelUpload();
     holdUploadJob(false);
-    if (uploadDlg && uploadDlg->isVisible()) {
+    if (uploadDlg && uploadDlg->isOpen()) {
         uploadDlg->reject();
         qCDebug(lcMainWindow) << "[UploadDlg] Dialog rejected (WiFi disconnected)";
     }
+    if (isConfirmingCancel())
+        uploadCancelDlg->reject();
     showBox(tr("Upload Failed"), tr("WiFi disconnected"));
 }
 
@@ -1133,7 +1186,7 @@ void ScreeningPage::onScreeningUploadFailed(const QString &errorMsg)
                                  QStringLiteral("Upload failed: %1").arg(errorMsg));
     UploadTimer::instance().printReport();
     qCDebug(lcMainWindow) << "[VisionScreening] Upload failed:" << errorMsg;
-    if (uploadDlg && uploadDlg->isVisible()) {
+    if (uploadDlg && uploadDlg->isOpen()) {
         uploadDlg->reject();
         qCDebug(lcMainWindow) << "[UploadDlg] Dialog rejected (upload failed)";
     }
@@ -1183,7 +1236,7 @@ void ScreeningPage::onScreeningUploadFinished(const VisionScreeningUploader::Vis
                           << answer.displayLeftCylinder << answer.displayLeftAxis;
     qCDebug(lcMainWindow) << "[VisionScreening] Right eye:" << answer.displayRightSphere
                           << answer.displayRightCylinder << answer.displayRightAxis;
-    if (uploadDlg && uploadDlg->isVisible()) {
+    if (uploadDlg && uploadDlg->isOpen()) {
         uploadDlg->accept();
         qCDebug(lcMainWindow) << "[UploadDlg] Dialog accepted (upload success)";
     }

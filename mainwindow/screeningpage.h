@@ -137,6 +137,9 @@ private:
     bool lampOn();
 
     void applyAmbientLightSource(SensorReadings &r);
+    // Any modal box open (the road's own, a keypad, a warning): no automatic capture starts then.
+    static bool boxOpen();
+    void waitForBoxToClose();
     void onFocusAchieved(bool success);
     void onAutoCaptureDelayElapsed();
     void onAutoCaptureToggled();
@@ -179,6 +182,9 @@ private:
     ViewfinderOverlay *overlay = nullptr;
     QTimer *autoCaptureTimer = nullptr;
     bool autoCaptureEnabled = false;
+    // Focus came, or the second ran out, while a box was open: once it has closed, focus that
+    // still holds starts a fresh second.
+    bool autoCaptureAwaitsBox = false;
     // The fixed IR lamp (LED 3 held on by the lamp button); relaxes the light check.
     bool irLampOn = false;
     QMutex irStateMutex;

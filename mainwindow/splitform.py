@@ -7,6 +7,11 @@ ui_maindialog.h/.cpp: class Ui::MainDialog with every member of the one form und
 A deferred page's members are FormMember<T> (lazyform.h), which make the page when first used.
 
   splitform.py UIC FORM OUTDIR PAGE...
+
+uic's messages are printed, and any of them fails the build. An element at the form's root that
+names widgets of a deferred page (connections, tab stops, button groups) cannot be split and is
+refused, as is one the script does not know; declarations that a page's own uic run needs
+(custom widgets, includes, layout defaults) go into every piece.
 """
 import copy
 import re
@@ -17,10 +22,28 @@ import xml.etree.ElementTree as ET
 FORM_CLASS = 'MainDialog'
 MEMBER = re.compile(r'^    ((?:\w+::)*\w+) \*(\w+);$')
 
+# Root elements that stay with the frame and mean nothing to a page's piece.
+FRAME_ONLY = {'class', 'widget', 'resources', 'author', 'comment', 'exportmacro', 'designerdata', 'slots'}
+# Declarations that every piece's uic run needs as much as the frame's.
+COPIED_TO_PIECES = {'customwidgets', 'includes', 'layoutdefault', 'layoutfunction', 'pixmapfunction'}
+
+
+def fail(message):
+    sys.exit('splitform: ' + message)
+
 
 def run_uic(uic, ui_path, header_path, class_name):
     """uic, with the class renamed; the translation context stays the form's own."""
-    code = subprocess.run([uic, ui_path], check=True, capture_output=True, text=True).stdout
+    result = subprocess.run([uic, ui_path], capture_output=True, text=True)
+    # Whatever uic says is shown; a warning is a fault of the form and fails the build.
+    for stream in (result.stdout if result.returncode else '', result.stderr):
+        if stream:
+            sys.stderr.write(stream if stream.endswith('\n') else stream + '\n')
+    if result.returncode:
+        fail('uic failed on %s (exit status %d)' % (ui_path, result.returncode))
+    if result.stderr.strip():
+        fail('uic warned about %s; the form must build without warnings' % ui_path)
+    code = result.stdout
     code = re.sub(r'\bUi_%s\b' % FORM_CLASS, class_name, code)
     code = re.sub(r'\bUI_%s_H\b' % FORM_CLASS.upper(), class_name.upper() + '_H', code)
     code = re.sub(r'namespace Ui \{.*?\} // namespace Ui\n', '', code, flags=re.S)
@@ -40,6 +63,52 @@ def run_uic(uic, ui_path, header_path, class_name):
     return members
 
 
+def check_root_elements(form_path, root, pages, by_name):
+    """Refuses a root element that the split cannot carry; returns the ones pieces need."""
+    page_of = {}
+    for page in pages:
+        for w in by_name[page].iter():
+            if w.tag in ('widget', 'action', 'actiongroup', 'layout', 'spacer') and w.get('name'):
+                page_of.setdefault(w.get('name'), page)
+    group_users = {}
+    for page in pages:
+        for attribute in by_name[page].iter('attribute'):
+            if attribute.get('name') == 'buttonGroup':
+                group_users.setdefault(attribute.findtext('string'), page)
+
+    def refuse(element, what, names):
+        found = ['%s (%s)' % (n, page_of.get(n) or group_users.get(n)) for n in names]
+        fail('%s: <%s> at the form\'s root %s widgets of deferred pages, which the split cannot '
+             'carry: %s' % (form_path, element, what, ', '.join(found)))
+
+    needed = []
+    for element in root:
+        tag = element.tag
+        if tag in FRAME_ONLY:
+            continue
+        if tag in COPIED_TO_PIECES:
+            needed.append(element)
+        elif tag == 'connections':
+            names = [e.text for c in element.iter('connection')
+                     for e in (c.find('sender'), c.find('receiver')) if e is not None]
+            names = sorted({n for n in names if n in page_of})
+            if names:
+                refuse(tag, 'connects', names)
+        elif tag == 'tabstops':
+            names = sorted({t.text for t in element.iter('tabstop') if t.text in page_of})
+            if names:
+                refuse(tag, 'orders', names)
+        elif tag == 'buttongroups':
+            continue  # see below: a group is known by the buttons that name it
+        else:
+            fail('%s: <%s> at the form\'s root is not known to the split; it cannot say whether a '
+                 'page needs it' % (form_path, tag))
+    # A piece's uic run would make a group of its own for the buttons on its page.
+    if group_users:
+        refuse('buttongroups', 'groups buttons on', sorted(group_users))
+    return needed
+
+
 def main():
     uic, form_path, outdir, pages = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4:]
     tree = ET.parse(form_path)
@@ -47,7 +116,8 @@ def main():
     by_name = {w.get('name'): w for w in root.iter('widget')}
     missing = [p for p in pages if p not in by_name]
     if missing:
-        sys.exit('splitform: no page %s in %s' % (', '.join(missing), form_path))
+        fail('no page %s in %s' % (', '.join(missing), form_path))
+    needed = check_root_elements(form_path, root, pages, by_name)
 
     pieces = []
     for page in pages:
@@ -55,6 +125,8 @@ def main():
         piece = ET.Element('ui', {'version': root.get('version', '4.0')})
         ET.SubElement(piece, 'class').text = FORM_CLASS
         widget = ET.SubElement(piece, 'widget', {'class': element.get('class'), 'name': page})
+        for declaration in needed:
+            piece.append(copy.deepcopy(declaration))
         # The page keeps its place and size in the frame; all else it has is made with it.
         for child in list(element):
             if child.tag == 'property' and child.get('name') == 'geometry':
@@ -77,7 +149,8 @@ def main():
 
     names = [n for _, n in frame_members] + [n for _, _, ms in units for _, n in ms]
     if len(names) != len(set(names)):
-        sys.exit('splitform: a member name is used twice')
+        twice = sorted({n for n in names if names.count(n) > 1})
+        fail('a member name is used twice: %s' % ', '.join(twice))
 
     h = []
     h.append('// Generated by splitform.py from maindialog.ui; do not edit.')

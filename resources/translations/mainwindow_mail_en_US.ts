@@ -71,5 +71,15 @@ Failed records: %3</translation>
         <source>Successfully sent %1 records</source>
         <translation>Successfully sent %1 records</translation>
     </message>
+    <message>
+        <location filename="../../mainwindow/maindialog_mail.cpp"/>
+        <source>Info</source>
+        <translation>Info</translation>
+    </message>
+    <message>
+        <location filename="../../mainwindow/maindialog_mail.cpp"/>
+        <source>Success</source>
+        <translation>Success</translation>
+    </message>
 </context>
 </TS>

@@ -71,5 +71,15 @@ Registros fallidos: %3</translation>
         <source>Successfully sent %1 records</source>
         <translation>Se enviaron %1 registros correctamente</translation>
     </message>
+    <message>
+        <location filename="../../mainwindow/maindialog_mail.cpp"/>
+        <source>Info</source>
+        <translation>Información</translation>
+    </message>
+    <message>
+        <location filename="../../mainwindow/maindialog_mail.cpp"/>
+        <source>Success</source>
+        <translation>Éxito</translation>
+    </message>
 </context>
 </TS>

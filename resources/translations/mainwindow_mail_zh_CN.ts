@@ -71,5 +71,15 @@ Failed records: %3</source>
         <source>Successfully sent %1 records</source>
         <translation>成功发送 %1 条记录</translation>
     </message>
+    <message>
+        <location filename="../../mainwindow/maindialog_mail.cpp"/>
+        <source>Info</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <location filename="../../mainwindow/maindialog_mail.cpp"/>
+        <source>Success</source>
+        <translation>成功</translation>
+    </message>
 </context>
 </TS>

@@ -45,6 +45,16 @@ Update now?</translation>
         <source>Download cancelled</source>
         <translation>Download cancelled</translation>
     </message>
+    <message>
+        <location filename="../../mainwindow/maindialog_update.cpp"/>
+        <source>Confirm</source>
+        <translation>Confirm</translation>
+    </message>
+    <message>
+        <location filename="../../mainwindow/maindialog_update.cpp"/>
+        <source>Continue</source>
+        <translation>Continue</translation>
+    </message>
 </context>
 <context>
     <name>FirmwareUpgrader</name>

@@ -45,6 +45,16 @@ Update now?</source>
         <source>Download cancelled</source>
         <translation>下载已取消</translation>
     </message>
+    <message>
+        <location filename="../../mainwindow/maindialog_update.cpp"/>
+        <source>Confirm</source>
+        <translation>确认</translation>
+    </message>
+    <message>
+        <location filename="../../mainwindow/maindialog_update.cpp"/>
+        <source>Continue</source>
+        <translation>继续</translation>
+    </message>
 </context>
 <context>
     <name>FirmwareUpgrader</name>

@@ -46,6 +46,9 @@ private Q_SLOTS:
     void touchAnywhereRequestsCancel_data();
     void touchAnywhereRequestsCancel();
     void destroyedStopsTimer();
+    void setAsideUnderAQuestion();
+    void endedWhileSetAside_data();
+    void endedWhileSetAside();
 };
 
 void TestUploadDlg::createdWithTimerStopped()
@@ -220,6 +223,68 @@ void TestUploadDlg::destroyedStopsTimer()
     }
     QVERIFY(timer.isNull());
     QVERIFY(log.contains(QtDebugMsg, "[UploadDlg] Destroyed"));
+}
+
+// A question about the job covers the dialog: it is hidden meanwhile, its job's clock runs on, and
+// it comes back where the bar would be, with its own text.
+void TestUploadDlg::setAsideUnderAQuestion()
+{
+    UploadDlg dlg;
+    dlg.type = 1;
+    dlg.show();
+    tick(dlg, 12);
+    LogCapture log;
+    dlg.setAside(true);
+    QVERIFY(!dlg.isVisible());
+    QVERIFY(dlg.isOpen());
+    QVERIFY(dlg.isSetAside());
+    QVERIFY(tickTimer(dlg)->isActive());
+    QVERIFY(!log.contains("[UploadDlg] Timer stopped"));
+    tick(dlg, 5);
+
+    dlg.type = 9; // only a fresh show reads the type
+    dlg.setAside(false);
+    QVERIFY(dlg.isVisible());
+    QVERIFY(!dlg.isSetAside());
+    QCOMPARE(labelText(dlg, "labelTimer"), QStringLiteral("17%"));
+    QCOMPARE(barValue(dlg), 17);
+    QCOMPARE(labelText(dlg, "label"), QStringLiteral("File is downloading, Please wait..."));
+    QVERIFY(tickTimer(dlg)->isActive());
+    QCOMPARE(log.count("[UploadDlg] Timer started"), 0);
+    QVERIFY(log.contains(QtDebugMsg, "[UploadDlg] Shown again at 17%"));
+
+    // A hidden dialog is not set aside, and one not set aside is not put back.
+    dlg.hide();
+    dlg.setAside(true);
+    QVERIFY(!dlg.isOpen());
+    dlg.setAside(false);
+    QVERIFY(!dlg.isVisible());
+}
+
+void TestUploadDlg::endedWhileSetAside_data()
+{
+    QTest::addColumn<QString>("end");
+    QTest::newRow("accept") << "accept";
+    QTest::newRow("reject") << "reject";
+    QTest::newRow("close") << "close";
+}
+
+// The job ends while its question is open: the dialog is done for good.
+void TestUploadDlg::endedWhileSetAside()
+{
+    QFETCH(QString, end);
+    UploadDlg dlg;
+    dlg.show();
+    tick(dlg, 4);
+    dlg.setAside(true);
+    LogCapture log;
+    QVERIFY(QMetaObject::invokeMethod(&dlg, end.toLatin1().constData()));
+    QVERIFY(!dlg.isOpen());
+    QVERIFY(!dlg.isSetAside());
+    QVERIFY(!tickTimer(dlg)->isActive());
+    QVERIFY(log.contains(QtDebugMsg, "[UploadDlg] Timer stopped at 4%"));
+    dlg.setAside(false);
+    QVERIFY(!dlg.isVisible());
 }
 
 QTEST_MAIN(TestUploadDlg)

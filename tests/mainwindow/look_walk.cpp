@@ -294,10 +294,46 @@ void walkPrinterSearch(Walk &walk, const QString &tag, const std::function<void(
     setMode(before);
 }
 
+// The search the device makes on its own (as after start-up), held in the stand-in printer until
+// the pictures are taken: the page shows that it runs; a press makes its result the operator's, and
+// the device list opens when it ends.
+void walkOwnPrinterSearch(Walk &walk, MainDialog *window, const QString &tag)
+{
+    QFile mode(platform::devicePath(QStringLiteral("/bt/scan")));
+    const QByteArray before = mode.open(QIODevice::ReadOnly) ? mode.readAll() : QByteArray();
+    mode.close();
+    const auto setMode = [&mode](const QByteArray &text) {
+        if (mode.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            mode.write(text);
+        mode.close();
+    };
+    const QString release = platform::devicePath(QStringLiteral("/bt/release"));
+    QFile::remove(release);
+    setMode("held\n");
+    BluetoothPrinterService *service = MainDialogTestAccess::btPrinterService(window);
+    MainDialogTestAccess::printerPage(window)->start();
+    Walk::waitFor([service] { return service->isScanning(); });
+    walk.shot(tag + QStringLiteral("_own_search"));
+    walk.press(QStringLiteral("buttonScanPrinter"));
+    walk.shot(tag + QStringLiteral("_own_search_pressed"));
+    bool closed = false;
+    walk.expect(tag + QStringLiteral("_own_search_list"), nullptr, [&closed](QWidget *d) {
+        Walk::reject(d);
+        closed = true;
+    });
+    QFile(release).open(QIODevice::WriteOnly);
+    Walk::waitFor([&closed] { return closed; });
+    walk.shot(tag + QStringLiteral("_own_search_found"));
+    Walk::waitFor([service] { return !service->isScanning() && !service->isBindBusy(); });
+    QFile::remove(release);
+    setMode(before);
+}
+
 // The printer part of the machine-ID page with the stand-in printer "POS-58": search, the device
 // list, the bound printer, a test page and the cloud printer type.
-void walkPrinter(Walk &walk)
+void walkPrinter(Walk &walk, MainDialog *window)
 {
+    walkOwnPrinterSearch(walk, window, QStringLiteral("printer"));
     walkPrinterSearch(walk, QStringLiteral("printer"), [](QWidget *d) {
         auto *list = qobject_cast<BtListDlg *>(d);
         list->selectedRow = 0;
@@ -596,7 +632,7 @@ void walkEnglish(Walk &walk, MainDialog *window)
 
     walk.press(QStringLiteral("buttonMachineID"));
     walk.shot(QStringLiteral("machineid"));
-    walkPrinter(walk);
+    walkPrinter(walk, window);
     walk.press(QStringLiteral("buttonMachineIDReturn"));
 
     walk.press(QStringLiteral("buttonParam"));
@@ -719,6 +755,7 @@ void walkResult(Walk &walk, MainDialog *window)
 }
 
 int wifiRow(MainDialog *window, const QString &ssid);
+void walkUpdateQuestions(Walk &walk, MainDialog *window, const QString &tag);
 
 void walkLanguage(Walk &walk, MainDialog *window, const QString &languageButton, const QString &tag)
 {
@@ -729,8 +766,10 @@ void walkLanguage(Walk &walk, MainDialog *window, const QString &languageButton,
     walk.shot(tag + QStringLiteral("_setup"));
     walk.modal(QStringLiteral("buttonUpdate"), tag + QStringLiteral("_update_offer"), nullptr,
                [](QWidget *d) { Walk::clickIn(d, QStringLiteral("buttonRight1")); });
+    walkUpdateQuestions(walk, window, tag);
     walk.press(QStringLiteral("buttonMachineID"));
     walk.shot(tag + QStringLiteral("_machineid"));
+    walkOwnPrinterSearch(walk, window, tag + QStringLiteral("_printer"));
     walkPrinterSearch(walk, tag + QStringLiteral("_printer"), Walk::reject);
     walk.press(QStringLiteral("buttonMachineIDReturn"));
     walk.press(QStringLiteral("buttonWIFI"));
@@ -747,6 +786,8 @@ void walkLanguage(Walk &walk, MainDialog *window, const QString &languageButton,
     walk.press(QStringLiteral("buttonHistory"));
     walk.waitOrSay([&] { return walk.historyListed(); }, QStringLiteral("the history list"));
     walk.shot(tag + QStringLiteral("_history"));
+    walk.modal(QStringLiteral("buttonHistoryExport"),
+               tag + QStringLiteral("_history_mail_nothing_checked_box"), nullptr, Walk::reject);
     walkBatchMail(walk, window, tag + QLatin1Char('_'));
     walk.press(QStringLiteral("buttonHistoryReturn"));
     walk.press(QStringLiteral("buttonExtended"));
@@ -1006,6 +1047,8 @@ private:
     QString md5;
 };
 
+void walkCancelQuestions(Walk &walk, MainDialog *window, const QString &prefix);
+
 // The software update on the setup page: every box and the progress dialog, ending with a
 // successful update (after which the application would end and be started again).
 void walkUpdate(Walk &walk, MainDialog *window)
@@ -1063,28 +1106,22 @@ void walkUpdate(Walk &walk, MainDialog *window)
     walk.modal(QStringLiteral("buttonUpdate"), QStringLiteral("update_network_error"), nullptr, ok);
     shotsDone(1);
 
-    // A slow link: a touch on the progress dialog cancels the download.
+    // A slow link: a touch on the progress dialog asks; "Continue" goes on, "Confirm" cancels.
     site.offer(QStringLiteral("1.0.8"));
     site.slow(true);
     walk.expect(QStringLiteral("update_offer_slow"), nullptr, yes);
     walk.press(QStringLiteral("buttonUpdate"));
     walk.waitFor([window] {
-        auto *progress = window->findChild<UploadDlg *>();
+        UploadDlg *progress = MainDialogTestAccess::uploadDlg(window);
         return progress && progress->isVisible() && QApplication::activeModalWidget() == progress;
     });
     walk.shot(QStringLiteral("update_downloading_slowly"));
-    walk.expect(QStringLiteral("update_cancel_question"), nullptr, [&walk, ok](QWidget *d) {
-        walk.expect(QStringLiteral("update_cancelled"), nullptr, ok);
-        Walk::clickIn(d, QStringLiteral("buttonLeft1"));
-    });
-    for (UploadDlg *progress : window->findChildren<UploadDlg *>()) {
-        if (progress->isVisible())
-            QTest::mouseClick(progress, Qt::LeftButton);
-    }
-    shotsDone(4);
+    walkCancelQuestions(walk, window, QString());
+    shotsDone(6);
     site.slow(false);
 
-    // The progress dialog is modal too: the next box is watched for only once it shows.
+    // The package comes in full while the cancel question is open: nothing is installed until the
+    // answer, and "Continue" installs it.
     site.offer(QStringLiteral("1.0.8"));
     walk.expect(QStringLiteral("update_offer_again"), nullptr, [&site, yes](QWidget *d) {
         site.hold(true);
@@ -1092,12 +1129,60 @@ void walkUpdate(Walk &walk, MainDialog *window)
     });
     walk.press(QStringLiteral("buttonUpdate"));
     walk.waitFor([window] {
-        auto *progress = window->findChild<UploadDlg *>();
+        UploadDlg *progress = MainDialogTestAccess::uploadDlg(window);
         return progress && progress->isVisible() && QApplication::activeModalWidget() == progress;
     });
+    walk.inside([&walk, &site, window](QWidget *question) {
+        site.hold(false);
+        Walk::waitFor([window] {
+            return MainDialogTestAccess::firmwareUpgrader(window)->state() == FirmwareUpgrader::Idle;
+        });
+        walk.shot(QStringLiteral("update_cancel_question_package_in"));
+        Walk::clickIn(question, QStringLiteral("buttonRight1"));
+    });
+    QTest::mouseClick(MainDialogTestAccess::uploadDlg(window), Qt::LeftButton);
     walk.expect(QStringLiteral("update_complete"), nullptr, ok);
-    site.hold(false);
-    shotsDone(2);
+    shotsDone(3);
+}
+
+// The cancel question of a running (slow) download, over its progress box: "Continue" (the box is
+// back), then "Confirm" and the box that says the download is cancelled.
+void walkCancelQuestions(Walk &walk, MainDialog *window, const QString &prefix)
+{
+    UploadDlg *progress = MainDialogTestAccess::uploadDlg(window);
+    walk.inside([&walk, prefix](QWidget *question) {
+        walk.shot(prefix + QStringLiteral("update_cancel_question"));
+        Walk::clickIn(question, QStringLiteral("buttonRight1"));
+    });
+    QTest::mouseClick(progress, Qt::LeftButton);
+    walk.shot(prefix + QStringLiteral("update_progress_after_continue"));
+    walk.inside([&walk, prefix](QWidget *question) {
+        walk.shot(prefix + QStringLiteral("update_cancel_question_again"));
+        walk.expect(prefix + QStringLiteral("update_cancelled"), nullptr,
+                    [](QWidget *d) { Walk::clickIn(d, QStringLiteral("buttonMiddle1")); });
+        Walk::clickIn(question, QStringLiteral("buttonLeft1"));
+    });
+    QTest::mouseClick(progress, Qt::LeftButton);
+    Walk::waitFor([] { return !QApplication::activeModalWidget(); });
+}
+
+// The download's cancel question in the language of the walk, on a slow link.
+void walkUpdateQuestions(Walk &walk, MainDialog *window, const QString &tag)
+{
+    const UpdateSite site;
+    if (!site.isValid())
+        return;
+    site.offer(QStringLiteral("1.0.8"));
+    site.slow(true);
+    walk.inside([](QWidget *offer) { Walk::clickIn(offer, QStringLiteral("buttonLeft1")); });
+    walk.press(QStringLiteral("buttonUpdate"));
+    walk.waitFor([window] {
+        UploadDlg *progress = MainDialogTestAccess::uploadDlg(window);
+        return progress && progress->isVisible() && QApplication::activeModalWidget() == progress;
+    });
+    walk.shot(tag + QStringLiteral("_update_downloading"));
+    walkCancelQuestions(walk, window, tag + QLatin1Char('_'));
+    site.slow(false);
 }
 
 } // namespace

@@ -189,6 +189,7 @@ public:
     // Printer page and printing.
     static BluetoothPrinterService *btPrinterService(MainDialog *w) { return w->btPrinterService; }
     static BtLinkWarmer *btLinkWarmer(MainDialog *w) { return w->btLinkWarmer; }
+    static PrinterPage *printerPage(MainDialog *w) { return w->printerPage; }
     static qint64 &lastBtScanFinishedMs(MainDialog *w) { return w->printerPage->lastBtScanFinishedMs; }
     static void updatePrinterPage(MainDialog *w) { w->updatePrinterPage(); }
     // The page on its own (driven without a window).

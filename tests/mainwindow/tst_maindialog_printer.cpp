@@ -12,6 +12,7 @@
 #include "logcapture.h"
 #include "maindialogfixture.h"
 #include "modalanswerer.h"
+#include "printjobpool.h"
 #include "programrunner.h"
 #include "uploaddlg.h"
 
@@ -19,8 +20,12 @@
 #include <QPainter>
 #include <QProcess>
 #include <QPushButton>
+#include <QSemaphore>
 #include <QTableWidget>
+#include <QThreadPool>
+#include <QtConcurrent>
 #include <QtTest>
+#include <memory>
 
 namespace {
 
@@ -109,6 +114,7 @@ private slots:
     void failedBindShowsItsBoxAndScansAgain();
     void keypadBindWhileBinding();
     void cancelledPrintShowsNoBox();
+    void printQuestionStandsAlone();
     void cloudResultPrint_data();
     void cloudResultPrint();
 };
@@ -466,6 +472,65 @@ void TestMainDialogPrinter::cancelledPrintShowsNoBox()
     QVERIFY(log.contains(QStringLiteral(
         "[Bluetooth] Print finished after user cancel, result suppressed: Printer not connected")));
     QTRY_VERIFY(!noBox.answered());
+}
+
+// The print's cancel question stands alone: the progress box is hidden under it and comes back
+// after "Continue"; a print that ends while the question shows closes the question too.
+void TestMainDialogPrinter::printQuestionStandsAlone()
+{
+    MainDialogFixture f;
+    QVERIFY(f.isValid());
+    f.setConfig(QStringLiteral("printer/type"), QStringLiteral("WiFi"));
+    MainDialog *w = f.create();
+    // The print job waits on its pool until the test lets it go; then it fails (nothing bound).
+    const auto jobMayRun = std::make_shared<QSemaphore>();
+    QtConcurrent::run(printJobPool(), [jobMayRun] { jobMayRun->acquire(); });
+    struct Release
+    {
+        std::shared_ptr<QSemaphore> semaphore;
+        ~Release() { semaphore->release(); }
+    } release { jobMayRun };
+    MainDialogTestAccess::config(w).printerType = PrinterBT;
+    MainDialogTestAccess::config(w).btId = pos58;
+    MainDialogTestAccess::screeningPage(w)->showResult(someResult());
+    MainDialogTestAccess::navigator(w)->navigateTo(PageID::Result);
+    QTest::mouseClick(f.ui()->buttonPrintResult, Qt::LeftButton);
+    auto *progress = w->findChild<UploadDlg *>();
+    QVERIFY(progress && progress->isVisible());
+
+    bool hidden = false;
+    ModalAnswerer goOn([&](QWidget *dialog) {
+        hidden = !progress->isVisible() && progress->isOpen();
+        QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("buttonRight1")), Qt::LeftButton);
+    });
+    QTest::mouseClick(progress, Qt::LeftButton);
+    QVERIFY(goOn.answered());
+    QVERIFY(hidden);
+    QVERIFY(progress->isVisible());
+    QCOMPARE(w->runningJobs(), 1);
+
+    // Asked again; the print fails while the question shows: the question goes, and the failure's
+    // box follows.
+    QString failure;
+    bool questionClosed = false;
+    ModalAnswerer ask([&](QWidget *dialog) {
+        ModalAnswerer box(
+            [&failure](QWidget *b) {
+                failure = b->findChild<QLabel *>(QStringLiteral("labelTitle"))->text() + QLatin1Char('|')
+                    + b->findChild<QLabel *>(QStringLiteral("labelMsg"))->text();
+                QTest::mouseClick(b->findChild<QPushButton *>(QStringLiteral("buttonMiddle1")),
+                                  Qt::LeftButton);
+            },
+            30000);
+        jobMayRun->release();
+        questionClosed = waitUntil([&] { return !dialog->isVisible() && box.answered(); }, 30000);
+    });
+    QTest::mouseClick(progress, Qt::LeftButton);
+    QVERIFY(ask.answered());
+    QVERIFY(questionClosed);
+    QCOMPARE(failure, QStringLiteral("Error|Printer not connected"));
+    QVERIFY(!progress->isOpen());
+    QCOMPARE(w->runningJobs(), 0);
 }
 
 void TestMainDialogPrinter::cloudResultPrint_data()

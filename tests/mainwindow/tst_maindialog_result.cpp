@@ -383,6 +383,25 @@ void TestMainDialogResult::confirmedCancelIgnoresLateResult()
     MainDialogTestAccess::screeningPage(w)->onRecordingFinished(
         makeFile(dir, QStringLiteral("big.avi"), 20 * 1024 * 1024));
     QVERIFY(VisionScreeningUploader::instance()->isUploading());
+    // "Continue": the question stands alone, the progress box hidden under it and back after it.
+    UploadDlg *progress = MainDialogTestAccess::uploadDlg(w);
+    QVERIFY(progress->isVisible());
+    bool hidden = false;
+    {
+        ModalAnswerer goOn(
+            [&](QWidget *dialog) {
+                hidden = !progress->isVisible() && progress->isOpen();
+                QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("buttonRight1")),
+                                  Qt::LeftButton);
+            },
+            30000);
+        MainDialogTestAccess::uploadDlgCancelRequested(w);
+        QVERIFY(goOn.answered());
+    }
+    QVERIFY(hidden);
+    QVERIFY(progress->isVisible());
+    QVERIFY(VisionScreeningUploader::instance()->isUploading());
+
     ModalAnswerer answer(ModalAnswerer::clickButton(QStringLiteral("buttonLeft")), 30000);
     MainDialogTestAccess::uploadDlgCancelRequested(w);
     QVERIFY(answer.answered());

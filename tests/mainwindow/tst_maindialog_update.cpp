@@ -30,6 +30,8 @@ public:
     }
 
     QStringList boxes;
+    // The captions of each two-button box, as "left|right".
+    QStringList captions;
 
 private:
     void answer()
@@ -46,8 +48,11 @@ private:
         else
             boxes << label("labelTitle") + QLatin1Char('|') + label("labelMsg");
         QString button = QStringLiteral("buttonMiddle1");
-        // The offer is the one box with two buttons.
+        // The offer (and a cancel question) are the boxes with two buttons.
         if (!box->findChild<QPushButton *>(QStringLiteral("buttonLeft1"))->isHidden()) {
+            captions << box->findChild<QPushButton *>(QStringLiteral("buttonLeft1"))->text()
+                    + QLatin1Char('|')
+                    + box->findChild<QPushButton *>(QStringLiteral("buttonRight1"))->text();
             if (acceptOffer && beforeAccepting)
                 beforeAccepting();
             button = acceptOffer ? QStringLiteral("buttonLeft1") : QStringLiteral("buttonRight1");
@@ -81,6 +86,8 @@ private Q_SLOTS:
     void progressIsLogged();
     void cancelledDownload_data();
     void cancelledDownload();
+    void questionHoldsTheInstall_data();
+    void questionHoldsTheInstall();
     void boxesSpeakTheLanguage_data();
     void boxesSpeakTheLanguage();
 
@@ -368,21 +375,26 @@ void TestMainDialogUpdate::cancelledDownload_data()
 {
     QTest::addColumn<QString>("locale");
     QTest::addColumn<QStringList>("boxes");
+    QTest::addColumn<QStringList>("captions");
     QTest::newRow("en_US") << "en_US"
                            << QStringList { "System Update|New version: 1.0.8\nUpdate now?",
-                                            "Cancel Download?|", "System Update|Download cancelled" };
+                                            "Cancel Download?|", "System Update|Download cancelled" }
+                           << QStringList { "Yes|No", "Confirm|Continue" };
     QTest::newRow("zh_CN") << "zh_CN"
                            << QStringList { "系统更新|新版本：1.0.8\n立即更新？", "取消下载？|",
-                                            "系统更新|下载已取消" };
+                                            "系统更新|下载已取消" }
+                           << QStringList { "是|否", "确认|继续" };
     QTest::newRow("es_ES") << "es_ES"
                            << QStringList { "Actualización|Nueva versión: 1.0.8\n¿Actualizar ahora?",
-                                            "¿Cancelar descarga?|", "Actualización|Descarga cancelada" };
+                                            "¿Cancelar descarga?|", "Actualización|Descarga cancelada" }
+                           << QStringList { "Sí|No", "Confirmar|Continuar" };
 }
 
 void TestMainDialogUpdate::cancelledDownload()
 {
     QFETCH(QString, locale);
     QFETCH(QStringList, boxes);
+    QFETCH(QStringList, captions);
     // A package that takes a while over a slow link (32 KB a second).
     UpdateServer::Package big;
     QByteArray payload(512 * 1024, '\0');
@@ -414,6 +426,7 @@ void TestMainDialogUpdate::cancelledDownload()
     QVERIFY(downloading && progress);
     QVERIFY(ended);
     QCOMPARE(answerer.boxes, boxes);
+    QCOMPARE(answerer.captions, captions);
 
     // The download has ended and its partial package is gone; nothing was installed.
     QCOMPARE(MainDialogTestAccess::firmwareUpgrader(w)->state(), FirmwareUpgrader::Idle);
@@ -423,6 +436,102 @@ void TestMainDialogUpdate::cancelledDownload()
     QVERIFY(!w->isUpdateRunning());
     QVERIFY(fixture->deviceRoot().read(QStringLiteral("/root/app/VERSION")).isEmpty());
     QVERIFY(log.contains(QStringLiteral("[OTA] User cancelled the download")));
+}
+
+void TestMainDialogUpdate::questionHoldsTheInstall_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<bool>("installs");
+    QTest::newRow("Confirm") << "buttonLeft1" << false;
+    QTest::newRow("Continue") << "buttonRight1" << true;
+}
+
+// The package comes in full while the operator is still asked "Cancel Download?": nothing is
+// installed until the answer. "Confirm" cancels; "Continue" installs then. The progress box is hidden
+// while the question shows and comes back after "Continue".
+void TestMainDialogUpdate::questionHoldsTheInstall()
+{
+    QFETCH(QString, button);
+    QFETCH(bool, installs);
+    publishGood();
+    MainDialog *w = createWindow();
+    LogCapture log;
+    const auto title = [](QWidget *box) {
+        auto *alone = box->findChild<QLabel *>(QStringLiteral("labelTitleMsg"));
+        return alone->isVisible() ? alone->text()
+                                  : box->findChild<QLabel *>(QStringLiteral("labelTitle"))->text();
+    };
+    const auto press = [](QWidget *box, const QString &name) {
+        QTest::mouseClick(box->findChild<QPushButton *>(name), Qt::LeftButton);
+    };
+
+    // Yes to the offer; the server keeps the package back until the question is open.
+    ModalAnswerer offer([&](QWidget *box) {
+        server->hold(true);
+        press(box, QStringLiteral("buttonLeft1"));
+    });
+    fixture->ui()->buttonUpdate->click();
+    QVERIFY(waitUntil([&] { return offer.answered() && w->isUpdateRunning(); }, 20000));
+    UploadDlg *progress = MainDialogTestAccess::uploadDlg(w);
+    FirmwareUpgrader *upgrader = MainDialogTestAccess::firmwareUpgrader(w);
+    QCOMPARE(upgrader->state(), FirmwareUpgrader::DownloadingFirmware);
+    QSignalSpy downloaded(upgrader, &FirmwareUpgrader::downloadCompleted);
+
+    QStringList endBoxes;
+    ModalAnswerer end(
+        [&](QWidget *box) {
+            endBoxes << box->findChild<QLabel *>(QStringLiteral("labelMsg"))->text();
+            press(box, QStringLiteral("buttonMiddle1"));
+        },
+        120000, [&](QWidget *box) { return title(box) == QLatin1String("System Update"); });
+    bool progressHidden = false;
+    bool came = false;
+    FirmwareUpgrader::State stateAfterDownload = FirmwareUpgrader::ExecutingUpgrade;
+    QByteArray installedWhileAsked = "?";
+    ModalAnswerer question(
+        [&](QWidget *box) {
+            progressHidden = !progress->isVisible() && progress->isOpen();
+            server->hold(false);
+            came = waitUntil([&] { return downloaded.count() == 1; }, 30000);
+            stateAfterDownload = upgrader->state();
+            installedWhileAsked = fixture->deviceRoot().read(QStringLiteral("/root/app/VERSION"));
+            press(box, button);
+        },
+        60000, [&](QWidget *box) { return title(box) == QLatin1String("Cancel Download?"); });
+    QTest::mouseClick(progress, Qt::LeftButton);
+    QVERIFY(question.answered());
+    QVERIFY(came);
+    QCOMPARE(downloaded.at(0).at(0).toBool(), true);
+    QVERIFY(progressHidden);
+    QCOMPARE(stateAfterDownload, FirmwareUpgrader::Idle);
+    QCOMPARE(installedWhileAsked, QByteArray());
+    QVERIFY(log.contains(QStringLiteral(
+        "[OTA] Download finished while the cancel question is open; the installation waits for the answer")));
+
+    if (!installs) {
+        QVERIFY(end.answered());
+        QCOMPARE(endBoxes, QStringList { "Download cancelled" });
+        QCOMPARE(upgrader->state(), FirmwareUpgrader::Idle);
+        QVERIFY(!progress->isOpen());
+        QCOMPARE(w->runningJobs(), 0);
+        QVERIFY(!w->isUpdateRunning());
+        QVERIFY(fixture->deviceRoot().read(QStringLiteral("/root/app/VERSION")).isEmpty());
+        return;
+    }
+    // The progress box is back while the package installs; then the application is asked to end one
+    // second after the success box (this loop stands for its event loop).
+    QVERIFY(progress->isVisible());
+    QVERIFY(w->isUpdateRunning());
+    QTimer bound;
+    bound.setSingleShot(true);
+    connect(&bound, &QTimer::timeout, [] { QCoreApplication::exit(7); });
+    bound.start(60000);
+    QCOMPARE(QCoreApplication::exec(), 0);
+    QCOMPARE(endBoxes, QStringList { "Update complete, restarting..." });
+    QCOMPARE(upgrader->state(), FirmwareUpgrader::Completed);
+    QCOMPARE(fixture->deviceRoot().read(QStringLiteral("/root/app/VERSION")), QByteArray("1.0.8\n"));
+    QVERIFY(!progress->isOpen());
+    QCOMPARE(w->runningJobs(), 0);
 }
 
 void TestMainDialogUpdate::boxesSpeakTheLanguage_data()

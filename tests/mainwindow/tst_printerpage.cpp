@@ -93,6 +93,7 @@ private Q_SLOTS:
 
     void searchListsBindsAndStaysReadable();
     void goodSearchEndedByUsStands();
+    void pressDuringTheDevicesOwnSearchTakesItsResult();
     void cloudResultPrint();
 
 private:
@@ -240,6 +241,51 @@ void TestPrinterPage::goodSearchEndedByUsStands()
     QCOMPARE(MainDialogTestAccess::lastBtDevices(page.get()).size(), 1);
     QVERIFY(ui->buttonPrinterSelect->isVisibleTo(host.get()));
     QVERIFY(ui->buttonScanPrinter->isEnabled());
+}
+
+// The search the device makes after start-up, held in the stand-in for as long as the test needs
+// it: the page shows that it runs, and a press during it makes its result the operator's (the list
+// and the found message when it ends), without a second search that would end it early.
+void TestPrinterPage::pressDuringTheDevicesOwnSearchTakesItsResult()
+{
+    QVERIFY(root->write(QStringLiteral("/bt/scan"), "held\n"));
+    // The stand-in ends the search, not the scan time.
+    MainDialogTestAccess::setScanDurationMs(page.get(), 600000);
+    page->start();
+    QVERIFY(service->isScanning());
+    navigator->navigateTo(PageID::MachineID);
+    page->updatePrinterPage();
+    QPushButton *scan = ui->buttonScanPrinter;
+    QCOMPARE(scan->text(), QStringLiteral("Searching…"));
+    QVERIFY(scan->isEnabled());
+    QCOMPARE(ui->labelPrinterIDDesp->text(), QStringLiteral("Select a printer or enter its ID"));
+
+    QString listed;
+    ModalAnswerer list([&](QWidget *dialog) {
+        listed = dialog->findChild<QTableWidget *>()->item(0, 0)->text();
+        qobject_cast<BtListDlg *>(dialog)->done(0);
+    });
+    // The press (the window connects the button to this).
+    page->onScanPrinterClicked();
+    QVERIFY(!scan->isEnabled());
+    QCOMPARE(scan->text(), QStringLiteral("Searching…"));
+    QCOMPARE(ui->labelPrinterIDDesp->text(), QStringLiteral("Searching for printers…"));
+    // The page shown again meanwhile says the same.
+    page->updatePrinterPage();
+    QCOMPARE(scan->text(), QStringLiteral("Searching…"));
+    QVERIFY(!scan->isEnabled());
+    QCOMPARE(ui->labelPrinterIDDesp->text(), QStringLiteral("Searching for printers…"));
+    QVERIFY(service->isScanning());
+
+    QVERIFY(root->write(QStringLiteral("/bt/release"), QByteArray()));
+    QTRY_VERIFY_WITH_TIMEOUT(list.answered(), 30000);
+    QCOMPARE(listed, QStringLiteral("POS-58"));
+    QCOMPARE(ui->labelPrinterIDDesp->text(), QStringLiteral("Found 1 printer"));
+    QCOMPARE(scan->text(), QStringLiteral("Search Printer"));
+    QVERIFY(scan->isEnabled());
+    // One search program ran.
+    QCOMPARE(root->calls(QStringLiteral("bluetoothctl")).count(QStringLiteral("bluetoothctl")), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(!warmer->isPaused(), 30000);
 }
 
 void TestPrinterPage::cloudResultPrint()

@@ -8,11 +8,13 @@
 #include "hostmediakit.h"
 #include "logcapture.h"
 #include "maindialogfixture.h"
+#include "mediakit.h"
 #include "modalanswerer.h"
 #include "stderrcapture.h"
 
 #include <QDialog>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
@@ -402,6 +404,53 @@ private slots:
         timer->stop();
         QVERIFY(QMetaObject::invokeMethod(timer, "timeout"));
         QCOMPARE(captures, 1);
+    }
+
+    // With AUTO ON, the box of a failed recording holds the automatic capture back: the sensors run
+    // on behind it, and focus held there for well over a second starts no capture (none under the
+    // box, none inside the failed capture still on the stack). Once the box has closed, focus that
+    // holds captures again.
+    void boxOfTheRoadHoldsAutomaticCaptureBack()
+    {
+        openCameraWithPreview();
+        QTest::mouseClick(ui->buttonFocusAuto, Qt::LeftButton);
+        QTimer *timer = MainDialogTestAccess::autoCaptureTimer(page.get());
+        VideoRecorder *rec = MainDialogTestAccess::recorder(page.get());
+        hostkit::injectFailure("AW_MPI_VENC_CreateChn", mppErrorCode(MppModuleVenc, MppErrNoMemory));
+        LogCapture log;
+        QString title;
+        bool heldBack = false;
+        bool timerBehindBox = true;
+        int capturesBehindBox = -1;
+        ModalAnswerer box([&](QWidget *dialog) {
+            title = dialog->findChild<QLabel *>("labelTitle")->text();
+            page->onSensorReadingsUpdated(inPosition());
+            heldBack = log.contains("[AutoCapture] A box is open: no capture until it has closed");
+            timerBehindBox = timer->isActive();
+            QElapsedTimer held;
+            held.start();
+            while (held.elapsed() < 2500) {
+                page->onSensorReadingsUpdated(inPosition());
+                QTest::qWait(50);
+            }
+            capturesBehindBox = log.count("[Camera] Test button clicked") - 1;
+            QTest::mouseClick(dialog->findChild<QPushButton *>("buttonMiddle1"), Qt::LeftButton);
+        });
+        // The capture whose recording cannot be prepared: its box comes from inside the sequence.
+        QTest::mouseClick(ui->buttonPhoto, Qt::LeftButton);
+        QVERIFY(box.answered());
+        QCOMPARE(title, QStringLiteral("Recording Error"));
+        QVERIFY(heldBack);
+        QVERIFY(!timerBehindBox);
+        QCOMPARE(capturesBehindBox, 0);
+        QVERIFY(!rec->isRecording());
+
+        // The box has closed: focus still held starts a fresh second, then a capture that records.
+        page->onSensorReadingsUpdated(inPosition());
+        QVERIFY(timer->isActive());
+        QTRY_VERIFY_WITH_TIMEOUT(rec->isRecording(), 20000);
+        QVERIFY(log.contains("[AutoCapture] Focus confirmed after delay, triggering capture"));
+        QCOMPARE(log.count("[Camera] Test button clicked"), 2);
     }
 
     // The result is made once from the answer: the person, the values and the one judgement, the
