@@ -4,7 +4,7 @@
 <context>
     <name>HistoryManager</name>
     <message>
-        <location filename="../../core/historymanager.cpp" line="+83"/>
+        <location filename="../../core/historymanager.cpp" line="+149"/>
         <source>Invalid record data</source>
         <translation>无效的记录数据</translation>
     </message>
@@ -15,9 +15,9 @@
     </message>
     <message>
         <location line="+6"/>
-        <location line="+25"/>
-        <location line="+234"/>
-        <location line="+30"/>
+        <location line="+36"/>
+        <location line="+365"/>
+        <location line="+34"/>
         <location line="+7"/>
         <location line="+6"/>
         <location line="+11"/>
@@ -25,7 +25,7 @@
         <translation>无法打开文件：%1</translation>
     </message>
     <message>
-        <location line="-184"/>
+        <location line="-250"/>
         <source>Cannot remove file</source>
         <translation>无法删除文件</translation>
     </message>
@@ -33,7 +33,7 @@
 <context>
     <name>HistoryTableModel</name>
     <message>
-        <location filename="../../core/historytablemodel.cpp" line="+40"/>
+        <location filename="../../core/historytablemodel.cpp" line="+41"/>
         <source>Male</source>
         <translation>男</translation>
     </message>
@@ -43,7 +43,7 @@
         <translation>女</translation>
     </message>
     <message>
-        <location line="+42"/>
+        <location line="+43"/>
         <source>Select</source>
         <translation>选择</translation>
     </message>

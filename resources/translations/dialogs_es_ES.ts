@@ -351,7 +351,7 @@
         <translation>0%</translation>
     </message>
     <message>
-        <location filename="../../dialogs/uploaddlg.cpp" line="+64"/>
+        <location filename="../../dialogs/uploaddlg.cpp" line="+111"/>
         <source>Data is processing, Please wait...</source>
         <translation>Procesando datos, por favor espere...</translation>
     </message>

@@ -4,7 +4,7 @@
 <context>
     <name>HistoryPage</name>
     <message>
-        <location filename="../../mainwindow/historypage.cpp" line="+159"/>
+        <location filename="../../mainwindow/historypage.cpp" line="+175"/>
         <source>Searching...</source>
         <translation>Searching...</translation>
     </message>
@@ -15,24 +15,24 @@
     </message>
     <message>
         <location line="+78"/>
-        <location line="+68"/>
+        <location line="+70"/>
         <source>No Record Selected</source>
         <translation>No Record Selected</translation>
     </message>
     <message>
-        <location line="-68"/>
-        <location line="+68"/>
+        <location line="-70"/>
+        <location line="+70"/>
         <location line="+4"/>
         <location line="+7"/>
         <location line="+6"/>
         <location line="+5"/>
         <location line="+5"/>
-        <location line="+65"/>
+        <location line="+68"/>
         <source>OK</source>
         <translation>OK</translation>
     </message>
     <message>
-        <location line="-151"/>
+        <location line="-160"/>
         <source>Delete Records</source>
         <translation>Delete Records</translation>
     </message>
@@ -42,17 +42,17 @@
         <translation>Delete %1 user(s) and all records?</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="+0"/>
         <source>Yes</source>
         <translation>Yes</translation>
     </message>
     <message>
-        <location line="+0"/>
+        <location line="+1"/>
         <source>No</source>
         <translation>No</translation>
     </message>
     <message>
-        <location line="+62"/>
+        <location line="+68"/>
         <source>Please select ONE record</source>
         <translation>Please select ONE record</translation>
     </message>
@@ -61,12 +61,12 @@
         <location line="+6"/>
         <location line="+5"/>
         <location line="+5"/>
-        <location line="+65"/>
+        <location line="+68"/>
         <source>Error</source>
         <translation>Error</translation>
     </message>
     <message>
-        <location line="-81"/>
+        <location line="-84"/>
         <source>Invalid record selection</source>
         <translation>Invalid record selection</translation>
     </message>
@@ -86,7 +86,7 @@
         <translation>Birth date is empty</translation>
     </message>
     <message>
-        <location line="+65"/>
+        <location line="+68"/>
         <source>Cannot open invalid record</source>
         <translation>Cannot open invalid record</translation>
     </message>
@@ -105,7 +105,7 @@
     </message>
     <message>
         <location line="+285"/>
-        <location filename="../../mainwindow/maindialog_events.cpp" line="+157"/>
+        <location filename="../../mainwindow/maindialog_events.cpp" line="+158"/>
         <location filename="../../mainwindow/maindialog_pages.cpp" line="+19"/>
         <location line="+64"/>
         <location filename="../../mainwindow/maindialog_settings.cpp" line="+93"/>
@@ -612,7 +612,7 @@ results</translation>
         <translation>Pitch</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.cpp" line="+293"/>
+        <location filename="../../mainwindow/maindialog.cpp" line="+332"/>
         <source>Product Model: %1</source>
         <translation>Product Model: %1</translation>
     </message>
@@ -646,13 +646,13 @@ results</translation>
     </message>
     <message>
         <location line="-66"/>
-        <location filename="../../mainwindow/maindialog_status.cpp" line="+95"/>
+        <location filename="../../mainwindow/maindialog_status.cpp" line="+98"/>
         <source>OK</source>
         <translation>OK</translation>
     </message>
     <message>
         <location line="+56"/>
-        <location filename="../../mainwindow/maindialog_settings.cpp" line="+14"/>
+        <location filename="../../mainwindow/maindialog_settings.cpp" line="+16"/>
         <source>Please Input Email</source>
         <translation>Please Input Email</translation>
     </message>
@@ -689,12 +689,12 @@ results</translation>
         <translation>No</translation>
     </message>
     <message>
-        <location line="-52"/>
+        <location line="-54"/>
         <source>Matta</source>
         <translation>Matta</translation>
     </message>
     <message>
-        <location line="+52"/>
+        <location line="+54"/>
         <source>Restore</source>
         <translation>Restore</translation>
     </message>
@@ -702,7 +702,7 @@ results</translation>
 <context>
     <name>PrinterPage</name>
     <message>
-        <location filename="../../mainwindow/printerpage.cpp" line="+129"/>
+        <location filename="../../mainwindow/printerpage.cpp" line="+144"/>
         <source>Searching…</source>
         <translation>Searching…</translation>
     </message>
@@ -712,12 +712,12 @@ results</translation>
         <translation>Search Printer</translation>
     </message>
     <message>
-        <location line="+9"/>
+        <location line="+10"/>
         <source>Select a printer or enter its ID</source>
         <translation>Select a printer or enter its ID</translation>
     </message>
     <message>
-        <location line="+3"/>
+        <location line="+4"/>
         <source>WiFi Printer</source>
         <translation>WiFi Printer</translation>
     </message>
@@ -728,22 +728,23 @@ results</translation>
     </message>
     <message>
         <location line="+11"/>
-        <location line="+148"/>
+        <location line="+152"/>
         <source>Select or enter ID</source>
         <translation>Select or enter ID</translation>
     </message>
     <message>
-        <location line="-145"/>
+        <location line="-149"/>
         <source>Version: %1</source>
         <translation>Version: %1</translation>
     </message>
     <message>
-        <location line="+23"/>
+        <location line="-23"/>
+        <location line="+45"/>
         <source>Searching for printers…</source>
         <translation>Searching for printers…</translation>
     </message>
     <message>
-        <location line="+20"/>
+        <location line="+25"/>
         <source>No printer found. Power it on and keep it nearby.</source>
         <translation>No printer found. Power it on and keep it nearby.</translation>
     </message>
@@ -759,7 +760,7 @@ results</translation>
         <location line="+54"/>
         <location line="+47"/>
         <location line="+18"/>
-        <location line="+17"/>
+        <location line="+16"/>
         <location line="+15"/>
         <location line="+7"/>
         <location line="+4"/>
@@ -771,25 +772,25 @@ results</translation>
         <location line="+10"/>
         <location line="+4"/>
         <location line="+4"/>
-        <location line="+67"/>
-        <location line="+23"/>
+        <location line="+82"/>
+        <location line="+24"/>
         <source>Error</source>
         <translation>Error</translation>
     </message>
     <message>
-        <location line="-261"/>
+        <location line="-276"/>
         <location line="+47"/>
         <source>Invalid Bluetooth address</source>
         <translation>Invalid Bluetooth address</translation>
     </message>
     <message>
         <location line="-26"/>
-        <location line="+70"/>
+        <location line="+69"/>
         <source>Info</source>
         <translation>Info</translation>
     </message>
     <message>
-        <location line="-70"/>
+        <location line="-69"/>
         <source>Binding in progress, please wait</source>
         <translation>Binding in progress, please wait</translation>
     </message>
@@ -804,7 +805,7 @@ results</translation>
         <translation>Scan failed, please retry</translation>
     </message>
     <message>
-        <location line="+13"/>
+        <location line="+12"/>
         <source>Scanning, please wait</source>
         <translation>Scanning, please wait</translation>
     </message>
@@ -859,7 +860,7 @@ results</translation>
         <translation>Continue</translation>
     </message>
     <message>
-        <location line="+49"/>
+        <location line="+65"/>
         <source>Success</source>
         <translation>Success</translation>
     </message>
@@ -872,7 +873,7 @@ results</translation>
 <context>
     <name>QObject</name>
     <message>
-        <location filename="../../mainwindow/historypage.cpp" line="-216"/>
+        <location filename="../../mainwindow/historypage.cpp" line="-221"/>
         <source>Search Error</source>
         <translation>Search Error</translation>
     </message>
@@ -888,15 +889,15 @@ results</translation>
     </message>
     <message>
         <location line="+1"/>
-        <location line="+97"/>
+        <location line="+92"/>
         <location line="+11"/>
-        <location line="+138"/>
+        <location line="+148"/>
         <location line="+11"/>
         <source>OK</source>
         <translation>OK</translation>
     </message>
     <message>
-        <location line="-161"/>
+        <location line="-171"/>
         <source>Success</source>
         <translation>Success</translation>
     </message>
@@ -907,18 +908,18 @@ results</translation>
     </message>
     <message>
         <location line="+12"/>
-        <location line="+137"/>
+        <location line="+147"/>
         <location line="+8"/>
         <source>Error</source>
         <translation>Error</translation>
     </message>
     <message>
-        <location line="-145"/>
+        <location line="-155"/>
         <source>Failed to delete records</source>
         <translation>Failed to delete records</translation>
     </message>
     <message>
-        <location line="+137"/>
+        <location line="+147"/>
         <source>No test records found for this user</source>
         <translation>No test records found for this user</translation>
     </message>
@@ -941,7 +942,7 @@ results</translation>
         <translation>OK</translation>
     </message>
     <message>
-        <location line="+131"/>
+        <location line="+134"/>
         <source>Camera Error</source>
         <translation>Camera Error</translation>
     </message>
@@ -951,7 +952,7 @@ results</translation>
         <translation>Failed to initialize camera system</translation>
     </message>
     <message>
-        <location line="+83"/>
+        <location line="+84"/>
         <source>Preview Error</source>
         <translation>Preview Error</translation>
     </message>
@@ -962,23 +963,23 @@ results</translation>
     </message>
     <message>
         <location line="+320"/>
-        <location line="+511"/>
+        <location line="+558"/>
         <source>Upload Failed</source>
         <translation>Upload Failed</translation>
     </message>
     <message>
-        <location line="-511"/>
-        <location line="+511"/>
+        <location line="-558"/>
+        <location line="+558"/>
         <source>WiFi disconnected</source>
         <translation>WiFi disconnected</translation>
     </message>
     <message>
-        <location line="-494"/>
+        <location line="-541"/>
         <source>Recording Error</source>
         <translation>Recording Error</translation>
     </message>
     <message>
-        <location line="+138"/>
+        <location line="+171"/>
         <source>AUTO ON</source>
         <translation>AUTO ON</translation>
     </message>
@@ -989,12 +990,12 @@ results</translation>
     </message>
     <message>
         <location line="+282"/>
-        <location line="+40"/>
+        <location line="+46"/>
         <source>Cancel Upload?</source>
         <translation>Cancel Upload?</translation>
     </message>
     <message>
-        <location line="-40"/>
+        <location line="-46"/>
         <source>Upload in progress</source>
         <translation>Upload in progress</translation>
     </message>
@@ -1004,18 +1005,18 @@ results</translation>
         <translation>Cancel</translation>
     </message>
     <message>
-        <location line="+1"/>
-        <location line="+40"/>
+        <location line="+0"/>
+        <location line="+46"/>
         <source>Continue</source>
         <translation>Continue</translation>
     </message>
     <message>
-        <location line="-1"/>
+        <location line="+0"/>
         <source>Confirm</source>
         <translation>Confirm</translation>
     </message>
     <message>
-        <location line="+56"/>
+        <location line="+64"/>
         <source>Error</source>
         <translation>Error</translation>
     </message>
@@ -1023,7 +1024,7 @@ results</translation>
 <context>
     <name>WifiPage</name>
     <message>
-        <location filename="../../mainwindow/wifipage.cpp" line="+251"/>
+        <location filename="../../mainwindow/wifipage.cpp" line="+261"/>
         <source>Connect to the unsafe network?</source>
         <translation>Connect to the unsafe network?</translation>
     </message>

@@ -4,7 +4,7 @@
 <context>
     <name>HistoryPage</name>
     <message>
-        <location filename="../../mainwindow/historypage.cpp" line="+159"/>
+        <location filename="../../mainwindow/historypage.cpp" line="+175"/>
         <source>Searching...</source>
         <translation>Buscando...</translation>
     </message>
@@ -15,24 +15,24 @@
     </message>
     <message>
         <location line="+78"/>
-        <location line="+68"/>
+        <location line="+70"/>
         <source>No Record Selected</source>
         <translation>Ningún registro elegido</translation>
     </message>
     <message>
-        <location line="-68"/>
-        <location line="+68"/>
+        <location line="-70"/>
+        <location line="+70"/>
         <location line="+4"/>
         <location line="+7"/>
         <location line="+6"/>
         <location line="+5"/>
         <location line="+5"/>
-        <location line="+65"/>
+        <location line="+68"/>
         <source>OK</source>
         <translation>Aceptar</translation>
     </message>
     <message>
-        <location line="-151"/>
+        <location line="-160"/>
         <source>Delete Records</source>
         <translation>Borrar registros</translation>
     </message>
@@ -42,17 +42,17 @@
         <translation>¿Borrar %1 usuario(s) y sus registros?</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="+0"/>
         <source>Yes</source>
         <translation>Sí</translation>
     </message>
     <message>
-        <location line="+0"/>
+        <location line="+1"/>
         <source>No</source>
         <translation>No</translation>
     </message>
     <message>
-        <location line="+62"/>
+        <location line="+68"/>
         <source>Please select ONE record</source>
         <translation>Elija UN solo registro</translation>
     </message>
@@ -61,12 +61,12 @@
         <location line="+6"/>
         <location line="+5"/>
         <location line="+5"/>
-        <location line="+65"/>
+        <location line="+68"/>
         <source>Error</source>
         <translation>Error</translation>
     </message>
     <message>
-        <location line="-81"/>
+        <location line="-84"/>
         <source>Invalid record selection</source>
         <translation>Selección no válida</translation>
     </message>
@@ -86,7 +86,7 @@
         <translation>Fecha de nacimiento vacía</translation>
     </message>
     <message>
-        <location line="+65"/>
+        <location line="+68"/>
         <source>Cannot open invalid record</source>
         <translation>No se puede abrir el registro</translation>
     </message>
@@ -105,7 +105,7 @@
     </message>
     <message>
         <location line="+285"/>
-        <location filename="../../mainwindow/maindialog_events.cpp" line="+157"/>
+        <location filename="../../mainwindow/maindialog_events.cpp" line="+158"/>
         <location filename="../../mainwindow/maindialog_pages.cpp" line="+19"/>
         <location line="+64"/>
         <location filename="../../mainwindow/maindialog_settings.cpp" line="+93"/>
@@ -612,7 +612,7 @@ de cribado</translation>
         <translation>Inclinación</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.cpp" line="+293"/>
+        <location filename="../../mainwindow/maindialog.cpp" line="+332"/>
         <source>Product Model: %1</source>
         <translation>Modelo: %1</translation>
     </message>
@@ -646,13 +646,13 @@ de cribado</translation>
     </message>
     <message>
         <location line="-66"/>
-        <location filename="../../mainwindow/maindialog_status.cpp" line="+95"/>
+        <location filename="../../mainwindow/maindialog_status.cpp" line="+98"/>
         <source>OK</source>
         <translation>Aceptar</translation>
     </message>
     <message>
         <location line="+56"/>
-        <location filename="../../mainwindow/maindialog_settings.cpp" line="+14"/>
+        <location filename="../../mainwindow/maindialog_settings.cpp" line="+16"/>
         <source>Please Input Email</source>
         <translation>Introduzca el correo electrónico</translation>
     </message>
@@ -689,12 +689,12 @@ de cribado</translation>
         <translation>No</translation>
     </message>
     <message>
-        <location line="-52"/>
+        <location line="-54"/>
         <source>Matta</source>
         <translation>Matta</translation>
     </message>
     <message>
-        <location line="+52"/>
+        <location line="+54"/>
         <source>Restore</source>
         <translation>Restaurar</translation>
     </message>
@@ -702,7 +702,7 @@ de cribado</translation>
 <context>
     <name>PrinterPage</name>
     <message>
-        <location filename="../../mainwindow/printerpage.cpp" line="+129"/>
+        <location filename="../../mainwindow/printerpage.cpp" line="+144"/>
         <source>Searching…</source>
         <translation>Buscando…</translation>
     </message>
@@ -712,12 +712,12 @@ de cribado</translation>
         <translation>Buscar impresora</translation>
     </message>
     <message>
-        <location line="+9"/>
+        <location line="+10"/>
         <source>Select a printer or enter its ID</source>
         <translation>Elija impresora o escriba el ID</translation>
     </message>
     <message>
-        <location line="+3"/>
+        <location line="+4"/>
         <source>WiFi Printer</source>
         <translation>Impresora WiFi</translation>
     </message>
@@ -728,22 +728,23 @@ de cribado</translation>
     </message>
     <message>
         <location line="+11"/>
-        <location line="+148"/>
+        <location line="+152"/>
         <source>Select or enter ID</source>
         <translation>Elegir o escribir ID</translation>
     </message>
     <message>
-        <location line="-145"/>
+        <location line="-149"/>
         <source>Version: %1</source>
         <translation>Versión: %1</translation>
     </message>
     <message>
-        <location line="+23"/>
+        <location line="-23"/>
+        <location line="+45"/>
         <source>Searching for printers…</source>
         <translation>Buscando impresoras…</translation>
     </message>
     <message>
-        <location line="+20"/>
+        <location line="+25"/>
         <source>No printer found. Power it on and keep it nearby.</source>
         <translation>No se encontró ninguna impresora. Enciéndala y manténgala cerca.</translation>
     </message>
@@ -759,7 +760,7 @@ de cribado</translation>
         <location line="+54"/>
         <location line="+47"/>
         <location line="+18"/>
-        <location line="+17"/>
+        <location line="+16"/>
         <location line="+15"/>
         <location line="+7"/>
         <location line="+4"/>
@@ -771,25 +772,25 @@ de cribado</translation>
         <location line="+10"/>
         <location line="+4"/>
         <location line="+4"/>
-        <location line="+67"/>
-        <location line="+23"/>
+        <location line="+82"/>
+        <location line="+24"/>
         <source>Error</source>
         <translation>Error</translation>
     </message>
     <message>
-        <location line="-261"/>
+        <location line="-276"/>
         <location line="+47"/>
         <source>Invalid Bluetooth address</source>
         <translation>Dirección Bluetooth no válida</translation>
     </message>
     <message>
         <location line="-26"/>
-        <location line="+70"/>
+        <location line="+69"/>
         <source>Info</source>
         <translation>Información</translation>
     </message>
     <message>
-        <location line="-70"/>
+        <location line="-69"/>
         <source>Binding in progress, please wait</source>
         <translation>Vinculación en curso, espere por favor</translation>
     </message>
@@ -804,7 +805,7 @@ de cribado</translation>
         <translation>Error al buscar, inténtelo de nuevo</translation>
     </message>
     <message>
-        <location line="+13"/>
+        <location line="+12"/>
         <source>Scanning, please wait</source>
         <translation>Buscando, espere por favor</translation>
     </message>
@@ -859,7 +860,7 @@ de cribado</translation>
         <translation>Continuar</translation>
     </message>
     <message>
-        <location line="+49"/>
+        <location line="+65"/>
         <source>Success</source>
         <translation>Éxito</translation>
     </message>
@@ -872,7 +873,7 @@ de cribado</translation>
 <context>
     <name>QObject</name>
     <message>
-        <location filename="../../mainwindow/historypage.cpp" line="-216"/>
+        <location filename="../../mainwindow/historypage.cpp" line="-221"/>
         <source>Search Error</source>
         <translation>Error de búsqueda</translation>
     </message>
@@ -888,15 +889,15 @@ de cribado</translation>
     </message>
     <message>
         <location line="+1"/>
-        <location line="+97"/>
+        <location line="+92"/>
         <location line="+11"/>
-        <location line="+138"/>
+        <location line="+148"/>
         <location line="+11"/>
         <source>OK</source>
         <translation>Aceptar</translation>
     </message>
     <message>
-        <location line="-161"/>
+        <location line="-171"/>
         <source>Success</source>
         <translation>Éxito</translation>
     </message>
@@ -907,18 +908,18 @@ de cribado</translation>
     </message>
     <message>
         <location line="+12"/>
-        <location line="+137"/>
+        <location line="+147"/>
         <location line="+8"/>
         <source>Error</source>
         <translation>Error</translation>
     </message>
     <message>
-        <location line="-145"/>
+        <location line="-155"/>
         <source>Failed to delete records</source>
         <translation>No se pudo borrar</translation>
     </message>
     <message>
-        <location line="+137"/>
+        <location line="+147"/>
         <source>No test records found for this user</source>
         <translation>Sin resultados para este usuario</translation>
     </message>
@@ -941,7 +942,7 @@ de cribado</translation>
         <translation>Aceptar</translation>
     </message>
     <message>
-        <location line="+131"/>
+        <location line="+134"/>
         <source>Camera Error</source>
         <translation>Error de cámara</translation>
     </message>
@@ -951,7 +952,7 @@ de cribado</translation>
         <translation>Error al inicializar el sistema de cámara</translation>
     </message>
     <message>
-        <location line="+83"/>
+        <location line="+84"/>
         <source>Preview Error</source>
         <translation>Error de vista previa</translation>
     </message>
@@ -962,23 +963,23 @@ de cribado</translation>
     </message>
     <message>
         <location line="+320"/>
-        <location line="+511"/>
+        <location line="+558"/>
         <source>Upload Failed</source>
         <translation>Carga fallida</translation>
     </message>
     <message>
-        <location line="-511"/>
-        <location line="+511"/>
+        <location line="-558"/>
+        <location line="+558"/>
         <source>WiFi disconnected</source>
         <translation>WiFi desconectado</translation>
     </message>
     <message>
-        <location line="-494"/>
+        <location line="-541"/>
         <source>Recording Error</source>
         <translation>Error de grabación</translation>
     </message>
     <message>
-        <location line="+138"/>
+        <location line="+171"/>
         <source>AUTO ON</source>
         <translation>AUTO</translation>
     </message>
@@ -989,12 +990,12 @@ de cribado</translation>
     </message>
     <message>
         <location line="+282"/>
-        <location line="+40"/>
+        <location line="+46"/>
         <source>Cancel Upload?</source>
         <translation>¿Cancelar carga?</translation>
     </message>
     <message>
-        <location line="-40"/>
+        <location line="-46"/>
         <source>Upload in progress</source>
         <translation>Carga en curso</translation>
     </message>
@@ -1004,18 +1005,18 @@ de cribado</translation>
         <translation>Cancelar</translation>
     </message>
     <message>
-        <location line="+1"/>
-        <location line="+40"/>
+        <location line="+0"/>
+        <location line="+46"/>
         <source>Continue</source>
         <translation>Continuar</translation>
     </message>
     <message>
-        <location line="-1"/>
+        <location line="+0"/>
         <source>Confirm</source>
         <translation>Confirmar</translation>
     </message>
     <message>
-        <location line="+56"/>
+        <location line="+64"/>
         <source>Error</source>
         <translation>Error</translation>
     </message>
@@ -1023,7 +1024,7 @@ de cribado</translation>
 <context>
     <name>WifiPage</name>
     <message>
-        <location filename="../../mainwindow/wifipage.cpp" line="+251"/>
+        <location filename="../../mainwindow/wifipage.cpp" line="+261"/>
         <source>Connect to the unsafe network?</source>
         <translation>¿Conectar a la red no segura?</translation>
     </message>

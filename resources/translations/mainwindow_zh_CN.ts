@@ -4,7 +4,7 @@
 <context>
     <name>HistoryPage</name>
     <message>
-        <location filename="../../mainwindow/historypage.cpp" line="+159"/>
+        <location filename="../../mainwindow/historypage.cpp" line="+175"/>
         <source>Searching...</source>
         <translation>搜索中...</translation>
     </message>
@@ -15,24 +15,24 @@
     </message>
     <message>
         <location line="+78"/>
-        <location line="+68"/>
+        <location line="+70"/>
         <source>No Record Selected</source>
         <translation>未选择记录</translation>
     </message>
     <message>
-        <location line="-68"/>
-        <location line="+68"/>
+        <location line="-70"/>
+        <location line="+70"/>
         <location line="+4"/>
         <location line="+7"/>
         <location line="+6"/>
         <location line="+5"/>
         <location line="+5"/>
-        <location line="+65"/>
+        <location line="+68"/>
         <source>OK</source>
         <translation>确定</translation>
     </message>
     <message>
-        <location line="-151"/>
+        <location line="-160"/>
         <source>Delete Records</source>
         <translation>删除记录</translation>
     </message>
@@ -42,17 +42,17 @@
         <translation>删除 %1 位用户及其全部记录？</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="+0"/>
         <source>Yes</source>
         <translation>是</translation>
     </message>
     <message>
-        <location line="+0"/>
+        <location line="+1"/>
         <source>No</source>
         <translation>否</translation>
     </message>
     <message>
-        <location line="+62"/>
+        <location line="+68"/>
         <source>Please select ONE record</source>
         <translation>请只选择一条记录</translation>
     </message>
@@ -61,12 +61,12 @@
         <location line="+6"/>
         <location line="+5"/>
         <location line="+5"/>
-        <location line="+65"/>
+        <location line="+68"/>
         <source>Error</source>
         <translation>错误</translation>
     </message>
     <message>
-        <location line="-81"/>
+        <location line="-84"/>
         <source>Invalid record selection</source>
         <translation>记录选择无效</translation>
     </message>
@@ -86,7 +86,7 @@
         <translation>出生日期为空</translation>
     </message>
     <message>
-        <location line="+65"/>
+        <location line="+68"/>
         <source>Cannot open invalid record</source>
         <translation>无法打开无效记录</translation>
     </message>
@@ -105,7 +105,7 @@
     </message>
     <message>
         <location line="+285"/>
-        <location filename="../../mainwindow/maindialog_events.cpp" line="+157"/>
+        <location filename="../../mainwindow/maindialog_events.cpp" line="+158"/>
         <location filename="../../mainwindow/maindialog_pages.cpp" line="+19"/>
         <location line="+64"/>
         <location filename="../../mainwindow/maindialog_settings.cpp" line="+93"/>
@@ -611,7 +611,7 @@ results</source>
         <translation>倾角</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.cpp" line="+293"/>
+        <location filename="../../mainwindow/maindialog.cpp" line="+332"/>
         <source>Product Model: %1</source>
         <translation>产品型号： %1</translation>
     </message>
@@ -645,13 +645,13 @@ results</source>
     </message>
     <message>
         <location line="-66"/>
-        <location filename="../../mainwindow/maindialog_status.cpp" line="+95"/>
+        <location filename="../../mainwindow/maindialog_status.cpp" line="+98"/>
         <source>OK</source>
         <translation>确定</translation>
     </message>
     <message>
         <location line="+56"/>
-        <location filename="../../mainwindow/maindialog_settings.cpp" line="+14"/>
+        <location filename="../../mainwindow/maindialog_settings.cpp" line="+16"/>
         <source>Please Input Email</source>
         <translation>请输入邮箱</translation>
     </message>
@@ -688,12 +688,12 @@ results</source>
         <translation>否</translation>
     </message>
     <message>
-        <location line="-52"/>
+        <location line="-54"/>
         <source>Matta</source>
         <translation>Matta</translation>
     </message>
     <message>
-        <location line="+52"/>
+        <location line="+54"/>
         <source>Restore</source>
         <translation>恢复出厂设置</translation>
     </message>
@@ -701,7 +701,7 @@ results</source>
 <context>
     <name>PrinterPage</name>
     <message>
-        <location filename="../../mainwindow/printerpage.cpp" line="+129"/>
+        <location filename="../../mainwindow/printerpage.cpp" line="+144"/>
         <source>Searching…</source>
         <translation>搜索中…</translation>
     </message>
@@ -711,12 +711,12 @@ results</source>
         <translation>搜索打印机</translation>
     </message>
     <message>
-        <location line="+9"/>
+        <location line="+10"/>
         <source>Select a printer or enter its ID</source>
         <translation>选择打印机或手动输入序列号</translation>
     </message>
     <message>
-        <location line="+3"/>
+        <location line="+4"/>
         <source>WiFi Printer</source>
         <translation>WiFi打印机</translation>
     </message>
@@ -727,22 +727,23 @@ results</source>
     </message>
     <message>
         <location line="+11"/>
-        <location line="+148"/>
+        <location line="+152"/>
         <source>Select or enter ID</source>
         <translation>选择或输入序列号</translation>
     </message>
     <message>
-        <location line="-145"/>
+        <location line="-149"/>
         <source>Version: %1</source>
         <translation>版本：%1</translation>
     </message>
     <message>
-        <location line="+23"/>
+        <location line="-23"/>
+        <location line="+45"/>
         <source>Searching for printers…</source>
         <translation>正在搜索打印机…</translation>
     </message>
     <message>
-        <location line="+20"/>
+        <location line="+25"/>
         <source>No printer found. Power it on and keep it nearby.</source>
         <translation>未找到打印机。请打开打印机电源并放在附近。</translation>
     </message>
@@ -757,7 +758,7 @@ results</source>
         <location line="+54"/>
         <location line="+47"/>
         <location line="+18"/>
-        <location line="+17"/>
+        <location line="+16"/>
         <location line="+15"/>
         <location line="+7"/>
         <location line="+4"/>
@@ -769,25 +770,25 @@ results</source>
         <location line="+10"/>
         <location line="+4"/>
         <location line="+4"/>
-        <location line="+67"/>
-        <location line="+23"/>
+        <location line="+82"/>
+        <location line="+24"/>
         <source>Error</source>
         <translation>错误</translation>
     </message>
     <message>
-        <location line="-261"/>
+        <location line="-276"/>
         <location line="+47"/>
         <source>Invalid Bluetooth address</source>
         <translation>蓝牙地址无效</translation>
     </message>
     <message>
         <location line="-26"/>
-        <location line="+70"/>
+        <location line="+69"/>
         <source>Info</source>
         <translation>提示</translation>
     </message>
     <message>
-        <location line="-70"/>
+        <location line="-69"/>
         <source>Binding in progress, please wait</source>
         <translation>正在绑定，请稍候</translation>
     </message>
@@ -802,7 +803,7 @@ results</source>
         <translation>扫描失败，请重试</translation>
     </message>
     <message>
-        <location line="+13"/>
+        <location line="+12"/>
         <source>Scanning, please wait</source>
         <translation>正在扫描，请稍候</translation>
     </message>
@@ -857,7 +858,7 @@ results</source>
         <translation>继续</translation>
     </message>
     <message>
-        <location line="+49"/>
+        <location line="+65"/>
         <source>Success</source>
         <translation>成功</translation>
     </message>
@@ -870,7 +871,7 @@ results</source>
 <context>
     <name>QObject</name>
     <message>
-        <location filename="../../mainwindow/historypage.cpp" line="-216"/>
+        <location filename="../../mainwindow/historypage.cpp" line="-221"/>
         <source>Search Error</source>
         <translation>搜索错误</translation>
     </message>
@@ -886,15 +887,15 @@ results</source>
     </message>
     <message>
         <location line="+1"/>
-        <location line="+97"/>
+        <location line="+92"/>
         <location line="+11"/>
-        <location line="+138"/>
+        <location line="+148"/>
         <location line="+11"/>
         <source>OK</source>
         <translation>确定</translation>
     </message>
     <message>
-        <location line="-161"/>
+        <location line="-171"/>
         <source>Success</source>
         <translation>成功</translation>
     </message>
@@ -905,18 +906,18 @@ results</source>
     </message>
     <message>
         <location line="+12"/>
-        <location line="+137"/>
+        <location line="+147"/>
         <location line="+8"/>
         <source>Error</source>
         <translation>错误</translation>
     </message>
     <message>
-        <location line="-145"/>
+        <location line="-155"/>
         <source>Failed to delete records</source>
         <translation>删除记录失败</translation>
     </message>
     <message>
-        <location line="+137"/>
+        <location line="+147"/>
         <source>No test records found for this user</source>
         <translation>未找到该用户的检测记录</translation>
     </message>
@@ -939,7 +940,7 @@ results</source>
         <translation>确定</translation>
     </message>
     <message>
-        <location line="+131"/>
+        <location line="+134"/>
         <source>Camera Error</source>
         <translation>摄像头错误</translation>
     </message>
@@ -949,7 +950,7 @@ results</source>
         <translation>摄像头系统初始化失败</translation>
     </message>
     <message>
-        <location line="+83"/>
+        <location line="+84"/>
         <source>Preview Error</source>
         <translation>预览错误</translation>
     </message>
@@ -960,23 +961,23 @@ results</source>
     </message>
     <message>
         <location line="+320"/>
-        <location line="+511"/>
+        <location line="+558"/>
         <source>Upload Failed</source>
         <translation>上传失败</translation>
     </message>
     <message>
-        <location line="-511"/>
-        <location line="+511"/>
+        <location line="-558"/>
+        <location line="+558"/>
         <source>WiFi disconnected</source>
         <translation>WiFi已断开</translation>
     </message>
     <message>
-        <location line="-494"/>
+        <location line="-541"/>
         <source>Recording Error</source>
         <translation>录制错误</translation>
     </message>
     <message>
-        <location line="+138"/>
+        <location line="+171"/>
         <source>AUTO ON</source>
         <translation>自动</translation>
     </message>
@@ -987,12 +988,12 @@ results</source>
     </message>
     <message>
         <location line="+282"/>
-        <location line="+40"/>
+        <location line="+46"/>
         <source>Cancel Upload?</source>
         <translation>取消上传？</translation>
     </message>
     <message>
-        <location line="-40"/>
+        <location line="-46"/>
         <source>Upload in progress</source>
         <translation>正在上传</translation>
     </message>
@@ -1002,18 +1003,18 @@ results</source>
         <translation>取消</translation>
     </message>
     <message>
-        <location line="+1"/>
-        <location line="+40"/>
+        <location line="+0"/>
+        <location line="+46"/>
         <source>Continue</source>
         <translation>继续</translation>
     </message>
     <message>
-        <location line="-1"/>
+        <location line="+0"/>
         <source>Confirm</source>
         <translation>确认</translation>
     </message>
     <message>
-        <location line="+56"/>
+        <location line="+64"/>
         <source>Error</source>
         <translation>错误</translation>
     </message>
@@ -1021,7 +1022,7 @@ results</source>
 <context>
     <name>WifiPage</name>
     <message>
-        <location filename="../../mainwindow/wifipage.cpp" line="+251"/>
+        <location filename="../../mainwindow/wifipage.cpp" line="+261"/>
         <source>Connect to the unsafe network?</source>
         <translation>连接到不安全的网络？</translation>
     </message>

@@ -38,7 +38,7 @@
 <context>
     <name>QHttpNetworkConnection</name>
     <message>
-        <location filename="../../printing/wifiprinterservice.cpp" line="+280"/>
+        <location filename="../../printing/wifiprinterservice.cpp" line="+282"/>
         <source>Connection closed</source>
         <translation>Connection closed</translation>
     </message>

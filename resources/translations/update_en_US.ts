@@ -69,4 +69,12 @@ Update now?</translation>
         <translation>Current version is up to date</translation>
     </message>
 </context>
+<context>
+    <name>QNetworkReplyHttpImpl</name>
+    <message>
+        <location filename="../../network/firmwareupgrader.cpp"/>
+        <source>Operation canceled</source>
+        <translation>Operation canceled</translation>
+    </message>
+</context>
 </TS>

@@ -69,4 +69,12 @@ Update now?</source>
         <translation>La versión actual está actualizada</translation>
     </message>
 </context>
+<context>
+    <name>QNetworkReplyHttpImpl</name>
+    <message>
+        <location filename="../../network/firmwareupgrader.cpp"/>
+        <source>Operation canceled</source>
+        <translation>Operación cancelada</translation>
+    </message>
+</context>
 </TS>

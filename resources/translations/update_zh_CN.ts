@@ -69,4 +69,12 @@ Update now?</source>
         <translation>当前版本已是最新</translation>
     </message>
 </context>
+<context>
+    <name>QNetworkReplyHttpImpl</name>
+    <message>
+        <location filename="../../network/firmwareupgrader.cpp"/>
+        <source>Operation canceled</source>
+        <translation>操作已取消</translation>
+    </message>
+</context>
 </TS>
