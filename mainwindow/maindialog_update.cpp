@@ -185,11 +185,6 @@ void MainDialog::onUpgradeError(FirmwareUpgrader::ErrorCode code, const QString 
         qCDebug(lcMainWindow) << "[OTA] Download ended by the user:" << message;
         return;
     }
-    if (updateInstallHeld) {
-        // The upgrader stopped before unpacking, since the cancel question is open.
-        qCDebug(lcMainWindow) << "[OTA] Installation waits for the answer:" << message;
-        return;
-    }
     qCWarning(lcMainWindow) << "[OTA] Upgrade error:" << FirmwareUpgrader::errorCodeName(code) << message;
     endUpdateCheck();
     closeUpdateProgress();

@@ -600,7 +600,12 @@ void FirmwareUpgrader::onProcessFinished(int exitCode, QProcess::ExitStatus exit
 
 void FirmwareUpgrader::startExtraction()
 {
-    if (firmwareFilePath.isEmpty() || cancelled) {
+    // Cancelled while downloadCompleted was handled: the verified package stays, nothing is unpacked.
+    if (cancelled) {
+        qCDebug(lcNetwork) << "Extraction not started: the operation was cancelled";
+        return;
+    }
+    if (firmwareFilePath.isEmpty()) {
         setError(FileError, QStringLiteral("No firmware file to extract"));
         return;
     }

@@ -507,6 +507,9 @@ void TestMainDialogUpdate::questionHoldsTheInstall()
     QCOMPARE(installedWhileAsked, QByteArray());
     QVERIFY(log.contains(QStringLiteral(
         "[OTA] Download finished while the cancel question is open; the installation waits for the answer")));
+    // Waiting is no failure of the updater.
+    QVERIFY(!log.contains(QtWarningMsg, QStringLiteral("FirmwareUpgrader error")));
+    QVERIFY(!log.contains(QStringLiteral("[OTA] Upgrade error")));
 
     if (!installs) {
         QVERIFY(end.answered());
