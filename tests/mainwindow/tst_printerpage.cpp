@@ -5,6 +5,7 @@
 #include "btlinkwarmer.h"
 #include "btlistdlg.h"
 #include "btprintermanager.h"
+#include "btscanstandin.h"
 #include "cloudprinterpeer.h"
 #include "languageswitch.h"
 #include "logcapture.h"
@@ -208,8 +209,8 @@ void TestPrinterPage::goodSearchEndedByUsStands()
     timing.commandDelayMs = 20;
     timing.scanExitKillMs = 300;
     service->manager()->setTiming(timing);
-    // Time enough for the stand-in to report the printer however busy the machine.
-    MainDialogTestAccess::setScanDurationMs(page.get(), 2000);
+    // The scan ends once the stand-in's printer has been read, however busy the machine.
+    MainDialogTestAccess::setScanDurationMs(page.get(), heldScanMs);
     navigator->navigateTo(PageID::MachineID);
     page->updatePrinterPage();
 
@@ -231,6 +232,7 @@ void TestPrinterPage::goodSearchEndedByUsStands()
     answerer.start(10);
     LogCapture log;
     page->onScanPrinterClicked();
+    QVERIFY(endScanOnceSeen(service->manager(), log, { QStringLiteral("66:22:5A:10:0E:58") }));
     QTRY_COMPARE_WITH_TIMEOUT(lists, 1, 30000);
     // The program has ended (killed) once the warmer is let go again.
     QTRY_VERIFY_WITH_TIMEOUT(!warmer->isPaused(), 30000);
