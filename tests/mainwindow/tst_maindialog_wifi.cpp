@@ -1,12 +1,13 @@
 // The Wi-Fi page of the main window against the stand-in supplicant: the list, a join with a
 // password, a wrong password, forgetting a saved network, the signal icon and the network check,
-// networks whose names are not plain text, a supplicant restart, and a GUI thread that never
-// waits for a DHCP run.
+// networks whose names are not plain text, a supplicant restart, a GUI thread that never waits
+// for a DHCP run, and the rows of a reopened page before its scan has answered.
 #include "logcapture.h"
 #include "maindialogfixture.h"
 #include "modalanswerer.h"
 #include "standinsupplicant.h"
 
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
@@ -80,6 +81,8 @@ private slots:
     void joinNamesThatAreNotText();
     void supplicantRestart();
     void guiNeverWaitsForDhcp();
+    void reopenedPageRowsCanBeTapped_data();
+    void reopenedPageRowsCanBeTapped();
 
 private:
     // Opens the Wi-Fi page from the settings page and waits for the first list.
@@ -464,6 +467,66 @@ esac
 
     QVERIFY(root.write(QStringLiteral("/calls/udhcpc.release"), QByteArray()));
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(done), waitMs);
+}
+
+void TestMainDialogWifi::reopenedPageRowsCanBeTapped_data()
+{
+    QTest::addColumn<QString>("ssid");
+    QTest::addColumn<QString>("dialogClass");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("secured: the password box")
+        << QStringLiteral("Clinic-5G") << QStringLiteral("WifiPwdDlg") << QString();
+    QTest::newRow("open: the connect question")
+        << QStringLiteral("Clinic Guest") << QStringLiteral("MsgDialog")
+        << QStringLiteral("Connect to the unsafe network?");
+}
+
+void TestMainDialogWifi::reopenedPageRowsCanBeTapped()
+{
+    QFETCH(QString, ssid);
+    QFETCH(QString, dialogClass);
+    QFETCH(QString, title);
+    MainDialogFixture f;
+    StandInSupplicant supplicant;
+    QVERIFY(supplicant.isReady());
+    LogCapture log;
+    MainDialog *w = f.create();
+    QVERIFY(openWifiPage(f));
+    QStandardItemModel *model = MainDialogTestAccess::wifiModel(w);
+    const int row = rowOf(model, ssid);
+    QVERIFY(row >= 0);
+    QTest::mouseClick(f.ui()->buttonWIFIReturn, Qt::LeftButton);
+
+    // Back on the page, the new scan's results are held back: the last visit's rows are shown.
+    QCOMPARE(supplicant.command(QStringLiteral("SIM_HOLD SCAN_RESULTS")), QStringLiteral("OK\n"));
+    QTest::mouseClick(f.ui()->buttonWIFI, Qt::LeftButton);
+    QCOMPARE(MainDialogTestAccess::navigator(w)->currentPage(), PageID::WiFi);
+    QCOMPARE(rowOf(model, ssid), row);
+    log.clear();
+    QString shownTitle, shownText;
+    ModalAnswerer answer([&](QWidget *dialog) {
+        shownTitle = boxTitle(dialog);
+        if (auto *label = dialog->findChild<QLabel *>(QStringLiteral("labelMsg")))
+            shownText = label->text();
+        qobject_cast<QDialog *>(dialog)->reject();
+    });
+    tap(w, row);
+    QVERIFY(answer.answered());
+    QCOMPARE(answer.dialogClass().section(QLatin1Char(' '), 0, 0), dialogClass);
+    QVERIFY(log.contains(QStringLiteral("Selected network: \"%1\"").arg(ssid)));
+    if (!title.isEmpty()) {
+        QCOMPARE(shownTitle, title);
+        QCOMPARE(shownText, ssid);
+    }
+    QVERIFY(MainDialogTestAccess::pendingWifiSsid(w).isEmpty());
+
+    // (FAIL until the results are asked for and held.) Once they come, the list follows them.
+    bool released = false;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        released || (released = supplicant.command(QStringLiteral("SIM_RELEASE")) == QLatin1String("OK\n")),
+        waitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("Found")), waitMs);
+    QCOMPARE(rowOf(model, ssid), row);
 }
 
 OCULANE_MAINDIALOG_TEST_MAIN(TestMainDialogWifi)
