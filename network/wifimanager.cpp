@@ -290,6 +290,9 @@ WifiCommandResult WiFiManager::selectNetwork(int networkId)
                 setPriority(network.networkId, otherPriority);
         }
     }
+    // From here on the supplicant may try the network: a wrong-key event is this join's, even one
+    // that comes before the wait for the link has begun.
+    wrongKeyFlag.store(0, std::memory_order_release);
     const QList<QPair<QString, QStringList>> steps {
         { QStringLiteral("ENABLE_NETWORK all"), { QStringLiteral("enable_network"), QStringLiteral("all") } },
         { QStringLiteral("SAVE_CONFIG"), { QStringLiteral("save_config") } },
@@ -361,7 +364,7 @@ WiFiManager::WaitOutcome WiFiManager::waitForConnection(const QString &ssid, int
 
 WiFiManager::WaitOutcome WiFiManager::waitForConnection(const QByteArray &ssid, int timeoutMs)
 {
-    wrongKeyFlag.store(0, std::memory_order_release);
+    // The wrong-key flag was cleared when the join let the supplicant try the network.
     if (timeoutMs < 1)
         return {};
     for (int elapsed = 0; !stopping;) {

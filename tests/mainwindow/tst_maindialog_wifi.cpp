@@ -1,7 +1,8 @@
 // The Wi-Fi page of the main window against the stand-in supplicant: the list, a join with a
 // password, a wrong password, forgetting a saved network, the signal icon and the network check,
 // networks whose names are not plain text, a supplicant restart, a GUI thread that never waits
-// for a DHCP run, and the rows of a reopened page before its scan has answered.
+// for a DHCP run, a wrong key reported before the join's wait began, and the rows of a reopened
+// page before its scan has answered.
 #include "logcapture.h"
 #include "maindialogfixture.h"
 #include "modalanswerer.h"
@@ -81,6 +82,7 @@ private slots:
     void joinNamesThatAreNotText();
     void supplicantRestart();
     void guiNeverWaitsForDhcp();
+    void wrongKeyBeforeTheWait();
     void reopenedPageRowsCanBeTapped_data();
     void reopenedPageRowsCanBeTapped();
 
@@ -467,6 +469,47 @@ esac
 
     QVERIFY(root.write(QStringLiteral("/calls/udhcpc.release"), QByteArray()));
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(done), waitMs);
+}
+
+void TestMainDialogWifi::wrongKeyBeforeTheWait()
+{
+    MainDialogFixture f;
+    StandInSupplicant supplicant;
+    QVERIFY(supplicant.isReady());
+    LogCapture log;
+    MainDialog *w = f.create();
+    QVERIFY(openWifiPage(f));
+    // The supplicant acknowledges the join's RECONFIGURE only after the manager has had the
+    // wrong-key event, so that it comes before the join waits for the link.
+    QCOMPARE(supplicant.command(QStringLiteral("SIM_HOLD RECONFIGURE")), QStringLiteral("OK\n"));
+    ModalAnswerer password([](QWidget *dialog) {
+        dialog->findChild<QLineEdit *>(QStringLiteral("editPassword"))
+            ->setText(QStringLiteral("guessing123"));
+        QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("buttonConnect")), Qt::LeftButton);
+    });
+    tap(w, rowOf(MainDialogTestAccess::wifiModel(w), QStringLiteral("Clinic-5G")));
+    QVERIFY(password.answered());
+    QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("[WiFi] Wrong key detected for SSID:")), waitMs);
+    // (FAIL until the RECONFIGURE has come and its answer is held.)
+    bool released = false;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        released || (released = supplicant.command(QStringLiteral("SIM_RELEASE")) == QLatin1String("OK\n")),
+        waitMs);
+
+    QString title, text;
+    ModalAnswerer box(
+        [&](QWidget *dialog) {
+            title = boxTitle(dialog);
+            text = dialog->findChild<QLabel *>(QStringLiteral("labelMsg"))->text();
+            QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("buttonMiddle1")),
+                              Qt::LeftButton);
+        },
+        waitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(box.answered(), waitMs);
+    QCOMPARE(title, QStringLiteral("Wrong Password!"));
+    QCOMPARE(text, QStringLiteral("Clinic-5G"));
+    QCOMPARE(supplicant.command(QStringLiteral("LIST_NETWORKS")),
+             QStringLiteral("network id / ssid / bssid / flags\n"));
 }
 
 void TestMainDialogWifi::reopenedPageRowsCanBeTapped_data()

@@ -85,6 +85,8 @@ private slots:
     void joinSpecialCharacters();
     void ownThreadPool();
     void wrongPassword();
+    void wrongKeyEvent_data();
+    void wrongKeyEvent();
     void authenticationRejected();
     void joinTimesOut();
     void failedStepRemovesNetwork();
@@ -218,6 +220,53 @@ void TestWifiManager::wrongPassword()
     QVERIFY(log.contains(QStringLiteral("[WiFi] Connection failed, removing network ID:")));
     QVERIFY(savedList(m).isEmpty());
     QVERIFY(!log.contains(QStringLiteral("not-the-key")));
+}
+
+void TestWifiManager::wrongKeyEvent_data()
+{
+    QTest::addColumn<bool>("beforeJoin");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("error");
+    // Left from an earlier attempt: not this join's.
+    QTest::newRow("before the join") << true << QStringLiteral("screening2024") << QString();
+    QTest::newRow("before RECONFIGURE is acknowledged")
+        << false << QStringLiteral("not-the-key") << QStringLiteral("AUTHENTICATION_FAILED");
+}
+
+void TestWifiManager::wrongKeyEvent()
+{
+    QFETCH(bool, beforeJoin);
+    QFETCH(QString, password);
+    QFETCH(QString, error);
+    TempDeviceRoot root;
+    StandInSupplicant supplicant;
+    QVERIFY(supplicant.isReady());
+    LogCapture log;
+    WiFiManager m(QStringLiteral("wlan0"));
+    m.setTiming(fastTiming());
+    QSignalSpy finished(&m, &WiFiManager::connectAsyncFinished);
+    const QString wrongKey = QStringLiteral("[WiFi] Wrong key detected for SSID:");
+    if (beforeJoin) {
+        supplicant.command(
+            QStringLiteral("SIM_EVENT <3>CTRL-EVENT-SSID-TEMP-DISABLED id=0 ssid=\"Clinic-5G\" "
+                           "auth_failures=1 duration=10 reason=WRONG_KEY"));
+        QTRY_VERIFY_WITH_TIMEOUT(log.contains(wrongKey), waitMs);
+    } else {
+        // The event comes, and is taken in, before the join's wait for the link has begun.
+        QCOMPARE(supplicant.command(QStringLiteral("SIM_HOLD RECONFIGURE")), QStringLiteral("OK\n"));
+    }
+    m.connectToNetworkAsync(QStringLiteral("Clinic-5G"), password, WPA2);
+    if (!beforeJoin) {
+        QTRY_VERIFY_WITH_TIMEOUT(log.contains(wrongKey), waitMs);
+        // (FAIL until the RECONFIGURE has come and its answer is held.)
+        bool released = false;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            released
+                || (released = supplicant.command(QStringLiteral("SIM_RELEASE")) == QLatin1String("OK\n")),
+            waitMs);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, waitMs);
+    QCOMPARE(finished.at(0), (QVariantList { error.isEmpty(), QStringLiteral("Clinic-5G"), error }));
 }
 
 void TestWifiManager::authenticationRejected()
