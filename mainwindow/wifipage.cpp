@@ -149,7 +149,7 @@ void WifiPage::requestScan(bool logStart)
 
 void WifiPage::startScanFromPageButton()
 {
-    wifiNetworks.clear();
+    // The table keeps showing the last scan's networks meanwhile, and row i stays wifiNetworks[i].
     requestScan(true);
 }
 

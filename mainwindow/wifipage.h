@@ -35,7 +35,8 @@ public:
     void initWifiTable();
     QTableView *view();
     void populateWifiTable(const WiFiNetworkList &networks);
-    // The page button: empties the list and asks for a scan.
+    // The page button: asks for a scan. The networks of the last scan stay listed, and can be
+    // tapped, until its results replace them.
     void startScanFromPageButton();
     void onWifiScanCompleted();
     void onWifiRescanTimer();

@@ -1,14 +1,19 @@
 #include "wifimanager.h"
 
+#include "clock.h"
 #include "networklog.h"
 #include "programrunner.h"
 #include "wifireplies.h"
 
+#include <QDeadlineTimer>
 #include <QMutexLocker>
 #include <QPointer>
 #include <QProcess>
-#include <QThread>
 #include <QTimer>
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <mutex>
 
 namespace {
 
@@ -18,6 +23,74 @@ constexpr int selectedPriority = 10;
 constexpr int otherPriority = 1;
 // The longest a worker can still be busy: a DHCP run, or a control-socket reply wait.
 constexpr int shutdownWaitMs = 45000;
+// How often a program that may be stopped is looked at.
+constexpr int stopCheckMs = 50;
+// The control client's own reply wait.
+constexpr int replyWaitMs = 10000;
+
+// The deadline of the join that the calling thread runs, on the monotonic clock; 0 for none.
+thread_local int64_t threadDeadlineNs = 0;
+
+// Sets the calling thread's deadline while it lives (0: none), then restores the one before.
+class ThreadDeadline
+{
+public:
+    explicit ThreadDeadline(int64_t deadlineNs)
+        : previous(threadDeadlineNs)
+    {
+        threadDeadlineNs = deadlineNs;
+    }
+    ~ThreadDeadline() { threadDeadlineNs = previous; }
+    ThreadDeadline(const ThreadDeadline &) = delete;
+    ThreadDeadline &operator=(const ThreadDeadline &) = delete;
+
+private:
+    const int64_t previous;
+};
+
+bool hasDeadline()
+{
+    return threadDeadlineNs != 0;
+}
+
+// limitMs, or what is left of the calling thread's deadline when that is less (0 once it passed).
+int withinDeadline(int limitMs)
+{
+    if (!hasDeadline())
+        return limitMs;
+    const int64_t leftMs = (threadDeadlineNs - platform::MonotonicClock::nowNs()) / 1000000;
+    return int(std::clamp<int64_t>(leftMs, 0, limitMs));
+}
+
+bool deadlinePassed()
+{
+    return hasDeadline() && withinDeadline(1) == 0;
+}
+
+WifiCommandResult deadlineFailure()
+{
+    qCDebug(lcNetwork) << "[WiFi] Join deadline passed";
+    return WifiCommandResult::failure(Timeout, QStringLiteral("Connection timeout"));
+}
+
+// Counts one up while it lives; adopting takes over a count made before.
+class Counted
+{
+public:
+    enum Mode { Count, Adopt };
+    explicit Counted(std::atomic<int> &counter, Mode mode = Count)
+        : counter(counter)
+    {
+        if (mode == Count)
+            ++counter;
+    }
+    ~Counted() { --counter; }
+    Counted(const Counted &) = delete;
+    Counted &operator=(const Counted &) = delete;
+
+private:
+    std::atomic<int> &counter;
+};
 
 } // namespace
 
@@ -69,7 +142,8 @@ void WiFiManager::stopStatusTimer()
 // ---- command transport --------------------------------------------------------------------------
 
 WifiCommandResult WiFiManager::executeCommand(QMutex &serialiser, const QString &program,
-                                              const QStringList &arguments, int runMs, const QString &secret)
+                                              const QStringList &arguments, int runMs, const QString &secret,
+                                              const std::function<bool()> &stopWhen)
 {
     const auto hide = [&secret](QString text) {
         if (!secret.isEmpty())
@@ -83,19 +157,51 @@ WifiCommandResult WiFiManager::executeCommand(QMutex &serialiser, const QString 
         return WifiCommandResult::failure(code, text);
     };
 
-    QMutexLocker lock(&serialiser);
+    // A join waits for the lock no longer than its deadline.
+    std::unique_lock<QMutex> lock(serialiser, std::defer_lock);
+    if (!hasDeadline())
+        lock.lock();
+    else if (!lock.try_lock_for(std::chrono::milliseconds(withinDeadline(INT_MAX))))
+        return fail(Timeout, QStringLiteral("Command timeout: %1").arg(commandText));
+    if (deadlinePassed())
+        return deadlineFailure();
+    if (stopWhen && stopWhen())
+        return fail(CommandFailed, QStringLiteral("Command stopped: %1").arg(commandText));
     QProcess process;
     QString error;
     if (!platform::ProgramRunner::prepare(process, program, arguments, &error))
         return fail(ProcessError,
                     QStringLiteral("Failed to start command: %1, error: %2").arg(commandText, error));
     process.start(QIODevice::ReadWrite);
-    if (!process.waitForStarted(timing.commandStartMs))
+    if (!process.waitForStarted(std::max(1, withinDeadline(timing.commandStartMs))))
         return fail(
             ProcessError,
             QStringLiteral("Failed to start command: %1, error: %2").arg(commandText, process.errorString()));
     process.closeWriteChannel();
-    if (!process.waitForFinished(runMs)) {
+    const QDeadlineTimer runLimit(withinDeadline(runMs));
+    bool finished = false;
+    bool stopped = false;
+    for (;;) {
+        const qint64 left = runLimit.remainingTime();
+        finished = process.waitForFinished(int(stopWhen ? std::min<qint64>(left, stopCheckMs) : left));
+        if (finished || process.state() == QProcess::NotRunning || runLimit.hasExpired())
+            break;
+        if (stopWhen && stopWhen()) {
+            stopped = true;
+            break;
+        }
+    }
+    finished = finished || process.state() == QProcess::NotRunning;
+    if (!finished) {
+        if (stopped) {
+            // Asked to end (udhcpc ends at once on SIGTERM); killed when it does not.
+            process.terminate();
+            if (!process.waitForFinished(1000)) {
+                process.kill();
+                process.waitForFinished(1000);
+            }
+            return fail(CommandFailed, QStringLiteral("Command stopped: %1").arg(commandText));
+        }
         process.kill();
         process.waitForFinished(1000);
         return fail(Timeout, QStringLiteral("Command timeout: %1").arg(commandText));
@@ -125,9 +231,13 @@ WifiCommandResult WiFiManager::runWpaCli(const QStringList &arguments, const QSt
 WifiCommandResult WiFiManager::supplicantCommand(const QString &socketCommand,
                                                  const QStringList &cliArguments, const QString &secret)
 {
+    if (deadlinePassed())
+        return deadlineFailure();
     // After the supplicant went away (a restart) its socket is tried again before every command.
     if (ctrlClient.isOpen() || ctrlClient.reopen()) {
-        const WifiCommandResult result = ctrlClient.sendCommand(socketCommand);
+        const WifiCommandResult result = hasDeadline()
+            ? ctrlClient.sendCommand(socketCommand, withinDeadline(replyWaitMs))
+            : ctrlClient.sendCommand(socketCommand);
         if (result.code != NotConnected)
             return result;
         // The supplicant cannot be reached: wpa_cli until its socket is back.
@@ -144,11 +254,12 @@ WifiCommandResult WiFiManager::releaseAddress()
 WifiCommandResult WiFiManager::runDhcp()
 {
     // Quit after the lease (-q) or after four unanswered discoveries three seconds apart (-n).
+    // A join ends the run: the link it was for is going away.
     return executeCommand(addressMutex, QStringLiteral("udhcpc"),
                           { QStringLiteral("-i"), interfaceName, QStringLiteral("-q"), QStringLiteral("-n"),
                             QStringLiteral("-t"), QStringLiteral("4"), QStringLiteral("-T"),
                             QStringLiteral("3") },
-                          timing.dhcpRunMs);
+                          timing.dhcpRunMs, QString(), [this] { return stopping || addressHandovers > 0; });
 }
 
 // ---- queries ------------------------------------------------------------------------------------
@@ -260,6 +371,8 @@ WifiCommandResult WiFiManager::requestScan()
 
 WifiCommandResult WiFiManager::removeNetwork(int networkId)
 {
+    // Also after a join's deadline: nothing of a failed join stays in the configuration.
+    const ThreadDeadline unbounded(0);
     const QString id = QString::number(networkId);
     const WifiCommandResult result = supplicantCommand(QStringLiteral("REMOVE_NETWORK %1").arg(id),
                                                        { QStringLiteral("remove_network"), id });
@@ -271,6 +384,7 @@ WifiCommandResult WiFiManager::removeNetwork(int networkId)
 WifiCommandResult WiFiManager::selectNetwork(int networkId)
 {
     qCDebug(lcNetwork) << "Selecting network ID:" << networkId;
+    const Counted handover(addressHandovers);
     releaseAddress();
 
     const auto setPriority = [this](int id, int priority) {
@@ -290,6 +404,9 @@ WifiCommandResult WiFiManager::selectNetwork(int networkId)
                 setPriority(network.networkId, otherPriority);
         }
     }
+    // From here on the supplicant may try the network: a wrong-key event is this join's, even one
+    // that comes before the wait for the link has begun.
+    wrongKeyFlag.store(0, std::memory_order_release);
     const QList<QPair<QString, QStringList>> steps {
         { QStringLiteral("ENABLE_NETWORK all"), { QStringLiteral("enable_network"), QStringLiteral("all") } },
         { QStringLiteral("SAVE_CONFIG"), { QStringLiteral("save_config") } },
@@ -320,6 +437,7 @@ WifiCommandResult WiFiManager::addNetwork(const QByteArray &ssid, const QString 
     if (security != Open && !isStorablePassphrase(password))
         return WifiCommandResult::failure(InvalidParameter, QStringLiteral("Invalid passphrase"));
 
+    const Counted handover(addressHandovers);
     releaseAddress();
 
     const WifiCommandResult added
@@ -361,12 +479,17 @@ WiFiManager::WaitOutcome WiFiManager::waitForConnection(const QString &ssid, int
 
 WiFiManager::WaitOutcome WiFiManager::waitForConnection(const QByteArray &ssid, int timeoutMs)
 {
-    wrongKeyFlag.store(0, std::memory_order_release);
+    // The wrong-key flag was cleared when the join let the supplicant try the network.
     if (timeoutMs < 1)
         return {};
-    for (int elapsed = 0; !stopping;) {
-        elapsed += timing.pollIntervalMs;
-        QThread::msleep(static_cast<unsigned long>(timing.pollIntervalMs));
+    int64_t deadlineNs = platform::MonotonicClock::nowNs() + int64_t(timeoutMs) * 1000000;
+    if (hasDeadline())
+        deadlineNs = std::min(deadlineNs, threadDeadlineNs);
+    while (!stopping) {
+        const int64_t leftUs = (deadlineNs - platform::MonotonicClock::nowNs()) / 1000;
+        if (leftUs <= 0)
+            break;
+        platform::MonotonicClock::sleepUs(std::min<int64_t>(leftUs, int64_t(timing.pollIntervalMs) * 1000));
         if (wrongKeyFlag.load(std::memory_order_acquire)) {
             qCDebug(lcNetwork) << "[WiFi] Wrong key detected via event!";
             return { false, true };
@@ -385,8 +508,6 @@ WiFiManager::WaitOutcome WiFiManager::waitForConnection(const QByteArray &ssid, 
                 return { true, false };
             }
         }
-        if (elapsed >= timeoutMs)
-            break;
     }
     return {};
 }
@@ -403,30 +524,49 @@ void WiFiManager::connectToNetworkAsync(const QString &ssid, const QString &pass
 void WiFiManager::connectToNetworkAsync(const WiFiNetwork &network, const QString &password)
 {
     qCDebug(lcNetwork) << "[WiFiManager] connectToNetworkAsync:" << network.ssid;
+    const int64_t deadline = platform::MonotonicClock::nowNs() + int64_t(timing.joinTimeoutMs) * 1000000;
+    beginJoin();
     QPointer<WiFiManager> guard(this);
     const QString ssid = network.ssid;
     const QByteArray bytes = network.ssidBytes;
     const WiFiSecurity security = network.security;
-    workers.start([guard, ssid, bytes, password, security] {
+    workers.start([guard, ssid, bytes, password, security, deadline] {
         if (guard)
-            guard->connectWork(ssid, bytes, password, security);
+            guard->connectWork(ssid, bytes, password, security, deadline);
     });
 }
 
 void WiFiManager::selectNetworkAsync(int networkId)
 {
     qCDebug(lcNetwork) << "[WiFiManager] selectNetworkAsync:" << networkId;
+    const int64_t deadline = platform::MonotonicClock::nowNs() + int64_t(timing.joinTimeoutMs) * 1000000;
+    beginJoin();
     QPointer<WiFiManager> guard(this);
-    workers.start([guard, networkId] {
+    workers.start([guard, networkId, deadline] {
         if (guard)
-            guard->selectWork(networkId);
+            guard->selectWork(networkId, deadline);
     });
 }
 
-void WiFiManager::connectWork(const QString &ssid, const QByteArray &ssidBytes, const QString &password,
-                              WiFiSecurity security)
+void WiFiManager::beginJoin()
 {
-    const WifiCommandResult added = addNetwork(ssidBytes, password, security);
+    // At once, not when a thread takes the join up: a DHCP run under way ends now.
+    ++joinsRunning;
+    ++addressHandovers;
+    if (dhcpRunning.load(std::memory_order_acquire))
+        qCDebug(lcNetwork) << "[WiFi] Join requested, stopping the DHCP run of the current link";
+}
+
+void WiFiManager::connectWork(const QString &ssid, const QByteArray &ssidBytes, const QString &password,
+                              WiFiSecurity security, int64_t deadlineNs)
+{
+    const Counted joining(joinsRunning, Counted::Adopt);
+    const ThreadDeadline within(deadlineNs);
+    WifiCommandResult added;
+    {
+        const Counted handover(addressHandovers, Counted::Adopt);
+        added = addNetwork(ssidBytes, password, security);
+    }
     if (!added.ok()) {
         postOutcome(false, ssid, added.message);
         return;
@@ -443,21 +583,27 @@ void WiFiManager::connectWork(const QString &ssid, const QByteArray &ssidBytes, 
                                          : QStringLiteral("Connection timeout"));
 }
 
-void WiFiManager::selectWork(int networkId)
+void WiFiManager::selectWork(int networkId, int64_t deadlineNs)
 {
+    const Counted joining(joinsRunning, Counted::Adopt);
+    const ThreadDeadline within(deadlineNs);
     QString ssid;
     QByteArray ssidBytes;
-    const WifiCommandResult saved = listNetworks();
-    if (saved.ok()) {
-        for (const WiFiNetwork &network : saved.value.value<WiFiNetworkList>()) {
-            if (network.networkId == networkId) {
-                ssid = network.ssid;
-                ssidBytes = network.ssidBytes;
-                break;
+    WifiCommandResult selected;
+    {
+        const Counted handover(addressHandovers, Counted::Adopt);
+        const WifiCommandResult saved = listNetworks();
+        if (saved.ok()) {
+            for (const WiFiNetwork &network : saved.value.value<WiFiNetworkList>()) {
+                if (network.networkId == networkId) {
+                    ssid = network.ssid;
+                    ssidBytes = network.ssidBytes;
+                    break;
+                }
             }
         }
+        selected = selectNetwork(networkId);
     }
-    const WifiCommandResult selected = selectNetwork(networkId);
     if (!selected.ok()) {
         postOutcome(false, ssid, selected.message);
         return;
@@ -509,30 +655,22 @@ void WiFiManager::statusWork(quint64 linkEventsAtStart)
         QMutexLocker lock(&ssidMutex);
         previous = lastSsid;
     }
-    if (status.connected) {
-        bool wanted = false;
-        bool ssidChanged = false;
-        if (!status.ssidBytes.isEmpty() && !previous.isEmpty() && status.ssidBytes != previous) {
-            qCDebug(lcNetwork) << "[WiFi] SSID changed from" << ssidDisplayText(previous) << "to"
-                               << status.ssid << ", releasing old IP";
-            releaseAddress();
-            wanted = ssidChanged = true;
-        } else if (status.ipAddress.isEmpty()) {
-            wanted = true;
-        }
-        int expected = 0;
-        if (wanted && dhcpRunning.compare_exchange_strong(expected, 1, std::memory_order_acquire)) {
-            qCDebug(lcNetwork).nospace()
-                << "[WiFi] Triggering DHCP (ssidChanged=" << (ssidChanged ? "true" : "false")
-                << ", ipEmpty=" << (status.ipAddress.isEmpty() ? "true" : "false") << ")";
-            runDhcp();
-            dhcpRunning.store(0, std::memory_order_release);
-        }
-        if (!status.ssidBytes.isEmpty()) {
-            QMutexLocker lock(&ssidMutex);
-            lastSsid = status.ssidBytes;
-        }
+    bool wanted = false;
+    bool ssidChanged = false;
+    if (!status.connected || joinsRunning > 0) {
+        // No link, or a join under way, which takes care of the address: it released it, and the
+        // link it brings up gets its own DHCP run.
+    } else if (!status.ssidBytes.isEmpty() && !previous.isEmpty() && status.ssidBytes != previous) {
+        wanted = ssidChanged = true;
+    } else if (status.ipAddress.isEmpty()) {
+        wanted = true;
     }
+    // The address is released only by the one who then runs DHCP: never behind another DHCP run,
+    // whose fresh lease it would drop.
+    int expected = 0;
+    const bool dhcp = wanted && dhcpRunning.compare_exchange_strong(expected, 1, std::memory_order_acquire);
+
+    // The status is announced before the address is fetched: the page shows the link at once.
     QPointer<WiFiManager> guard(this);
     QMetaObject::invokeMethod(
         this,
@@ -548,6 +686,25 @@ void WiFiManager::statusWork(quint64 linkEventsAtStart)
             guard->wasConnected = status.connected;
         },
         Qt::QueuedConnection);
+
+    if (dhcp) {
+        if (ssidChanged) {
+            qCDebug(lcNetwork) << "[WiFi] SSID changed from" << ssidDisplayText(previous) << "to"
+                               << status.ssid << ", releasing old IP";
+            releaseAddress();
+        }
+        qCDebug(lcNetwork).nospace() << "[WiFi] Triggering DHCP (ssidChanged="
+                                     << (ssidChanged ? "true" : "false")
+                                     << ", ipEmpty=" << (status.ipAddress.isEmpty() ? "true" : "false")
+                                     << ")";
+        runDhcp();
+        dhcpRunning.store(0, std::memory_order_release);
+    }
+    // A change whose address could not be seen to now is seen again by the next check.
+    if (status.connected && !status.ssidBytes.isEmpty() && (dhcp || !ssidChanged)) {
+        QMutexLocker lock(&ssidMutex);
+        lastSsid = status.ssidBytes;
+    }
 }
 
 void WiFiManager::connectionWork(quint64 linkEvent)
@@ -569,7 +726,8 @@ void WiFiManager::connectionWork(quint64 linkEvent)
     } else if (status.ipAddress.isEmpty()) {
         wanted = true;
     }
-    if (wanted) {
+    // Not while a join reconfigures the supplicant: this link is going away.
+    if (wanted && addressHandovers == 0) {
         int expected = 0;
         if (dhcpRunning.compare_exchange_strong(expected, 1, std::memory_order_acquire)) {
             releaseAddress();

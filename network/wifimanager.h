@@ -13,6 +13,8 @@
 #include <QStringList>
 #include <QThreadPool>
 #include <atomic>
+#include <cstdint>
+#include <functional>
 
 class QTimer;
 
@@ -27,6 +29,11 @@ class QTimer;
 // isConnected(), currentSsid()) and hands every command to the pool with runAsync().
 // commandMutex covers one wpa_cli run; the address programs (ifconfig, udhcpc) have a lock of their
 // own, so a slow DHCP run holds up no supplicant command.
+//
+// A join replaces the link: from its request until it has reconfigured the supplicant it stops the
+// DHCP run under way (udhcpc is ended) and lets no other start, and until its outcome no status
+// check starts one. Every step of a join, waits for locks included, keeps to one deadline taken at
+// its request (Timing::joinTimeoutMs, inside the page's 15 s), so its outcome comes in time.
 class WiFiManager : public QObject
 {
     Q_OBJECT
@@ -40,7 +47,7 @@ public:
     // Time limits; tests shorten them.
     struct Timing
     {
-        int joinTimeoutMs = 15000; // how long a join waits for the link
+        int joinTimeoutMs = 13000; // a whole join, from its request to its outcome
         int pollIntervalMs = 500; // between the status reads of that wait
         int scanFallbackDelayMs = 3000; // scanCompleted after a wpa_cli scan
         int commandStartMs = 1000; // wpa_cli, ifconfig: start limit
@@ -121,18 +128,23 @@ private:
     // given, never appears in a message.
     WifiCommandResult supplicantCommand(const QString &socketCommand, const QStringList &cliArguments,
                                         const QString &secret = QString());
-    // Runs a system program with an argument list under lock, bounded by runMs.
+    // Runs a system program with an argument list under lock, bounded by runMs (and by the deadline
+    // of a join on this thread). When stopWhen is given, the program is ended as soon as it holds.
     WifiCommandResult executeCommand(QMutex &lock, const QString &program, const QStringList &arguments,
-                                     int runMs, const QString &secret = QString());
+                                     int runMs, const QString &secret = QString(),
+                                     const std::function<bool()> &stopWhen = {});
     WifiCommandResult runWpaCli(const QStringList &arguments, const QString &secret = QString());
     WifiCommandResult releaseAddress();
     WifiCommandResult runDhcp();
     // linkEvents as it was when the work began: a delivery made stale by a later link event is dropped.
     void statusWork(quint64 linkEventsAtStart);
     void connectionWork(quint64 linkEvent);
+    // Counts a join in from its request on; connectWork and selectWork (the join's work on the
+    // pool, with its deadline on the monotonic clock) count it out again.
+    void beginJoin();
     void connectWork(const QString &ssid, const QByteArray &ssidBytes, const QString &password,
-                     WiFiSecurity security);
-    void selectWork(int networkId);
+                     WiFiSecurity security, int64_t deadlineNs);
+    void selectWork(int networkId, int64_t deadlineNs);
     void postOutcome(bool success, const QString &ssid, const QString &errorMsg);
     // Announces a status on the GUI thread: statusChanged, and the cached status follows it.
     void announceStatus(const WiFiStatus &status);
@@ -144,6 +156,8 @@ private:
     std::atomic<int> dhcpRunning { 0 };
     std::atomic<bool> statusCheckRunning { false };
     std::atomic<bool> stopping { false };
+    std::atomic<int> joinsRunning { 0 }; // from a join's request to its outcome
+    std::atomic<int> addressHandovers { 0 }; // joins not yet through reconfiguring the supplicant
     QMutex commandMutex; // one wpa_cli run
     QMutex addressMutex; // one ifconfig or udhcpc run
     bool wasConnected = false; // the link state last announced (GUI thread)

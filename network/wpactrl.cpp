@@ -126,6 +126,12 @@ void wpa_ctrl_close(wpa_ctrl *ctrl)
 int wpa_ctrl_request(wpa_ctrl *ctrl, const char *cmd, size_t cmd_len, char *reply, size_t *reply_len,
                      void (*msg_cb)(char *msg, size_t len))
 {
+    return wpa_ctrl_request_within(ctrl, cmd, cmd_len, reply, reply_len, msg_cb, replyTimeoutMs.load());
+}
+
+int wpa_ctrl_request_within(wpa_ctrl *ctrl, const char *cmd, size_t cmd_len, char *reply, size_t *reply_len,
+                            void (*msg_cb)(char *msg, size_t len), int timeoutMs)
+{
     int retries = 0;
     while (send(ctrl->s, cmd, cmd_len, MSG_NOSIGNAL) < 0) {
         if ((errno == EAGAIN || errno == EBUSY || errno == EWOULDBLOCK) && retries < sendRetries) {
@@ -137,7 +143,7 @@ int wpa_ctrl_request(wpa_ctrl *ctrl, const char *cmd, size_t cmd_len, char *repl
     }
 
     for (;;) {
-        const int ready = waitReadable(ctrl->s, replyTimeoutMs.load());
+        const int ready = waitReadable(ctrl->s, timeoutMs);
         if (ready < 0)
             return ready;
         if (ready == 0)

@@ -30,6 +30,9 @@ void wpa_ctrl_close(struct wpa_ctrl *ctrl);
 // never reached it), the receive's error, or EBADMSG for an empty datagram.
 int wpa_ctrl_request(struct wpa_ctrl *ctrl, const char *cmd, size_t cmd_len, char *reply, size_t *reply_len,
                      void (*msg_cb)(char *msg, size_t len));
+// The same with a wait of timeoutMs for each datagram instead of the 10 s.
+int wpa_ctrl_request_within(struct wpa_ctrl *ctrl, const char *cmd, size_t cmd_len, char *reply,
+                            size_t *reply_len, void (*msg_cb)(char *msg, size_t len), int timeoutMs);
 
 int wpa_ctrl_attach(struct wpa_ctrl *ctrl);
 int wpa_ctrl_detach(struct wpa_ctrl *ctrl);

@@ -10,6 +10,8 @@
 #include <QStringList>
 #include <QThread>
 #include <cerrno>
+#include <chrono>
+#include <mutex>
 
 namespace {
 
@@ -67,25 +69,32 @@ bool WpaCtrlClient::reopenCommandLocked()
     return commandConnection != nullptr;
 }
 
-int WpaCtrlClient::request(const QByteArray &command, char *reply, size_t *length)
+int WpaCtrlClient::request(const QByteArray &command, char *reply, size_t *length, int timeoutMs)
 {
     *length = bufferSize - 1;
-    return wpa_ctrl_request(commandConnection, command.constData(), static_cast<size_t>(command.size()),
-                            reply, length, nullptr);
+    if (timeoutMs < 0)
+        return wpa_ctrl_request(commandConnection, command.constData(), static_cast<size_t>(command.size()),
+                                reply, length, nullptr);
+    return wpa_ctrl_request_within(commandConnection, command.constData(),
+                                   static_cast<size_t>(command.size()), reply, length, nullptr, timeoutMs);
 }
 
-WifiCommandResult WpaCtrlClient::sendCommand(const QString &command)
+WifiCommandResult WpaCtrlClient::sendCommand(const QString &command, int timeoutMs)
 {
     WifiCommandResult result;
     {
-        QMutexLocker lock(&mutex);
+        std::unique_lock<QMutex> lock(mutex, std::defer_lock);
+        if (timeoutMs < 0)
+            lock.lock();
+        else if (!lock.try_lock_for(std::chrono::milliseconds(timeoutMs)))
+            return WifiCommandResult::failure(Timeout, QStringLiteral("Command timeout"));
         if (!commandConnection)
             return WifiCommandResult::failure(NotConnected, QStringLiteral("Socket not open"));
 
         const QByteArray bytes = command.toUtf8();
         char reply[bufferSize];
         size_t length = 0;
-        int r = request(bytes, reply, &length);
+        int r = request(bytes, reply, &length, timeoutMs);
         if (r == -1 && peerGone(errno)) {
             // The supplicant's socket has gone (a restart): the command never reached it.
             if (!lossReported)
@@ -94,7 +103,7 @@ WifiCommandResult WpaCtrlClient::sendCommand(const QString &command)
             supplicantLost();
             if (!reopenCommandLocked())
                 return WifiCommandResult::failure(NotConnected, QStringLiteral("Socket not open"));
-            r = request(bytes, reply, &length);
+            r = request(bytes, reply, &length, timeoutMs);
             if (r == -1 && peerGone(errno)) {
                 wpa_ctrl_close(commandConnection);
                 commandConnection = nullptr;

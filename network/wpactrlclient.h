@@ -30,7 +30,9 @@ public:
 
     bool open();
     bool isOpen() const { return commandOpen.load(); } // never waits
-    WifiCommandResult sendCommand(const QString &command);
+    // With timeoutMs (>= 0), the command waits at most that long for the connection and as long
+    // again for its reply; otherwise as long as the connection is busy and 10 s for the reply.
+    WifiCommandResult sendCommand(const QString &command, int timeoutMs = -1);
     bool startMonitoring();
     void stopMonitoring();
     bool isMonitoring() const;
@@ -55,7 +57,7 @@ private slots:
     void onSocketReadyRead();
 
 private:
-    int request(const QByteArray &command, char *reply, size_t *length);
+    int request(const QByteArray &command, char *reply, size_t *length, int timeoutMs);
     // Replaces the command connection with a new one (null when the socket cannot be opened).
     bool reopenCommandLocked();
     // The supplicant has gone: its replacement needs a new monitor registration.

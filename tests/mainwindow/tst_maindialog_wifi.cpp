@@ -1,12 +1,14 @@
 // The Wi-Fi page of the main window against the stand-in supplicant: the list, a join with a
 // password, a wrong password, forgetting a saved network, the signal icon and the network check,
-// networks whose names are not plain text, a supplicant restart, and a GUI thread that never
-// waits for a DHCP run.
+// networks whose names are not plain text, a supplicant restart, a GUI thread that never waits
+// for a DHCP run and a join that never waits for one, a wrong key reported before the join's
+// wait began, and the rows of a reopened page before its scan has answered.
 #include "logcapture.h"
 #include "maindialogfixture.h"
 #include "modalanswerer.h"
 #include "standinsupplicant.h"
 
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
@@ -80,6 +82,10 @@ private slots:
     void joinNamesThatAreNotText();
     void supplicantRestart();
     void guiNeverWaitsForDhcp();
+    void joinDuringDhcpRunOfAnotherLink();
+    void wrongKeyBeforeTheWait();
+    void reopenedPageRowsCanBeTapped_data();
+    void reopenedPageRowsCanBeTapped();
 
 private:
     // Opens the Wi-Fi page from the settings page and waits for the first list.
@@ -410,7 +416,7 @@ void TestMainDialogWifi::guiNeverWaitsForDhcp()
     QVERIFY(f.isValid());
     TempDeviceRoot &root = f.deviceRoot();
     // No supplicant socket: wpa_cli answers. The link is up without an address, so the status
-    // check runs udhcpc, which goes on until the test lets it end.
+    // check runs udhcpc, which goes on until it is ended (or five minutes have passed).
     QVERIFY(writeScript(root, QStringLiteral("wpa_cli"), R"(
 case "$3" in
   status) printf 'wpa_state=COMPLETED
@@ -429,16 +435,21 @@ ssid=Clinic
 esac
 )"));
     const QString started = root.path(QStringLiteral("/calls/udhcpc.started"));
-    const QString release = root.path(QStringLiteral("/calls/udhcpc.release"));
+    const QString stopped = root.path(QStringLiteral("/calls/udhcpc.stopped"));
     const QString done = root.path(QStringLiteral("/calls/udhcpc.done"));
     QVERIFY(writeScript(root, QStringLiteral("udhcpc"),
-                        "touch '" + started.toLocal8Bit() + "'\ni=0\nwhile [ ! -e '" + release.toLocal8Bit()
-                            + "' ] && [ $i -lt 3000 ]; do sleep 0.1; i=$((i+1)); done\ntouch '"
+                        "trap \"touch '" + stopped.toLocal8Bit() + "'; exit 143\" TERM\ntouch '"
+                            + started.toLocal8Bit()
+                            + "'\ni=0\nwhile [ $i -lt 3000 ]; do sleep 0.1; i=$((i+1)); done\ntouch '"
                             + done.toLocal8Bit() + "'\n"));
     LogCapture log;
     MainDialog *w = f.create();
     // The join below ends only after the test.
     MainDialogTestAccess::setWifiPageTiming(w, 6000, 600000);
+    WiFiManager::Timing timing;
+    timing.joinTimeoutMs = 600000;
+    timing.dhcpRunMs = 600000;
+    MainDialogTestAccess::wifiManager(w).setTiming(timing);
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(started), waitMs);
 
     // Everything the GUI thread asks of the Wi-Fi while the DHCP run goes on.
@@ -446,24 +457,193 @@ esac
     MainDialogTestAccess::isNetworkReady(w); // the camera button's network check
     MainDialogTestAccess::wifiManager(w).isConnected(); // the check before an upload
     QVERIFY(openWifiPage(f)); // a scan, and its results
-    QStandardItemModel *model = MainDialogTestAccess::wifiModel(w);
-    ModalAnswerer open([](QWidget *dialog) {
-        QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("buttonRight")), Qt::LeftButton);
-    });
-    tap(w, rowOf(model, QStringLiteral("Lobby"))); // a join
-    QVERIFY(open.answered());
-    QCOMPARE(MainDialogTestAccess::pendingWifiSsid(w), QStringLiteral("Lobby"));
     QTest::mouseClick(f.ui()->buttonWIFIReturn, Qt::LeftButton);
     QTest::mouseClick(f.ui()->buttonWIFI, Qt::LeftButton); // the page again: a scan
     QTRY_COMPARE_WITH_TIMEOUT(log.count(QStringLiteral("WiFi scan started")), 2, waitMs);
     const qint64 stall = probe.longestMs();
     qInfo("longest GUI-thread stall while udhcpc ran: %lld ms", stall);
     // All of it was done while udhcpc still ran.
-    QVERIFY(!QFile::exists(done));
+    QVERIFY(!QFile::exists(done) && !QFile::exists(stopped));
     QVERIFY2(stall < 10000, qPrintable(QString::number(stall)));
 
-    QVERIFY(root.write(QStringLiteral("/calls/udhcpc.release"), QByteArray()));
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(done), waitMs);
+    // A join ends the run: the link it was for is being replaced.
+    ModalAnswerer open([](QWidget *dialog) {
+        QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("buttonRight")), Qt::LeftButton);
+    });
+    tap(w, rowOf(MainDialogTestAccess::wifiModel(w), QStringLiteral("Lobby")));
+    QVERIFY(open.answered());
+    QCOMPARE(MainDialogTestAccess::pendingWifiSsid(w), QStringLiteral("Lobby"));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(stopped), waitMs);
+    QVERIFY(!QFile::exists(done));
+}
+
+void TestMainDialogWifi::joinDuringDhcpRunOfAnotherLink()
+{
+    MainDialogFixture f;
+    QVERIFY(f.isValid());
+    TempDeviceRoot &root = f.deviceRoot();
+    StandInSupplicant supplicant;
+    QVERIFY(supplicant.isReady());
+    // udhcpc gets no lease: each run goes on until it is ended (or a minute has passed).
+    const QString runs = root.path(QStringLiteral("/calls/udhcpc.runs"));
+    const QString stopped = root.path(QStringLiteral("/calls/udhcpc.stopped"));
+    QVERIFY(writeScript(root, QStringLiteral("udhcpc"),
+                        "trap \"echo $$ >> '" + stopped.toLocal8Bit() + "'; exit 143\" TERM\necho $$ >> '"
+                            + runs.toLocal8Bit()
+                            + "'\ni=0\nwhile [ $i -lt 600 ]; do sleep 0.1; i=$((i+1)); done\n"));
+    const auto lines = [&root](const QString &file) {
+        return QString::fromLatin1(root.read(file)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    };
+    LogCapture log;
+    MainDialog *w = f.create();
+    // No time limit decides this test: the join must not wait for the DHCP run at all.
+    MainDialogTestAccess::setWifiPageTiming(w, 6000, 600000);
+    WiFiManager::Timing timing;
+    timing.joinTimeoutMs = 600000;
+    timing.dhcpRunMs = 600000;
+    MainDialogTestAccess::wifiManager(w).setTiming(timing);
+    QVERIFY(openWifiPage(f));
+    QStandardItemModel *model = MainDialogTestAccess::wifiModel(w);
+
+    // The first network is joined, and its connected event starts the DHCP run.
+    ModalAnswerer open([](QWidget *dialog) {
+        QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("buttonRight")), Qt::LeftButton);
+    });
+    tap(w, rowOf(model, QStringLiteral("Clinic Guest")));
+    QVERIFY(open.answered());
+    QTRY_VERIFY_WITH_TIMEOUT(MainDialogTestAccess::pendingWifiSsid(w).isEmpty(), waitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(lines(QStringLiteral("/calls/udhcpc.runs")).size(), 1, waitMs);
+    const QString firstRun = lines(QStringLiteral("/calls/udhcpc.runs")).first();
+
+    // The second network, while that run goes on.
+    ModalAnswerer password([](QWidget *dialog) {
+        dialog->findChild<QLineEdit *>(QStringLiteral("editPassword"))
+            ->setText(QStringLiteral("screening2024"));
+        QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("buttonConnect")), Qt::LeftButton);
+    });
+    log.clear();
+    tap(w, rowOf(model, QStringLiteral("Clinic-5G")));
+    QVERIFY(password.answered());
+    QString failure;
+    ModalAnswerer failed(
+        [&failure](QWidget *dialog) {
+            failure = boxTitle(dialog);
+            QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("buttonMiddle1")),
+                              Qt::LeftButton);
+        },
+        waitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(MainDialogTestAccess::pendingWifiSsid(w).isEmpty(), waitMs);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    QVERIFY(log.contains(QStringLiteral("[WiFi] Connection verified success. Configuration kept.")));
+    // The first network's run was ended for it, not waited for.
+    QVERIFY(lines(QStringLiteral("/calls/udhcpc.stopped")).contains(firstRun));
+
+    // The page shows the new link.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        MainDialogTestAccess::wifiPage(w)->lastStatus().ssid == QLatin1String("Clinic-5G")
+            && MainDialogTestAccess::isNetworkReady(w) && !f.ui()->labelMainSignal->isHidden(),
+        waitMs);
+}
+
+void TestMainDialogWifi::wrongKeyBeforeTheWait()
+{
+    MainDialogFixture f;
+    StandInSupplicant supplicant;
+    QVERIFY(supplicant.isReady());
+    LogCapture log;
+    MainDialog *w = f.create();
+    QVERIFY(openWifiPage(f));
+    // The supplicant acknowledges the join's RECONFIGURE only after the manager has had the
+    // wrong-key event, so that it comes before the join waits for the link.
+    QCOMPARE(supplicant.command(QStringLiteral("SIM_HOLD RECONFIGURE")), QStringLiteral("OK\n"));
+    ModalAnswerer password([](QWidget *dialog) {
+        dialog->findChild<QLineEdit *>(QStringLiteral("editPassword"))
+            ->setText(QStringLiteral("guessing123"));
+        QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("buttonConnect")), Qt::LeftButton);
+    });
+    tap(w, rowOf(MainDialogTestAccess::wifiModel(w), QStringLiteral("Clinic-5G")));
+    QVERIFY(password.answered());
+    QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("[WiFi] Wrong key detected for SSID:")), waitMs);
+    // (FAIL until the RECONFIGURE has come and its answer is held.)
+    bool released = false;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        released || (released = supplicant.command(QStringLiteral("SIM_RELEASE")) == QLatin1String("OK\n")),
+        waitMs);
+
+    QString title, text;
+    ModalAnswerer box(
+        [&](QWidget *dialog) {
+            title = boxTitle(dialog);
+            text = dialog->findChild<QLabel *>(QStringLiteral("labelMsg"))->text();
+            QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("buttonMiddle1")),
+                              Qt::LeftButton);
+        },
+        waitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(box.answered(), waitMs);
+    QCOMPARE(title, QStringLiteral("Wrong Password!"));
+    QCOMPARE(text, QStringLiteral("Clinic-5G"));
+    QCOMPARE(supplicant.command(QStringLiteral("LIST_NETWORKS")),
+             QStringLiteral("network id / ssid / bssid / flags\n"));
+}
+
+void TestMainDialogWifi::reopenedPageRowsCanBeTapped_data()
+{
+    QTest::addColumn<QString>("ssid");
+    QTest::addColumn<QString>("dialogClass");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("secured: the password box")
+        << QStringLiteral("Clinic-5G") << QStringLiteral("WifiPwdDlg") << QString();
+    QTest::newRow("open: the connect question")
+        << QStringLiteral("Clinic Guest") << QStringLiteral("MsgDialog")
+        << QStringLiteral("Connect to the unsafe network?");
+}
+
+void TestMainDialogWifi::reopenedPageRowsCanBeTapped()
+{
+    QFETCH(QString, ssid);
+    QFETCH(QString, dialogClass);
+    QFETCH(QString, title);
+    MainDialogFixture f;
+    StandInSupplicant supplicant;
+    QVERIFY(supplicant.isReady());
+    LogCapture log;
+    MainDialog *w = f.create();
+    QVERIFY(openWifiPage(f));
+    QStandardItemModel *model = MainDialogTestAccess::wifiModel(w);
+    const int row = rowOf(model, ssid);
+    QVERIFY(row >= 0);
+    QTest::mouseClick(f.ui()->buttonWIFIReturn, Qt::LeftButton);
+
+    // Back on the page, the new scan's results are held back: the last visit's rows are shown.
+    QCOMPARE(supplicant.command(QStringLiteral("SIM_HOLD SCAN_RESULTS")), QStringLiteral("OK\n"));
+    QTest::mouseClick(f.ui()->buttonWIFI, Qt::LeftButton);
+    QCOMPARE(MainDialogTestAccess::navigator(w)->currentPage(), PageID::WiFi);
+    QCOMPARE(rowOf(model, ssid), row);
+    log.clear();
+    QString shownTitle, shownText;
+    ModalAnswerer answer([&](QWidget *dialog) {
+        shownTitle = boxTitle(dialog);
+        if (auto *label = dialog->findChild<QLabel *>(QStringLiteral("labelMsg")))
+            shownText = label->text();
+        qobject_cast<QDialog *>(dialog)->reject();
+    });
+    tap(w, row);
+    QVERIFY(answer.answered());
+    QCOMPARE(answer.dialogClass().section(QLatin1Char(' '), 0, 0), dialogClass);
+    QVERIFY(log.contains(QStringLiteral("Selected network: \"%1\"").arg(ssid)));
+    if (!title.isEmpty()) {
+        QCOMPARE(shownTitle, title);
+        QCOMPARE(shownText, ssid);
+    }
+    QVERIFY(MainDialogTestAccess::pendingWifiSsid(w).isEmpty());
+
+    // (FAIL until the results are asked for and held.) Once they come, the list follows them.
+    bool released = false;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        released || (released = supplicant.command(QStringLiteral("SIM_RELEASE")) == QLatin1String("OK\n")),
+        waitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("Found")), waitMs);
+    QCOMPARE(rowOf(model, ssid), row);
 }
 
 OCULANE_MAINDIALOG_TEST_MAIN(TestMainDialogWifi)

@@ -66,8 +66,11 @@ private slots:
     void valuesStoredAsTyped();
     void joinOpenNetworkAndLease();
     void restartedSupplicant();
+    void joinDuringDhcpRunOfAnotherLink();
 
 private:
+    bool startDhcpServer();
+    void stopDhcpServer();
     // Starts wpa_supplicant with a new configuration, or with the one it saved (a restart).
     bool startSupplicant(bool freshConfig = true);
     QString ctrlDir() const { return root->path(QStringLiteral("/var/run/wpa_supplicant")); }
@@ -122,20 +125,31 @@ void TestWifiNetns::initTestCase()
                                      "pidfile %2\noption subnet 255.255.255.0\noption lease 600\n")
                           .arg(leases, work.filePath(QStringLiteral("udhcpd.pid")))
                           .toUtf8()));
+    QVERIFY(startDhcpServer());
+}
+
+bool TestWifiNetns::startDhcpServer()
+{
     dhcpServer.setProcessChannelMode(QProcess::ForwardedChannels);
     dhcpServer.start(
         QStringLiteral("ip"),
         { "netns", "exec", server, "udhcpd", "-f", work.filePath(QStringLiteral("udhcpd.conf")) });
-    QVERIFY(dhcpServer.waitForStarted(10000));
+    return dhcpServer.waitForStarted(10000);
 }
 
-void TestWifiNetns::cleanupTestCase()
+void TestWifiNetns::stopDhcpServer()
 {
     if (dhcpServer.state() != QProcess::NotRunning) {
         dhcpServer.terminate();
         if (!dhcpServer.waitForFinished(10000))
             dhcpServer.kill();
+        dhcpServer.waitForFinished(5000);
     }
+}
+
+void TestWifiNetns::cleanupTestCase()
+{
+    stopDhcpServer();
     if (namespacesMade) {
         run({ "ip", "netns", "del", client });
         run({ "ip", "netns", "del", server });
@@ -358,6 +372,52 @@ void TestWifiNetns::restartedSupplicant()
     QTRY_COMPARE_WITH_TIMEOUT(status.count(), before + 1, waitMs);
     QVERIFY(!page.isConnected());
     QVERIFY(icon.isHidden());
+}
+
+void TestWifiNetns::joinDuringDhcpRunOfAnotherLink()
+{
+    // No DHCP server answers for now, and udhcpc keeps asking (without -n) until it is ended.
+    stopDhcpServer();
+    const QString runs = root->path(QStringLiteral("/calls/udhcpc.runs"));
+    QVERIFY(writeFile(root->path(QStringLiteral("/bin/udhcpc")),
+                      "#!/bin/sh\necho $$ >> '" + runs.toUtf8()
+                          + "'\nfor a; do shift; [ \"$a\" = -n ] || set -- \"$@\" \"$a\"; done\n"
+                            "exec ip netns exec "
+                          + client.toUtf8() + " busybox udhcpc \"$@\" -s \""
+                          + root->path(QStringLiteral("/etc/udhcpc.script")).toUtf8() + "\"\n",
+                      true));
+    LogCapture log;
+    WiFiManager m(QStringLiteral("wlan0"));
+    QVERIFY(m.usesControlSocket());
+    QSignalSpy finished(&m, &WiFiManager::connectAsyncFinished);
+    QSignalSpy status(&m, &WiFiManager::statusChanged);
+    m.connectToNetworkAsync(QStringLiteral("First"), QString(), Open);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, waitMs);
+    QVERIFY(finished.at(0).at(0).toBool());
+    // The connected event's work asks for an address, in vain.
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(runs), waitMs);
+
+    // The second join does not wait for that run: it ends it. (The wired driver stays on the first
+    // network of the configuration whatever the priorities, so the first one is forgotten before.)
+    const WiFiNetworkList saved = m.listNetworks().value.value<WiFiNetworkList>();
+    QCOMPARE(saved.size(), 1);
+    QVERIFY(m.removeNetwork(saved[0].networkId).ok());
+    m.connectToNetworkAsync(QStringLiteral("Second"), QString(), Open);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 2, waitMs);
+    QCOMPARE(finished.at(1), (QVariantList { true, QStringLiteral("Second"), QString() }));
+    QVERIFY(log.contains(QStringLiteral("Command stopped: udhcpc -i wlan0")));
+
+    // With a server at the other end again, the second link gets its address.
+    QVERIFY(startDhcpServer());
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            m.checkStatus();
+            QTest::qWait(200);
+            const WiFiStatus last = status.isEmpty() ? WiFiStatus() : status.last().at(0).value<WiFiStatus>();
+            return last.connected && last.ssid == QLatin1String("Second")
+                && last.ipAddress.startsWith(QLatin1String("10.77.0."));
+        },
+        60000));
 }
 
 QTEST_MAIN(TestWifiNetns)

@@ -85,8 +85,11 @@ private slots:
     void joinSpecialCharacters();
     void ownThreadPool();
     void wrongPassword();
+    void wrongKeyEvent_data();
+    void wrongKeyEvent();
     void authenticationRejected();
     void joinTimesOut();
+    void joinKeepsToItsDeadline();
     void failedStepRemovesNetwork();
     void rejoinAndForget();
     void dropDuringAddressFetch();
@@ -100,6 +103,7 @@ private slots:
     void cliFailIsFailure();
     void statusChecksNeverOverlap();
     void dhcpIsBounded();
+    void noDhcpRunDuringAJoin();
     void otherRepliesAreNoStatus();
 };
 
@@ -220,6 +224,53 @@ void TestWifiManager::wrongPassword()
     QVERIFY(!log.contains(QStringLiteral("not-the-key")));
 }
 
+void TestWifiManager::wrongKeyEvent_data()
+{
+    QTest::addColumn<bool>("beforeJoin");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("error");
+    // Left from an earlier attempt: not this join's.
+    QTest::newRow("before the join") << true << QStringLiteral("screening2024") << QString();
+    QTest::newRow("before RECONFIGURE is acknowledged")
+        << false << QStringLiteral("not-the-key") << QStringLiteral("AUTHENTICATION_FAILED");
+}
+
+void TestWifiManager::wrongKeyEvent()
+{
+    QFETCH(bool, beforeJoin);
+    QFETCH(QString, password);
+    QFETCH(QString, error);
+    TempDeviceRoot root;
+    StandInSupplicant supplicant;
+    QVERIFY(supplicant.isReady());
+    LogCapture log;
+    WiFiManager m(QStringLiteral("wlan0"));
+    m.setTiming(fastTiming());
+    QSignalSpy finished(&m, &WiFiManager::connectAsyncFinished);
+    const QString wrongKey = QStringLiteral("[WiFi] Wrong key detected for SSID:");
+    if (beforeJoin) {
+        supplicant.command(
+            QStringLiteral("SIM_EVENT <3>CTRL-EVENT-SSID-TEMP-DISABLED id=0 ssid=\"Clinic-5G\" "
+                           "auth_failures=1 duration=10 reason=WRONG_KEY"));
+        QTRY_VERIFY_WITH_TIMEOUT(log.contains(wrongKey), waitMs);
+    } else {
+        // The event comes, and is taken in, before the join's wait for the link has begun.
+        QCOMPARE(supplicant.command(QStringLiteral("SIM_HOLD RECONFIGURE")), QStringLiteral("OK\n"));
+    }
+    m.connectToNetworkAsync(QStringLiteral("Clinic-5G"), password, WPA2);
+    if (!beforeJoin) {
+        QTRY_VERIFY_WITH_TIMEOUT(log.contains(wrongKey), waitMs);
+        // (FAIL until the RECONFIGURE has come and its answer is held.)
+        bool released = false;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            released
+                || (released = supplicant.command(QStringLiteral("SIM_RELEASE")) == QLatin1String("OK\n")),
+            waitMs);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, waitMs);
+    QCOMPARE(finished.at(0), (QVariantList { error.isEmpty(), QStringLiteral("Clinic-5G"), error }));
+}
+
 void TestWifiManager::authenticationRejected()
 {
     TempDeviceRoot root;
@@ -253,6 +304,29 @@ void TestWifiManager::joinTimesOut()
              (QVariantList { false, QStringLiteral("Nowhere"), QStringLiteral("Connection timeout") }));
     QVERIFY(savedList(m).isEmpty());
     QCOMPARE(m.waitForConnection(QStringLiteral("Nowhere"), 0).connected, false);
+}
+
+void TestWifiManager::joinKeepsToItsDeadline()
+{
+    TempDeviceRoot root;
+    StandInSupplicant supplicant;
+    QVERIFY(supplicant.isReady());
+    // The supplicant does not answer the join's RECONFIGURE, and the reply wait alone would last
+    // ten minutes: the join's deadline ends it.
+    ReplyTimeout longWait(600000);
+    QCOMPARE(supplicant.command(QStringLiteral("SIM_HOLD RECONFIGURE")), QStringLiteral("OK\n"));
+    WiFiManager m(QStringLiteral("wlan0"));
+    WiFiManager::Timing t = fastTiming();
+    t.joinTimeoutMs = 1000;
+    m.setTiming(t);
+    QSignalSpy finished(&m, &WiFiManager::connectAsyncFinished);
+    m.connectToNetworkAsync(QStringLiteral("Clinic-5G"), QStringLiteral("screening2024"), WPA2);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, waitMs);
+    QCOMPARE(finished.at(0),
+             (QVariantList { false, QStringLiteral("Clinic-5G"), QStringLiteral("Command timeout") }));
+    // Nothing of it stays in the configuration, although the deadline has passed.
+    QVERIFY(savedList(m).isEmpty());
+    QCOMPARE(supplicant.command(QStringLiteral("SIM_RELEASE")), QStringLiteral("OK\n"));
 }
 
 void TestWifiManager::failedStepRemovesNetwork()
@@ -587,15 +661,56 @@ esac
     QSignalSpy status(&m, &WiFiManager::statusChanged);
     QSignalSpy established(&m, &WiFiManager::connectionEstablished);
     m.checkStatus();
+    // The link is announced before its address is fetched.
     QTRY_COMPARE_WITH_TIMEOUT(status.count(), 1, waitMs);
     QCOMPARE(established.count(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("Command timeout: udhcpc -i wlan0 -q -n -t 4 -T 3")),
+                             waitMs);
     QVERIFY(log.contains(QStringLiteral("[WiFi] Triggering DHCP (ssidChanged=false, ipEmpty=true)")));
-    QVERIFY(log.contains(QStringLiteral("Command timeout: udhcpc -i wlan0 -q -n -t 4 -T 3")));
     QCOMPARE(scriptCalls(root, QStringLiteral("udhcpc")).size(), 1);
-    m.checkStatus();
-    QTRY_COMPARE_WITH_TIMEOUT(status.count(), 2, waitMs);
+    // The next check tries again.
+    QTRY_VERIFY_WITH_TIMEOUT((m.checkStatus(), scriptCalls(root, QStringLiteral("udhcpc")).size() == 2),
+                             waitMs);
+    QVERIFY(status.count() >= 2);
     QCOMPARE(established.count(), 1);
-    QCOMPARE(scriptCalls(root, QStringLiteral("udhcpc")).size(), 2);
+}
+
+void TestWifiManager::noDhcpRunDuringAJoin()
+{
+    TempDeviceRoot root;
+    // The link is up without an address, on calls/ssid (Clinic until the test writes Lobby there).
+    const QByteArray calls = root.path(QStringLiteral("/calls")).toLocal8Bit();
+    QVERIFY(scriptProgram(root, QStringLiteral("wpa_cli"), "d='" + calls + R"sh('
+case "$3" in
+  status) printf 'wpa_state=COMPLETED\nssid=%s\n' "$(cat "$d/ssid" 2>/dev/null || echo Clinic)" ;;
+  signal_poll) printf 'RSSI=-50\n' ;;
+  add_network) echo 1 ;;
+  *) echo OK ;;
+esac
+)sh"));
+    // No lease comes: udhcpc goes on until it is ended (or a minute has passed).
+    QVERIFY(scriptProgram(root, QStringLiteral("udhcpc"),
+                          "i=0; while [ $i -lt 600 ]; do sleep 0.1; i=$((i+1)); done\n"));
+    WiFiManager m(QStringLiteral("wlan0"));
+    WiFiManager::Timing t = fastTiming();
+    t.joinTimeoutMs = 600000;
+    t.dhcpRunMs = 600000;
+    m.setTiming(t);
+    QSignalSpy status(&m, &WiFiManager::statusChanged);
+    QSignalSpy finished(&m, &WiFiManager::connectAsyncFinished);
+
+    // While a join waits for its network, checks find the link without an address and leave it.
+    m.connectToNetworkAsync(QStringLiteral("Lobby"), QString(), Open);
+    QTRY_VERIFY_WITH_TIMEOUT((m.checkStatus(), status.count() >= 3), waitMs);
+    QCOMPARE(finished.count(), 0);
+    QCOMPARE(scriptCalls(root, QStringLiteral("udhcpc")).size(), 0);
+
+    // Its network comes: once the join is over, a check runs DHCP.
+    QVERIFY(root.write(QStringLiteral("/calls/ssid"), "Lobby\n"));
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, waitMs);
+    QCOMPARE(finished.at(0), (QVariantList { true, QStringLiteral("Lobby"), QString() }));
+    QTRY_VERIFY_WITH_TIMEOUT((m.checkStatus(), scriptCalls(root, QStringLiteral("udhcpc")).size() == 1),
+                             waitMs);
 }
 
 void TestWifiManager::otherRepliesAreNoStatus()
