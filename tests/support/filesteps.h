@@ -6,6 +6,8 @@
 #include "atomicfile.h"
 
 #include <QByteArray>
+#include <QFile>
+#include <QProcess>
 #include <QStringList>
 
 #include <csignal>
@@ -79,6 +81,55 @@ inline QStringList stepsIn(const QByteArray &output)
             steps << step;
     }
     return steps;
+}
+
+// In a test: runs a helper program told (by its arguments) to stop at a step. Empty when it died
+// there after exactly the steps seen, else what went wrong.
+inline QString runToStop(const QString &program, const QStringList &arguments, const QStringList &seen)
+{
+    QProcess helper;
+    helper.start(program, arguments);
+    if (!helper.waitForFinished(60000))
+        return QStringLiteral("%1 did not end").arg(program);
+    const QByteArray output = helper.readAllStandardOutput();
+    if (helper.exitStatus() != QProcess::CrashExit)
+        return QStringLiteral("not stopped (exit code %1); it printed:\n%2")
+            .arg(helper.exitCode())
+            .arg(QString::fromLatin1(output));
+    const QString steps = stepsIn(output).join(QLatin1Char(' '));
+    if (steps != seen.join(QLatin1Char(' ')))
+        return QStringLiteral("steps \"%1\", expected \"%2\"").arg(steps, seen.join(QLatin1Char(' ')));
+    return QString();
+}
+
+// In a test, after a helper stopped at step: the file is whole, the original or, once replaced,
+// the rewritten bytes; before that the unfinished new file lies beside it, a part of the rewritten
+// bytes after "written" and all of them later. Empty when so, else what is wrong.
+inline QString checkStoppedFiles(const QString &path, const QString &temporary, const QString &step,
+                                 bool replaced, const QByteArray &original, const QByteArray &rewritten)
+{
+    const auto read = [](const QString &name) {
+        QFile file(name);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray now = read(path);
+    if (now != (replaced ? rewritten : original))
+        return QStringLiteral("the file holds %1 bytes, neither whole old (%2) nor whole new (%3)")
+            .arg(now.size())
+            .arg(original.size())
+            .arg(rewritten.size());
+    if (replaced)
+        return QFile::exists(temporary) ? QStringLiteral("the new file is still beside it") : QString();
+    const QByteArray written = read(temporary);
+    if (step == QLatin1String("written")) {
+        if (written.isEmpty() || written.size() >= rewritten.size() || !rewritten.startsWith(written))
+            return QStringLiteral("%1 bytes of %2 beside it").arg(written.size()).arg(rewritten.size());
+    } else if (written != rewritten) {
+        return QStringLiteral("the new file beside it is not whole (%1 bytes of %2)")
+            .arg(written.size())
+            .arg(rewritten.size());
+    }
+    return QString();
 }
 
 } // namespace filesteps

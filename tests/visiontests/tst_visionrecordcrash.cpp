@@ -168,29 +168,13 @@ void TestVisionRecordCrash::stopAtEachStepOfARewrite()
     QVERIFY(writeFile(path, original));
 
     // The rewriter deletes the first record and kills itself at the step.
-    QProcess rewriter;
-    rewriter.start(QStringLiteral(VISIONRECORDS_REWRITER), { kind, path, QStringLiteral("--stop-at"), step });
-    QVERIFY(rewriter.waitForFinished(60000));
-    const QByteArray output = rewriter.readAllStandardOutput();
-    QVERIFY2(rewriter.exitStatus() == QProcess::CrashExit,
-             qPrintable(QStringLiteral("not stopped at %1 (exit code %2); it printed:\n%3")
-                            .arg(step)
-                            .arg(rewriter.exitCode())
-                            .arg(QString::fromLatin1(output))));
-    QCOMPARE(filesteps::stepsIn(output).join(QLatin1Char(' ')), stepsSeen.join(QLatin1Char(' ')));
+    const QString stopped = filesteps::runToStop(
+        QStringLiteral(VISIONRECORDS_REWRITER), { kind, path, QStringLiteral("--stop-at"), step }, stepsSeen);
+    QVERIFY2(stopped.isEmpty(), qPrintable(stopped));
 
     // The file is whole, old or new; an unfinished new one lies beside it.
-    QCOMPARE(readFile(path), replaced ? rewritten : original);
-    if (replaced) {
-        QVERIFY(!QFile::exists(temporary));
-    } else {
-        const QByteArray written = readFile(temporary);
-        if (step == QLatin1String("written"))
-            QVERIFY2(!written.isEmpty() && written.size() < rewritten.size() && rewritten.startsWith(written),
-                     qPrintable(QStringLiteral("%1 bytes of %2").arg(written.size()).arg(rewritten.size())));
-        else
-            QCOMPARE(written, rewritten);
-    }
+    const QString files = filesteps::checkStoppedFiles(path, temporary, step, replaced, original, rewritten);
+    QVERIFY2(files.isEmpty(), qPrintable(files));
 
     // Next: the store reads every record and takes no notice of an unfinished file; a delete
     // replaces it, and an append adds to the complete file.
