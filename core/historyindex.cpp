@@ -655,7 +655,10 @@ struct Part
     int begin = 0;
     int end = 0;
     qint64 lines = 0;
-    std::vector<Found> found; // sorted oldest first; then hash holds the person
+    std::vector<Found> found; // sorted oldest first
+    // The person of each found record, in the same order. Every shard's thread reads the hashes of
+    // all records and writes the persons of its own, so the two never share a field.
+    std::vector<quint32> persons;
     QVector<BadRef> bad; // numbered from 0 within the part until all parts are read
 };
 
@@ -713,6 +716,7 @@ void readPart(Part &part, const HistoryIndex::Data &d)
     std::sort(part.found.begin(), part.found.end(), [&d, &part](const Found &a, const Found &b) {
         return foundOlder(a, b, d, part.chunk, part.chunk);
     });
+    part.persons.resize(part.found.size());
 }
 
 // Gives the records of shard k of n (hash % n == k) their persons.
@@ -721,7 +725,8 @@ void findPersons(std::vector<Part> &parts, const HistoryIndex::Data &d, HistoryI
 {
     for (Part &part : parts) {
         const char *base = d.chunks.at(part.chunk).constData();
-        for (Found &f : part.found) {
+        for (size_t i = 0; i < part.found.size(); ++i) {
+            const Found &f = part.found[i];
             if (int(f.hash % quint32(n)) != k)
                 continue;
             const quint32 length = f.length & ~inexactTime;
@@ -729,7 +734,7 @@ void findPersons(std::vector<Part> &parts, const HistoryIndex::Data &d, HistoryI
             FieldBytes birth;
             personFields(base + f.offset, int(length), f.slices, &name, &birth);
             const qint64 person = d.findIn(shard, k, n, name, birth, f.hash);
-            f.hash
+            part.persons[i]
                 = person >= 0 ? quint32(person) : HistoryIndex::Data::addTo(shard, k, n, name, birth, f.hash);
         }
     }
@@ -807,13 +812,14 @@ HistoryIndex HistoryIndex::read(const QVector<QByteArray> &chunks, QList<BadLine
         if (best < 0)
             break;
         const Part &part = parts[size_t(best)];
-        const Found &f = part.found[next[size_t(best)]++];
+        const size_t at = next[size_t(best)]++;
+        const Found &f = part.found[at];
         Entry &e = *out++;
         e.chunk = quint32(part.chunk);
         e.timeAt = f.slices.timeAt;
         e.offset = f.offset;
         e.length = f.length & ~inexactTime;
-        e.person = f.hash;
+        e.person = part.persons[at];
         e.time = 0;
         if (!(f.length & inexactTime)) {
             char bytes[16];
@@ -831,6 +837,7 @@ HistoryIndex HistoryIndex::read(const QVector<QByteArray> &chunks, QList<BadLine
         firstLine += part.lines;
         d->bad += part.bad;
         std::vector<Found>().swap(part.found);
+        std::vector<quint32>().swap(part.persons);
     }
 
     HistoryIndex index(d);
