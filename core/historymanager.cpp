@@ -242,9 +242,22 @@ QList<TestRecord> HistoryManager::allRecords()
 HistoryRows HistoryManager::uniqueUserRows()
 {
     const HistoryIndex all = lookup();
-    const QVector<int> users = all.newestPerPerson();
+    HistoryRows users;
+    {
+        QMutexLocker lock(&storeMutex);
+        if (lastUsers.isOf(all))
+            users = lastUsers;
+    }
+    // The people of an unchanged history are handed out again, not made anew: the page asks for
+    // them on every visit.
+    if (!users.isOf(all)) {
+        users = HistoryRows(all, all.newestPerPerson());
+        QMutexLocker lock(&storeMutex);
+        if (cachedRecords.isSameAs(all))
+            lastUsers = users;
+    }
     qCDebug(lcCore) << "Loaded" << users.size() << "unique users from" << all.size() << "records";
-    return HistoryRows(all, users);
+    return users;
 }
 
 QList<TestRecord> HistoryManager::uniqueUsers()
@@ -425,7 +438,7 @@ bool HistoryManager::clearAll()
 {
     Pending pending;
     bool cleared = false;
-    HistoryIndex released;
+    Released released;
     {
         QMutexLocker rewriting(&rewriteMutex);
         QMutexLocker fileLock(&fileMutex);
@@ -434,7 +447,7 @@ bool HistoryManager::clearAll()
             pending.errors << tr("Cannot remove file");
         } else {
             QMutexLocker lock(&storeMutex);
-            released = cachedRecords;
+            release(released);
             invalidateCache();
             qCDebug(lcCore) << "Cleared all records";
             pending.deleted = -1;
@@ -513,6 +526,13 @@ HistoryIndex HistoryManager::loadFromFile(int fd, qint64 length, bool *ok)
     return index;
 }
 
+void HistoryManager::release(Released &into)
+{
+    into.index = cachedRecords;
+    into.users = lastUsers;
+    lastUsers = HistoryRows();
+}
+
 void HistoryManager::invalidateCache()
 {
     cachedRecords = HistoryIndex();
@@ -531,7 +551,7 @@ HistoryIndex HistoryManager::lookup(FileStamp *seen, bool *readable)
     QMutexLocker loading(&loadMutex);
     for (int attempt = 1;; ++attempt) {
         // Whatever the cache lets go of is released after its lock.
-        HistoryIndex released;
+        Released released;
         HistoryIndex cache;
         QList<QByteArray> pending;
         quint64 generation = 0;
@@ -549,7 +569,7 @@ HistoryIndex HistoryManager::lookup(FileStamp *seen, bool *readable)
                 qCDebug(lcCore) << "File modified externally, invalidating cache"
                                 << "(cached:" << cachedFileTime.toString(format)
                                 << "current:" << fileTime.toString(format) << ")";
-                released = cachedRecords;
+                release(released);
                 invalidateCache();
             }
             if (cacheTime.isValid()) {
@@ -580,7 +600,7 @@ HistoryIndex HistoryManager::lookup(FileStamp *seen, bool *readable)
                 cache.append(line);
             QMutexLocker lock(&storeMutex);
             if (generation == cacheGeneration && appendedLines.size() >= pending.size()) {
-                released = cachedRecords;
+                release(released);
                 cachedRecords = cache;
                 appendedLines.erase(appendedLines.begin(), appendedLines.begin() + pending.size());
             }
@@ -628,7 +648,7 @@ HistoryIndex HistoryManager::lookup(FileStamp *seen, bool *readable)
 
 bool HistoryManager::finishLoad(int fd, const FileStamp &before, HistoryIndex &index, FileStamp *stamp)
 {
-    HistoryIndex released;
+    Released released;
     QMutexLocker fileLock(&fileMutex);
     const FileStamp now = stampOf();
     if (fd < 0) {
@@ -661,7 +681,7 @@ bool HistoryManager::finishLoad(int fd, const FileStamp &before, HistoryIndex &i
     if (fd < 0)
         *stamp = now;
     QMutexLocker lock(&storeMutex);
-    released = cachedRecords;
+    release(released);
     cachedRecords = index;
     appendedLines.clear();
     knownStamp = *stamp;
@@ -795,7 +815,7 @@ HistoryManager::Rewrite HistoryManager::saveAllAtomically(const HistoryIndex &in
     if (stepHook)
         stepHook(Step::RewriteWritten);
 
-    HistoryIndex released;
+    Released released;
     QMutexLocker fileLock(&fileMutex);
     // The file must still be the one the records were read from, or that one with this store's own
     // appends since, which the new file takes too. Anything else (another writer) means reading it
@@ -835,7 +855,7 @@ HistoryManager::Rewrite HistoryManager::saveAllAtomically(const HistoryIndex &in
     for (const QByteArray &line : qAsConst(appended))
         after.append(line);
     QMutexLocker lock(&storeMutex);
-    released = cachedRecords;
+    release(released);
     cachedRecords = after;
     appendedLines.clear();
     knownStamp = stampOf();

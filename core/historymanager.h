@@ -118,8 +118,17 @@ private:
     // on the file as read again after another writer changed it).
     using Selector = std::function<QList<int>(const HistoryIndex &all, int attempt)>;
 
+    // What the cache lets go of, released after its lock.
+    struct Released
+    {
+        HistoryIndex index;
+        HistoryRows users;
+    };
+
     bool ensureDataDir();
     HistoryIndex loadFromFile(int fd, qint64 length, bool *ok);
+    // Moves the cache's records and people into *into (under storeMutex).
+    void release(Released &into);
     void invalidateCache();
     // The history through the cache, reading the file when it changed (outside the cache's lock).
     // *stamp gets the stamp of the file that the result was read from; *readable is false when the
@@ -155,6 +164,7 @@ private:
     FileStamp knownStamp;
     QList<QByteArray> appendedLines;
     quint64 cacheGeneration = 0; // counts every replacement of cachedRecords but the appends
+    HistoryRows lastUsers; // the people of cachedRecords, once asked for
     // While a rewrite runs: what this store appended meanwhile, for the rewrite to take in.
     bool loggingAppends = false;
     QList<OwnAppend> ownAppends;

@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <memory>
+#include <numeric>
 #include <random>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -224,6 +225,7 @@ private slots:
     void loadSkipsBlankAndBadLines();
     void loadReadsCrLfAndByteOrderMark();
     void largeHistoryReadsLikeASmallOne();
+    void appendedRecordsReadLikeTheFile();
     void sortFollowsTheTextOfTheTime();
     void cacheLivesSixtySeconds();
     void cacheSeesExternalAppend();
@@ -503,6 +505,86 @@ void TestHistoryManager::largeHistoryReadsLikeASmallOne()
                      .arg(line));
         from = at + 1;
     }
+}
+
+void TestHistoryManager::appendedRecordsReadLikeTheFile()
+{
+    // The index of a file with lines appended one by one must be the index of the whole file read
+    // at once: the same records in the same places, the same people and the same searches. Enough
+    // appends to be merged into the read records on the way; equal times, old times, new people and
+    // people of the file among them.
+    QRandomGenerator random(17);
+    auto someRecord = [&](int i, bool late) {
+        const int person = int(random.bounded(late ? 60u : 40u)); // 40 people in the file
+        TestRecord r = makeRecord(QStringLiteral("Név %1").arg(person), QStringLiteral("2015-01-01"),
+                                  QDateTime(QDate(2024, 1, 1), QTime(0, 0))
+                                      .addSecs(60LL * random.bounded(300))
+                                      .toString(QStringLiteral("yyyy-MM-dd hh:mm")));
+        r.remarks = QString::number(i);
+        return r.toLine().toUtf8();
+    };
+    QByteArray content;
+    for (int i = 0; i < 3000; ++i)
+        content += someRecord(i, false) + '\n';
+    content += "a line that gives no record\n";
+    HistoryIndex appended = HistoryIndex::read(content);
+    const HistoryIndex before = appended;
+    QByteArray whole = content;
+    for (int i = 3000; i < 8000; ++i) {
+        const QByteArray line = someRecord(i, true);
+        QVERIFY(appended.append(line));
+        whole += line + '\n';
+    }
+    QVERIFY(!appended.append("no record"));
+    const HistoryIndex read = HistoryIndex::read(whole);
+
+    auto lines = [](const HistoryIndex &index, const QVector<int> &positions) {
+        QList<QByteArray> out;
+        for (const int position : positions) {
+            QByteArray line;
+            index.appendLine(position, line);
+            out << line;
+        }
+        return out;
+    };
+    QVector<int> all(read.size());
+    std::iota(all.begin(), all.end(), 0);
+    QCOMPARE(appended.size(), 8000);
+    QCOMPARE(lines(appended, all), lines(read, all));
+    QCOMPARE(lines(appended, appended.newestPerPerson()), lines(read, read.newestPerPerson()));
+    for (const QString &keyword : { QStringLiteral("név 5"), QStringLiteral("00:3"), QStringLiteral("1") }) {
+        int appendedMatching = 0;
+        int readMatching = 0;
+        QCOMPARE(lines(appended, appended.searchNewestPerPerson(keyword, &appendedMatching)),
+                 lines(read, read.searchNewestPerPerson(keyword, &readMatching)));
+        QCOMPARE(appendedMatching, readMatching);
+        QCOMPARE(lines(appended, appended.search(keyword)), lines(read, read.search(keyword)));
+    }
+    for (const QString &name : { QStringLiteral("Név 3"), QStringLiteral("Név 55") }) {
+        quint32 appendedPerson = 0;
+        quint32 readPerson = 0;
+        QVERIFY(appended.findPerson(name, QStringLiteral("2015-01-01"), &appendedPerson));
+        QVERIFY(read.findPerson(name, QStringLiteral("2015-01-01"), &readPerson));
+        QCOMPARE(lines(appended, appended.positionsOf(appendedPerson)),
+                 lines(read, read.positionsOf(readPerson)));
+    }
+    QCOMPARE(appended.badLines(), read.badLines());
+    // The copy taken before the appends still holds the file as it was read.
+    QCOMPARE(before.size(), 3000);
+    QCOMPARE(lines(before, { 0 }), lines(HistoryIndex::read(content), { 0 }));
+
+    // Removing records leaves what a read of the file without them gives.
+    const QVector<int> gone = { 0, 17, 4000, 7999 };
+    QByteArray kept;
+    for (int position = 0; position < read.size(); ++position) {
+        if (!gone.contains(position))
+            kept += lines(read, { position }).first() + '\n';
+    }
+    appended.remove(gone);
+    const HistoryIndex keptRead = HistoryIndex::read(kept);
+    QVector<int> left(keptRead.size());
+    std::iota(left.begin(), left.end(), 0);
+    QCOMPARE(lines(appended, left), lines(keptRead, left));
 }
 
 void TestHistoryManager::sortFollowsTheTextOfTheTime()
@@ -795,6 +877,17 @@ void TestHistoryManager::uniqueUsersTakesTheNewestPerPerson()
     QCOMPARE(users.at(0).birthDate, QStringLiteral("2015-02-03"));
     QCOMPARE(users.at(3).birthDate, QStringLiteral("2017-12-30"));
     QVERIFY(log.contains(QtDebugMsg, QStringLiteral("Loaded 4 unique users from 6 records")));
+
+    // The people of an unchanged history are handed out again, not made anew; after a save they
+    // are made from the history as it is then.
+    const HistoryRows rows = f.hm().uniqueUserRows();
+    QVERIFY(f.hm().uniqueUserRows().isCopyOf(rows));
+    QVERIFY(f.hm().saveRecord(
+        makeRecord(QStringLiteral("Dan"), QStringLiteral("2011-01-01"), QStringLiteral("2025-01-01 10:00"))));
+    const HistoryRows after = f.hm().uniqueUserRows();
+    QVERIFY(!after.isSameAs(rows));
+    QCOMPARE(after.size(), 5);
+    QCOMPARE(after.record(0).userName, QStringLiteral("Dan"));
 }
 
 void TestHistoryManager::groupKeepsFirstOfEqualTimes()
