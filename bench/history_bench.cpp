@@ -295,8 +295,11 @@ private:
     double lastCpu = 0;
 };
 
-// Waits (turning the event loop) until the history table has painted the rows of a new list (the
-// first paint after the model was reset, with rows); ms since start.
+std::atomic<int> listsShown { 0 };
+
+// Waits (turning the event loop) until the history page has shown the list it loaded: the first
+// paint of the table with rows after the page took the list (after its model was reset, or at once
+// when the list was unchanged and the model kept); ms since start.
 class FirstPaint : public QObject
 {
 public:
@@ -304,30 +307,35 @@ public:
         : table(table)
     {
         table->viewport()->installEventFilter(this);
-        connect(table->model(), &QAbstractItemModel::modelReset, this, [this] { armed = true; });
+        connect(table->model(), &QAbstractItemModel::modelReset, this, [this] { paintedAt = -1; });
     }
     bool eventFilter(QObject *, QEvent *event) override
     {
-        if (armed && event->type() == QEvent::Paint && table->model()->rowCount() > 0 && paintedAt < 0) {
+        if (event->type() == QEvent::Paint && table->model()->rowCount() > 0 && paintedAt < 0) {
             paintedAt = clock.nsecsElapsed() / 1e6;
-            loop.quit();
+            if (listsShown > shownBefore)
+                loop.quit();
         }
         return false;
     }
     void start()
     {
-        armed = false;
         paintedAt = -1;
+        shownBefore = listsShown;
         clock.start();
     }
     // The event loop turns as in the application (no busy waiting, which would take a processor
     // from the load).
     double wait()
     {
-        if (paintedAt < 0) {
-            QTimer::singleShot(120000, &loop, &QEventLoop::quit);
-            loop.exec();
-        }
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, this, [this] {
+            if (listsShown > shownBefore && paintedAt >= 0)
+                loop.quit();
+        });
+        poll.start(5);
+        QTimer::singleShot(120000, &loop, &QEventLoop::quit);
+        loop.exec();
         return paintedAt;
     }
 
@@ -335,7 +343,7 @@ private:
     QEventLoop loop;
     QTableView *table;
     QElapsedTimer clock;
-    bool armed = false;
+    int shownBefore = 0;
     double paintedAt = -1;
 };
 
@@ -345,6 +353,8 @@ void countReads(QtMsgType, const QMessageLogContext &, const QString &message)
 {
     if (message.endsWith(QLatin1String("records from file")))
         ++fullReads;
+    else if (message.startsWith(QLatin1String("[History] Loaded")))
+        ++listsShown; // the page has taken the list it loaded
 }
 
 // The application, timing each event it delivers on the GUI thread: the slowest names the stall,
@@ -640,7 +650,7 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("QT_LOGGING_RULES", "*.debug=false\noculane.core.debug=true");
+    qputenv("QT_LOGGING_RULES", "*.debug=false\noculane.core.debug=true\noculane.mainwindow.debug=true");
     TimedApplication app(argc, argv);
     qInstallMessageHandler(countReads);
     if (argc == 4 && qstrcmp(argv[1], "--write") == 0)
