@@ -236,6 +236,7 @@ private slots:
     void changeDuringALoad();
     void ownSavesAndDeletesKeepTheCache();
     void deleteKeepsLinesThatGiveNoRecord();
+    void deleteKeepsEveryOtherLineByteForByte();
     void badLineIsLoggedShort();
     void uniqueUsersTakesTheNewestPerPerson();
     void groupKeepsFirstOfEqualTimes();
@@ -847,6 +848,42 @@ void TestHistoryManager::deleteKeepsLinesThatGiveNoRecord()
     HistoryManager fresh(f.file());
     QVERIFY(fresh.deleteRecords({ 0 }));
     QCOMPARE(f.content(), linesOf(fresh.allRecords()) + other + binary + torn + '\n');
+}
+
+void TestHistoryManager::deleteKeepsEveryOtherLineByteForByte()
+{
+    // Line ends of both kinds, byte-order marks (the file's own and one inside a line), NUL bytes,
+    // and lines of 10 MB, a record and not.
+    const QList<TestRecord> history = sampleHistory();
+    TestRecord huge = makeRecord(QStringLiteral("Hugo"), QStringLiteral("2010-10-10"),
+                                 QStringLiteral("2024-01-05 10:00"));
+    huge.remarks = QString(10 * 1024 * 1024, QLatin1Char('r'));
+    QList<QByteArray> lines;
+    for (const TestRecord &r : history)
+        lines << r.toLine().toUtf8();
+    lines[1] += '\r'; // Bob
+    lines[3] += '\r';
+    lines << huge.toLine().toUtf8() << QByteArray(10 * 1024 * 1024, 'x')
+          << QByteArray("Nul,Male,2015-01-01|2024-01-02 10:00,\0,1,2,3,4,5,6,Pass", 55)
+          << QByteArray("\0\0\0", 3)
+          << QByteArray("\xEF\xBB\xBFMark,Male,2015-01-01|2024-01-03 10:00,1,2,3,4,5,6,7,Pass");
+    QByteArray content = "\xEF\xBB\xBF";
+    for (const QByteArray &line : lines)
+        content += line + '\n';
+    Fixture f;
+    QVERIFY(f.root.write(dataPath, content));
+
+    // Bob goes; every other line stays as it was, wherever the rewrite puts it.
+    QVERIFY(f.hm().deleteRecordsOfUsers({ history.at(1) }).ok);
+    QList<QByteArray> expected = lines;
+    expected.removeAt(1);
+    QList<QByteArray> written = f.content().split('\n');
+    QCOMPARE(written.takeLast(), QByteArray()); // every line ends with its line feed
+    std::sort(expected.begin(), expected.end());
+    std::sort(written.begin(), written.end());
+    QCOMPARE(written.size(), expected.size());
+    for (int i = 0; i < written.size(); ++i)
+        QVERIFY2(written.at(i) == expected.at(i), qPrintable(QString::number(i)));
 }
 
 void TestHistoryManager::badLineIsLoggedShort()
