@@ -596,9 +596,17 @@ HistoryIndex HistoryManager::lookup(FileStamp *seen, bool *readable)
                 return cache;
             // The store's own appends join a copy, outside the lock; the copy becomes the cache
             // unless the cache was replaced meanwhile (later saves stay noted).
+            bool whole = true;
             for (const QByteArray &line : qAsConst(pending))
-                cache.append(line);
+                whole = cache.append(line) && whole;
             QMutexLocker lock(&storeMutex);
+            if (generation == cacheGeneration && !whole) {
+                // A saved line that gives no record here: the file is read again, so that no
+                // rewrite is ever made from a cache that lacks a line of the file.
+                release(released);
+                invalidateCache();
+                continue;
+            }
             if (generation == cacheGeneration && appendedLines.size() >= pending.size()) {
                 release(released);
                 cachedRecords = cache;
@@ -851,11 +859,17 @@ HistoryManager::Rewrite HistoryManager::saveAllAtomically(const HistoryIndex &in
     }
     qCDebug(lcCore) << "Atomically saved" << keep.size() + appended.size() << "records to file";
 
-    // The cache follows the rewrite without reading the file again.
+    // The cache follows the rewrite without reading the file again (unless a line would be missing
+    // from it: then the next look-up reads the file).
+    bool whole = true;
     for (const QByteArray &line : qAsConst(appended))
-        after.append(line);
+        whole = after.append(line) && whole;
     QMutexLocker lock(&storeMutex);
     release(released);
+    if (!whole) {
+        invalidateCache();
+        return Rewrite::Done;
+    }
     cachedRecords = after;
     appendedLines.clear();
     knownStamp = stampOf();
