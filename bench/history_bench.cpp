@@ -397,9 +397,17 @@ TimedApplication *timedApp()
     return static_cast<TimedApplication *>(QCoreApplication::instance());
 }
 
+double processCpuMs()
+{
+    timespec ts {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
 struct Visit
 {
     double firstRowsMs = -1;
+    double processCpuMs = -1; // of every thread, until the rows were painted
     StallWatch stalls;
     int reads = 0;
     int rows = 0;
@@ -425,9 +433,11 @@ void visitHistoryPage(MainDialog *w, Visit &visit)
     timedApp()->watching = true;
     visit.stalls.start();
     paint.start();
+    const double cpuBefore = processCpuMs();
     if (MainDialogTestAccess::preparePage(w, PageID::History))
         MainDialogTestAccess::navigator(w)->navigateTo(PageID::History);
     visit.firstRowsMs = paint.wait();
+    visit.processCpuMs = processCpuMs() - cpuBefore;
     // A few more turns, to see the paint and whatever follows it.
     settle(300);
     visit.stalls.stop();
@@ -441,11 +451,12 @@ void visitHistoryPage(MainDialog *w, Visit &visit)
 
 void printVisit(const char *title, const Visit &visit)
 {
-    std::printf("  %s: rows painted after %.0f ms (aim: at most 1000); GUI thread's own processor time in "
-                "its longest stall: %.1f ms (aim: at most 50), the stall %.1f ms wall; most own processor "
-                "time in one stall: %.1f ms; %d people, full reads of the file: %d\n",
-                title, visit.firstRowsMs, visit.stalls.longestCpuMs, visit.stalls.longestMs,
-                visit.stalls.busiestCpuMs, visit.rows, visit.reads);
+    std::printf("  %s: rows painted after %.0f ms (aim: at most 1000; the process's processor time until "
+                "then %.0f ms); GUI thread's own processor time in its longest stall: %.1f ms (aim: at most "
+                "50), the stall %.1f ms wall; most own processor time in one stall: %.1f ms; %d people, full "
+                "reads of the file: %d\n",
+                title, visit.firstRowsMs, visit.processCpuMs, visit.stalls.longestCpuMs,
+                visit.stalls.longestMs, visit.stalls.busiestCpuMs, visit.rows, visit.reads);
     std::printf("    slowest event: %s, %.1f ms (%.1f ms of processor time)\n", visit.slowest.constData(),
                 visit.slowestMs, visit.slowestCpuMs);
 }
