@@ -746,11 +746,32 @@ bool HistoryManager::writeRecords(QFile &file, const HistoryIndex &index, const 
 {
     QByteArray chunk;
     chunk.reserve(writeChunkBytes + 4096);
+    // Each chunk goes to the disk as soon as it is written, and the one before is waited for: the
+    // file never holds more than two chunks not yet on the disk. A save meanwhile syncs its own
+    // line, which on some file systems also waits for every byte written but not yet on the disk.
+    qint64 offset = 0;
+    qint64 previous = -1;
+    int previousSize = 0;
+    auto writeChunk = [&] {
+        if (!error->isEmpty() || chunk.isEmpty())
+            return;
+        if (file.write(chunk) != chunk.size() || !file.flush()) {
+            *error = file.errorString();
+            return;
+        }
+        ::sync_file_range(file.handle(), offset, chunk.size(), SYNC_FILE_RANGE_WRITE);
+        if (previous >= 0)
+            ::sync_file_range(file.handle(), previous, previousSize,
+                              SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE
+                                  | SYNC_FILE_RANGE_WAIT_AFTER);
+        previous = offset;
+        previousSize = chunk.size();
+        offset += chunk.size();
+    };
     auto lineDone = [&] {
         chunk += '\n';
         if (chunk.size() >= writeChunkBytes) {
-            if (error->isEmpty() && file.write(chunk) != chunk.size())
-                *error = file.errorString();
+            writeChunk();
             chunk.resize(0); // keeps the reserved room
         }
     };
@@ -764,8 +785,7 @@ bool HistoryManager::writeRecords(QFile &file, const HistoryIndex &index, const 
         chunk += line;
         lineDone();
     }
-    if (error->isEmpty() && file.write(chunk) != chunk.size())
-        *error = file.errorString();
+    writeChunk();
     return error->isEmpty();
 }
 
