@@ -151,7 +151,7 @@ private:
 
     QString dataFilePath;
     // Locks, always taken in this order: rewriteMutex, loadMutex, fileMutex, storeMutex. A save takes
-    // only the last two, each for a moment.
+    // only the last two, and no read or rewrite of the whole file holds either.
     QMutex rewriteMutex; // one rewrite (delete, clear) at a time
     QMutex loadMutex; // one read of the whole file at a time
     QMutex fileMutex; // changes of the data file by this store: an append, a rename
