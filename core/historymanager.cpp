@@ -31,7 +31,7 @@ constexpr int loadAttempts = 3;
 // A rewrite that found the file changed by another writer reads it again and starts over, at most
 // this often.
 constexpr int rewriteAttempts = 3;
-constexpr int writeChunkBytes = 1 << 20;
+constexpr int writeChunkBytes = 256 * 1024;
 // The file is read in chunks of at most this size, each ending at a line feed.
 constexpr qint64 readChunkBytes = qint64(1) << 30;
 
@@ -748,7 +748,9 @@ bool HistoryManager::writeRecords(QFile &file, const HistoryIndex &index, const 
     chunk.reserve(writeChunkBytes + 4096);
     // Each chunk goes to the disk as soon as it is written, and the one before is waited for: the
     // file never holds more than two chunks not yet on the disk. A save meanwhile syncs its own
-    // line, which on some file systems also waits for every byte written but not yet on the disk.
+    // line, which on a journalling file system also waits for the data written but not yet on the
+    // disk: without this, a save during the final sync of a large rewrite would wait for all of it
+    // (seconds on slow flash).
     qint64 offset = 0;
     qint64 previous = -1;
     int previousSize = 0;
