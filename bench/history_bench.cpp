@@ -1,15 +1,21 @@
 // The history at scale, on generated files of 10^5 and 10^6 records (realistic names, dates and
 // values; about a third of the people screened more than once). Every figure is printed beside its
-// reference, measured in the same run:
+// aim or its reference, measured in the same run. First, at the largest size, what an operator meets:
+// - the first visit of the history page (the store's first load): the time until the first rows
+//   are painted, and the GUI thread's longest stall, in wall time and in the GUI thread's own
+//   processor time (the rest is time it waited for a processor);
+// - the visit after a record was saved, with the number of full reads of the file it needed;
+// - the growth of the process over several returns to the page;
+// - saveRecord while a first load, and while a delete, of the whole history runs on another thread;
+// then, at each size:
 // - first load in a fresh process (history_load: the store's first load and the grouping of the
-//   people, as the first history page pays it), wall time of the whole process, against
-//   "LC_ALL=C sort -r" of the same file, also a fresh process: median of three each;
-// - peak memory of that load against the file's size;
-// - opening the history page of the main window at 10^6: the longest the GUI thread did not turn
-//   its event loop, and the time until the first rows were painted; then the same after a record
-//   was saved, with the number of full reads of the file that the visit needed;
-// - search (warm) against "grep -c" of the same word: median of five each.
-//   history_bench [RECORDS...]    (default 100000 1000000)
+//   people), wall time of the whole process, against "LC_ALL=C sort -r" of the same file, also a
+//   fresh process: median of three each; its peak memory, of the whole process and without the
+//   process's base, against the file's size;
+// - search (warm) against "grep -c" of the same word and against the same count made in this
+//   process (at 10^5 grep's start-up is most of its time): median of five each.
+//   history_bench [RECORDS...]    (default 100000 1000000; the page at the largest)
+//   history_bench --write FILE RECORDS    writes a generated history only (for a profiler's runs)
 #include "application.h"
 #include "historytablemodel.h"
 #include "maindialogfixture.h"
@@ -24,7 +30,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -201,7 +209,8 @@ bool firstLoad(const QString &path, int records)
     for (int i = 0; i < loadRuns; ++i) {
         const Run load = runProcess(loaderPath(), { path }, true);
         const Run sort = runProcess(QStringLiteral("sort"), { QStringLiteral("-r"), path }, false);
-        if (load.wallMs < 0 || sort.wallMs < 0 || field(load.output, "records") != records) {
+        // The page's file holds the records the page saved as well.
+        if (load.wallMs < 0 || sort.wallMs < 0 || field(load.output, "records") < records) {
             std::fprintf(stderr, "load or sort failed: %s\n", load.output.constData());
             return false;
         }
@@ -218,14 +227,26 @@ bool firstLoad(const QString &path, int records)
     std::printf("  first-load ratio: %.2f (aim: at most 1.5); the load itself, without the process's start: "
                 "%.1f ms\n",
                 loadMs / sortMs, median(inside));
-    const double peakMb = (field(last, "peak_kb") - field(last, "base_kb")) / 1024.0;
-    std::printf("  peak memory of a load: %.1f MB for a %.1f MB file: %.2f x the file (aim: at most 2); "
-                "%ld people\n",
-                peakMb, fileMb, peakMb / fileMb, field(last, "people"));
+    const double peakMb = field(last, "peak_kb") / 1024.0;
+    const double baseMb = field(last, "base_kb") / 1024.0;
+    std::printf(
+        "  peak memory of a load, whole process: %.1f MB for a %.1f MB file: %.2f x the file; without "
+        "the process's base (%.1f MB): %.1f MB, %.2f x the file (aim: at most 2); %ld people\n",
+        peakMb, fileMb, peakMb / fileMb, baseMb, peakMb - baseMb, (peakMb - baseMb) / fileMb,
+        field(last, "people"));
     return true;
 }
 
-// Watches the GUI thread's event loop: the longest gap between two turns of a 1 ms timer.
+double threadCpuMs()
+{
+    timespec ts {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
+// Watches the GUI thread's event loop: the longest gap between two turns of a 1 ms timer, in wall
+// time and in the GUI thread's own processor time during that gap; and the gap in which the GUI
+// thread itself worked longest.
 class StallWatch : public QObject
 {
 public:
@@ -233,36 +254,52 @@ public:
     {
         timer.setInterval(1);
         timer.setTimerType(Qt::PreciseTimer);
-        connect(&timer, &QTimer::timeout, this, [this] {
-            const qint64 now = clock.nsecsElapsed();
-            longest = std::max(longest, now - last);
-            last = now;
-        });
+        connect(&timer, &QTimer::timeout, this, [this] { turn(); });
     }
     void start()
     {
         clock.start();
         last = 0;
-        longest = 0;
+        lastCpu = threadCpuMs();
+        longestMs = longestCpuMs = busiestCpuMs = 0;
         timer.start();
     }
-    // The longest stall so far, in ms, counting the one that is running now.
-    double stop()
+    // Counting the gap that is running now.
+    void stop()
     {
         timer.stop();
-        longest = std::max(longest, clock.nsecsElapsed() - last);
-        return longest / 1e6;
+        turn();
     }
+    double longestMs = 0; // the longest gap, wall time
+    double longestCpuMs = 0; // the GUI thread's own processor time in that gap
+    double busiestCpuMs = 0; // the most processor time the GUI thread spent in any one gap
 
 private:
+    void turn()
+    {
+        const qint64 now = clock.nsecsElapsed();
+        const double cpu = threadCpuMs();
+        const double gapMs = (now - last) / 1e6;
+        if (gapMs > longestMs) {
+            longestMs = gapMs;
+            longestCpuMs = cpu - lastCpu;
+        }
+        busiestCpuMs = std::max(busiestCpuMs, cpu - lastCpu);
+        last = now;
+        lastCpu = cpu;
+    }
+
     QTimer timer;
     QElapsedTimer clock;
     qint64 last = 0;
-    qint64 longest = 0;
+    double lastCpu = 0;
 };
 
-// Waits (turning the event loop) until the history table has painted the rows of a new list (the
-// first paint after the model was reset, with rows); ms since start.
+std::atomic<int> listsShown { 0 };
+
+// Waits (turning the event loop) until the history page has shown the list it loaded: the first
+// paint of the table with rows after the page took the list (after its model was reset, or at once
+// when the list was unchanged and the model kept); ms since start.
 class FirstPaint : public QObject
 {
 public:
@@ -270,30 +307,35 @@ public:
         : table(table)
     {
         table->viewport()->installEventFilter(this);
-        connect(table->model(), &QAbstractItemModel::modelReset, this, [this] { armed = true; });
+        connect(table->model(), &QAbstractItemModel::modelReset, this, [this] { paintedAt = -1; });
     }
     bool eventFilter(QObject *, QEvent *event) override
     {
-        if (armed && event->type() == QEvent::Paint && table->model()->rowCount() > 0 && paintedAt < 0) {
+        if (event->type() == QEvent::Paint && table->model()->rowCount() > 0 && paintedAt < 0) {
             paintedAt = clock.nsecsElapsed() / 1e6;
-            loop.quit();
+            if (listsShown > shownBefore)
+                loop.quit();
         }
         return false;
     }
     void start()
     {
-        armed = false;
         paintedAt = -1;
+        shownBefore = listsShown;
         clock.start();
     }
     // The event loop turns as in the application (no busy waiting, which would take a processor
     // from the load).
     double wait()
     {
-        if (paintedAt < 0) {
-            QTimer::singleShot(120000, &loop, &QEventLoop::quit);
-            loop.exec();
-        }
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, this, [this] {
+            if (listsShown > shownBefore && paintedAt >= 0)
+                loop.quit();
+        });
+        poll.start(5);
+        QTimer::singleShot(120000, &loop, &QEventLoop::quit);
+        loop.exec();
         return paintedAt;
     }
 
@@ -301,7 +343,7 @@ private:
     QEventLoop loop;
     QTableView *table;
     QElapsedTimer clock;
-    bool armed = false;
+    int shownBefore = 0;
     double paintedAt = -1;
 };
 
@@ -311,13 +353,8 @@ void countReads(QtMsgType, const QMessageLogContext &, const QString &message)
 {
     if (message.endsWith(QLatin1String("records from file")))
         ++fullReads;
-}
-
-double threadCpuMs()
-{
-    timespec ts {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+    else if (message.startsWith(QLatin1String("[History] Loaded")))
+        ++listsShown; // the page has taken the list it loaded
 }
 
 // The application, timing each event it delivers on the GUI thread: the slowest names the stall,
@@ -360,10 +397,18 @@ TimedApplication *timedApp()
     return static_cast<TimedApplication *>(QCoreApplication::instance());
 }
 
+double processCpuMs()
+{
+    timespec ts {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
 struct Visit
 {
     double firstRowsMs = -1;
-    double stallMs = -1;
+    double processCpuMs = -1; // of every thread, until the rows were painted
+    StallWatch stalls;
     int reads = 0;
     int rows = 0;
     QByteArray slowest; // the event that took longest to deliver
@@ -371,42 +416,70 @@ struct Visit
     double slowestCpuMs = 0;
 };
 
-Visit visitHistoryPage(MainDialog *w)
+// Turns the event loop for ms.
+void settle(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+void visitHistoryPage(MainDialog *w, Visit &visit)
 {
     Ui::MainDialog *ui = MainDialogTestAccess::ui(w);
-    StallWatch stalls;
     FirstPaint paint(ui->tableViewSearchResult);
     const int readsBefore = fullReads;
     timedApp()->slowestMs = 0;
     timedApp()->watching = true;
-    stalls.start();
+    visit.stalls.start();
     paint.start();
+    const double cpuBefore = processCpuMs();
     if (MainDialogTestAccess::preparePage(w, PageID::History))
         MainDialogTestAccess::navigator(w)->navigateTo(PageID::History);
-    Visit visit;
     visit.firstRowsMs = paint.wait();
+    visit.processCpuMs = processCpuMs() - cpuBefore;
     // A few more turns, to see the paint and whatever follows it.
-    QEventLoop settle;
-    QTimer::singleShot(300, &settle, &QEventLoop::quit);
-    settle.exec();
-    visit.stallMs = stalls.stop();
+    settle(300);
+    visit.stalls.stop();
     timedApp()->watching = false;
     visit.slowest = timedApp()->slowest;
     visit.slowestMs = timedApp()->slowestMs;
     visit.slowestCpuMs = timedApp()->slowestCpuMs;
     visit.reads = fullReads - readsBefore;
     visit.rows = MainDialogTestAccess::historyModel(w)->rowCount();
-    return visit;
+}
+
+void printVisit(const char *title, const Visit &visit)
+{
+    std::printf("  %s: rows painted after %.0f ms (aim: at most 1000; the process's processor time until "
+                "then %.0f ms); GUI thread's own processor time in its longest stall: %.1f ms (aim: at most "
+                "50), the stall %.1f ms wall; most own processor time in one stall: %.1f ms; %d people, full "
+                "reads of the file: %d\n",
+                title, visit.firstRowsMs, visit.processCpuMs, visit.stalls.longestCpuMs,
+                visit.stalls.longestMs, visit.stalls.busiestCpuMs, visit.rows, visit.reads);
+    std::printf("    slowest event: %s, %.1f ms (%.1f ms of processor time)\n", visit.slowest.constData(),
+                visit.slowestMs, visit.slowestCpuMs);
+}
+
+// A "VmRSS:" figure of /proc/self/status, in kB.
+long residentKb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    }
+    return -1;
 }
 
 bool historyPage(MainDialog *w)
 {
-    const Visit first = visitHistoryPage(w);
-    std::printf("  history page, first visit (the store's first load): rows painted after %.0f ms (aim: at "
-                "most 1000), longest GUI stall %.1f ms (aim: at most 50), %d people\n",
-                first.firstRowsMs, first.stallMs, first.rows);
-    std::printf("    slowest event: %s, %.1f ms (%.1f ms of processor time)\n", first.slowest.constData(),
-                first.slowestMs, first.slowestCpuMs);
+    Visit first;
+    visitHistoryPage(w, first);
+    printVisit("history page, first visit (the store's first load)", first);
+    std::fflush(stdout);
 
     // Every person checked: the checks are carried over to the new list by person.
     QTest::mouseClick(MainDialogTestAccess::ui(w)->buttonSelectAll, Qt::LeftButton);
@@ -417,25 +490,139 @@ bool historyPage(MainDialog *w)
     const Person person { QString::fromUtf8("陈晓"), QStringLiteral("Female"), QStringLiteral("2016-02-29") };
     TestRecord record = makeRecord(random, person);
     record.testTime = QStringLiteral("2030-01-01 09:00");
-    StallWatch saveStall;
-    saveStall.start();
-    QElapsedTimer saveTimer;
-    saveTimer.start();
     const bool saved = HistoryManager::instance()->saveRecord(record);
-    const double saveMs = saveTimer.nsecsElapsed() / 1e6;
-    saveStall.stop();
-    const Visit again = visitHistoryPage(w);
+    Visit again;
+    visitHistoryPage(w, again);
     const bool newestFirst = MainDialogTestAccess::historyModel(w)->recordAt(0) == record;
-    std::printf("  saveRecord on the GUI thread: %.1f ms (saved: %s)\n", saveMs, saved ? "yes" : "NO");
-    std::printf(
-        "  history page after the save: rows painted after %.0f ms (first visit: %.0f ms), longest GUI "
-        "stall %.1f ms (aim: at most 50), full reads of the file: %d (aim: 0; first visit: %d), new "
-        "record first: %s, checks kept: %d of %d\n",
-        again.firstRowsMs, first.firstRowsMs, again.stallMs, again.reads, first.reads,
-        newestFirst ? "yes" : "NO", MainDialogTestAccess::historyModel(w)->checkedRows().size(), again.rows);
-    std::printf("    slowest event: %s, %.1f ms (%.1f ms of processor time)\n", again.slowest.constData(),
-                again.slowestMs, again.slowestCpuMs);
+    printVisit("history page after a save", again);
+    std::printf("    saved: %s, new record first: %s, checks kept: %d of %d (full reads aim: 0)\n",
+                saved ? "yes" : "NO", newestFirst ? "yes" : "NO",
+                MainDialogTestAccess::historyModel(w)->checkedRows().size(), again.rows);
+    std::fflush(stdout);
+
+    // Returns to the page: the process must not grow with each.
+    constexpr int returns = 8;
+    QVector<long> resident;
+    double slowestCpu = 0;
+    for (int i = 0; i < returns; ++i) {
+        MainDialogTestAccess::navigator(w)->goBack();
+        settle(100);
+        Visit visit;
+        visitHistoryPage(w, visit);
+        slowestCpu = std::max(slowestCpu, visit.stalls.longestCpuMs);
+        resident << residentKb();
+    }
+    QStringList growth;
+    for (int i = 1; i < resident.size(); ++i)
+        growth << QString::number((resident.at(i) - resident.at(i - 1)) / 1024.0, 'f', 2);
+    std::printf("  %d returns to the page: the process grew by %s MB from one to the next (aim: 0), %.1f MB "
+                "from the second to the last; GUI thread's own time in the longest stall at most %.1f ms\n",
+                returns, qPrintable(growth.join(QStringLiteral(", "))),
+                (resident.last() - resident.at(1)) / 1024.0, slowestCpu);
     return saved && newestFirst;
+}
+
+// saveRecord on this thread while another thread loads the whole history, and while it deletes one
+// person from it, on a copy of the file.
+void saveDuringLongWork(const QString &source, const QString &dir)
+{
+    const QString path = dir + QStringLiteral("/save_during.txt");
+    QFile::remove(path);
+    if (!QFile::copy(source, path)) {
+        std::fprintf(stderr, "cannot copy %s\n", qPrintable(source));
+        return;
+    }
+    QRandomGenerator random(11);
+    const Person person { QStringLiteral("Ana Ruiz"), QStringLiteral("Female"),
+                          QStringLiteral("2015-05-05") };
+    // The person of the file's first record is deleted.
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "cannot read %s\n", qPrintable(path));
+        return;
+    }
+    const TestRecord someone = TestRecord::fromLine(QString::fromUtf8(file.readLine()).trimmed());
+    file.close();
+    for (const bool deleting : { false, true }) {
+        HistoryManager store(path);
+        if (deleting)
+            store.recordCount(); // the delete's own look-up is then the cache
+        std::atomic<bool> running { true };
+        QElapsedTimer work;
+        work.start();
+        std::unique_ptr<QThread> thread(QThread::create([&] {
+            if (deleting)
+                store.deleteRecordsOfUsers({ someone });
+            else
+                store.recordCount();
+            running = false;
+        }));
+        thread->start();
+        // Well inside the work (a load or a rewrite of 10^6 records takes far longer).
+        QThread::msleep(150);
+        const TestRecord record = makeRecord(random, person);
+        QElapsedTimer timer;
+        timer.start();
+        const bool saved = store.saveRecord(record);
+        const double saveMs = timer.nsecsElapsed() / 1e6;
+        const bool during = running;
+        thread->wait();
+        const double workMs = work.nsecsElapsed() / 1e6;
+        const bool kept = store.recordsForUser(person.name, person.birthDate).size() >= 1
+            && HistoryManager(path).recordsForUser(person.name, person.birthDate).size()
+                == store.recordsForUser(person.name, person.birthDate).size();
+        std::printf("  saveRecord while another thread %s: %.1f ms (aim: at most 50); the %s took %.0f ms, "
+                    "still running when the save returned: %s; saved: %s, kept in the file: %s\n",
+                    deleting ? "deletes one person (rewrite of the whole file)" : "loads the whole history",
+                    saveMs, deleting ? "delete" : "load", workMs, during ? "yes" : "NO", saved ? "yes" : "NO",
+                    kept ? "yes" : "NO");
+    }
+    QFile::remove(path);
+}
+
+// What "grep -c word" counts, done in this process as grep does it: the file read in pieces of a
+// few hundred kilobytes, each searched for word, and each line with a hit counted once.
+int countLinesHolding(const QString &path, const QByteArray &word)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return -1;
+    constexpr int pieceBytes = 256 * 1024;
+    QByteArray buffer(pieceBytes * 2, Qt::Uninitialized);
+    int carried = 0; // the start of a line that the last piece cut
+    int count = 0;
+    for (;;) {
+        const qint64 got = file.read(buffer.data() + carried, pieceBytes);
+        if (got < 0)
+            return -1;
+        const char *begin = buffer.constData();
+        const char *end = begin + carried + got;
+        // Whole lines only, unless the file has ended.
+        const char *last = end;
+        if (got > 0) {
+            while (last > begin && last[-1] != '\n')
+                --last;
+        }
+        const char *p = begin;
+        while (p < last) {
+            const char *first = static_cast<const char *>(std::memchr(p, word.at(0), size_t(last - p)));
+            if (!first || last - first < word.size())
+                break;
+            if (std::memcmp(first, word.constData(), size_t(word.size())) != 0) {
+                p = first + 1;
+                continue;
+            }
+            ++count;
+            const char *feed = static_cast<const char *>(std::memchr(first, '\n', size_t(last - first)));
+            p = feed ? feed + 1 : last;
+        }
+        if (got == 0)
+            return count;
+        carried = int(end - last);
+        std::memmove(buffer.data(), last, size_t(carried));
+        if (carried >= pieceBytes)
+            return -1; // a line longer than a piece: not in a history this bench writes
+    }
 }
 
 void search(const QString &path, HistoryManager &store)
@@ -443,7 +630,9 @@ void search(const QString &path, HistoryManager &store)
     const QString word = QString::fromLatin1(searchWord);
     std::vector<double> ours;
     std::vector<double> greps;
+    std::vector<double> counts;
     int people = 0;
+    int lines = 0;
     for (int i = 0; i < searchRuns; ++i) {
         QElapsedTimer timer;
         timer.start();
@@ -451,12 +640,19 @@ void search(const QString &path, HistoryManager &store)
         ours.push_back(timer.nsecsElapsed() / 1e6);
         greps.push_back(
             runProcess(QStringLiteral("grep"), { QStringLiteral("-c"), word, path }, false).wallMs);
+        timer.restart();
+        lines = countLinesHolding(path, QByteArray(searchWord));
+        counts.push_back(timer.nsecsElapsed() / 1e6);
     }
     const double ourMs = median(ours);
     const double grepMs = median(greps);
-    std::printf("  search \"%s\" (warm, median of %d): %8.1f ms, %d people   grep -c: %8.1f ms\n", searchWord,
-                searchRuns, ourMs, people, grepMs);
-    std::printf("  search ratio: %.2f (aim: at most 3)\n", ourMs / grepMs);
+    const double countMs = median(counts);
+    std::printf("  search \"%s\" (warm, median of %d): %8.1f ms, %d people   grep -c: %8.1f ms   the same "
+                "count in this process: %8.1f ms (%d lines)\n",
+                searchWord, searchRuns, ourMs, people, grepMs, countMs, lines);
+    std::printf("  search ratio: %.2f against grep -c (aim: at most 3), %.2f against the count in this "
+                "process\n",
+                ourMs / grepMs, ourMs / countMs);
 }
 
 } // namespace
@@ -465,15 +661,19 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("QT_LOGGING_RULES", "*.debug=false\noculane.core.debug=true");
+    qputenv("QT_LOGGING_RULES", "*.debug=false\noculane.core.debug=true\noculane.mainwindow.debug=true");
     TimedApplication app(argc, argv);
     qInstallMessageHandler(countReads);
+    if (argc == 4 && qstrcmp(argv[1], "--write") == 0)
+        return writeHistory(QString::fromLocal8Bit(argv[2]), QByteArray(argv[3]).toInt()) ? 0 : 1;
 
     QList<int> sizes;
     for (int i = 1; i < argc; ++i)
         sizes << QByteArray(argv[i]).toInt();
     if (sizes.isEmpty())
         sizes = { 100000, 1000000 };
+    // The page first, at the largest size: what an operator meets comes first.
+    std::sort(sizes.begin(), sizes.end(), std::greater<int>());
 
     // The main window's device tree holds the history that the page reads.
     MainDialogFixture fixture;
@@ -486,7 +686,7 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
     bool ok = true;
     for (const int records : sizes) {
-        const bool page = records == sizes.last();
+        const bool page = records == sizes.first();
         const QString path = page ? pagePath : dir.filePath(QStringLiteral("result_%1.txt").arg(records));
         QElapsedTimer generation;
         generation.start();
@@ -497,11 +697,16 @@ int main(int argc, char **argv)
         std::printf("%d records, %.1f MB (generated in %.1f s)\n", records,
                     QFileInfo(path).size() / 1048576.0, generation.elapsed() / 1000.0);
         std::fflush(stdout);
-        ok = firstLoad(path, records) && ok;
-        std::fflush(stdout);
         if (page) {
             MainDialog *w = fixture.create();
             ok = historyPage(w) && ok;
+            std::fflush(stdout);
+            saveDuringLongWork(path, dir.path());
+            std::fflush(stdout);
+        }
+        ok = firstLoad(path, records) && ok;
+        std::fflush(stdout);
+        if (page) {
             search(path, *HistoryManager::instance());
         } else {
             HistoryManager store(path);

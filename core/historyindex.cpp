@@ -469,13 +469,26 @@ quint64 nextSpace()
     return ++counter;
 }
 
+// Above this many entries appended since the file was read, they are merged into the read ones.
+constexpr int maxLateEntries = 4096;
+
 } // namespace
+
+// Plain bytes: vectors of them grow by realloc, and copy with memcpy.
+Q_DECLARE_TYPEINFO(Entry, Q_PRIMITIVE_TYPE);
+Q_DECLARE_TYPEINFO(PersonRef, Q_PRIMITIVE_TYPE);
 
 class HistoryIndex::Data : public QSharedData
 {
 public:
     QVector<QByteArray> chunks;
-    QVector<Entry> entries; // oldest first
+    // The records oldest first: those read from the file (entries), and those appended since
+    // (late), each of these with its index in the whole list (lateAt, ascending). An append copies
+    // only the late ones, however large the history: a copy that a table still shows keeps
+    // sharing the read ones.
+    QVector<Entry> entries;
+    QVector<Entry> late;
+    QVector<int> lateAt;
     // The persons, in shards by hash: a person of hash h is in shard k = h % n (n shards), as the
     // person number k + n * (place in the shard). Each shard is built by a thread of its own.
     struct Shard
@@ -493,9 +506,13 @@ public:
         }
     };
     QVector<Shard> shards { Shard() };
+    // The persons first met in appended records: numbers from lateBase on, in a shard of their own,
+    // so that an append leaves the shards of a large history shared.
+    Shard latePeople;
+    int lateBase = 0;
 
-    // One more than the greatest person number.
-    int personSlots() const
+    // One more than the greatest person number of the shards.
+    int shardSlots() const
     {
         int cells = 0;
         for (int k = 0; k < shards.size(); ++k)
@@ -503,6 +520,53 @@ public:
                 cells,
                 shards.at(k).people.isEmpty() ? 0 : (shards.at(k).people.size() - 1) * shards.size() + k + 1);
         return cells;
+    }
+    // One more than the greatest person number.
+    int personSlots() const
+    {
+        return latePeople.people.isEmpty() ? shardSlots() : lateBase + latePeople.people.size();
+    }
+
+    int size() const { return entries.size() + late.size(); }
+    // The entry at an index of the whole list, oldest first.
+    const Entry &atIndex(int i) const
+    {
+        if (late.isEmpty())
+            return entries.at(i);
+        const auto it = std::lower_bound(lateAt.cbegin(), lateAt.cend(), i);
+        const int before = int(it - lateAt.cbegin());
+        if (it != lateAt.cend() && *it == i)
+            return late.at(before);
+        return entries.at(i - before);
+    }
+    // Calls f(entry, position) for every entry, newest first (position 0 first).
+    template<typename F> void forEachNewestFirst(F f) const
+    {
+        const int n = size();
+        int j = late.size() - 1;
+        int b = entries.size() - 1;
+        const Entry *base = entries.constData();
+        for (int i = n - 1; i >= 0; --i) {
+            if (j >= 0 && lateAt.at(j) == i)
+                f(late.at(j--), n - 1 - i);
+            else
+                f(base[b--], n - 1 - i);
+        }
+    }
+    // The whole list in one vector, oldest first, without the entries at the given indexes.
+    QVector<Entry> merged(const std::vector<bool> &drop = std::vector<bool>()) const
+    {
+        QVector<Entry> all;
+        all.reserve(size());
+        adviseLargePages(all.data(), qint64(size()) * qint64(sizeof(Entry)));
+        int j = 0;
+        int b = 0;
+        for (int i = 0; i < size(); ++i) {
+            const Entry &e = j < late.size() && lateAt.at(j) == i ? late.at(j++) : entries.at(b++);
+            if (drop.empty() || !drop[size_t(i)])
+                all.append(e);
+        }
+        return all;
     }
     QVector<BadRef> bad;
     int tailChunk = -1; // the chunk that appended lines go to
@@ -513,7 +577,7 @@ public:
         return chunks.at(int(chunk)).constData() + offset;
     }
     const char *lineData(const Entry &e) const { return lineData(e.chunk, e.offset); }
-    const Entry &at(int position) const { return entries.at(entries.size() - 1 - position); }
+    const Entry &at(int position) const { return atIndex(size() - 1 - position); }
 
     // The test time of an entry, as bytes of the record's text.
     FieldBytes timeOf(const Entry &e) const
@@ -565,7 +629,11 @@ public:
     {
         const int n = shards.size();
         const int k = int(hash % quint32(n));
-        return findIn(shards.at(k), k, n, name, birth, hash);
+        const qint64 found = findIn(shards.at(k), k, n, name, birth, hash);
+        if (found >= 0 || latePeople.people.isEmpty())
+            return found;
+        const qint64 place = findIn(latePeople, 0, 1, name, birth, hash);
+        return place < 0 ? -1 : lateBase + place;
     }
 
     // The same within shard k of n.
@@ -620,15 +688,15 @@ public:
         cells[i] = quint32(place) + 1;
     }
 
-    // The person of a record, a new one when there is none yet.
+    // The person of an appended record, a new one when there is none yet.
     quint32 personOf(const FieldBytes &name, const FieldBytes &birth, quint32 hash)
     {
         const qint64 found = findPerson(name, birth, hash);
         if (found >= 0)
             return quint32(found);
-        const int n = shards.size();
-        const int k = int(hash % quint32(n));
-        return addTo(shards[k], k, n, name, birth, hash);
+        if (latePeople.people.isEmpty())
+            lateBase = shardSlots();
+        return quint32(lateBase) + addTo(latePeople, 0, 1, name, birth, hash);
     }
 };
 
@@ -655,7 +723,10 @@ struct Part
     int begin = 0;
     int end = 0;
     qint64 lines = 0;
-    std::vector<Found> found; // sorted oldest first; then hash holds the person
+    std::vector<Found> found; // sorted oldest first
+    // The person of each found record, in the same order. Every shard's thread reads the hashes of
+    // all records and writes the persons of its own, so the two never share a field.
+    std::vector<quint32> persons;
     QVector<BadRef> bad; // numbered from 0 within the part until all parts are read
 };
 
@@ -713,6 +784,7 @@ void readPart(Part &part, const HistoryIndex::Data &d)
     std::sort(part.found.begin(), part.found.end(), [&d, &part](const Found &a, const Found &b) {
         return foundOlder(a, b, d, part.chunk, part.chunk);
     });
+    part.persons.resize(part.found.size());
 }
 
 // Gives the records of shard k of n (hash % n == k) their persons.
@@ -721,7 +793,8 @@ void findPersons(std::vector<Part> &parts, const HistoryIndex::Data &d, HistoryI
 {
     for (Part &part : parts) {
         const char *base = d.chunks.at(part.chunk).constData();
-        for (Found &f : part.found) {
+        for (size_t i = 0; i < part.found.size(); ++i) {
+            const Found &f = part.found[i];
             if (int(f.hash % quint32(n)) != k)
                 continue;
             const quint32 length = f.length & ~inexactTime;
@@ -729,7 +802,7 @@ void findPersons(std::vector<Part> &parts, const HistoryIndex::Data &d, HistoryI
             FieldBytes birth;
             personFields(base + f.offset, int(length), f.slices, &name, &birth);
             const qint64 person = d.findIn(shard, k, n, name, birth, f.hash);
-            f.hash
+            part.persons[i]
                 = person >= 0 ? quint32(person) : HistoryIndex::Data::addTo(shard, k, n, name, birth, f.hash);
         }
     }
@@ -807,13 +880,14 @@ HistoryIndex HistoryIndex::read(const QVector<QByteArray> &chunks, QList<BadLine
         if (best < 0)
             break;
         const Part &part = parts[size_t(best)];
-        const Found &f = part.found[next[size_t(best)]++];
+        const size_t at = next[size_t(best)]++;
+        const Found &f = part.found[at];
         Entry &e = *out++;
         e.chunk = quint32(part.chunk);
         e.timeAt = f.slices.timeAt;
         e.offset = f.offset;
         e.length = f.length & ~inexactTime;
-        e.person = f.hash;
+        e.person = part.persons[at];
         e.time = 0;
         if (!(f.length & inexactTime)) {
             char bytes[16];
@@ -831,6 +905,7 @@ HistoryIndex HistoryIndex::read(const QVector<QByteArray> &chunks, QList<BadLine
         firstLine += part.lines;
         d->bad += part.bad;
         std::vector<Found>().swap(part.found);
+        std::vector<quint32>().swap(part.persons);
     }
 
     HistoryIndex index(d);
@@ -844,7 +919,7 @@ HistoryIndex HistoryIndex::read(const QVector<QByteArray> &chunks, QList<BadLine
 
 int HistoryIndex::size() const
 {
-    return d->entries.size();
+    return d->size();
 }
 
 TestRecord HistoryIndex::record(int position) const
@@ -885,26 +960,25 @@ bool HistoryIndex::findPerson(const QString &userName, const QString &birthDate,
 QVector<int> HistoryIndex::positionsOf(quint32 person) const
 {
     QVector<int> positions;
-    const int n = d->entries.size();
-    for (int i = n - 1; i >= 0; --i) {
-        if (d->entries.at(i).person == person)
-            positions.append(n - 1 - i);
-    }
+    d->forEachNewestFirst([&](const Entry &e, int position) {
+        if (e.person == person)
+            positions.append(position);
+    });
     return positions;
 }
 
 QVector<int> HistoryIndex::newestPerPerson() const
 {
     QVector<int> positions;
-    std::vector<bool> seen(size_t(d->personSlots()), false);
-    const int n = d->entries.size();
-    for (int i = n - 1; i >= 0; --i) {
-        const quint32 person = d->entries.at(i).person;
-        if (!seen[person]) {
-            seen[person] = true;
-            positions.append(n - 1 - i);
+    const int people = d->personSlots();
+    positions.reserve(people);
+    std::vector<bool> seen(size_t(people), false);
+    d->forEachNewestFirst([&](const Entry &e, int position) {
+        if (!seen[e.person]) {
+            seen[e.person] = true;
+            positions.append(position);
         }
-    }
+    });
     return positions;
 }
 
@@ -1032,7 +1106,8 @@ public:
         // Name and birth date belong to the person: each person is judged once, a shard per thread.
         const int n = d.shards.size();
         personMatches.assign(size_t(d.personSlots()), false);
-        runInParallel(n, [this, n](int k) { judgeShard(k, n); });
+        runInParallel(n, [this, n](int k) { judgeShard(this->d.shards.at(k), k, n, 0); });
+        judgeShard(d.latePeople, 0, 1, d.lateBase);
     }
 
     bool everything() const { return needle.text.isEmpty(); }
@@ -1055,15 +1130,15 @@ public:
     }
 
 private:
-    void judgeShard(int k, int n)
+    // The persons of shard k of n, numbered from base on.
+    void judgeShard(const HistoryIndex::Data::Shard &shard, int k, int n, int base)
     {
-        const HistoryIndex::Data::Shard &shard = d.shards.at(k);
         for (int place = 0; place < shard.people.size(); ++place) {
             FieldBytes name;
             FieldBytes birth;
             shard.fieldsOf(shard.people.at(place), &name, &birth);
             if (nameMatches(name, needle) || dateMatches(birth, needle))
-                personMatches[size_t(place) * size_t(n) + size_t(k)] = true;
+                personMatches[size_t(base) + size_t(place) * size_t(n) + size_t(k)] = true;
         }
     }
 
@@ -1087,17 +1162,15 @@ QVector<int> HistoryIndex::searchNewestPerPerson(const QString &keyword, int *ma
     QVector<int> positions;
     std::vector<bool> listed(size_t(d->personSlots()), false);
     int count = 0;
-    const Entry *entries = d->entries.constData();
-    for (int i = n - 1; i >= 0; --i) {
-        const Entry &e = entries[i];
+    d->forEachNewestFirst([&](const Entry &e, int position) {
         if (search.matches(e)) {
             ++count;
             if (!listed[e.person]) {
                 listed[e.person] = true;
-                positions.append(n - 1 - i);
+                positions.append(position);
             }
         }
-    }
+    });
     if (matching)
         *matching = count;
     return positions;
@@ -1107,12 +1180,10 @@ QVector<int> HistoryIndex::search(const QString &keyword) const
 {
     const Search search(*d, keyword);
     QVector<int> positions;
-    const int n = d->entries.size();
-    const Entry *entries = d->entries.constData();
-    for (int i = n - 1; i >= 0; --i) {
-        if (search.matches(entries[i]))
-            positions.append(n - 1 - i);
-    }
+    d->forEachNewestFirst([&](const Entry &e, int position) {
+        if (search.matches(e))
+            positions.append(position);
+    });
     return positions;
 }
 
@@ -1141,10 +1212,28 @@ bool HistoryIndex::append(const QByteArray &line)
     e.length = ref.length;
     e.person = d->personOf(name, birth, personHash(name, birth));
     e.time = packTime(parsed.time.data, parsed.time.size);
+    if (d->late.size() >= maxLateEntries) {
+        d->entries = d->merged();
+        d->late.clear();
+        d->lateAt.clear();
+    }
+    // The entry's index in the whole list, after every entry that is not newer.
     const Data *data = d.constData();
-    const auto at = std::upper_bound(data->entries.cbegin(), data->entries.cend(), e,
-                                     [data](const Entry &a, const Entry &b) { return data->older(a, b); });
-    d->entries.insert(int(at - data->entries.cbegin()), e);
+    int low = 0;
+    int high = data->size();
+    while (low < high) {
+        const int middle = low + (high - low) / 2;
+        if (data->older(e, data->atIndex(middle)))
+            high = middle;
+        else
+            low = middle + 1;
+    }
+    const int place
+        = int(std::lower_bound(data->lateAt.cbegin(), data->lateAt.cend(), low) - data->lateAt.cbegin());
+    d->late.insert(place, e);
+    d->lateAt.insert(place, low);
+    for (int j = place + 1; j < d->lateAt.size(); ++j)
+        ++d->lateAt[j];
     return true;
 }
 
@@ -1152,19 +1241,16 @@ void HistoryIndex::remove(const QVector<int> &positions)
 {
     if (positions.isEmpty())
         return;
-    const int n = d->entries.size();
+    const int n = d->size();
     std::vector<bool> drop(size_t(n), false);
     for (const int position : positions) {
         if (position >= 0 && position < n)
             drop[size_t(n - 1 - position)] = true;
     }
-    QVector<Entry> kept;
-    kept.reserve(n);
-    for (int i = 0; i < n; ++i) {
-        if (!drop[size_t(i)])
-            kept.append(d->entries.at(i));
-    }
+    QVector<Entry> kept = d->merged(drop);
     d->entries = kept;
+    d->late.clear();
+    d->lateAt.clear();
 }
 
 QList<QByteArray> HistoryIndex::badLines() const

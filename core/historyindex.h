@@ -78,6 +78,9 @@ public:
     // One more than the greatest person number (numbers may have gaps).
     int personSlots() const;
 
+    // Whether the two are copies of one another, unchanged since.
+    bool isSameAs(const HistoryIndex &other) const { return d == other.d; }
+
     class Data;
 
 private:
@@ -110,6 +113,20 @@ public:
     }
     // The row of a person's record, -1 when none.
     int rowOfPerson(const QString &userName, const QString &birthDate) const;
+
+    // Whether the two are copies of one list of rows (nothing was made anew).
+    bool isCopyOf(const HistoryRows &other) const
+    {
+        return isSameAs(other) && m_positions.constData() == other.m_positions.constData();
+    }
+    // Whether the rows were taken from this copy of the history.
+    bool isOf(const HistoryIndex &index) const { return m_indexed && m_index.isSameAs(index); }
+    // Whether both are the same rows of the same copy of the history (then they show the same).
+    bool isSameAs(const HistoryRows &other) const
+    {
+        return m_indexed && other.m_indexed && m_index.isSameAs(other.m_index)
+            && m_positions == other.m_positions;
+    }
 
 private:
     bool m_indexed = false;

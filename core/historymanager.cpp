@@ -11,7 +11,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QMutexLocker>
+#include <QScopeGuard>
 #include <QSet>
 #include <QVector>
 #include <algorithm>
@@ -24,7 +26,12 @@
 namespace {
 
 constexpr qint64 cacheLifetimeMs = 60 * 1000;
-constexpr int writeChunkBytes = 1 << 20;
+// A read of the whole file that found it replaced meanwhile is made again, at most this often.
+constexpr int loadAttempts = 3;
+// A rewrite that found the file changed by another writer reads it again and starts over, at most
+// this often.
+constexpr int rewriteAttempts = 3;
+constexpr int writeChunkBytes = 256 * 1024;
 // The file is read in chunks of at most this size, each ending at a line feed.
 constexpr qint64 readChunkBytes = qint64(1) << 30;
 
@@ -130,6 +137,7 @@ HistoryManager::FileStamp HistoryManager::stampOf(int fd) const
     if (result != 0)
         return stamp;
     stamp.exists = true;
+    stamp.regular = S_ISREG(st.st_mode);
     stamp.size = st.st_size;
     stamp.modifiedNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
     stamp.changedNs = qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
@@ -143,7 +151,8 @@ bool HistoryManager::saveRecord(const TestRecord &record)
     Pending pending;
     bool saved = false;
     {
-        QMutexLocker lock(&storeMutex);
+        // Only the file's own lock: a read or a rewrite of the whole file runs outside it.
+        QMutexLocker fileLock(&fileMutex);
         if (!record.isValid()) {
             qCWarning(lcCore) << "Cannot save invalid record";
             pending.errors << tr("Invalid record data");
@@ -178,14 +187,16 @@ bool HistoryManager::saveRecord(const TestRecord &record)
                     saved = true;
                     if (oldSize == 0)
                         platform::syncDirectory(QFileInfo(dataFilePath).absolutePath());
+                    const FileStamp after = stampOf(file.handle());
+                    if (loggingAppends)
+                        ownAppends.append({ before, after, line });
                     // The cache takes the record too, unless the file changed behind the store
                     // before: then the next lookup reads it again.
+                    QMutexLocker lock(&storeMutex);
                     if (cacheTime.isValid() && before == knownStamp) {
                         appendedLines.append(line);
-                        knownStamp = stampOf(file.handle());
+                        knownStamp = after;
                         cachedFileTime = QDateTime::fromMSecsSinceEpoch(knownStamp.modifiedNs / 1000000);
-                    } else {
-                        invalidateCache();
                     }
                 } else {
                     file.resize(oldSize);
@@ -206,7 +217,6 @@ bool HistoryManager::saveRecord(const TestRecord &record)
 
 HistoryIndex HistoryManager::index()
 {
-    QMutexLocker lock(&storeMutex);
     return lookup();
 }
 
@@ -221,7 +231,6 @@ QList<TestRecord> HistoryManager::recordsAt(const HistoryIndex &index, const QVe
 
 QList<TestRecord> HistoryManager::allRecords()
 {
-    QMutexLocker lock(&storeMutex);
     const HistoryIndex all = lookup();
     QList<TestRecord> records;
     records.reserve(all.size());
@@ -232,14 +241,23 @@ QList<TestRecord> HistoryManager::allRecords()
 
 HistoryRows HistoryManager::uniqueUserRows()
 {
-    HistoryIndex all;
+    const HistoryIndex all = lookup();
+    HistoryRows users;
     {
         QMutexLocker lock(&storeMutex);
-        all = lookup();
+        if (lastUsers.isOf(all))
+            users = lastUsers;
     }
-    const QVector<int> users = all.newestPerPerson();
+    // The people of an unchanged history are handed out again, not made anew: the page asks for
+    // them on every visit.
+    if (!users.isOf(all)) {
+        users = HistoryRows(all, all.newestPerPerson());
+        QMutexLocker lock(&storeMutex);
+        if (cachedRecords.isSameAs(all))
+            lastUsers = users;
+    }
     qCDebug(lcCore) << "Loaded" << users.size() << "unique users from" << all.size() << "records";
-    return HistoryRows(all, users);
+    return users;
 }
 
 QList<TestRecord> HistoryManager::uniqueUsers()
@@ -249,7 +267,6 @@ QList<TestRecord> HistoryManager::uniqueUsers()
 
 QList<TestRecord> HistoryManager::searchRecords(const QString &keyword)
 {
-    QMutexLocker lock(&storeMutex);
     const HistoryIndex all = lookup();
     const QList<TestRecord> found = recordsAt(all, all.search(keyword));
     qCDebug(lcCore) << "Search keyword:" << keyword << "Found:" << found.size();
@@ -258,15 +275,10 @@ QList<TestRecord> HistoryManager::searchRecords(const QString &keyword)
 
 HistoryRows HistoryManager::searchUniqueUserRows(const QString &keyword)
 {
-    HistoryIndex all;
+    const HistoryIndex all = lookup();
     int matching = 0;
-    QVector<int> users;
-    {
-        QMutexLocker lock(&storeMutex);
-        all = lookup();
-        users = all.searchNewestPerPerson(keyword, &matching);
-        qCDebug(lcCore) << "Search keyword:" << keyword << "Found:" << matching;
-    }
+    const QVector<int> users = all.searchNewestPerPerson(keyword, &matching);
+    qCDebug(lcCore) << "Search keyword:" << keyword << "Found:" << matching;
     if (keyword.trimmed().isEmpty())
         return uniqueUserRows();
     qCDebug(lcCore) << "Search unique users, keyword:" << keyword << "Found:" << users.size() << "users from"
@@ -281,7 +293,6 @@ QList<TestRecord> HistoryManager::searchUniqueUsers(const QString &keyword)
 
 QList<TestRecord> HistoryManager::recordsForUser(const QString &userName, const QString &birthDate)
 {
-    QMutexLocker lock(&storeMutex);
     const HistoryIndex all = lookup();
     quint32 person = 0;
     QList<TestRecord> found;
@@ -293,39 +304,65 @@ QList<TestRecord> HistoryManager::recordsForUser(const QString &userName, const 
 
 int HistoryManager::recordCount()
 {
-    QMutexLocker lock(&storeMutex);
     return lookup().size();
 }
 
 bool HistoryManager::deleteRecords(const QList<int> &indexes)
 {
-    Pending pending;
-    bool ok;
-    {
-        QMutexLocker lock(&storeMutex);
-        ok = deleteAt(indexes, pending);
+    if (indexes.isEmpty()) {
+        qCWarning(lcCore) << "No indexes to delete";
+        return false;
     }
+    Pending pending;
+    // Should the file change behind the rewrite, the same records (by their lines) are deleted
+    // from the file as read again.
+    QHash<QByteArray, int> lines;
+    const MatchDeletion result = deleteWith(
+        [&](const HistoryIndex &all, int attempt) {
+            if (attempt == 1) {
+                const QSet<int> distinct(indexes.cbegin(), indexes.cend());
+                for (const int index : distinct) {
+                    if (index >= 0 && index < all.size()) {
+                        QByteArray line;
+                        all.appendLine(index, line);
+                        ++lines[line];
+                    }
+                }
+                return indexes;
+            }
+            QHash<QByteArray, int> left = lines;
+            QList<int> positions;
+            for (int i = 0; i < all.size() && !left.isEmpty(); ++i) {
+                QByteArray line;
+                all.appendLine(i, line);
+                const auto it = left.find(line);
+                if (it != left.end()) {
+                    positions.append(i);
+                    if (--*it == 0)
+                        left.erase(it);
+                }
+            }
+            return positions;
+        },
+        pending);
     emitPending(pending);
-    return ok;
+    return result.ok;
 }
 
 HistoryManager::MatchDeletion
 HistoryManager::deleteWhere(const std::function<bool(const HistoryIndex &, int)> &matches)
 {
-    MatchDeletion result;
     Pending pending;
-    {
-        QMutexLocker lock(&storeMutex);
-        const HistoryIndex all = lookup();
-        QList<int> positions;
-        for (int i = 0; i < all.size(); ++i) {
-            if (matches(all, i))
-                positions.append(i);
-        }
-        result.total = all.size();
-        result.matched = positions.size();
-        result.ok = deleteAt(positions, pending, &all);
-    }
+    const MatchDeletion result = deleteWith(
+        [&matches](const HistoryIndex &all, int) {
+            QList<int> positions;
+            for (int i = 0; i < all.size(); ++i) {
+                if (matches(all, i))
+                    positions.append(i);
+            }
+            return positions;
+        },
+        pending);
     emitPending(pending);
     return result;
 }
@@ -338,7 +375,7 @@ HistoryManager::deleteRecordsMatching(const std::function<bool(const TestRecord 
 
 HistoryManager::MatchDeletion HistoryManager::deleteRecordsOfUsers(const QList<TestRecord> &people)
 {
-    // Persons are looked up in the index the positions come from, under the same hold of the lock.
+    // Persons are looked up in the index the positions come from.
     quint64 space = 0;
     QSet<quint32> persons;
     return deleteWhere([&](const HistoryIndex &all, int i) {
@@ -355,16 +392,62 @@ HistoryManager::MatchDeletion HistoryManager::deleteRecordsOfUsers(const QList<T
     });
 }
 
+HistoryManager::MatchDeletion HistoryManager::deleteWith(const Selector &select, Pending &pending)
+{
+    MatchDeletion result;
+    QMutexLocker rewriting(&rewriteMutex);
+    {
+        QMutexLocker fileLock(&fileMutex);
+        loggingAppends = true;
+    }
+    const auto stopLogging = qScopeGuard([this] {
+        QMutexLocker fileLock(&fileMutex);
+        loggingAppends = false;
+        ownAppends.clear();
+    });
+    for (int attempt = 1; attempt <= rewriteAttempts; ++attempt) {
+        FileStamp base;
+        bool readable = true;
+        const HistoryIndex all = lookup(&base, &readable);
+        if (!readable) {
+            // Rewriting from an empty list would lose every record.
+            qCCritical(lcCore) << "Cannot delete: the history could not be read:" << dataFilePath;
+            pending.errors << tr("Cannot open file: %1").arg(QStringLiteral("Read failed"));
+            return result;
+        }
+        const QList<int> indexes = select(all, attempt);
+        result.total = all.size();
+        result.matched = indexes.size();
+        if (indexes.isEmpty()) {
+            qCWarning(lcCore) << "No indexes to delete";
+            return result;
+        }
+        const Rewrite done = deleteAt(all, base, indexes, pending);
+        if (done != Rewrite::FileChanged) {
+            result.ok = done == Rewrite::Done;
+            return result;
+        }
+        qCDebug(lcCore) << "History file changed during rewrite, reading it again";
+    }
+    qCCritical(lcCore) << "History file kept changing during rewrite:" << dataFilePath;
+    pending.errors << tr("Cannot open file: %1").arg(QStringLiteral("File changed during rewrite"));
+    return result;
+}
+
 bool HistoryManager::clearAll()
 {
     Pending pending;
     bool cleared = false;
+    Released released;
     {
-        QMutexLocker lock(&storeMutex);
+        QMutexLocker rewriting(&rewriteMutex);
+        QMutexLocker fileLock(&fileMutex);
         if (QFileInfo::exists(dataFilePath) && !QFile::remove(dataFilePath)) {
             qCCritical(lcCore) << "Failed to remove file:" << dataFilePath;
             pending.errors << tr("Cannot remove file");
         } else {
+            QMutexLocker lock(&storeMutex);
+            release(released);
             invalidateCache();
             qCDebug(lcCore) << "Cleared all records";
             pending.deleted = -1;
@@ -373,6 +456,13 @@ bool HistoryManager::clearAll()
     }
     emitPending(pending);
     return cleared;
+}
+
+void HistoryManager::setStepHook(std::function<void(Step)> hook)
+{
+    QMutexLocker rewriting(&rewriteMutex);
+    QMutexLocker loading(&loadMutex);
+    stepHook = std::move(hook);
 }
 
 bool HistoryManager::ensureDataDir()
@@ -388,22 +478,14 @@ bool HistoryManager::ensureDataDir()
     return false;
 }
 
-HistoryIndex HistoryManager::loadFromFile()
+HistoryIndex HistoryManager::loadFromFile(int fd, qint64 length, bool *ok)
 {
-    if (!QFileInfo::exists(dataFilePath)) {
-        qCDebug(lcCore) << "Data file does not exist:" << dataFilePath;
-        return HistoryIndex();
-    }
-    QFile file(dataFilePath);
-    if (!file.open(QIODevice::ReadOnly)) {
-        qCWarning(lcCore) << "Failed to open file:" << dataFilePath;
-        return HistoryIndex();
-    }
+    *ok = true;
     // In one read each, in chunks that end at a line feed (a chunk is at most a gigabyte).
     QVector<QByteArray> chunks;
     QByteArray carry;
     qint64 position = 0;
-    qint64 left = file.size();
+    qint64 left = length;
     while (left > 0 || !carry.isEmpty()) {
         const qint64 want = std::min<qint64>(left, readChunkBytes - carry.size());
         const int at = carry.size();
@@ -412,10 +494,11 @@ HistoryIndex HistoryManager::loadFromFile()
         std::memcpy(chunk.data(), carry.constData(), size_t(at));
         carry.clear();
         if (want > 0) {
-            const qint64 got = readInParallel(file.handle(), chunk.data() + at, position, want);
+            const qint64 got = readInParallel(fd, chunk.data() + at, position, want);
             if (got < 0) {
                 qCWarning(lcCore) << "Failed to read file:" << dataFilePath
                                   << "Error:" << std::strerror(errno);
+                *ok = false;
                 return HistoryIndex();
             }
             chunk.resize(at + int(got));
@@ -431,7 +514,6 @@ HistoryIndex HistoryManager::loadFromFile()
         }
         chunks.append(chunk);
     }
-    file.close();
 
     QList<HistoryIndex::BadLine> bad;
     const HistoryIndex index = HistoryIndex::read(chunks, &bad);
@@ -444,6 +526,13 @@ HistoryIndex HistoryManager::loadFromFile()
     return index;
 }
 
+void HistoryManager::release(Released &into)
+{
+    into.index = cachedRecords;
+    into.users = lastUsers;
+    lastUsers = HistoryRows();
+}
+
 void HistoryManager::invalidateCache()
 {
     cachedRecords = HistoryIndex();
@@ -451,59 +540,169 @@ void HistoryManager::invalidateCache()
     cachedFileTime = QDateTime();
     knownStamp = FileStamp();
     appendedLines.clear();
+    ++cacheGeneration;
 }
 
-HistoryIndex HistoryManager::lookup()
+HistoryIndex HistoryManager::lookup(FileStamp *seen, bool *readable)
 {
-    const FileStamp stamp = stampOf();
-    const QDateTime fileTime
-        = stamp.exists ? QDateTime::fromMSecsSinceEpoch(stamp.modifiedNs / 1000000) : QDateTime();
+    if (readable)
+        *readable = true;
+    // Readers wait for one another's read of the file; saves never take this lock.
+    QMutexLocker loading(&loadMutex);
+    for (int attempt = 1;; ++attempt) {
+        // Whatever the cache lets go of is released after its lock.
+        Released released;
+        HistoryIndex cache;
+        QList<QByteArray> pending;
+        quint64 generation = 0;
+        bool hit = false;
+        {
+            // The file's lock too: a save between its write and its note in the cache is no change
+            // behind the store.
+            QMutexLocker fileLock(&fileMutex);
+            QMutexLocker lock(&storeMutex);
+            const FileStamp stamp = stampOf();
+            if (cacheTime.isValid() && stamp != knownStamp) {
+                const QString format = QStringLiteral("yyyy-MM-dd hh:mm:ss");
+                const QDateTime fileTime
+                    = stamp.exists ? QDateTime::fromMSecsSinceEpoch(stamp.modifiedNs / 1000000) : QDateTime();
+                qCDebug(lcCore) << "File modified externally, invalidating cache"
+                                << "(cached:" << cachedFileTime.toString(format)
+                                << "current:" << fileTime.toString(format) << ")";
+                release(released);
+                invalidateCache();
+            }
+            if (cacheTime.isValid()) {
+                // The file is exactly as the store knows it. A negative age (the clock was set
+                // back) counts as aged, so the age starts again from now.
+                const qint64 ageMs = cacheTime.msecsTo(platform::Clock::now());
+                if (ageMs >= 0 && ageMs < cacheLifetimeMs) {
+                    qCDebug(lcCore) << "Using cached records"
+                                    << "(age:" << ageMs / 1000 << "seconds)";
+                } else {
+                    qCDebug(lcCore) << "File unchanged, keeping cached records";
+                    cacheTime = platform::Clock::now();
+                }
+                hit = true;
+                cache = cachedRecords;
+                pending = appendedLines;
+                generation = cacheGeneration;
+                if (seen)
+                    *seen = knownStamp;
+            }
+        }
+        if (hit) {
+            if (pending.isEmpty())
+                return cache;
+            // The store's own appends join a copy, outside the lock; the copy becomes the cache
+            // unless the cache was replaced meanwhile (later saves stay noted).
+            bool whole = true;
+            for (const QByteArray &line : qAsConst(pending))
+                whole = cache.append(line) && whole;
+            QMutexLocker lock(&storeMutex);
+            if (generation == cacheGeneration && !whole) {
+                // A saved line that gives no record here: the file is read again, so that no
+                // rewrite is ever made from a cache that lacks a line of the file.
+                release(released);
+                invalidateCache();
+                continue;
+            }
+            if (generation == cacheGeneration && appendedLines.size() >= pending.size()) {
+                release(released);
+                cachedRecords = cache;
+                appendedLines.erase(appendedLines.begin(), appendedLines.begin() + pending.size());
+            }
+            return cache;
+        }
 
-    if (cachedFileTime.isValid() && fileTime.isValid() && cachedFileTime < fileTime) {
-        const QString format = QStringLiteral("yyyy-MM-dd hh:mm:ss");
-        qCDebug(lcCore) << "File modified externally, invalidating cache"
-                        << "(cached:" << cachedFileTime.toString(format)
-                        << "current:" << fileTime.toString(format) << ")";
-        invalidateCache();
-    }
-
-    bool fresh = false;
-    if (cacheTime.isValid()) {
-        // A negative age (the clock was set back) counts as fresh too.
-        const qint64 ageMs = cacheTime.msecsTo(platform::Clock::now());
-        if (ageMs < cacheLifetimeMs) {
-            qCDebug(lcCore) << "Using cached records"
-                            << "(age:" << ageMs / 1000 << "seconds)";
-            fresh = true;
-        } else if (stamp == knownStamp) {
-            // Aged, but the file is exactly as the store knows it: nothing to read again.
-            qCDebug(lcCore) << "File unchanged, keeping cached records";
-            cacheTime = platform::Clock::now();
-            fresh = true;
+        // The whole file is read outside the locks: saves go on meanwhile.
+        int fd = -1;
+        int openError = 0;
+        FileStamp before;
+        {
+            QMutexLocker fileLock(&fileMutex);
+            fd = ::open(QFile::encodeName(dataFilePath).constData(), O_RDONLY | O_CLOEXEC);
+            openError = errno;
+            if (fd >= 0)
+                before = stampOf(fd);
+        }
+        HistoryIndex index;
+        bool ok = true;
+        if (fd < 0 && (openError == ENOENT || openError == ENOTDIR)) {
+            qCDebug(lcCore) << "Data file does not exist:" << dataFilePath;
+        } else if (fd < 0 || !before.regular) {
+            qCWarning(lcCore) << "Failed to open file:" << dataFilePath;
+            ok = false;
+        } else {
+            index = loadFromFile(fd, before.size, &ok);
+        }
+        if (stepHook)
+            stepHook(Step::FileRead);
+        FileStamp stamp;
+        const bool installed = ok && finishLoad(fd, before, index, &stamp);
+        if (fd >= 0)
+            ::close(fd);
+        if (installed || !ok || attempt == loadAttempts) {
+            if (ok && !installed)
+                qCWarning(lcCore) << "History file kept changing while it was read:" << dataFilePath;
+            if (readable)
+                *readable = ok;
+            if (seen)
+                *seen = installed ? stamp : FileStamp();
+            return index;
         }
     }
-
-    if (!fresh) {
-        appendedLines.clear();
-        cachedRecords = loadFromFile();
-        cacheTime = platform::Clock::now();
-        cachedFileTime = fileTime;
-        knownStamp = stamp;
-    }
-    for (const QByteArray &line : qAsConst(appendedLines))
-        cachedRecords.append(line);
-    appendedLines.clear();
-    return cachedRecords;
 }
 
-bool HistoryManager::deleteAt(const QList<int> &indexes, Pending &pending, const HistoryIndex *snapshot)
+bool HistoryManager::finishLoad(int fd, const FileStamp &before, HistoryIndex &index, FileStamp *stamp)
 {
-    if (indexes.isEmpty()) {
-        qCWarning(lcCore) << "No indexes to delete";
-        return false;
+    Released released;
+    QMutexLocker fileLock(&fileMutex);
+    const FileStamp now = stampOf();
+    if (fd < 0) {
+        if (now.exists)
+            return false; // made meanwhile: read it
+    } else {
+        const FileStamp read = stampOf(fd);
+        if (!now.exists || now.inode != read.inode || now.device != read.device || read.size < before.size)
+            return false; // replaced or cut meanwhile: read it again
+        if (read != before) {
+            // Lines appended meanwhile (by another writer: this store's own wait for this lock) are
+            // read on, when the part already read ended with its line.
+            char last = '\n';
+            if (before.size > 0 && ::pread(fd, &last, 1, off_t(before.size - 1)) != 1)
+                return false;
+            if (last != '\n')
+                return false;
+            QByteArray tail(int(read.size - before.size), Qt::Uninitialized);
+            if (readAt(fd, tail.data(), before.size, tail.size()) != tail.size() || !tail.endsWith('\n'))
+                return false;
+            tail.chop(1);
+            for (const QByteArray &line : tail.split('\n')) {
+                const QByteArray trimmed = line.trimmed();
+                if (!trimmed.isEmpty() && !index.append(line))
+                    return false; // a line that gives no record: the whole read keeps it
+            }
+        }
+        *stamp = read;
     }
-    const HistoryIndex records = snapshot ? *snapshot : lookup();
+    if (fd < 0)
+        *stamp = now;
+    QMutexLocker lock(&storeMutex);
+    release(released);
+    cachedRecords = index;
+    appendedLines.clear();
+    knownStamp = *stamp;
+    cachedFileTime
+        = stamp->exists ? QDateTime::fromMSecsSinceEpoch(stamp->modifiedNs / 1000000) : QDateTime();
+    cacheTime = platform::Clock::now();
+    ++cacheGeneration;
+    return true;
+}
 
+HistoryManager::Rewrite HistoryManager::deleteAt(const HistoryIndex &records, const FileStamp &base,
+                                                 const QList<int> &indexes, Pending &pending)
+{
     // Highest position first, each position once: every index names the record at that position of
     // the list as it was.
     QList<int> sorted = indexes;
@@ -531,42 +730,48 @@ bool HistoryManager::deleteAt(const QList<int> &indexes, Pending &pending, const
             kept.append(i);
     }
 
-    if (!saveAllAtomically(records, kept, pending))
-        return false;
-    // The cache follows the rewrite without reading the file again.
-    cachedRecords = records;
-    cachedRecords.remove(gone);
-    appendedLines.clear();
-    knownStamp = stampOf();
-    cachedFileTime = QDateTime::fromMSecsSinceEpoch(knownStamp.modifiedNs / 1000000);
-    cacheTime = platform::Clock::now();
-    pending.deleted = gone.size();
-    qCDebug(lcCore) << "Deleted" << gone.size() << "records";
-    return true;
+    // The cache after the rewrite, made before it (no reading of the file afterwards).
+    HistoryIndex after = records;
+    after.remove(gone);
+    const Rewrite done = saveAllAtomically(records, kept, base, std::move(after), pending);
+    if (done == Rewrite::Done) {
+        pending.deleted = gone.size();
+        qCDebug(lcCore) << "Deleted" << gone.size() << "records";
+    }
+    return done;
 }
 
-bool HistoryManager::saveAllAtomically(const HistoryIndex &index, const QVector<int> &keep, Pending &pending)
+bool HistoryManager::writeRecords(QFile &file, const HistoryIndex &index, const QVector<int> &keep,
+                                  QString *error)
 {
-    if (!ensureDataDir())
-        return false;
-
-    const QString temporary = temporaryFilePath();
-    QFile file(temporary);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        qCCritical(lcCore) << "Failed to open temporary file for writing:" << temporary
-                           << "Error:" << file.errorString();
-        pending.errors << tr("Cannot open file: %1").arg(file.errorString());
-        return false;
-    }
-
-    QString writeError;
     QByteArray chunk;
     chunk.reserve(writeChunkBytes + 4096);
+    // Each chunk goes to the disk as soon as it is written, and the one before is waited for: the
+    // file never holds more than two chunks not yet on the disk. A save meanwhile syncs its own
+    // line, which on a journalling file system also waits for the data written but not yet on the
+    // disk: without this, a save during the final sync of a large rewrite would wait for all of it
+    // (seconds on slow flash).
+    qint64 offset = 0;
+    qint64 previous = -1;
+    int previousSize = 0;
+    auto writeChunk = [&] {
+        if (!error->isEmpty() || chunk.isEmpty())
+            return;
+        if (!platform::writeToFile(file, chunk, error))
+            return;
+        ::sync_file_range(file.handle(), offset, chunk.size(), SYNC_FILE_RANGE_WRITE);
+        if (previous >= 0)
+            ::sync_file_range(file.handle(), previous, previousSize,
+                              SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE
+                                  | SYNC_FILE_RANGE_WAIT_AFTER);
+        previous = offset;
+        previousSize = chunk.size();
+        offset += chunk.size();
+    };
     auto lineDone = [&] {
         chunk += '\n';
         if (chunk.size() >= writeChunkBytes) {
-            if (writeError.isEmpty())
-                platform::writeToFile(file, chunk, &writeError);
+            writeChunk();
             chunk.resize(0); // keeps the reserved room
         }
     };
@@ -580,31 +785,84 @@ bool HistoryManager::saveAllAtomically(const HistoryIndex &index, const QVector<
         chunk += line;
         lineDone();
     }
-    if (writeError.isEmpty() && !chunk.isEmpty())
-        platform::writeToFile(file, chunk, &writeError);
-    // The data must be on the disk before the rename makes it the history.
-    if (writeError.isEmpty())
-        platform::syncFile(file, &writeError);
-    file.close();
-    if (!writeError.isEmpty()) {
-        qCCritical(lcCore) << "Failed to write temporary file:" << temporary << "Error:" << writeError;
-        QFile::remove(temporary);
-        pending.errors << tr("Cannot open file: %1").arg(writeError);
-        return false;
+    writeChunk();
+    return error->isEmpty();
+}
+
+HistoryManager::Rewrite HistoryManager::saveAllAtomically(const HistoryIndex &index, const QVector<int> &keep,
+                                                          const FileStamp &base, HistoryIndex after,
+                                                          Pending &pending)
+{
+    if (!ensureDataDir())
+        return Rewrite::Failed;
+
+    const QString temporary = temporaryFilePath();
+    QFile file(temporary);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        qCCritical(lcCore) << "Failed to open temporary file for writing:" << temporary
+                           << "Error:" << file.errorString();
+        pending.errors << tr("Cannot open file: %1").arg(file.errorString());
+        return Rewrite::Failed;
     }
+
+    // The data must be on the disk before the rename makes it the history.
+    auto flushAndSync = [&file](QString *error) {
+        if (error->isEmpty())
+            platform::syncFile(file, error);
+    };
+    auto writeFailed = [&](const QString &error) {
+        file.close();
+        qCCritical(lcCore) << "Failed to write temporary file:" << temporary << "Error:" << error;
+        QFile::remove(temporary);
+        pending.errors << tr("Cannot open file: %1").arg(error);
+        return Rewrite::Failed;
+    };
+    QString writeError;
+    writeRecords(file, index, keep, &writeError);
+    flushAndSync(&writeError);
+    if (!writeError.isEmpty())
+        return writeFailed(writeError);
 
     const QFileInfo written(temporary);
     if (!written.exists()) {
+        file.close();
         qCCritical(lcCore) << "Temporary file disappeared after write:" << temporary;
         pending.errors << tr("Cannot open file: %1").arg(QStringLiteral("Temporary file lost"));
-        return false;
+        return Rewrite::Failed;
     }
     if (written.size() == 0 && !keep.isEmpty()) {
+        file.close();
         qCWarning(lcCore) << "Temporary file is empty after writing" << keep.size() << "records";
         QFile::remove(temporary);
         pending.errors << tr("Cannot open file: %1").arg(QStringLiteral("Write produced empty file"));
-        return false;
+        return Rewrite::Failed;
     }
+
+    if (stepHook)
+        stepHook(Step::RewriteWritten);
+
+    Released released;
+    QMutexLocker fileLock(&fileMutex);
+    // The file must still be the one the records were read from, or that one with this store's own
+    // appends since, which the new file takes too. Anything else (another writer) means reading it
+    // again.
+    const FileStamp current = stampOf();
+    QList<QByteArray> appended;
+    if (!ownAppendsSince(base, current, &appended)) {
+        file.close();
+        QFile::remove(temporary);
+        return Rewrite::FileChanged;
+    }
+    if (!appended.isEmpty()) {
+        QByteArray lines;
+        for (const QByteArray &line : qAsConst(appended))
+            lines += line + '\n';
+        platform::writeToFile(file, lines, &writeError);
+        flushAndSync(&writeError);
+        if (!writeError.isEmpty())
+            return writeFailed(writeError);
+    }
+    file.close();
 
     // rename() replaces the old file in one step: the history is the old or the new one, never
     // missing or partial.
@@ -614,10 +872,43 @@ bool HistoryManager::saveAllAtomically(const HistoryIndex &index, const QVector<
                            << "Error:" << renameError;
         QFile::remove(temporary);
         pending.errors << tr("Cannot open file: %1").arg(QStringLiteral("Rename failed"));
-        return false;
+        return Rewrite::Failed;
     }
-    qCDebug(lcCore) << "Atomically saved" << keep.size() << "records to file";
-    return true;
+    qCDebug(lcCore) << "Atomically saved" << keep.size() + appended.size() << "records to file";
+
+    // The cache follows the rewrite without reading the file again (unless a line would be missing
+    // from it: then the next look-up reads the file).
+    bool whole = true;
+    for (const QByteArray &line : qAsConst(appended))
+        whole = after.append(line) && whole;
+    QMutexLocker lock(&storeMutex);
+    release(released);
+    if (!whole) {
+        invalidateCache();
+        return Rewrite::Done;
+    }
+    cachedRecords = after;
+    appendedLines.clear();
+    knownStamp = stampOf();
+    cachedFileTime = QDateTime::fromMSecsSinceEpoch(knownStamp.modifiedNs / 1000000);
+    cacheTime = platform::Clock::now();
+    ++cacheGeneration;
+    return Rewrite::Done;
+}
+
+bool HistoryManager::ownAppendsSince(const FileStamp &base, const FileStamp &current,
+                                     QList<QByteArray> *lines) const
+{
+    FileStamp at = base;
+    for (const OwnAppend &append : ownAppends) {
+        if (at == current)
+            break;
+        if (append.before == at) {
+            lines->append(append.line);
+            at = append.after;
+        }
+    }
+    return at == current;
 }
 
 void HistoryManager::emitPending(const Pending &pending)

@@ -5,18 +5,23 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QMutex>
 #include <QObject>
 #include <QRecursiveMutex>
 #include <QString>
 #include <functional>
+
+class QFile;
 
 // The test history: one line per screening record in "/mnt/UDISK/CAMCFG/result.txt". Appends new
 // records, hands them out newest first through a short-lived cache, searches and groups them, and
 // deletes records by rewriting the file through "result.txt.tmp", which is flushed to disk and
 // renamed over the old file, so the file always holds a complete history.
 //
-// Every public operation is serialised by one recursive lock. Signals are emitted on the calling
-// thread after the lock is released.
+// A save never waits for a read or a rewrite of the whole file: those run outside the locks that a
+// save takes, on a copy of the history, and are put in place only if the file is still as they
+// found it (a rewrite takes in the records saved meanwhile, and reads the file again when another
+// writer changed it). Signals are emitted on the calling thread after the locks are released.
 class HistoryManager : public QObject
 {
     Q_OBJECT
@@ -54,13 +59,21 @@ public:
     int recordCount();
     // Removes the records at the given positions of allRecords() and rewrites the file.
     bool deleteRecords(const QList<int> &indexes);
-    // Finds every record for which matches() is true and deletes them, all under one hold of the
-    // lock, so that a record saved meanwhile by another thread cannot shift the positions.
-    // matches() runs with the lock held and must not change the store.
+    // Finds every record for which matches() is true and deletes them. The rewrite is made from the
+    // same reading of the history as the matches, so that a record saved meanwhile by another thread
+    // cannot shift the positions; such a record is kept. matches() runs while the store's rewrite is
+    // held and must not change the store.
     MatchDeletion deleteRecordsMatching(const std::function<bool(const TestRecord &)> &matches);
     // The same for every record of the given people (equal userName and birthDate).
     MatchDeletion deleteRecordsOfUsers(const QList<TestRecord> &people);
     bool clearAll();
+
+    // Test seam: called on the working thread at each step below, while the step's work waits.
+    // FileRead: the whole file was read, before the store checks whether it changed meanwhile.
+    // RewriteWritten: a rewrite's new file is written and synced, before the data file is checked
+    // for changes and replaced. An empty function removes it; set it while the store is idle.
+    enum class Step { FileRead, RewriteWritten };
+    void setStepHook(std::function<void(Step)> hook);
 
 signals:
     void recordSaved(const TestRecord &record);
@@ -79,6 +92,7 @@ private:
     struct FileStamp
     {
         bool exists = false;
+        bool regular = false; // a plain file, not a folder or a device
         qint64 size = 0;
         qint64 modifiedNs = 0;
         qint64 changedNs = 0;
@@ -86,20 +100,49 @@ private:
         quint64 device = 0;
         bool operator==(const FileStamp &o) const
         {
-            return exists == o.exists && size == o.size && modifiedNs == o.modifiedNs
+            return exists == o.exists && regular == o.regular && size == o.size && modifiedNs == o.modifiedNs
                 && changedNs == o.changedNs && inode == o.inode && device == o.device;
         }
         bool operator!=(const FileStamp &o) const { return !(*this == o); }
     };
 
+    // One record line that this store appended, and the file's stamps around it.
+    struct OwnAppend
+    {
+        FileStamp before;
+        FileStamp after;
+        QByteArray line;
+    };
+    enum class Rewrite { Done, Failed, FileChanged };
+    // The positions to delete in a look-up of the history; attempt 1, 2, ... (a later attempt runs
+    // on the file as read again after another writer changed it).
+    using Selector = std::function<QList<int>(const HistoryIndex &all, int attempt)>;
+
+    // What the cache lets go of, released after its lock.
+    struct Released
+    {
+        HistoryIndex index;
+        HistoryRows users;
+    };
+
     bool ensureDataDir();
-    HistoryIndex loadFromFile();
+    HistoryIndex loadFromFile(int fd, qint64 length, bool *ok);
+    // Moves the cache's records and people into *into (under storeMutex).
+    void release(Released &into);
     void invalidateCache();
-    bool saveAllAtomically(const HistoryIndex &index, const QVector<int> &keep, Pending &pending);
-    HistoryIndex lookup();
+    // The history through the cache, reading the file when it changed (outside the cache's lock).
+    // *stamp gets the stamp of the file that the result was read from; *readable is false when the
+    // file exists but could not be read (the result is then empty).
+    HistoryIndex lookup(FileStamp *stamp = nullptr, bool *readable = nullptr);
+    bool finishLoad(int fd, const FileStamp &before, HistoryIndex &index, FileStamp *stamp);
     QList<TestRecord> recordsAt(const HistoryIndex &index, const QVector<int> &positions) const;
-    // With no snapshot, the positions refer to the current cache lookup.
-    bool deleteAt(const QList<int> &indexes, Pending &pending, const HistoryIndex *snapshot = nullptr);
+    MatchDeletion deleteWith(const Selector &select, Pending &pending);
+    Rewrite deleteAt(const HistoryIndex &records, const FileStamp &base, const QList<int> &indexes,
+                     Pending &pending);
+    Rewrite saveAllAtomically(const HistoryIndex &index, const QVector<int> &keep, const FileStamp &base,
+                              HistoryIndex after, Pending &pending);
+    bool writeRecords(QFile &file, const HistoryIndex &index, const QVector<int> &keep, QString *error);
+    bool ownAppendsSince(const FileStamp &base, const FileStamp &current, QList<QByteArray> *lines) const;
     MatchDeletion deleteWhere(const std::function<bool(const HistoryIndex &, int)> &matches);
     void recoverInterruptedRewrite();
     QString temporaryFilePath() const;
@@ -107,7 +150,12 @@ private:
     FileStamp stampOf(int fd = -1) const;
 
     QString dataFilePath;
-    QRecursiveMutex storeMutex;
+    // Locks, always taken in this order: rewriteMutex, loadMutex, fileMutex, storeMutex. A save takes
+    // only the last two, and no read or rewrite of the whole file holds either.
+    QMutex rewriteMutex; // one rewrite (delete, clear) at a time
+    QMutex loadMutex; // one read of the whole file at a time
+    QMutex fileMutex; // changes of the data file by this store: an append, a rename
+    QRecursiveMutex storeMutex; // the cache below
     HistoryIndex cachedRecords;
     QDateTime cacheTime;
     QDateTime cachedFileTime;
@@ -115,4 +163,10 @@ private:
     // filled (added to the cache at the next lookup).
     FileStamp knownStamp;
     QList<QByteArray> appendedLines;
+    quint64 cacheGeneration = 0; // counts every replacement of cachedRecords but the appends
+    HistoryRows lastUsers; // the people of cachedRecords, once asked for
+    // While a rewrite runs: what this store appended meanwhile, for the rewrite to take in.
+    bool loggingAppends = false;
+    QList<OwnAppend> ownAppends;
+    std::function<void(Step)> stepHook;
 };

@@ -9,10 +9,22 @@ namespace {
 enum Column { SelectColumn, NameColumn, GenderColumn, BirthDateColumn, ColumnCount };
 }
 
+struct HistoryTableModel::Look
+{
+    QIcon checkOn { QStringLiteral(":/pic/checkon.jpg") };
+    QIcon checkOff { QStringLiteral(":/pic/checkoff.jpg") };
+    QFont font;
+    QBrush foreground { QColor(243, 243, 243) };
+
+    Look() { font.setPointSize(12); }
+};
+
 HistoryTableModel::HistoryTableModel(QObject *parent)
     : QAbstractTableModel(parent)
 {
 }
+
+HistoryTableModel::~HistoryTableModel() = default;
 
 int HistoryTableModel::rowCount(const QModelIndex &parent) const
 {
@@ -51,17 +63,13 @@ QVariant HistoryTableModel::data(const QModelIndex &index, int role) const
     case Qt::DecorationRole:
         if (index.column() != SelectColumn)
             return QVariant();
-        return QIcon(checkStates.at(index.row()) ? QStringLiteral(":/pic/checkon.jpg")
-                                                 : QStringLiteral(":/pic/checkoff.jpg"));
-    case Qt::FontRole: {
-        QFont font;
-        font.setPointSize(12);
-        return font;
-    }
+        return checkStates.at(index.row()) ? shownLook().checkOn : shownLook().checkOff;
+    case Qt::FontRole:
+        return shownLook().font;
     case Qt::TextAlignmentRole:
         return int(Qt::AlignCenter);
     case Qt::ForegroundRole:
-        return QBrush(QColor(243, 243, 243));
+        return shownLook().foreground;
     default:
         return QVariant();
     }
@@ -124,6 +132,13 @@ void HistoryTableModel::setRows(const HistoryRows &rows, const QVector<int> &che
 void HistoryTableModel::clear()
 {
     setRows(HistoryRows());
+}
+
+const HistoryTableModel::Look &HistoryTableModel::shownLook() const
+{
+    if (!look)
+        look.reset(new Look);
+    return *look;
 }
 
 const TestRecord &HistoryTableModel::shownRecord(int row) const

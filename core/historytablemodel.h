@@ -6,6 +6,7 @@
 #include <QAbstractTableModel>
 #include <QList>
 #include <QVector>
+#include <memory>
 
 // The history page's table: one row per person with a check mark in the first column, which the
 // page toggles through setData(). The rows can come straight from the history store's cache
@@ -16,6 +17,7 @@ class HistoryTableModel : public QAbstractTableModel
     Q_OBJECT
 public:
     explicit HistoryTableModel(QObject *parent = nullptr);
+    ~HistoryTableModel() override;
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
@@ -40,11 +42,16 @@ public:
     void setAllChecked(bool checked);
 
 private:
+    struct Look;
     // The record of a row, parsed once for the several roles a view asks for.
     const TestRecord &shownRecord(int row) const;
+    const Look &shownLook() const;
 
     HistoryRows rowRecords;
     QVector<bool> checkStates;
     mutable int shownRow = -1;
     mutable TestRecord shown;
+    // What every row shows alike, made once: a view asks for them for every cell it paints (a new
+    // icon each time would read and scale its picture again, and fill the pixmap cache).
+    mutable std::unique_ptr<Look> look;
 };

@@ -128,6 +128,13 @@ void HistoryPage::reloadKeepingChecks()
 
 void HistoryPage::showKeepingChecks(const HistoryRows &users)
 {
+    if (historyModel->rows().isSameAs(users)) {
+        // The history has not changed since the list was shown: the list and its checks stay as
+        // they are, and the view keeps what it has laid out.
+        qCDebug(lcMainWindow) << "[History] Loaded" << historyModel->rowCount() << "unique users"
+                              << "(list unchanged)";
+        return;
+    }
     // The checks as they are now, taps made while the list loaded included. Rows of the same
     // store compare by person (each row's person and each person's row were taken on the pool);
     // only the checked rows of another store's list are read.

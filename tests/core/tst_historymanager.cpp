@@ -4,16 +4,18 @@
 #include "recordqueries.h"
 #include "tempdeviceroot.h"
 
-#include <QDeadlineTimer>
 #include <QScopeGuard>
 #include <QtTest>
 
 #include <atomic>
 #include <csignal>
+#include <fcntl.h>
+#include <functional>
 #include <memory>
+#include <numeric>
 #include <random>
 #include <sys/resource.h>
-#include <sys/syscall.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <utime.h>
 
@@ -124,22 +126,86 @@ struct Fixture
     QByteArray content() const { return root.read(dataPath); }
 };
 
-pid_t currentThreadId()
+// Holds the store's work at one step (the first time it gets there) until released.
+class StepGate
 {
-    return pid_t(::syscall(SYS_gettid));
+public:
+    StepGate(HistoryManager &store, HistoryManager::Step step)
+        : m_store(store)
+    {
+        store.setStepHook([this, step](HistoryManager::Step at) {
+            if (at != step || m_passed.exchange(true))
+                return;
+            m_reached.release();
+            m_go.acquire();
+        });
+    }
+    ~StepGate()
+    {
+        release();
+        m_store.setStepHook({});
+    }
+    bool waitUntilReached() { return m_reached.tryAcquire(1, 30000); }
+    void release()
+    {
+        if (!m_released.exchange(true))
+            m_go.release();
+    }
+
+private:
+    HistoryManager &m_store;
+    QSemaphore m_reached;
+    QSemaphore m_go;
+    std::atomic<bool> m_passed { false };
+    std::atomic<bool> m_released { false };
+};
+
+// Runs work on a thread of its own; released and joined however the test ends.
+class Worker
+{
+public:
+    explicit Worker(std::function<void()> work)
+        : m_thread(QThread::create(std::move(work)))
+    {
+        m_thread->start();
+    }
+    ~Worker() { m_thread->wait(60000); }
+    bool isRunning() const { return m_thread->isRunning(); }
+    bool wait() { return m_thread->wait(30000); }
+
+private:
+    std::unique_ptr<QThread> m_thread;
+};
+
+struct timespec modifiedTime(const QString &path)
+{
+    struct stat st
+    {
+    };
+    ::stat(QFile::encodeName(path).constData(), &st);
+    return st.st_mtim;
 }
 
-// The number of the system call in which a thread of this process sleeps now (SYS_futex for a
-// mutex or semaphore), -2 while it runs or sleeps outside a system call, -1 when that cannot be read.
-long threadSyscall(pid_t id)
+// Another writer's append, with the file's modification time set to when (to the nanosecond): the
+// append lands within the same tick of the file system's clock.
+bool appendAsAnotherWriter(const QString &path, const TestRecord &record, const struct timespec &when)
 {
-    QFile file(QStringLiteral("/proc/self/task/%1/syscall").arg(id));
-    if (!file.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray first = file.readLine().split(' ').value(0).trimmed();
-    bool number = false;
-    const long call = first.toLong(&number);
-    return number && call >= 0 ? call : -2;
+    QFile file(path);
+    if (!file.open(QIODevice::Append) || file.write(record.toLine().toUtf8() + '\n') <= 0)
+        return false;
+    file.close();
+    const struct timespec times[2] = { { 0, UTIME_OMIT }, when };
+    return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0;
+}
+
+// Another writer's rewrite of the whole file, renamed over it.
+bool replaceAsAnotherWriter(const QString &path, const QByteArray &content)
+{
+    QFile file(path + QStringLiteral(".other"));
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
+        return false;
+    file.close();
+    return ::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(path).constData()) == 0;
 }
 
 } // namespace
@@ -159,12 +225,18 @@ private slots:
     void loadSkipsBlankAndBadLines();
     void loadReadsCrLfAndByteOrderMark();
     void largeHistoryReadsLikeASmallOne();
+    void appendedRecordsReadLikeTheFile();
     void sortFollowsTheTextOfTheTime();
     void cacheLivesSixtySeconds();
     void cacheSeesExternalAppend();
-    void cacheOfMissingFileWaitsForAgeOrOwnSave();
+    void cacheSeesAFileMadeByAnotherWriter();
+    void clockSetBackCountsAsAged();
+    void appendInTheSameTickSurvivesADelete();
+    void changeDuringALoad_data();
+    void changeDuringALoad();
     void ownSavesAndDeletesKeepTheCache();
     void deleteKeepsLinesThatGiveNoRecord();
+    void deleteKeepsEveryOtherLineByteForByte();
     void badLineIsLoggedShort();
     void uniqueUsersTakesTheNewestPerPerson();
     void groupKeepsFirstOfEqualTimes();
@@ -185,7 +257,9 @@ private slots:
     void clearAllFailure();
     void deleteMatchingPeople();
     void deleteMatchingNothing();
-    void deleteMatchingHoldsTheLockAgainstSaves();
+    void changeDuringARewrite_data();
+    void changeDuringARewrite();
+    void rewriteGivesUpOnAFileThatKeepsChanging();
     void signalsComeAfterTheLockIsReleased();
 
 private:
@@ -434,6 +508,86 @@ void TestHistoryManager::largeHistoryReadsLikeASmallOne()
     }
 }
 
+void TestHistoryManager::appendedRecordsReadLikeTheFile()
+{
+    // The index of a file with lines appended one by one must be the index of the whole file read
+    // at once: the same records in the same places, the same people and the same searches. Enough
+    // appends to be merged into the read records on the way; equal times, old times, new people and
+    // people of the file among them.
+    QRandomGenerator random(17);
+    auto someRecord = [&](int i, bool late) {
+        const int person = int(random.bounded(late ? 60u : 40u)); // 40 people in the file
+        TestRecord r = makeRecord(QStringLiteral("Név %1").arg(person), QStringLiteral("2015-01-01"),
+                                  QDateTime(QDate(2024, 1, 1), QTime(0, 0))
+                                      .addSecs(60LL * random.bounded(300))
+                                      .toString(QStringLiteral("yyyy-MM-dd hh:mm")));
+        r.remarks = QString::number(i);
+        return r.toLine().toUtf8();
+    };
+    QByteArray content;
+    for (int i = 0; i < 3000; ++i)
+        content += someRecord(i, false) + '\n';
+    content += "a line that gives no record\n";
+    HistoryIndex appended = HistoryIndex::read(content);
+    const HistoryIndex before = appended;
+    QByteArray whole = content;
+    for (int i = 3000; i < 8000; ++i) {
+        const QByteArray line = someRecord(i, true);
+        QVERIFY(appended.append(line));
+        whole += line + '\n';
+    }
+    QVERIFY(!appended.append("no record"));
+    const HistoryIndex read = HistoryIndex::read(whole);
+
+    auto lines = [](const HistoryIndex &index, const QVector<int> &positions) {
+        QList<QByteArray> out;
+        for (const int position : positions) {
+            QByteArray line;
+            index.appendLine(position, line);
+            out << line;
+        }
+        return out;
+    };
+    QVector<int> all(read.size());
+    std::iota(all.begin(), all.end(), 0);
+    QCOMPARE(appended.size(), 8000);
+    QCOMPARE(lines(appended, all), lines(read, all));
+    QCOMPARE(lines(appended, appended.newestPerPerson()), lines(read, read.newestPerPerson()));
+    for (const QString &keyword : { QStringLiteral("név 5"), QStringLiteral("00:3"), QStringLiteral("1") }) {
+        int appendedMatching = 0;
+        int readMatching = 0;
+        QCOMPARE(lines(appended, appended.searchNewestPerPerson(keyword, &appendedMatching)),
+                 lines(read, read.searchNewestPerPerson(keyword, &readMatching)));
+        QCOMPARE(appendedMatching, readMatching);
+        QCOMPARE(lines(appended, appended.search(keyword)), lines(read, read.search(keyword)));
+    }
+    for (const QString &name : { QStringLiteral("Név 3"), QStringLiteral("Név 55") }) {
+        quint32 appendedPerson = 0;
+        quint32 readPerson = 0;
+        QVERIFY(appended.findPerson(name, QStringLiteral("2015-01-01"), &appendedPerson));
+        QVERIFY(read.findPerson(name, QStringLiteral("2015-01-01"), &readPerson));
+        QCOMPARE(lines(appended, appended.positionsOf(appendedPerson)),
+                 lines(read, read.positionsOf(readPerson)));
+    }
+    QCOMPARE(appended.badLines(), read.badLines());
+    // The copy taken before the appends still holds the file as it was read.
+    QCOMPARE(before.size(), 3000);
+    QCOMPARE(lines(before, { 0 }), lines(HistoryIndex::read(content), { 0 }));
+
+    // Removing records leaves what a read of the file without them gives.
+    const QVector<int> gone = { 0, 17, 4000, 7999 };
+    QByteArray kept;
+    for (int position = 0; position < read.size(); ++position) {
+        if (!gone.contains(position))
+            kept += lines(read, { position }).first() + '\n';
+    }
+    appended.remove(gone);
+    const HistoryIndex keptRead = HistoryIndex::read(kept);
+    QVector<int> left(keptRead.size());
+    std::iota(left.begin(), left.end(), 0);
+    QCOMPARE(lines(appended, left), lines(keptRead, left));
+}
+
 void TestHistoryManager::sortFollowsTheTextOfTheTime()
 {
     // Times shorter and longer than the usual 16 characters, equal heads, and letters beyond ASCII.
@@ -486,18 +640,12 @@ void TestHistoryManager::cacheLivesSixtySeconds()
     QCOMPARE(log.count(read), 1);
     QVERIFY(log.contains(QtDebugMsg, QStringLiteral("File unchanged, keeping cached records")));
 
-    // Another process rewrites the file and sets its modification time back: not noticed while the
-    // cache is fresh, read again once it has aged.
+    // Another process rewrites the file and sets its modification time back: the rest of the file's
+    // stamp tells, at once although the cache is fresh.
     QVERIFY(f.root.write(dataPath, linesOf(sampleHistory().mid(0, 2))));
     setModified(f.file(), modified);
-    clock.set(start.addSecs(119));
-    QCOMPARE(f.hm().recordCount(), sampleHistory().size());
-    clock.set(start.addSecs(120));
+    clock.set(start.addSecs(61));
     QCOMPARE(f.hm().recordCount(), 2);
-    QCOMPARE(log.count(read), 2);
-    // A clock set back gives a negative age, which still counts as fresh.
-    clock.set(start.addSecs(-3600));
-    f.hm().allRecords();
     QCOMPARE(log.count(read), 2);
 }
 
@@ -526,24 +674,125 @@ void TestHistoryManager::cacheSeesExternalAppend()
     QVERIFY(log.contains(QtDebugMsg, QStringLiteral("File modified externally, invalidating cache")));
 }
 
-void TestHistoryManager::cacheOfMissingFileWaitsForAgeOrOwnSave()
+void TestHistoryManager::cacheSeesAFileMadeByAnotherWriter()
 {
     Fixture f;
     QFile::remove(f.file());
-    const QDateTime start(QDate(2024, 3, 8), QTime(9, 0));
-    FakeClock clock(start);
+    FakeClock clock(QDateTime(QDate(2024, 3, 8), QTime(9, 0)));
     QCOMPARE(f.hm().recordCount(), 0);
 
+    // Made by another process while the cache of no file is fresh: seen at once.
     QVERIFY(f.root.write(dataPath, linesOf(sampleHistory())));
-    clock.advanceMs(30000);
-    QCOMPARE(f.hm().recordCount(), 0); // no modification time was known to compare with
-    clock.set(start.addSecs(60));
+    clock.advanceMs(1000);
     QCOMPARE(f.hm().recordCount(), sampleHistory().size());
 
-    // A save through the store is seen at once.
+    // A save through the store is seen at once too.
     QVERIFY(f.hm().saveRecord(
         makeRecord(QStringLiteral("Dan"), QStringLiteral("2014-01-01"), QStringLiteral("2024-03-09 10:00"))));
     QCOMPARE(f.hm().recordCount(), sampleHistory().size() + 1);
+}
+
+void TestHistoryManager::clockSetBackCountsAsAged()
+{
+    Fixture f(sampleHistory());
+    const QDateTime start(QDate(2024, 3, 8), QTime(9, 0));
+    FakeClock clock(start);
+    LogCapture log;
+    QCOMPARE(f.hm().recordCount(), sampleHistory().size());
+
+    // An hour back: the cache's age is negative, which counts as aged (the file's stamp is
+    // compared and the age starts again from the new time), not as fresh.
+    clock.set(start.addSecs(-3600));
+    QCOMPARE(f.hm().recordCount(), sampleHistory().size());
+    QVERIFY(log.contains(QtDebugMsg, QStringLiteral("File unchanged, keeping cached records")));
+    QVERIFY(!log.contains(QStringLiteral("(age: -")));
+    clock.set(start.addSecs(-3600 + 59));
+    QCOMPARE(f.hm().recordCount(), sampleHistory().size());
+    QVERIFY(log.contains(QtDebugMsg, QStringLiteral("Using cached records (age: 59 seconds)")));
+    QCOMPARE(log.count(QStringLiteral("records from file")), 1);
+}
+
+void TestHistoryManager::appendInTheSameTickSurvivesADelete()
+{
+    const QList<TestRecord> history = sampleHistory();
+    Fixture f(history);
+    HistoryManager &store = f.hm();
+    QCOMPARE(store.recordCount(), history.size());
+    const TestRecord dan
+        = makeRecord(QStringLiteral("Dan"), QStringLiteral("2011-01-01"), QStringLiteral("2025-01-01 10:00"));
+    QVERIFY(store.saveRecord(dan));
+
+    // Another writer appends within the same tick of the file's clock as the store's own save.
+    const TestRecord eve
+        = makeRecord(QStringLiteral("Eve"), QStringLiteral("2012-01-01"), QStringLiteral("2024-06-01 10:00"));
+    QVERIFY(appendAsAnotherWriter(f.file(), eve, modifiedTime(f.file())));
+
+    const TestRecord bob = history.at(1);
+    const HistoryManager::MatchDeletion result = store.deleteRecordsOfUsers({ bob });
+    QVERIFY(result.ok);
+    QCOMPARE(result.matched, 1);
+    HistoryManager fresh(f.file());
+    QCOMPARE(namesAndTimes(fresh.allRecords()),
+             QStringList({ "Dan@2025-01-01 10:00", "Eve@2024-06-01 10:00", "Ann@2024-03-07 11:00",
+                           "Cleo Marsh@2024-02-28 12:00", "Ann@2024-02-01 08:45", "Ann@2024-01-10 09:00",
+                           "Ann@2023-11-30 16:20" }));
+    QCOMPARE(namesAndTimes(store.allRecords()), namesAndTimes(fresh.allRecords()));
+}
+
+void TestHistoryManager::changeDuringALoad_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<int>("reads"); // of the whole file
+    const QStringList withDan
+        = { "Dan@2025-01-01 10:00",        "Ann@2024-03-07 11:00", "Bob@2024-03-05 10:15",
+            "Cleo Marsh@2024-02-28 12:00", "Ann@2024-02-01 08:45", "Ann@2024-01-10 09:00",
+            "Ann@2023-11-30 16:20" };
+    QTest::newRow("save by this store") << "save" << withDan << 1;
+    QTest::newRow("append by another writer") << "append" << withDan << 1;
+    QTest::newRow("file replaced by another writer")
+        << "replace" << QStringList({ "Dan@2025-01-01 10:00", "Bob@2024-03-05 10:15" }) << 2;
+}
+
+void TestHistoryManager::changeDuringALoad()
+{
+    QFETCH(QString, change);
+    QFETCH(QStringList, expected);
+    QFETCH(int, reads);
+    const QList<TestRecord> history = sampleHistory();
+    Fixture f(history);
+    HistoryManager &store = f.hm();
+    const TestRecord dan
+        = makeRecord(QStringLiteral("Dan"), QStringLiteral("2011-01-01"), QStringLiteral("2025-01-01 10:00"));
+    LogCapture log;
+    StepGate gate(store, HistoryManager::Step::FileRead);
+    QList<TestRecord> loaded;
+    Worker loader([&] { loaded = store.allRecords(); });
+    QVERIFY(gate.waitUntilReached());
+
+    // The whole file has been read, and is changed before the load is put in place.
+    if (change == QLatin1String("save")) {
+        // A save does not wait for the load.
+        QSemaphore saved;
+        Worker saver([&] {
+            if (store.saveRecord(dan))
+                saved.release();
+        });
+        QVERIFY(saved.tryAcquire(1, 30000));
+        QVERIFY(loader.isRunning());
+    } else if (change == QLatin1String("append")) {
+        QVERIFY(appendAsAnotherWriter(f.file(), dan, modifiedTime(f.file())));
+    } else {
+        QVERIFY(replaceAsAnotherWriter(f.file(), linesOf({ history.at(1), dan })));
+    }
+    gate.release();
+    QVERIFY(loader.wait());
+
+    QCOMPARE(namesAndTimes(loaded), expected);
+    QCOMPARE(log.count(QStringLiteral("records from file")), reads);
+    // What was put in place is the file as it is now: the next look-up reads nothing.
+    QCOMPARE(namesAndTimes(store.allRecords()), expected);
+    QCOMPARE(log.count(QStringLiteral("records from file")), reads);
 }
 
 void TestHistoryManager::ownSavesAndDeletesKeepTheCache()
@@ -601,6 +850,42 @@ void TestHistoryManager::deleteKeepsLinesThatGiveNoRecord()
     QCOMPARE(f.content(), linesOf(fresh.allRecords()) + other + binary + torn + '\n');
 }
 
+void TestHistoryManager::deleteKeepsEveryOtherLineByteForByte()
+{
+    // Line ends of both kinds, byte-order marks (the file's own and one inside a line), NUL bytes,
+    // and lines of 10 MB, a record and not.
+    const QList<TestRecord> history = sampleHistory();
+    TestRecord huge = makeRecord(QStringLiteral("Hugo"), QStringLiteral("2010-10-10"),
+                                 QStringLiteral("2024-01-05 10:00"));
+    huge.remarks = QString(10 * 1024 * 1024, QLatin1Char('r'));
+    QList<QByteArray> lines;
+    for (const TestRecord &r : history)
+        lines << r.toLine().toUtf8();
+    lines[1] += '\r'; // Bob
+    lines[3] += '\r';
+    lines << huge.toLine().toUtf8() << QByteArray(10 * 1024 * 1024, 'x')
+          << QByteArray("Nul,Male,2015-01-01|2024-01-02 10:00,\0,1,2,3,4,5,6,Pass", 55)
+          << QByteArray("\0\0\0", 3)
+          << QByteArray("\xEF\xBB\xBFMark,Male,2015-01-01|2024-01-03 10:00,1,2,3,4,5,6,7,Pass");
+    QByteArray content = "\xEF\xBB\xBF";
+    for (const QByteArray &line : lines)
+        content += line + '\n';
+    Fixture f;
+    QVERIFY(f.root.write(dataPath, content));
+
+    // Bob goes; every other line stays as it was, wherever the rewrite puts it.
+    QVERIFY(f.hm().deleteRecordsOfUsers({ history.at(1) }).ok);
+    QList<QByteArray> expected = lines;
+    expected.removeAt(1);
+    QList<QByteArray> written = f.content().split('\n');
+    QCOMPARE(written.takeLast(), QByteArray()); // every line ends with its line feed
+    std::sort(expected.begin(), expected.end());
+    std::sort(written.begin(), written.end());
+    QCOMPARE(written.size(), expected.size());
+    for (int i = 0; i < written.size(); ++i)
+        QVERIFY2(written.at(i) == expected.at(i), qPrintable(QString::number(i)));
+}
+
 void TestHistoryManager::badLineIsLoggedShort()
 {
     // Two megabytes of a line without a separator: the log gets its start and its length.
@@ -629,6 +914,17 @@ void TestHistoryManager::uniqueUsersTakesTheNewestPerPerson()
     QCOMPARE(users.at(0).birthDate, QStringLiteral("2015-02-03"));
     QCOMPARE(users.at(3).birthDate, QStringLiteral("2017-12-30"));
     QVERIFY(log.contains(QtDebugMsg, QStringLiteral("Loaded 4 unique users from 6 records")));
+
+    // The people of an unchanged history are handed out again, not made anew; after a save they
+    // are made from the history as it is then.
+    const HistoryRows rows = f.hm().uniqueUserRows();
+    QVERIFY(f.hm().uniqueUserRows().isCopyOf(rows));
+    QVERIFY(f.hm().saveRecord(
+        makeRecord(QStringLiteral("Dan"), QStringLiteral("2011-01-01"), QStringLiteral("2025-01-01 10:00"))));
+    const HistoryRows after = f.hm().uniqueUserRows();
+    QVERIFY(!after.isSameAs(rows));
+    QCOMPARE(after.size(), 5);
+    QCOMPARE(after.record(0).userName, QStringLiteral("Dan"));
 }
 
 void TestHistoryManager::groupKeepsFirstOfEqualTimes()
@@ -772,9 +1068,13 @@ void TestHistoryManager::rewriteFailures_data()
     QTest::newRow("temporary file cannot be opened") << "tmp-is-dir"
                                                      << "Failed to open temporary file for writing:"
                                                      << "Cannot open file: ";
-    QTest::newRow("rename fails") << "data-is-dir"
+    QTest::newRow("rename fails") << "tmp-becomes-dir"
                                   << "Failed to rename temp file:"
                                   << "Cannot open file: Rename failed";
+    // Rewriting from an empty list would lose every record.
+    QTest::newRow("history cannot be read") << "data-is-dir"
+                                            << "Cannot delete: the history could not be read:"
+                                            << "Cannot open file: Read failed";
     QTest::newRow("directory cannot be made") << "dir-is-file"
                                               << "Failed to create directory:"
                                               << "";
@@ -789,6 +1089,12 @@ void TestHistoryManager::rewriteFailures()
     const int before = f.hm().recordCount(); // cached before the obstacle appears
     if (obstacle == QLatin1String("tmp-is-dir")) {
         QVERIFY(QDir().mkpath(f.root.path(tempPath) + QStringLiteral("/x")));
+    } else if (obstacle == QLatin1String("tmp-becomes-dir")) {
+        // Once written, the new file turns into a folder, which cannot replace the history.
+        f.hm().setStepHook([&](HistoryManager::Step step) {
+            if (step == HistoryManager::Step::RewriteWritten && QFile::remove(f.root.path(tempPath)))
+                QDir().mkpath(f.root.path(tempPath) + QStringLiteral("/x"));
+        });
     } else if (obstacle == QLatin1String("data-is-dir")) {
         QVERIFY(QFile::remove(f.file()));
         QVERIFY(QDir().mkpath(f.file() + QStringLiteral("/keep")));
@@ -806,9 +1112,13 @@ void TestHistoryManager::rewriteFailures()
     QCOMPARE(errors.count(), error.isEmpty() ? 0 : 1);
     if (!error.isEmpty())
         QVERIFY2(errors.at(0).at(0).toString().startsWith(error), qPrintable(errors.at(0).at(0).toString()));
-    if (obstacle != QLatin1String("data-is-dir")) {
-        // The cache is left as it was.
+    f.hm().setStepHook({});
+    if (obstacle == QLatin1String("dir-is-file")) {
+        QCOMPARE(f.hm().recordCount(), 0); // the file is gone with its folder
+    } else if (obstacle != QLatin1String("data-is-dir")) {
+        // The cache and the file are left as they were.
         QCOMPARE(f.hm().recordCount(), before);
+        QCOMPARE(f.content(), linesOf(sampleHistory()));
     } else {
         QVERIFY(QFileInfo(f.file() + QStringLiteral("/keep")).isDir());
         QVERIFY(!QFile::exists(f.root.path(tempPath)));
@@ -933,63 +1243,107 @@ void TestHistoryManager::deleteMatchingNothing()
     QCOMPARE(QFileInfo(f.file()).lastModified(), modified);
 }
 
-void TestHistoryManager::deleteMatchingHoldsTheLockAgainstSaves()
+void TestHistoryManager::changeDuringARewrite_data()
 {
-    if (threadSyscall(currentThreadId()) == -1)
-        QSKIP("/proc/self/task/<tid>/syscall cannot be read here: a blocked thread cannot be seen");
-    Fixture f(sampleHistory());
+    QTest::addColumn<QString>("deleteBy");
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<int>("reads"); // of the whole file, after the first
+    // The new record is the newest: had a position been taken from a list without it, every
+    // position would be off by one.
+    QTest::newRow("people, save by this store") << "people"
+                                                << "save" << 0;
+    QTest::newRow("positions, save by this store") << "positions"
+                                                   << "save" << 0;
+    QTest::newRow("people, append by another writer") << "people"
+                                                      << "append" << 1;
+    QTest::newRow("positions, append by another writer") << "positions"
+                                                         << "append" << 1;
+}
+
+void TestHistoryManager::changeDuringARewrite()
+{
+    QFETCH(QString, deleteBy);
+    QFETCH(QString, change);
+    QFETCH(int, reads);
+    const QList<TestRecord> history = sampleHistory();
+    Fixture f(history);
     HistoryManager &store = f.hm();
-    // The saved record is the newest: saved between finding and deleting, it would shift every position.
-    const TestRecord newest
+    QCOMPARE(store.recordCount(), history.size());
+    const TestRecord dan
         = makeRecord(QStringLiteral("Dan"), QStringLiteral("2011-01-01"), QStringLiteral("2025-01-01 10:00"));
-    QSemaphore go, saved;
-    std::atomic<pid_t> saverId { 0 };
-    std::atomic<bool> saving { false };
-    std::unique_ptr<QThread> saver(QThread::create([&] {
-        saverId = currentThreadId();
-        go.acquire();
-        saving = true;
-        store.saveRecord(newest);
-        saved.release();
-    }));
-    saver->start();
-    // However the test ends, the saver is let go and joined before it is destroyed.
-    const auto joinSaver = qScopeGuard([&] {
-        go.release();
-        saver->wait(30000);
-    });
+    const TestRecord bob = history.at(1); // position 1, newest first
+    QSignalSpy deleted(&store, &HistoryManager::recordsDeleted);
+    LogCapture log;
 
-    bool first = true;
-    bool savedMeanwhile = false;
-    bool saverBlocked = false;
-    const HistoryManager::MatchDeletion result = store.deleteRecordsMatching([&](const TestRecord &r) {
-        if (first) {
-            first = false;
-            go.release();
-            // Hold on until the saver sits inside saveRecord asleep on a futex (the store's lock),
-            // seen on a few polls in a row; had the lock not been held, it would have saved.
-            QDeadlineTimer deadline(30000);
-            int asleep = 0;
-            while (asleep < 3 && saved.available() == 0 && !deadline.hasExpired()) {
-                asleep = saving && threadSyscall(saverId) == SYS_futex ? asleep + 1 : 0;
-                QThread::msleep(2);
-            }
-            saverBlocked = asleep == 3;
-            savedMeanwhile = saved.available() > 0;
+    StepGate gate(store, HistoryManager::Step::RewriteWritten);
+    std::atomic<bool> ok { false };
+    Worker deleter([&] {
+        if (deleteBy == QLatin1String("people"))
+            ok = store.deleteRecordsOfUsers({ bob }).ok;
+        else
+            ok = store.deleteRecords({ 1 });
+    });
+    QVERIFY(gate.waitUntilReached());
+
+    // The new file is written from the history without Bob and is about to replace the old one.
+    if (change == QLatin1String("save")) {
+        // A save does not wait for the rewrite.
+        QSemaphore saved;
+        Worker saver([&] {
+            if (store.saveRecord(dan))
+                saved.release();
+        });
+        QVERIFY(saved.tryAcquire(1, 30000));
+        QVERIFY(deleter.isRunning());
+    } else {
+        QVERIFY(appendAsAnotherWriter(f.file(), dan, modifiedTime(f.file())));
+    }
+    gate.release();
+    QVERIFY(deleter.wait());
+    QVERIFY(ok);
+    QCOMPARE(deleted.count(), 1);
+    QCOMPARE(deleted.at(0).at(0).toInt(), 1);
+
+    const QStringList expected
+        = { "Dan@2025-01-01 10:00", "Ann@2024-03-07 11:00", "Cleo Marsh@2024-02-28 12:00",
+            "Ann@2024-02-01 08:45", "Ann@2024-01-10 09:00", "Ann@2023-11-30 16:20" };
+    HistoryManager fresh(f.file());
+    QCOMPARE(namesAndTimes(fresh.allRecords()), expected);
+    QCOMPARE(namesAndTimes(store.allRecords()), expected);
+    QCOMPARE(log.count(QStringLiteral("records from file")), reads + 1); // the fresh store's
+    QVERIFY(!QFile::exists(f.root.path(tempPath)));
+}
+
+void TestHistoryManager::rewriteGivesUpOnAFileThatKeepsChanging()
+{
+    const QList<TestRecord> history = sampleHistory();
+    Fixture f(history);
+    HistoryManager &store = f.hm();
+    // Another writer appends before every rename the rewrite is about to make.
+    int appended = 0;
+    store.setStepHook([&](HistoryManager::Step step) {
+        if (step == HistoryManager::Step::RewriteWritten) {
+            ++appended;
+            QVERIFY(appendAsAnotherWriter(f.file(),
+                                          makeRecord(QStringLiteral("New %1").arg(appended),
+                                                     QStringLiteral("2011-01-01"),
+                                                     QStringLiteral("2025-01-0%1 10:00").arg(appended)),
+                                          modifiedTime(f.file())));
         }
-        return r.userName == QLatin1String("Bob");
     });
-    QVERIFY(!savedMeanwhile);
-    QVERIFY(saverBlocked);
-    QVERIFY(saved.tryAcquire(1, 30000));
-    QVERIFY(saver->wait(10000));
-    QVERIFY(result.ok);
-    QCOMPARE(result.matched, 1);
-
-    QStringList expected;
-    for (const TestRecord &r : f.hm().allRecords())
-        expected << r.userName;
-    QCOMPARE(expected, QStringList({ "Dan", "Ann", "Cleo Marsh", "Ann", "Ann", "Ann" }));
+    const auto removeHook = qScopeGuard([&] { store.setStepHook({}); });
+    QSignalSpy deleted(&store, &HistoryManager::recordsDeleted);
+    QSignalSpy errors(&store, &HistoryManager::errorOccurred);
+    LogCapture log;
+    QVERIFY(!store.deleteRecordsOfUsers({ history.at(1) }).ok);
+    QVERIFY(appended > 1);
+    QCOMPARE(deleted.count(), 0);
+    QCOMPARE(errors.count(), 1);
+    QVERIFY(log.contains(QtCriticalMsg, QStringLiteral("History file kept changing during rewrite:")));
+    // Nothing is lost: every record and every append is still there, and no temporary file.
+    HistoryManager fresh(f.file());
+    QCOMPARE(fresh.recordCount(), history.size() + appended);
+    QVERIFY(!QFile::exists(f.root.path(tempPath)));
 }
 
 void TestHistoryManager::signalsComeAfterTheLockIsReleased()

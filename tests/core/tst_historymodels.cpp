@@ -146,6 +146,14 @@ void TestHistoryModels::historyLook()
     model.setData(model.index(0, 0), true);
     const QColor on = insideBox(model.data(model.index(0, 0), Qt::DecorationRole));
     QVERIFY2(on.isValid() && on.blue() > 180 && on.green() > 180 && on.red() < 120, qPrintable(on.name()));
+
+    // Every row shows one icon of each kind: a view asks for it for every cell it paints, and a
+    // new icon each time would be read, scaled and cached again.
+    const qint64 onKey = model.data(model.index(0, 0), Qt::DecorationRole).value<QIcon>().cacheKey();
+    QCOMPARE(model.data(model.index(0, 0), Qt::DecorationRole).value<QIcon>().cacheKey(), onKey);
+    const qint64 offKey = model.data(model.index(1, 0), Qt::DecorationRole).value<QIcon>().cacheKey();
+    QCOMPARE(model.data(model.index(2, 0), Qt::DecorationRole).value<QIcon>().cacheKey(), offKey);
+    QVERIFY(onKey != offKey);
 }
 
 void TestHistoryModels::historyChecks()

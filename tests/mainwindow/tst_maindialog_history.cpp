@@ -89,8 +89,8 @@ int rowOf(MainDialog *w, const QString &name, const QString &birth)
     return rowNames(w).indexOf(name + "|" + birth);
 }
 
-// Holds the history store's lock from another thread (as a long delete would) until release()
-// or the end of the scope; never longer than 20 s.
+// Holds a delete of the history store half-way from another thread (as a long delete of a large
+// history would) until release() or the end of the scope; never longer than 20 s.
 class StoreLockHolder
 {
 public:
@@ -146,6 +146,7 @@ private Q_SLOTS:
     void searchFillsTheList();
     void checkMarksAndSelectAll();
     void reloadRestoresChecksByPerson();
+    void returnToAnUnchangedHistoryKeepsTheList();
     void enteringThePageNeverWaitsForTheStore();
     void overlappingSearchesRestoreTheCaption();
     void deleteRemovesEveryRecordOfTheCheckedPeople();
@@ -373,6 +374,34 @@ void TestMainDialogHistory::reloadRestoresChecksByPerson()
     QVERIFY(waitUntil([this] { return !MainDialogTestAccess::historyListLoading(w); }));
     QCOMPARE(checkedRowsOf(w).size(), 4);
     QVERIFY(MainDialogTestAccess::historyAllSelected(w));
+}
+
+void TestMainDialogHistory::returnToAnUnchangedHistoryKeepsTheList()
+{
+    seed({ makeRecord("Ann", "Female", "2015-03-04", "2024-01-01 10:00"),
+           makeRecord("Bob", "Male", "2014-02-03", "2024-01-02 10:00") });
+    openHistoryPage();
+    checkRows({ rowOf(w, "Ann", "2015-03-04") });
+    MainDialogTestAccess::navigator(w)->goBack();
+
+    // Nothing changed meanwhile: the page keeps its list, model and checks (a list of people made
+    // anew on every return, and the view laid out anew, made the program grow with each return).
+    HistoryTableModel *model = MainDialogTestAccess::historyModel(w);
+    const HistoryRows before = model->rows();
+    QSignalSpy resets(model, &QAbstractItemModel::modelReset);
+    LogCapture log;
+    openHistoryPage();
+    QVERIFY(log.contains("[History] Loaded 2 unique users (list unchanged)"));
+    QCOMPARE(resets.count(), 0);
+    QVERIFY(model->rows().isSameAs(before));
+    QCOMPARE(checkedRowsOf(w), QList<int> { rowOf(w, "Ann", "2015-03-04") });
+
+    // A record saved meanwhile: the list is made again.
+    QVERIFY(store()->saveRecord(makeRecord("Cleo", "Female", "2013-07-08", "2024-01-03 10:00")));
+    openHistoryPage();
+    QCOMPARE(resets.count(), 1);
+    QCOMPARE(rowNames(w).size(), 3);
+    QCOMPARE(checkedRowsOf(w), QList<int> { rowOf(w, "Ann", "2015-03-04") });
 }
 
 void TestMainDialogHistory::enteringThePageNeverWaitsForTheStore()
