@@ -387,7 +387,7 @@ void TestMainDialogUpdate::cancelledDownload()
     UpdateServer::Package big;
     QByteArray payload(512 * 1024, '\0');
     for (int i = 0; i < payload.size(); ++i)
-        payload[i] = char((i * 7919) % 251);
+        payload[i] = char((qint64(i) * 7919) % 251);
     big.files = { { "upgrade.sh", goodScript }, { "VERSION", "1.0.8\n" }, { "payload", payload } };
     const QString md5 = server->addPackage(QStringLiteral("tessaview-1.0.8.tar"), big);
     QVERIFY(!md5.isEmpty());
