@@ -159,6 +159,14 @@ MainDialog::~MainDialog()
     ui = nullptr;
     delete statusTimer;
     statusTimer = nullptr;
+
+    // The Qt children left (the boxes still open among them: a job's progress, a question) are
+    // deleted by the base class after the members have gone: nothing they send on their way out,
+    // a box's `destroyed` for the scrim above all, may reach this window any more.
+    const QList<QObject *> children = findChildren<QObject *>();
+    for (QObject *child : children)
+        disconnect(child, nullptr, this, nullptr);
+    scrimDialogs.clear();
 }
 
 PageID MainDialog::currentPage() const

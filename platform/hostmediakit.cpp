@@ -135,6 +135,7 @@ struct Kit
     std::map<uint32_t, Block> cameraBlocks; // the camera's own buffers (never reused while alive)
     std::vector<CameraBuffer> cameraBuffers;
     std::function<uint8_t(int, int)> cameraLuma;
+    std::vector<uint8_t> cameraPicture; // cameraLuma (or the face) rendered, for the next buffers
 
     std::map<int, ViPipe> pipes;
     std::map<std::pair<int, int>, ViChannel> viChannels;
@@ -275,14 +276,18 @@ uint8_t faceLuma(int x, int y)
 
 void renderCameraBuffers(Kit &k)
 {
-    // Earlier buffers stay allocated (a held frame may still point at them) until reset.
+    // Earlier buffers stay allocated (a held frame may still point at them) until the camera
+    // closes.
     k.cameraBuffers.clear();
     const uint32_t ySize = cameraWidth * ((cameraHeight + 15) & ~15);
     const uint32_t uvSize = ySize / 2;
-    std::vector<uint8_t> luma(size_t(cameraWidth) * cameraHeight);
-    for (int y = 0; y < cameraHeight; ++y)
-        for (int x = 0; x < cameraWidth; ++x)
-            luma[size_t(y) * cameraWidth + x] = k.cameraLuma ? k.cameraLuma(x, y) : faceLuma(x, y);
+    std::vector<uint8_t> &luma = k.cameraPicture;
+    if (luma.empty()) {
+        luma.resize(size_t(cameraWidth) * cameraHeight);
+        for (int y = 0; y < cameraHeight; ++y)
+            for (int x = 0; x < cameraWidth; ++x)
+                luma[size_t(y) * cameraWidth + x] = k.cameraLuma ? k.cameraLuma(x, y) : faceLuma(x, y);
+    }
     for (int i = 0; i < cameraBufferCount; ++i) {
         CameraBuffer b;
         const uint32_t sizes[2] = { ySize, uvSize };
@@ -295,6 +300,16 @@ void renderCameraBuffers(Kit &k)
         std::memset(b.mem[1], 128, uvSize);
         k.cameraBuffers.push_back(b);
     }
+}
+
+// The camera's buffers belong to its open pipes: they go with the last one, when no frame of
+// them can be held any more. The next pipe's first frame makes them again.
+void releaseCameraBuffers(Kit &k)
+{
+    for (auto &b : k.cameraBlocks)
+        std::free(b.second.mem);
+    k.cameraBlocks.clear();
+    k.cameraBuffers.clear();
 }
 
 // Fills a frame record with camera frame `sequence`.
@@ -799,6 +814,8 @@ int AW_MPI_VI_DestroyVipp(int device)
         if (ch.first.first == device)
             return err(MppModuleVi, MppErrNotPermitted);
     k.pipes.erase(it);
+    if (k.pipes.empty())
+        releaseCameraBuffers(k);
     k.cameraCv.notify_all();
     return 0;
 }
@@ -1458,12 +1475,10 @@ void reset()
     lock.lock();
     for (auto &b : k.blocks)
         std::free(b.second.mem);
-    for (auto &b : k.cameraBlocks)
-        std::free(b.second.mem);
     k.blocks.clear();
-    k.cameraBlocks.clear();
-    k.cameraBuffers.clear();
+    releaseCameraBuffers(k);
     k.cameraLuma = nullptr;
+    k.cameraPicture.clear();
     k.pipes.clear();
     k.viChannels.clear();
     k.encoders.clear();
@@ -1631,7 +1646,10 @@ void setCameraLuma(std::function<uint8_t(int, int)> luma)
     Kit &k = kit();
     std::lock_guard<std::mutex> lock(k.mutex);
     k.cameraLuma = std::move(luma);
-    renderCameraBuffers(k);
+    k.cameraPicture.clear();
+    // A closed camera gets the picture with its first frame.
+    if (!k.cameraBuffers.empty())
+        renderCameraBuffers(k);
 }
 
 uint8_t *resolvePhysical(uint32_t physAddr, uint32_t size)

@@ -6,7 +6,8 @@
 // block in memory, a display layer with a render thread that returns every shown frame through
 // the release callback, and an encoder fed by an exchangeable H.264 packet source. As on the
 // device, no encoder channel can be made before CedarPluginVENCInit_h264() has registered the
-// encoder, once per process (reset() keeps the registration).
+// encoder, once per process (reset() keeps the registration). The camera's own buffers live while
+// a camera pipe exists and go with the last one.
 
 #include <cstdint>
 #include <functional>

@@ -585,7 +585,12 @@ void TestSmtpDelivery::largeAttachmentStreamedFromItsFile()
     QTRY_VERIFY_WITH_TIMEOUT(finished.count() + errors.count() > 0, 120000);
     QVERIFY2(errors.isEmpty(), qPrintable(errors.value(0).value(0).toString()));
     const qint64 grown = statusBytes("VmHWM:") - before;
+#ifndef __SANITIZE_ADDRESS__
+    // AddressSanitizer keeps freed memory in quarantine (256 MB of it): the bound holds only without.
     QVERIFY2(grown < 64LL * 1024 * 1024, qPrintable(QString::number(grown)));
+#else
+    Q_UNUSED(grown)
+#endif
     const QJsonArray received = sink.slowState().value(QStringLiteral("received")).toArray();
     QCOMPARE(received.size(), 1);
     QVERIFY(received.at(0).toDouble() > size * 4.0 / 3);

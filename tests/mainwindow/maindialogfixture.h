@@ -192,6 +192,7 @@ public:
     static PrinterPage *printerPage(MainDialog *w) { return w->printerPage; }
     static qint64 &lastBtScanFinishedMs(MainDialog *w) { return w->printerPage->lastBtScanFinishedMs; }
     static void updatePrinterPage(MainDialog *w) { w->updatePrinterPage(); }
+    static void printTestPage(MainDialog *w) { w->onPrintTestPageClicked(); }
     // The page on its own (driven without a window).
     static void setScanDurationMs(PrinterPage *page, int ms) { page->scanDurationMs = ms; }
     static QList<BtDevice> lastBtDevices(PrinterPage *page)
@@ -362,5 +363,10 @@ private:
         HistoryManager::instance();                                                                          \
         TestClass test;                                                                                      \
         QTEST_SET_MAIN_SOURCE_PATH                                                                           \
-        return QTest::qExec(&test, argc, argv);                                                              \
+        const int failed = QTest::qExec(&test, argc, argv);                                                  \
+        /* The program's own end: what waits for aboutToQuit (the mail thread, the cloud printer's           \
+           network objects) goes before main returns and the libraries clean up. */                          \
+        QTimer::singleShot(0, &app, &QCoreApplication::quit);                                                \
+        app.exec();                                                                                          \
+        return failed;                                                                                       \
     }

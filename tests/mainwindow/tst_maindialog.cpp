@@ -1,17 +1,25 @@
 // The main window as a whole: what its constructor sets up and in which order, the first page, the
 // info-input checks of the camera button, the page buttons and return buttons, the texts set at run
-// time, and its end.
+// time, and its end, also in the middle of a job.
+#include "emailsender.h"
 #include "logcapture.h"
 #include "maindialogfixture.h"
 #include "modalanswerer.h"
 #include "printerlinkpolicy.h"
+#include "scopedenv.h"
+#include "screeningserver.h"
+#include "updateserver.h"
+#include "wifiprinterservice.h"
 
+#include <QApplication>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStackedWidget>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <ctime>
 
 namespace {
@@ -46,7 +54,72 @@ bool sameIcon(const QIcon &icon, const QString &path)
     return !expected.isNull() && shown == expected;
 }
 
+// The boxes a job shows while it runs, and the questions a touch on them asks.
+enum class JobBox {
+    UpdateCheck,
+    Download,
+    DownloadQuestion,
+    Upload,
+    UploadQuestion,
+    Print,
+    PrintQuestion,
+    Mail
+};
+
+// A cloud printer that takes a request and answers it only when told.
+class HeldPrinter : public QTcpServer
+{
+public:
+    HeldPrinter()
+    {
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *socket = nextPendingConnection()) {
+                connect(socket, &QTcpSocket::readyRead, this, [this] { answerRequests(); });
+                held << socket;
+            }
+            answerRequests();
+        });
+        listen(QHostAddress::LocalHost);
+    }
+    QString url() const { return QStringLiteral("http://127.0.0.1:%1/apisc/sendMsg").arg(serverPort()); }
+    // Answers every request, those still to come too, once it has been read whole.
+    void answer()
+    {
+        answering = true;
+        answerRequests();
+    }
+
+private:
+    void answerRequests()
+    {
+        if (!answering)
+            return;
+        for (QTcpSocket *socket : qAsConst(held)) {
+            if (socket->property("answered").toBool())
+                continue;
+            const QByteArray request = socket->peek(socket->bytesAvailable());
+            const int headerEnd = request.indexOf("\r\n\r\n");
+            const int lengthAt = request.toLower().indexOf("content-length:");
+            if (headerEnd < 0 || lengthAt < 0)
+                continue;
+            const int length = request.mid(lengthAt + 15, request.indexOf("\r\n", lengthAt) - lengthAt - 15)
+                                   .trimmed()
+                                   .toInt();
+            if (request.size() < headerEnd + 4 + length)
+                continue;
+            socket->setProperty("answered", true);
+            socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 10\r\n"
+                          "Connection: close\r\n\r\n{\"code\":0}");
+        }
+    }
+
+    QList<QTcpSocket *> held;
+    bool answering = false;
+};
+
 } // namespace
+
+Q_DECLARE_METATYPE(JobBox)
 
 class TestMainDialog : public QObject
 {
@@ -91,6 +164,8 @@ private Q_SLOTS:
     void runtimeTextsSurviveRetranslation();
     void formOutlivesWhatHoldsIt();
     void deletedWindowStopsFiltering();
+    void windowGoesWhileABoxShows_data();
+    void windowGoesWhileABoxShows();
 
 private:
     RowFixture rows;
@@ -798,6 +873,159 @@ void TestMainDialog::deletedWindowStopsFiltering()
     delete box;
     QCOMPARE(f.deviceRoot().read(param), QByteArray("0\n"));
     SystemManager::instance().screenOn();
+}
+
+void TestMainDialog::windowGoesWhileABoxShows_data()
+{
+    QTest::addColumn<JobBox>("job");
+    QTest::newRow("update check") << JobBox::UpdateCheck;
+    QTest::newRow("download") << JobBox::Download;
+    QTest::newRow("download cancel question") << JobBox::DownloadQuestion;
+    QTest::newRow("upload") << JobBox::Upload;
+    QTest::newRow("upload cancel question") << JobBox::UploadQuestion;
+    QTest::newRow("print") << JobBox::Print;
+    QTest::newRow("print cancel question") << JobBox::PrintQuestion;
+    QTest::newRow("mail") << JobBox::Mail;
+}
+
+// SIGTERM or SIGINT in the middle of a job ends the event loops and deletes the window with the
+// job's box still up (and the question over it): the boxes go after the window's members, and
+// nothing of them may reach the window then (AddressSanitizer sees it).
+void TestMainDialog::windowGoesWhileABoxShows()
+{
+    QFETCH(JobBox, job);
+    const bool download = job == JobBox::Download || job == JobBox::DownloadQuestion;
+    const bool upload = job == JobBox::Upload || job == JobBox::UploadQuestion;
+    const bool print = job == JobBox::Print || job == JobBox::PrintQuestion;
+    const bool question
+        = job == JobBox::DownloadQuestion || job == JobBox::UploadQuestion || job == JobBox::PrintQuestion;
+
+    MainDialogFixture f;
+    QVERIFY(f.isValid());
+    // Peers that keep every job running: a port that never answers, a printer that holds its
+    // request and, for the download, an update server that sends the package slowly.
+    BlackholeListener silent;
+    QVERIFY(silent.isValid());
+    HeldPrinter printer;
+    QVERIFY(printer.isListening());
+    std::unique_ptr<UpdateServer> updates;
+    QString updateUrl = QStringLiteral("http://127.0.0.1:%1/").arg(silent.port);
+    if (download) {
+        updates = std::make_unique<UpdateServer>();
+        QVERIFY(updates->isValid());
+        const QString md5 = updates->addPackage(QStringLiteral("tessaview-1.0.8.tar"),
+                                                { { "upgrade.sh", "exit 0\n" }, { "VERSION", "1.0.8\n" } });
+        QVERIFY(!md5.isEmpty());
+        QVERIFY(updates->writeVersionFile(QStringLiteral("1.0.8;tessaview-1.0.8.tar;%1;%2\n")
+                                              .arg(updates->fileSize(QStringLiteral("tessaview-1.0.8.tar")))
+                                              .arg(md5)
+                                              .toUtf8()));
+        QVERIFY(updates->setPackageRate(16));
+        updateUrl = updates->baseUrl();
+    }
+    const QString deploymentPath = f.workDir() + QStringLiteral("/deployment.ini");
+    {
+        QSettings d(deploymentPath, QSettings::IniFormat);
+        for (const char *key : { "china_host", "india_host", "philippines_host", "us_host" })
+            d.setValue(QStringLiteral("screening/") + QLatin1String(key), QStringLiteral("127.0.0.1"));
+        d.setValue(QStringLiteral("screening/port"), silent.port);
+        d.setValue(QStringLiteral("cloud_printer/url"), printer.url());
+        d.setValue(QStringLiteral("cloud_printer/api_key"), QStringLiteral("KEY"));
+        d.setValue(QStringLiteral("cloud_printer/member_code"), QStringLiteral("0123456789abcdef"));
+        d.setValue(QStringLiteral("mail/host"), QStringLiteral("127.0.0.1"));
+        d.setValue(QStringLiteral("mail/port"), silent.port);
+        d.setValue(QStringLiteral("mail/mailbox"), QStringLiteral("device@oculane.test"));
+        d.setValue(QStringLiteral("mail/password"), QStringLiteral("loopback"));
+        d.setValue(QStringLiteral("update/base_url"), updateUrl);
+    }
+    const ScopedEnv deployment("OCULANE_DEPLOYMENT", QFile::encodeName(deploymentPath));
+    f.setConfig(QStringLiteral("printer/type"), QStringLiteral("WiFi"));
+    f.setConfig(QStringLiteral("printer/wifi_id"), QStringLiteral("ABC123456"));
+    f.setConfig(QStringLiteral("video_export/enabled"), true);
+    f.setConfig(QStringLiteral("video_export/email"), QStringLiteral("clinic@oculane.test"));
+    if (upload)
+        connectWifiStandIn(f.deviceRoot());
+    QSignalSpy printed(WiFiPrinterService::instance(), &WiFiPrinterService::printFinished);
+    QSignalSpy mailed(EmailSender::instance(), &EmailSender::sendFinished);
+    QTemporaryDir videos;
+
+    MainDialog *w = f.create();
+    QPointer<QWidget> box;
+    switch (job) {
+    case JobBox::UpdateCheck:
+        MainDialogTestAccess::setUpdateCheckDelayMs(w, 0);
+        f.ui()->buttonSetup->click();
+        f.ui()->buttonUpdate->click();
+        QTRY_VERIFY_WITH_TIMEOUT(MainDialogTestAccess::updateCheckingBox(w)
+                                     && MainDialogTestAccess::updateCheckingBox(w)->isVisible(),
+                                 30000);
+        box = MainDialogTestAccess::updateCheckingBox(w);
+        break;
+    case JobBox::Download:
+    case JobBox::DownloadQuestion: {
+        ModalAnswerer yes(ModalAnswerer::clickButton(QStringLiteral("buttonLeft1")));
+        f.ui()->buttonSetup->click();
+        f.ui()->buttonUpdate->click();
+        QTRY_VERIFY_WITH_TIMEOUT(yes.answered(), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(MainDialogTestAccess::firmwareUpgrader(w)->state(),
+                                  FirmwareUpgrader::DownloadingFirmware, 30000);
+        box = MainDialogTestAccess::uploadDlg(w);
+        break;
+    }
+    case JobBox::Upload:
+    case JobBox::UploadQuestion:
+        QTRY_VERIFY_WITH_TIMEOUT(MainDialogTestAccess::wifiManager(w).isConnected(), 30000);
+        MainDialogTestAccess::navigator(w)->navigateTo(PageID::Camera);
+        MainDialogTestAccess::screeningPage(w)->onRecordingFinished(
+            makeFile(videos, QStringLiteral("r.avi"), 1024 * 1024));
+        QVERIFY(VisionScreeningUploader::instance()->isUploading());
+        box = MainDialogTestAccess::uploadDlg(w);
+        break;
+    case JobBox::Print:
+    case JobBox::PrintQuestion:
+        MainDialogTestAccess::printTestPage(w);
+        box = MainDialogTestAccess::uploadDlg(w);
+        break;
+    case JobBox::Mail:
+        MainDialogTestAccess::sendCurrentResultEmail(w, false, TestRecord());
+        for (UploadDlg *dialog : w->findChildren<UploadDlg *>())
+            if (dialog->isVisible())
+                box = dialog;
+        break;
+    }
+    QVERIFY(box && box->isVisible());
+
+    if (question) {
+        // The question runs a loop of its own; the window goes from inside it.
+        QPointer<QWidget> asked;
+        ModalAnswerer goWhileAsking([&](QWidget *dialog) {
+            asked = dialog;
+            f.destroy();
+        });
+        MainDialogTestAccess::uploadDlgCancelRequested(w);
+        QVERIFY(goWhileAsking.answered());
+        QCOMPARE(goWhileAsking.dialogClass(), QStringLiteral("MsgDialog"));
+        QVERIFY(asked.isNull());
+    } else {
+        f.destroy();
+    }
+    QVERIFY(box.isNull());
+    for (QWidget *top : QApplication::topLevelWidgets())
+        QVERIFY2(!top->isVisible(), top->metaObject()->className());
+
+    // The process-wide services finish what the window started, so that the next test starts idle.
+    if (upload) {
+        VisionScreeningUploader::instance()->cancelUpload();
+        QTRY_VERIFY_WITH_TIMEOUT(!VisionScreeningUploader::instance()->isUploading(), 30000);
+    }
+    if (print) {
+        printer.answer();
+        QTRY_COMPARE_WITH_TIMEOUT(printed.count(), 1, 30000);
+    }
+    if (job == JobBox::Mail) {
+        EmailSender::instance()->cancelOperation();
+        QTRY_COMPARE_WITH_TIMEOUT(mailed.count(), 1, 30000);
+    }
 }
 
 OCULANE_MAINDIALOG_TEST_MAIN(TestMainDialog)

@@ -176,6 +176,32 @@ private slots:
         QVERIFY(AW_MPI_VI_ReleaseFrame(0, 0, &f) != 0); // released twice
     }
 
+    // The camera's buffers go with its last pipe (a program that closes its camera leaves none of
+    // them behind), and a camera opened again shows its picture from the first frame.
+    void closedCameraFreesItsBuffers()
+    {
+        hostkit::setCameraLuma([](int, int) { return uint8_t(77); });
+        openCamera();
+        QCOMPARE(AW_MPI_VI_CreateVipp(1), 0);
+        VIDEO_FRAME_INFO_S f;
+        QCOMPARE(AW_MPI_VI_GetFrame(0, 0, &f, 200), 0);
+        const uint32_t phys = f.physAddr[0];
+        QCOMPARE(AW_MPI_VI_ReleaseFrame(0, 0, &f), 0);
+        QCOMPARE(AW_MPI_VI_DisableVirChn(0, 0), 0);
+        QCOMPARE(AW_MPI_VI_DestroyVirChn(0, 0), 0);
+        QCOMPARE(AW_MPI_VI_DisableVipp(0), 0);
+        QCOMPARE(AW_MPI_VI_DestroyVipp(0), 0);
+        QVERIFY(hostkit::resolvePhysical(phys, 1920 * 1080)); // pipe 1 is still open
+        QCOMPARE(AW_MPI_VI_DestroyVipp(1), 0);
+        QVERIFY(!hostkit::resolvePhysical(phys, 1));
+
+        openCamera();
+        QCOMPARE(AW_MPI_VI_GetFrame(0, 0, &f, 200), 0);
+        QVERIFY(hostkit::resolvePhysical(f.physAddr[0], 1920 * 1080));
+        QCOMPARE(lumaAt(f, 960, 540), uint8_t(77));
+        QCOMPARE(AW_MPI_VI_ReleaseFrame(0, 0, &f), 0);
+    }
+
     void eachVirtualChannelGetsEveryFrameOnce()
     {
         openCamera();

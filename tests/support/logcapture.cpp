@@ -3,28 +3,42 @@
 #include <QCoreApplication>
 #include <QMutexLocker>
 #include <QThread>
-#include <atomic>
+#include <mutex>
 
 namespace {
-std::atomic<LogCapture *> activeCapture { nullptr };
+
+LogCapture *activeCapture = nullptr;
+
+// Held while a handler uses the active capture, on whichever thread logs, so that a capture is never
+// destroyed under a line another thread is adding. Recursive: the previous handler may log too.
+std::recursive_mutex &handlerMutex()
+{
+    static std::recursive_mutex mutex;
+    return mutex;
 }
+
+} // namespace
 
 LogCapture::LogCapture(bool echo)
     : m_echo(echo)
 {
-    m_outer = activeCapture.exchange(this);
+    std::lock_guard<std::recursive_mutex> lock(handlerMutex());
+    m_outer = activeCapture;
+    activeCapture = this;
     m_previous = qInstallMessageHandler(&LogCapture::handler);
 }
 
 LogCapture::~LogCapture()
 {
+    std::lock_guard<std::recursive_mutex> lock(handlerMutex());
     qInstallMessageHandler(m_previous);
-    activeCapture.store(m_outer);
+    activeCapture = m_outer;
 }
 
 void LogCapture::handler(QtMsgType type, const QMessageLogContext &context, const QString &msg)
 {
-    LogCapture *self = activeCapture.load();
+    std::lock_guard<std::recursive_mutex> handlerLock(handlerMutex());
+    LogCapture *self = activeCapture;
     if (!self)
         return;
     {

@@ -439,7 +439,7 @@ void TestVisionRecords::eyeTestStoresOnAFile()
     QVERIFY(AcuityRecordStore::append(acuityRecord(QStringLiteral("B")), path));
     // Blank lines, a NUL in a line, white space around and no final line feed are accepted.
     writeFile(path,
-              readFile(path) + "\n   \n" + QByteArray("  t,C,F,b,1,1,1,1,1,1,1\0garbage\r\n", 35)
+              readFile(path) + "\n   \n" + QByteArrayLiteral("  t,C,F,b,1,1,1,1,1,1,1\0garbage\r\n")
                   + "t,short,F,b,1,1,1,1,1,1\n" + "t,D,F,b,1,1,1,1,1,1,0");
     QList<AcuityRecord> records = AcuityRecordStore::loadAll(path);
     QCOMPARE(records.size(), 4);
