@@ -13,6 +13,7 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 
@@ -224,7 +225,11 @@ void MainDialog::onUpdateCancelRequested()
     updateQuestionOpen = true;
     uploadCancelDlg->raise();
     uploadCancelDlg->activateWindow();
+    const QPointer<MainDialog> alive(this);
     const int r = uploadCancelDlg->exec();
+    // The window may have gone while the question showed (the program ending).
+    if (!alive)
+        return;
     updateQuestionOpen = false;
     // An update that failed meanwhile has closed the question and shown why.
     if (!updateJobRunning)

@@ -21,6 +21,7 @@
 
 #include <QDebug>
 #include <QMutexLocker>
+#include <QPointer>
 
 namespace {
 
@@ -494,9 +495,12 @@ void PrinterPage::onProgressCancelRequested()
     progress->setAside(true);
     printCancelDlg->raise();
     printCancelDlg->activateWindow();
+    const QPointer<PrinterPage> alive(this);
+    const QPointer<UploadDlg> box(progress);
     const int r = printCancelDlg->exec();
-    // A print that ended meanwhile has closed its progress box (and the question).
-    if (!progress->isOpen())
+    // The window may have gone while the question showed (the program ending); a print that ended
+    // meanwhile has closed its progress box (and the question).
+    if (!alive || !box || !progress->isOpen())
         return;
     if (r == 1 && printCancelDlg->clickedButton == 0) {
         qCDebug(lcMainWindow) << "[MainDialog] User confirmed cancel printing";

@@ -1138,7 +1138,11 @@ void ScreeningPage::confirmUploadCancel()
         progress->setAside(true);
     uploadCancelDlg->raise();
     uploadCancelDlg->activateWindow();
+    const QPointer<ScreeningPage> alive(this);
     const int r = uploadCancelDlg->exec();
+    // The window may have gone while the question showed (the program ending).
+    if (!alive)
+        return;
     VisionScreeningUploader *uploader = VisionScreeningUploader::instance();
     if (!uploader->isUploading()) {
         qCDebug(lcMainWindow) << "[MainDialog] Upload already finished, ignoring cancel";
