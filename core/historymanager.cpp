@@ -187,13 +187,19 @@ bool HistoryManager::saveRecord(const TestRecord &record)
                     saved = true;
                     if (oldSize == 0)
                         platform::syncDirectory(QFileInfo(dataFilePath).absolutePath());
+                    if (stepHook)
+                        stepHook(Step::Appended);
                     const FileStamp after = stampOf(file.handle());
-                    if (loggingAppends)
+                    // The file grew by this line alone: another writer's append meanwhile (during
+                    // the sync, say) must not pass for part of it, or the cache and a rewrite would
+                    // lack that record while taking the file for known.
+                    const bool onlyThis = after.size == before.size + bytes.size();
+                    if (loggingAppends && onlyThis)
                         ownAppends.append({ before, after, line });
                     // The cache takes the record too, unless the file changed behind the store
                     // before: then the next lookup reads it again.
                     QMutexLocker lock(&storeMutex);
-                    if (cacheTime.isValid() && before == knownStamp) {
+                    if (cacheTime.isValid() && before == knownStamp && onlyThis) {
                         appendedLines.append(line);
                         knownStamp = after;
                         cachedFileTime = QDateTime::fromMSecsSinceEpoch(knownStamp.modifiedNs / 1000000);
@@ -462,6 +468,7 @@ void HistoryManager::setStepHook(std::function<void(Step)> hook)
 {
     QMutexLocker rewriting(&rewriteMutex);
     QMutexLocker loading(&loadMutex);
+    QMutexLocker fileLock(&fileMutex);
     stepHook = std::move(hook);
 }
 
@@ -861,7 +868,14 @@ HistoryManager::Rewrite HistoryManager::saveAllAtomically(const HistoryIndex &in
         flushAndSync(&writeError);
         if (!writeError.isEmpty())
             return writeFailed(writeError);
+        // Another writer may have appended during that sync: the rename would drop its record.
+        if (stampOf() != current) {
+            file.close();
+            QFile::remove(temporary);
+            return Rewrite::FileChanged;
+        }
     }
+    const FileStamp newFile = stampOf(file.handle());
     file.close();
 
     // rename() replaces the old file in one step: the history is the old or the new one, never
@@ -881,6 +895,11 @@ HistoryManager::Rewrite HistoryManager::saveAllAtomically(const HistoryIndex &in
     bool whole = true;
     for (const QByteArray &line : qAsConst(appended))
         whole = after.append(line) && whole;
+    // The file as renamed, unless another writer appended to it since (during the directory's
+    // sync): then the cache would lack that record while taking the file for known.
+    const FileStamp renamed = stampOf();
+    if (renamed.inode != newFile.inode || renamed.device != newFile.device || renamed.size != newFile.size)
+        whole = false;
     QMutexLocker lock(&storeMutex);
     release(released);
     if (!whole) {
@@ -889,7 +908,7 @@ HistoryManager::Rewrite HistoryManager::saveAllAtomically(const HistoryIndex &in
     }
     cachedRecords = after;
     appendedLines.clear();
-    knownStamp = stampOf();
+    knownStamp = renamed;
     cachedFileTime = QDateTime::fromMSecsSinceEpoch(knownStamp.modifiedNs / 1000000);
     cacheTime = platform::Clock::now();
     ++cacheGeneration;

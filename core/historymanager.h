@@ -71,8 +71,11 @@ public:
     // Test seam: called on the working thread at each step below, while the step's work waits.
     // FileRead: the whole file was read, before the store checks whether it changed meanwhile.
     // RewriteWritten: a rewrite's new file is written and synced, before the data file is checked
-    // for changes and replaced. An empty function removes it; set it while the store is idle.
-    enum class Step { FileRead, RewriteWritten };
+    // for changes and replaced.
+    // Appended: a save's line is written and synced, before the store notes it (the save holds the
+    // file's lock: the hook must not call the store).
+    // An empty function removes it; set it while the store is idle.
+    enum class Step { FileRead, RewriteWritten, Appended };
     void setStepHook(std::function<void(Step)> hook);
 
 signals:

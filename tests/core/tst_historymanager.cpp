@@ -1,3 +1,4 @@
+#include "atomicfile.h"
 #include "fakeclock.h"
 #include "historymanager.h"
 #include "logcapture.h"
@@ -208,6 +209,14 @@ bool replaceAsAnotherWriter(const QString &path, const QByteArray &content)
     return ::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(path).constData()) == 0;
 }
 
+// What the test does at each step of a file replacement (the observer is a plain function).
+std::function<void(platform::FileStep)> fileStepAction;
+void onFileStep(platform::FileStep step, const QString &, qint64)
+{
+    if (fileStepAction)
+        fileStepAction(step);
+}
+
 } // namespace
 
 class TestHistoryManager : public QObject
@@ -260,6 +269,8 @@ private slots:
     void changeDuringARewrite_data();
     void changeDuringARewrite();
     void rewriteGivesUpOnAFileThatKeepsChanging();
+    void appendByAnotherWriterDuringAStepOfTheStore_data();
+    void appendByAnotherWriterDuringAStepOfTheStore();
     void signalsComeAfterTheLockIsReleased();
 
 private:
@@ -1343,6 +1354,99 @@ void TestHistoryManager::rewriteGivesUpOnAFileThatKeepsChanging()
     // Nothing is lost: every record and every append is still there, and no temporary file.
     HistoryManager fresh(f.file());
     QCOMPARE(fresh.recordCount(), history.size() + appended);
+    QVERIFY(!QFile::exists(f.root.path(tempPath)));
+}
+
+void TestHistoryManager::appendByAnotherWriterDuringAStepOfTheStore_data()
+{
+    QTest::addColumn<QString>("during");
+    QTest::newRow("a save's sync") << "save";
+    QTest::newRow("a save's sync while a rewrite waits to replace the file") << "save in rewrite";
+    QTest::newRow("the sync of the saves a rewrite takes in") << "sync in rewrite";
+    QTest::newRow("the directory's sync after a rewrite's rename") << "after rename";
+}
+
+void TestHistoryManager::appendByAnotherWriterDuringAStepOfTheStore()
+{
+    // Another writer's record that lands while the store's own change of the file is under way is
+    // neither taken for part of that change nor lost to the next rewrite.
+    QFETCH(QString, during);
+    const QList<TestRecord> history = sampleHistory();
+    Fixture f(history);
+    HistoryManager &store = f.hm();
+    QCOMPARE(store.recordCount(), history.size());
+    const TestRecord dan
+        = makeRecord(QStringLiteral("Dan"), QStringLiteral("2011-01-01"), QStringLiteral("2025-01-01 10:00"));
+    const TestRecord eve
+        = makeRecord(QStringLiteral("Eve"), QStringLiteral("2012-01-01"), QStringLiteral("2024-06-01 10:00"));
+    const TestRecord bob = history.at(1);
+    const TestRecord cleo = history.at(5);
+
+    std::atomic<int> eveAppends { 0 };
+    auto appendEve = [&] {
+        if (eveAppends++ == 0)
+            appendAsAnotherWriter(f.file(), eve, modifiedTime(f.file()));
+    };
+    const bool holdRewrite = during.endsWith(QLatin1String("in rewrite"));
+    QSemaphore reached;
+    QSemaphore go;
+    std::atomic<bool> held { false };
+    store.setStepHook([&](HistoryManager::Step step) {
+        if (step == HistoryManager::Step::Appended && during.startsWith(QLatin1String("save")))
+            appendEve();
+        if (step == HistoryManager::Step::RewriteWritten && holdRewrite && !held.exchange(true)) {
+            reached.release();
+            go.acquire();
+        }
+    });
+    platform::setFileStepObserver(onFileStep);
+    std::unique_ptr<Worker> deleter;
+    const auto cleanUp = qScopeGuard([&] {
+        go.release();
+        deleter.reset();
+        store.setStepHook({});
+        platform::setFileStepObserver(nullptr);
+        fileStepAction = nullptr;
+    });
+
+    std::atomic<bool> ok { false };
+    if (holdRewrite) {
+        deleter.reset(new Worker([&] { ok = store.deleteRecordsOfUsers({ bob }).ok; }));
+        QVERIFY(reached.tryAcquire(1, 30000));
+        QVERIFY(store.saveRecord(dan));
+        if (during == QLatin1String("sync in rewrite")) {
+            fileStepAction = [&](platform::FileStep step) {
+                if (step == platform::FileStep::SyncFile)
+                    appendEve();
+            };
+        }
+        go.release();
+        QVERIFY(deleter->wait());
+    } else {
+        QVERIFY(store.saveRecord(dan));
+        if (during == QLatin1String("after rename")) {
+            fileStepAction = [&](platform::FileStep step) {
+                if (step == platform::FileStep::SyncDirectory)
+                    appendEve();
+            };
+        }
+        ok = store.deleteRecordsOfUsers({ bob }).ok;
+    }
+    QVERIFY(ok);
+    QVERIFY(eveAppends > 0); // the step came
+    const QStringList expected
+        = { "Dan@2025-01-01 10:00",        "Eve@2024-06-01 10:00", "Ann@2024-03-07 11:00",
+            "Cleo Marsh@2024-02-28 12:00", "Ann@2024-02-01 08:45", "Ann@2024-01-10 09:00",
+            "Ann@2023-11-30 16:20" };
+    QCOMPARE(namesAndTimes(store.allRecords()), expected);
+
+    // The next rewrite keeps her too.
+    QVERIFY(store.deleteRecordsOfUsers({ cleo }).ok);
+    HistoryManager fresh(f.file());
+    QCOMPARE(namesAndTimes(fresh.allRecords()),
+             QStringList({ "Dan@2025-01-01 10:00", "Eve@2024-06-01 10:00", "Ann@2024-03-07 11:00",
+                           "Ann@2024-02-01 08:45", "Ann@2024-01-10 09:00", "Ann@2023-11-30 16:20" }));
+    QCOMPARE(namesAndTimes(store.allRecords()), namesAndTimes(fresh.allRecords()));
     QVERIFY(!QFile::exists(f.root.path(tempPath)));
 }
 
