@@ -1153,7 +1153,7 @@ private:
 QVector<int> HistoryIndex::searchNewestPerPerson(const QString &keyword, int *matching) const
 {
     const Search search(*d, keyword);
-    const int n = d->entries.size();
+    const int n = d->size();
     if (search.everything()) {
         if (matching)
             *matching = n;

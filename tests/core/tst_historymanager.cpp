@@ -564,7 +564,8 @@ void TestHistoryManager::appendedRecordsReadLikeTheFile()
     QCOMPARE(appended.size(), 8000);
     QCOMPARE(lines(appended, all), lines(read, all));
     QCOMPARE(lines(appended, appended.newestPerPerson()), lines(read, read.newestPerPerson()));
-    for (const QString &keyword : { QStringLiteral("név 5"), QStringLiteral("00:3"), QStringLiteral("1") }) {
+    for (const QString &keyword :
+         { QStringLiteral("név 5"), QStringLiteral("00:3"), QStringLiteral("1"), QString() }) {
         int appendedMatching = 0;
         int readMatching = 0;
         QCOMPARE(lines(appended, appended.searchNewestPerPerson(keyword, &appendedMatching)),
