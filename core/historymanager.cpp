@@ -649,7 +649,7 @@ HistoryIndex HistoryManager::lookup(FileStamp *seen, bool *readable)
         const bool installed = ok && finishLoad(fd, before, index, &stamp);
         if (fd >= 0)
             ::close(fd);
-        if (installed || !ok || attempt == loadAttempts) {
+        if (installed || !ok || attempt >= loadAttempts) {
             if (ok && !installed)
                 qCWarning(lcCore) << "History file kept changing while it was read:" << dataFilePath;
             if (readable)
