@@ -820,7 +820,19 @@ NativeHttpUploader::Reply NativeHttpUploader::parseReply(const std::string &byte
         if (headerEnd == std::string_view::npos) {
             if (!closed)
                 return reply;
-            // A header that never ended is its own body.
+            // A header that announced its body's framing and then ended is a reply cut short.
+            for (size_t line = rest.find("\r\n"); line != std::string_view::npos;) {
+                const size_t lineEnd = rest.find("\r\n", line + 2);
+                if (lineEnd == std::string_view::npos)
+                    break; // a last line cut inside says nothing for sure
+                const std::string_view field = rest.substr(line + 2, lineEnd - line - 2);
+                const std::string name = lowered(trimmed(field.substr(0, field.find(':'))));
+                if (field.find(':') != std::string_view::npos
+                    && (name == "content-length" || name == "transfer-encoding"))
+                    return reply;
+                line = lineEnd;
+            }
+            // Otherwise a header that never ended is its own body.
             reply.status = parseStatusCode(std::string(rest));
             reply.body = std::string(rest);
             reply.framing = Reply::Complete;

@@ -428,6 +428,19 @@ WifiCommandResult WiFiManager::addNetwork(const QString &ssid, const QString &pa
 WifiCommandResult WiFiManager::addNetwork(const QByteArray &ssid, const QString &password,
                                           WiFiSecurity security)
 {
+    int id = -1;
+    const WifiCommandResult result = configureNetwork(ssid, password, security, &id);
+    if (!result.ok() && id >= 0) {
+        // Nothing of a failed join stays in the configuration.
+        qCDebug(lcNetwork) << "[WiFi] Configuration failed, removing network ID:" << id;
+        removeNetwork(id);
+    }
+    return result;
+}
+
+WifiCommandResult WiFiManager::configureNetwork(const QByteArray &ssid, const QString &password,
+                                                WiFiSecurity security, int *addedId)
+{
     qCDebug(lcNetwork) << "Connecting to network:" << ssidDisplayText(ssid)
                        << "with security:" << int(security);
     if (password.isEmpty())
@@ -449,6 +462,7 @@ WifiCommandResult WiFiManager::addNetwork(const QByteArray &ssid, const QString 
         return WifiCommandResult::failure(
             CommandFailed, QStringLiteral("Invalid network id: %1").arg(added.value.toString().trimmed()));
     qCDebug(lcNetwork) << "Added network with ID:" << id;
+    *addedId = id;
 
     const QString idText = QString::number(id);
     const auto set = [&](const QString &name, const QString &value, const QString &secret = QString()) {
@@ -463,12 +477,8 @@ WifiCommandResult WiFiManager::addNetwork(const QByteArray &ssid, const QString 
                      security == Open ? QStringLiteral("NONE") : QStringLiteral("WPA-PSK"));
     if (result.ok())
         result = selectNetwork(id);
-    if (!result.ok()) {
-        // Nothing of a failed join stays in the configuration.
-        qCDebug(lcNetwork) << "[WiFi] Configuration failed, removing network ID:" << id;
-        removeNetwork(id);
+    if (!result.ok())
         return result;
-    }
     return WifiCommandResult::success(id);
 }
 
@@ -562,25 +572,31 @@ void WiFiManager::connectWork(const QString &ssid, const QByteArray &ssidBytes, 
 {
     const Counted joining(joinsRunning, Counted::Adopt);
     const ThreadDeadline within(deadlineNs);
+    int id = -1;
     WifiCommandResult added;
     {
         const Counted handover(addressHandovers, Counted::Adopt);
-        added = addNetwork(ssidBytes, password, security);
+        added = configureNetwork(ssidBytes, password, security, &id);
     }
+    // The outcome goes out before the failed network is removed: that may wait for a slow
+    // supplicant, past the join's deadline.
     if (!added.ok()) {
+        if (id >= 0)
+            qCDebug(lcNetwork) << "[WiFi] Configuration failed, removing network ID:" << id;
         postOutcome(false, ssid, added.message);
+        if (id >= 0)
+            removeNetwork(id);
         return;
     }
-    const int id = added.value.toInt();
     const WaitOutcome outcome = waitForConnection(ssidBytes, timing.joinTimeoutMs);
-    if (!outcome.connected) {
+    if (!outcome.connected)
         qCDebug(lcNetwork) << "[WiFi] Connection failed, removing network ID:" << id;
-        removeNetwork(id);
-    }
     postOutcome(outcome.connected, ssid,
                 outcome.connected        ? QString()
                     : outcome.authFailed ? QStringLiteral("AUTHENTICATION_FAILED")
                                          : QStringLiteral("Connection timeout"));
+    if (!outcome.connected)
+        removeNetwork(id);
 }
 
 void WiFiManager::selectWork(int networkId, int64_t deadlineNs)

@@ -33,7 +33,8 @@ class QTimer;
 // A join replaces the link: from its request until it has reconfigured the supplicant it stops the
 // DHCP run under way (udhcpc is ended) and lets no other start, and until its outcome no status
 // check starts one. Every step of a join, waits for locks included, keeps to one deadline taken at
-// its request (Timing::joinTimeoutMs, inside the page's 15 s), so its outcome comes in time.
+// its request (Timing::joinTimeoutMs, inside the page's 15 s), so its outcome comes in time; the
+// network of a failed join is removed after its outcome, whatever that removal waits for.
 class WiFiManager : public QObject
 {
     Q_OBJECT
@@ -142,6 +143,10 @@ private:
     // Counts a join in from its request on; connectWork and selectWork (the join's work on the
     // pool, with its deadline on the monotonic clock) count it out again.
     void beginJoin();
+    // addNetwork without the removal of what it added when a step fails; *addedId is the id of
+    // the network added, -1 when none was.
+    WifiCommandResult configureNetwork(const QByteArray &ssid, const QString &password, WiFiSecurity security,
+                                       int *addedId);
     void connectWork(const QString &ssid, const QByteArray &ssidBytes, const QString &password,
                      WiFiSecurity security, int64_t deadlineNs);
     void selectWork(int networkId, int64_t deadlineNs);

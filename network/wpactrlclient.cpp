@@ -1,5 +1,6 @@
 #include "wpactrlclient.h"
 
+#include "clock.h"
 #include "devicepath.h"
 #include "networklog.h"
 #include "wpactrl.h"
@@ -9,6 +10,7 @@
 #include <QSocketNotifier>
 #include <QStringList>
 #include <QThread>
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <mutex>
@@ -81,6 +83,16 @@ int WpaCtrlClient::request(const QByteArray &command, char *reply, size_t *lengt
 
 WifiCommandResult WpaCtrlClient::sendCommand(const QString &command, int timeoutMs)
 {
+    // A time-out bounds the whole command: the wait for the connection counts, and the reply gets
+    // what is left of it.
+    const int64_t deadlineNs
+        = timeoutMs < 0 ? 0 : platform::MonotonicClock::nowNs() + int64_t(timeoutMs) * 1000000;
+    const auto timeLeftMs = [&]() -> int {
+        if (timeoutMs < 0)
+            return -1;
+        return int(
+            std::clamp<int64_t>((deadlineNs - platform::MonotonicClock::nowNs()) / 1000000, 0, timeoutMs));
+    };
     WifiCommandResult result;
     {
         std::unique_lock<QMutex> lock(mutex, std::defer_lock);
@@ -90,11 +102,14 @@ WifiCommandResult WpaCtrlClient::sendCommand(const QString &command, int timeout
             return WifiCommandResult::failure(Timeout, QStringLiteral("Command timeout"));
         if (!commandConnection)
             return WifiCommandResult::failure(NotConnected, QStringLiteral("Socket not open"));
+        // Nothing is sent that could no longer be waited for.
+        if (timeLeftMs() == 0)
+            return WifiCommandResult::failure(Timeout, QStringLiteral("Command timeout"));
 
         const QByteArray bytes = command.toUtf8();
         char reply[bufferSize];
         size_t length = 0;
-        int r = request(bytes, reply, &length, timeoutMs);
+        int r = request(bytes, reply, &length, timeLeftMs());
         if (r == -1 && peerGone(errno)) {
             // The supplicant's socket has gone (a restart): the command never reached it.
             if (!lossReported)
@@ -103,7 +118,7 @@ WifiCommandResult WpaCtrlClient::sendCommand(const QString &command, int timeout
             supplicantLost();
             if (!reopenCommandLocked())
                 return WifiCommandResult::failure(NotConnected, QStringLiteral("Socket not open"));
-            r = request(bytes, reply, &length, timeoutMs);
+            r = request(bytes, reply, &length, timeLeftMs());
             if (r == -1 && peerGone(errno)) {
                 wpa_ctrl_close(commandConnection);
                 commandConnection = nullptr;

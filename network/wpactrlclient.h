@@ -30,8 +30,9 @@ public:
 
     bool open();
     bool isOpen() const { return commandOpen.load(); } // never waits
-    // With timeoutMs (>= 0), the command waits at most that long for the connection and as long
-    // again for its reply; otherwise as long as the connection is busy and 10 s for the reply.
+    // With timeoutMs (>= 0), the command ends within that time, its wait for the connection (busy
+    // with another command) included; otherwise it waits as long as the connection is busy and 10 s
+    // for the reply.
     WifiCommandResult sendCommand(const QString &command, int timeoutMs = -1);
     bool startMonitoring();
     void stopMonitoring();

@@ -193,8 +193,9 @@ void TestMainDialogWifi::wrongPassword()
     QCOMPARE(text, QStringLiteral("Clinic-5G"));
     QVERIFY(MainDialogTestAccess::pendingWifiSsid(w).isEmpty());
     QVERIFY(!MainDialogTestAccess::isNetworkReady(w));
-    QCOMPARE(supplicant.command(QStringLiteral("LIST_NETWORKS")),
-             QStringLiteral("network id / ssid / bssid / flags\n"));
+    // The failed network is removed once its outcome is out.
+    QTRY_COMPARE_WITH_TIMEOUT(supplicant.command(QStringLiteral("LIST_NETWORKS")),
+                              QStringLiteral("network id / ssid / bssid / flags\n"), waitMs);
 }
 
 void TestMainDialogWifi::forgetSaved()
@@ -582,8 +583,9 @@ void TestMainDialogWifi::wrongKeyBeforeTheWait()
     QTRY_VERIFY_WITH_TIMEOUT(box.answered(), waitMs);
     QCOMPARE(title, QStringLiteral("Wrong Password!"));
     QCOMPARE(text, QStringLiteral("Clinic-5G"));
-    QCOMPARE(supplicant.command(QStringLiteral("LIST_NETWORKS")),
-             QStringLiteral("network id / ssid / bssid / flags\n"));
+    // The failed network is removed once its outcome is out.
+    QTRY_COMPARE_WITH_TIMEOUT(supplicant.command(QStringLiteral("LIST_NETWORKS")),
+                              QStringLiteral("network id / ssid / bssid / flags\n"), waitMs);
 }
 
 void TestMainDialogWifi::reopenedPageRowsCanBeTapped_data()

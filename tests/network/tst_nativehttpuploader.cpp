@@ -317,6 +317,12 @@ void TestNativeHttpUploader::hostileReplies_data()
     QTest::newRow("header cut, reset")
         << Peer::answer({ Peer::send("HTTP/1.1 200 OK\r\nContent-Le"), Peer::reset() }) << false << 0
         << incomplete;
+    QTest::newRow("header cut after its length, closed")
+        << Peer::answer({ Peer::send("HTTP/1.1 200 OK\r\n" + length), Peer::close() }) << false << 0
+        << incomplete;
+    QTest::newRow("header cut after chunked, closed") << Peer::answer(
+        { Peer::send("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nX-A: b\r\n"), Peer::close() })
+                                                      << false << 0 << incomplete;
     // The reply cap falls inside the line.
     QTest::newRow("cap inside the line, length")
         << Peer::answer({ Peer::send(paddedHeader(cap - 32, length) + line) }) << false << 0 << incomplete;

@@ -90,6 +90,8 @@ private slots:
     void authenticationRejected();
     void joinTimesOut();
     void joinKeepsToItsDeadline();
+    void failedJoinReportsBeforeItsRemoval_data();
+    void failedJoinReportsBeforeItsRemoval();
     void failedStepRemovesNetwork();
     void rejoinAndForget();
     void dropDuringAddressFetch();
@@ -220,7 +222,7 @@ void TestWifiManager::wrongPassword()
              (QVariantList { false, QStringLiteral("Clinic-5G"), QStringLiteral("AUTHENTICATION_FAILED") }));
     QVERIFY(log.contains(QStringLiteral("[WiFi] Wrong key detected via event!")));
     QVERIFY(log.contains(QStringLiteral("[WiFi] Connection failed, removing network ID:")));
-    QVERIFY(savedList(m).isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(savedList(m).isEmpty(), waitMs);
     QVERIFY(!log.contains(QStringLiteral("not-the-key")));
 }
 
@@ -285,7 +287,7 @@ void TestWifiManager::authenticationRejected()
     QCOMPARE(finished.at(0),
              (QVariantList { false, QStringLiteral("Locked Lab"), QStringLiteral("AUTHENTICATION_FAILED") }));
     QVERIFY(log.contains(QStringLiteral("[WiFi] Authentication failure detected!")));
-    QVERIFY(savedList(m).isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(savedList(m).isEmpty(), waitMs);
 }
 
 void TestWifiManager::joinTimesOut()
@@ -302,7 +304,7 @@ void TestWifiManager::joinTimesOut()
     QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, waitMs);
     QCOMPARE(finished.at(0),
              (QVariantList { false, QStringLiteral("Nowhere"), QStringLiteral("Connection timeout") }));
-    QVERIFY(savedList(m).isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(savedList(m).isEmpty(), waitMs);
     QCOMPARE(m.waitForConnection(QStringLiteral("Nowhere"), 0).connected, false);
 }
 
@@ -325,8 +327,55 @@ void TestWifiManager::joinKeepsToItsDeadline()
     QCOMPARE(finished.at(0),
              (QVariantList { false, QStringLiteral("Clinic-5G"), QStringLiteral("Command timeout") }));
     // Nothing of it stays in the configuration, although the deadline has passed.
-    QVERIFY(savedList(m).isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(savedList(m).isEmpty(), waitMs);
     QCOMPARE(supplicant.command(QStringLiteral("SIM_RELEASE")), QStringLiteral("OK\n"));
+}
+
+void TestWifiManager::failedJoinReportsBeforeItsRemoval_data()
+{
+    QTest::addColumn<QString>("ssid");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("wrong password") << "Clinic-5G"
+                                    << "not-the-key"
+                                    << "AUTHENTICATION_FAILED";
+    QTest::newRow("passphrase refused") << "Clinic-5G"
+                                        << "short"
+                                        << "Command returned FAIL";
+    QTest::newRow("network never comes") << "Nowhere"
+                                         << "password1"
+                                         << "Connection timeout";
+}
+
+void TestWifiManager::failedJoinReportsBeforeItsRemoval()
+{
+    QFETCH(QString, ssid);
+    QFETCH(QString, password);
+    QFETCH(QString, error);
+    TempDeviceRoot root;
+    StandInSupplicant supplicant;
+    QVERIFY(supplicant.isReady());
+    // The supplicant is slow to remove the failed network: ten minutes.
+    ReplyTimeout longWait(600000);
+    QCOMPARE(supplicant.command(QStringLiteral("SIM_HOLD REMOVE_NETWORK")), QStringLiteral("OK\n"));
+    WiFiManager m(QStringLiteral("wlan0"));
+    WiFiManager::Timing t = fastTiming();
+    t.joinTimeoutMs = 2000;
+    m.setTiming(t);
+    // Whatever happens, the held reply goes before the manager does.
+    const auto releaseHeld
+        = qScopeGuard([&supplicant] { supplicant.command(QStringLiteral("SIM_RELEASE")); });
+    QSignalSpy finished(&m, &WiFiManager::connectAsyncFinished);
+    m.connectToNetworkAsync(ssid, password, WPA2);
+    // The page learns the outcome in time all the same.
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, waitMs);
+    QCOMPARE(finished.at(0), (QVariantList { false, ssid, error }));
+    // Then the network goes, once the supplicant answers (FAIL until the REMOVE_NETWORK is held).
+    bool released = false;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        released || (released = supplicant.command(QStringLiteral("SIM_RELEASE")) == QLatin1String("OK\n")),
+        waitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(savedList(m).isEmpty(), waitMs);
 }
 
 void TestWifiManager::failedStepRemovesNetwork()
@@ -343,7 +392,7 @@ void TestWifiManager::failedStepRemovesNetwork()
     QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, waitMs);
     QCOMPARE(finished.at(0),
              (QVariantList { false, QStringLiteral("Clinic-5G"), QStringLiteral("Command returned FAIL") }));
-    QVERIFY(savedList(m).isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(savedList(m).isEmpty(), waitMs);
     QVERIFY(!log.contains(QStringLiteral("short")));
 
     // A passphrase that could break the configuration file is refused before anything is added.
@@ -614,10 +663,12 @@ esac
     QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, waitMs);
     QCOMPARE(finished.at(0),
              (QVariantList { false, QStringLiteral("Clinic"), QStringLiteral("Command returned FAIL") }));
-    // The network added for the failed join is removed and the removal saved.
-    const QList<QStringList> calls = scriptCalls(root, QStringLiteral("wpa_cli"));
-    QVERIFY(calls.contains(QStringList { "-i", "wlan0", "remove_network", "3" }));
-    QCOMPARE(calls.last(), (QStringList { "-i", "wlan0", "save_config" }));
+    // The network added for the failed join is removed and the removal saved (after the outcome).
+    QTRY_VERIFY_WITH_TIMEOUT(scriptCalls(root, QStringLiteral("wpa_cli"))
+                                 .contains(QStringList { "-i", "wlan0", "remove_network", "3" }),
+                             waitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(scriptCalls(root, QStringLiteral("wpa_cli")).last(),
+                              (QStringList { "-i", "wlan0", "save_config" }), waitMs);
     QCOMPARE(m.requestScan().code, int(CommandFailed));
     const WifiCommandResult removed = m.removeNetwork(9);
     QCOMPARE(removed.code, int(CommandFailed));

@@ -1,15 +1,18 @@
 // The control socket client and the supplicant client against a peer socket in the test process.
 #include "ctrlpeer.h"
+#include "fakeclock.h"
 #include "tempdeviceroot.h"
 #include "wpactrl.h"
 #include "wpactrlclient.h"
 
 #include <QDir>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <csignal>
 #include <fcntl.h>
+#include <future>
 #include <memory>
 
 namespace {
@@ -64,6 +67,7 @@ private slots:
     void clientEvents();
     void clientBurstInOrder();
     void clientAfterSupplicantRestart();
+    void timedCommandCountsItsWaitForTheConnection();
 };
 
 void TestWpaCtrl::openAndClose()
@@ -382,6 +386,43 @@ void TestWpaCtrl::clientAfterSupplicantRestart()
     client.close();
     QVERIFY(!client.reopen());
     QCOMPARE(client.sendCommand(QStringLiteral("PING")).code, int(NotConnected));
+}
+
+void TestWpaCtrl::timedCommandCountsItsWaitForTheConnection()
+{
+    // A command given a time-out ends within it, although another command held the connection
+    // meanwhile: here every step takes longer than the time-out, and the supplicant would never
+    // answer it. Without its wait for the connection counted, it went out and waited the whole
+    // time-out again.
+    TempDeviceRoot root;
+    QDir().mkpath(root.path(QStringLiteral("/var/run/wpa_supplicant")));
+    QSemaphore release;
+    CtrlPeer peer(root.path(QStringLiteral("/var/run/wpa_supplicant/wlan0")),
+                  [&release](const QByteArray &c) -> QList<QByteArray> {
+                      if (c == "HOLD") {
+                          release.acquire();
+                          return { "OK\n" };
+                      }
+                      if (c == "SLOW")
+                          return {};
+                      return { "OK\n" };
+                  });
+    QVERIFY(peer.isValid());
+    wpactrl_testing::setReplyTimeoutMs(600000);
+    WpaCtrlClient client(QStringLiteral("wlan0"));
+    QVERIFY(client.open());
+    FakeMonotonicClock clock(60 * 1000 * 1000); // a minute passes between two readings
+
+    auto holder = std::async(std::launch::async, [&client] { return client.sendCommand("HOLD"); });
+    QTRY_VERIFY_WITH_TIMEOUT(peer.commands().contains("HOLD"), 10000);
+    auto timed = std::async(std::launch::async, [&client] { return client.sendCommand("SLOW", 45000); });
+    release.release();
+    QCOMPARE(holder.get().code, int(Success));
+    QVERIFY(QTest::qWaitFor(
+        [&timed] { return timed.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 30000));
+    const WifiCommandResult r = timed.get();
+    QCOMPARE(r.code, int(Timeout));
+    QVERIFY(!peer.commands().contains("SLOW"));
 }
 
 QTEST_GUILESS_MAIN(TestWpaCtrl)
