@@ -36,30 +36,6 @@ QByteArray largeHistory(int count)
     return out;
 }
 
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-QByteArray withoutFirstLine(const QByteArray &lines)
-{
-    return lines.mid(lines.indexOf('\n') + 1);
-}
-
-// Complete means: a tail of the original that starts at a line.
-bool isCompleteTail(const QByteArray &original, const QByteArray &now)
-{
-    return !now.isEmpty() && original.endsWith(now)
-        && (now.size() == original.size() || original.at(original.size() - now.size() - 1) == '\n');
-}
-
 TestRecord newRecord()
 {
     TestRecord r;
@@ -79,6 +55,11 @@ TestRecord newRecord()
 }
 
 } // namespace
+
+using filesteps::isCompleteTail;
+using filesteps::readFile;
+using filesteps::withoutFirstLine;
+using filesteps::writeFile;
 
 class TestHistoryCrash : public QObject
 {

@@ -16,6 +16,30 @@
 
 namespace filesteps {
 
+inline bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+inline QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+inline QByteArray withoutFirstLine(const QByteArray &lines)
+{
+    return lines.mid(lines.indexOf('\n') + 1);
+}
+
+// Complete means: a tail of the original that starts at a line.
+inline bool isCompleteTail(const QByteArray &original, const QByteArray &now)
+{
+    return !now.isEmpty() && original.endsWith(now)
+        && (now.size() == original.size() || original.at(original.size() - now.size() - 1) == '\n');
+}
+
 inline const char *name(platform::FileStep step)
 {
     switch (step) {
@@ -108,11 +132,7 @@ inline QString runToStop(const QString &program, const QStringList &arguments, c
 inline QString checkStoppedFiles(const QString &path, const QString &temporary, const QString &step,
                                  bool replaced, const QByteArray &original, const QByteArray &rewritten)
 {
-    const auto read = [](const QString &name) {
-        QFile file(name);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    };
-    const QByteArray now = read(path);
+    const QByteArray now = readFile(path);
     if (now != (replaced ? rewritten : original))
         return QStringLiteral("the file holds %1 bytes, neither whole old (%2) nor whole new (%3)")
             .arg(now.size())
@@ -120,7 +140,7 @@ inline QString checkStoppedFiles(const QString &path, const QString &temporary, 
             .arg(rewritten.size());
     if (replaced)
         return QFile::exists(temporary) ? QStringLiteral("the new file is still beside it") : QString();
-    const QByteArray written = read(temporary);
+    const QByteArray written = readFile(temporary);
     if (step == QLatin1String("written")) {
         if (written.isEmpty() || written.size() >= rewritten.size() || !rewritten.startsWith(written))
             return QStringLiteral("%1 bytes of %2 beside it").arg(written.size()).arg(rewritten.size());

@@ -63,30 +63,6 @@ int loadedCount(const QString &kind, const QString &path)
     return MarsRecordStore::loadAll(path).size();
 }
 
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-QByteArray withoutFirstLine(const QByteArray &lines)
-{
-    return lines.mid(lines.indexOf('\n') + 1);
-}
-
-// Complete means: a tail of the original that starts at a line.
-bool isCompleteTail(const QByteArray &original, const QByteArray &now)
-{
-    return !now.isEmpty() && original.endsWith(now)
-        && (now.size() == original.size() || original.at(original.size() - now.size() - 1) == '\n');
-}
-
 // Deletes the first record of the file as the history pages delete.
 bool removeFirst(const QString &kind, const QString &path)
 {
@@ -121,6 +97,11 @@ void addKinds()
 }
 
 } // namespace
+
+using filesteps::isCompleteTail;
+using filesteps::readFile;
+using filesteps::withoutFirstLine;
+using filesteps::writeFile;
 
 class TestVisionRecordCrash : public QObject
 {
