@@ -22,7 +22,7 @@ constexpr int biasSamples = 60;
 constexpr std::int64_t biasIntervalMs = 5000;
 constexpr float standardGravity = 9.80665f;
 
-std::int64_t monotonicMs()
+std::int64_t readerClockMs()
 {
     static QElapsedTimer timer;
     if (!timer.isValid())
@@ -112,7 +112,7 @@ bool Qmi8658Reader::ensureOpen()
 {
     if (m_opened)
         return true;
-    const std::int64_t now = monotonicMs();
+    const std::int64_t now = readerClockMs();
     if (now < m_nextOpenAttemptMs)
         return false;
     if (open()) {
@@ -298,7 +298,7 @@ bool Qmi8658Reader::readEvents()
     if (std::fabs(accLength - 9.80665) < 0.35 && rateLength < 0.02) {
         m_biasSum = m_biasSum + rate;
         ++m_stationaryCount;
-        const std::int64_t now = monotonicMs();
+        const std::int64_t now = readerClockMs();
         if (m_stationaryCount >= biasSamples
             && (!m_biasEverUpdated || now - m_lastBiasUpdateMs > biasIntervalMs)) {
             m_bias = (1.0f / float(m_stationaryCount)) * m_biasSum;

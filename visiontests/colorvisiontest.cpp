@@ -11,7 +11,7 @@
 
 namespace {
 
-void setError(QString *error, const QString &text)
+void setConfigError(QString *error, const QString &text)
 {
     if (error)
         *error = text;
@@ -34,14 +34,14 @@ bool ColorVisionTest::loadConfig(const QString &path, QString *error, bool check
 
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        setError(error, QStringLiteral("cannot open config: %1").arg(path));
+        setConfigError(error, QStringLiteral("cannot open config: %1").arg(path));
         return false;
     }
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &parseError);
     file.close();
     if (parseError.error != QJsonParseError::NoError || !document.isObject()) {
-        setError(error, QStringLiteral("config JSON parse failed"));
+        setConfigError(error, QStringLiteral("config JSON parse failed"));
         return false;
     }
     const QDir configDir(QFileInfo(path).absolutePath());
@@ -106,7 +106,7 @@ bool ColorVisionTest::loadConfig(const QString &path, QString *error, bool check
         items << item;
     }
     if (items.isEmpty()) {
-        setError(error, QStringLiteral("no valid test items"));
+        setConfigError(error, QStringLiteral("no valid test items"));
         return false;
     }
     return true;
