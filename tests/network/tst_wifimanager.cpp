@@ -336,15 +336,19 @@ void TestWifiManager::failedJoinReportsBeforeItsRemoval_data()
     QTest::addColumn<QString>("ssid");
     QTest::addColumn<QString>("password");
     QTest::addColumn<QString>("error");
+    // The join's deadline: short only where the join is meant to run out of time; an outcome that
+    // the supplicant gives keeps the whole default time to come on a busy machine.
+    QTest::addColumn<int>("joinTimeoutMs");
+    const int usual = WiFiManager::Timing().joinTimeoutMs;
     QTest::newRow("wrong password") << "Clinic-5G"
                                     << "not-the-key"
-                                    << "AUTHENTICATION_FAILED";
+                                    << "AUTHENTICATION_FAILED" << usual;
     QTest::newRow("passphrase refused") << "Clinic-5G"
                                         << "short"
-                                        << "Command returned FAIL";
+                                        << "Command returned FAIL" << usual;
     QTest::newRow("network never comes") << "Nowhere"
                                          << "password1"
-                                         << "Connection timeout";
+                                         << "Connection timeout" << 2000;
 }
 
 void TestWifiManager::failedJoinReportsBeforeItsRemoval()
@@ -352,6 +356,7 @@ void TestWifiManager::failedJoinReportsBeforeItsRemoval()
     QFETCH(QString, ssid);
     QFETCH(QString, password);
     QFETCH(QString, error);
+    QFETCH(int, joinTimeoutMs);
     TempDeviceRoot root;
     StandInSupplicant supplicant;
     QVERIFY(supplicant.isReady());
@@ -360,7 +365,7 @@ void TestWifiManager::failedJoinReportsBeforeItsRemoval()
     QCOMPARE(supplicant.command(QStringLiteral("SIM_HOLD REMOVE_NETWORK")), QStringLiteral("OK\n"));
     WiFiManager m(QStringLiteral("wlan0"));
     WiFiManager::Timing t = fastTiming();
-    t.joinTimeoutMs = 2000;
+    t.joinTimeoutMs = joinTimeoutMs;
     m.setTiming(t);
     // Whatever happens, the held reply goes before the manager does.
     const auto releaseHeld
