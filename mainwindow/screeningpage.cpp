@@ -1083,12 +1083,22 @@ bool ScreeningPage::confirmUploadCancelOnReturn()
     VisionScreeningUploader *uploader = VisionScreeningUploader::instance();
     if (!uploader->isUploading())
         return true;
-    MsgDialog box;
-    box.setMessage(tr("Cancel Upload?"), tr("Upload in progress"), tr("Cancel"), QString(), tr("Continue"));
+    // The progress box's own cancel question, with the return's texts: it belongs to the window
+    // and is closed when the upload ends while it shows.
+    if (!uploadCancelDlg)
+        uploadCancelDlg = new MsgDialog(window.widget);
+    uploadCancelDlg->setMessage(tr("Cancel Upload?"), tr("Upload in progress"), tr("Cancel"), QString(),
+                                tr("Continue"));
+    uploadCancelDlg->clickedButton = -1;
     const QPointer<UploadDlg> progress = uploadDlg;
     if (progress)
         progress->setAside(true);
-    const bool cancel = box.exec() == 1 && box.clickedButton == 0;
+    const QPointer<ScreeningPage> alive(this);
+    const int answer = uploadCancelDlg->exec();
+    // The window may have gone while the question showed (the program ending).
+    if (!alive)
+        return false;
+    const bool cancel = answer == 1 && uploadCancelDlg->clickedButton == 0;
     if (!cancel || !uploader->isUploading()) {
         if (progress && progress->isSetAside())
             progress->setAside(false);

@@ -61,6 +61,7 @@ enum class JobBox {
     DownloadQuestion,
     Upload,
     UploadQuestion,
+    UploadReturnQuestion,
     Print,
     PrintQuestion,
     Mail
@@ -883,6 +884,7 @@ void TestMainDialog::windowGoesWhileABoxShows_data()
     QTest::newRow("download cancel question") << JobBox::DownloadQuestion;
     QTest::newRow("upload") << JobBox::Upload;
     QTest::newRow("upload cancel question") << JobBox::UploadQuestion;
+    QTest::newRow("upload question on return") << JobBox::UploadReturnQuestion;
     QTest::newRow("print") << JobBox::Print;
     QTest::newRow("print cancel question") << JobBox::PrintQuestion;
     QTest::newRow("mail") << JobBox::Mail;
@@ -895,10 +897,11 @@ void TestMainDialog::windowGoesWhileABoxShows()
 {
     QFETCH(JobBox, job);
     const bool download = job == JobBox::Download || job == JobBox::DownloadQuestion;
-    const bool upload = job == JobBox::Upload || job == JobBox::UploadQuestion;
+    const bool upload
+        = job == JobBox::Upload || job == JobBox::UploadQuestion || job == JobBox::UploadReturnQuestion;
     const bool print = job == JobBox::Print || job == JobBox::PrintQuestion;
-    const bool question
-        = job == JobBox::DownloadQuestion || job == JobBox::UploadQuestion || job == JobBox::PrintQuestion;
+    const bool question = job == JobBox::DownloadQuestion || job == JobBox::UploadQuestion
+        || job == JobBox::UploadReturnQuestion || job == JobBox::PrintQuestion;
 
     MainDialogFixture f;
     QVERIFY(f.isValid());
@@ -974,6 +977,7 @@ void TestMainDialog::windowGoesWhileABoxShows()
     }
     case JobBox::Upload:
     case JobBox::UploadQuestion:
+    case JobBox::UploadReturnQuestion:
         QTRY_VERIFY_WITH_TIMEOUT(MainDialogTestAccess::wifiManager(w).isConnected(), 30000);
         MainDialogTestAccess::navigator(w)->navigateTo(PageID::Camera);
         MainDialogTestAccess::screeningPage(w)->onRecordingFinished(
@@ -1002,7 +1006,10 @@ void TestMainDialog::windowGoesWhileABoxShows()
             asked = dialog;
             f.destroy();
         });
-        MainDialogTestAccess::uploadDlgCancelRequested(w);
+        if (job == JobBox::UploadReturnQuestion)
+            MainDialogTestAccess::screeningPage(w)->onCameraReturnClicked();
+        else
+            MainDialogTestAccess::uploadDlgCancelRequested(w);
         QVERIFY(goWhileAsking.answered());
         QCOMPARE(goWhileAsking.dialogClass(), QStringLiteral("MsgDialog"));
         QVERIFY(asked.isNull());
