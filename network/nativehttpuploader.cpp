@@ -820,19 +820,32 @@ NativeHttpUploader::Reply NativeHttpUploader::parseReply(const std::string &byte
         if (headerEnd == std::string_view::npos) {
             if (!closed)
                 return reply;
-            // A header that announced its body's framing and then ended is a reply cut short.
-            for (size_t line = rest.find("\r\n"); line != std::string_view::npos;) {
+            // A header that ended before its blank line, with nothing but header fields after the
+            // status line (the last one perhaps cut inside its value), is a reply cut short. Only a
+            // line that is no header field, a body sent without the blank line, makes the header
+            // its own body.
+            const auto isField = [](std::string_view text) {
+                const size_t colon = text.find(':');
+                if (colon == 0 || colon == std::string_view::npos)
+                    return false;
+                for (const char c : text.substr(0, colon))
+                    if (!std::isalnum(static_cast<unsigned char>(c))
+                        && std::string_view("!#$%&'*+-.^_`|~").find(c) == std::string_view::npos)
+                        return false;
+                return true;
+            };
+            bool cutShort = true;
+            size_t line = rest.find("\r\n");
+            while (cutShort && line != std::string_view::npos) {
                 const size_t lineEnd = rest.find("\r\n", line + 2);
-                if (lineEnd == std::string_view::npos)
-                    break; // a last line cut inside says nothing for sure
-                const std::string_view field = rest.substr(line + 2, lineEnd - line - 2);
-                const std::string name = lowered(trimmed(field.substr(0, field.find(':'))));
-                if (field.find(':') != std::string_view::npos
-                    && (name == "content-length" || name == "transfer-encoding"))
-                    return reply;
+                const std::string_view field = lineEnd == std::string_view::npos
+                    ? rest.substr(line + 2)
+                    : rest.substr(line + 2, lineEnd - line - 2);
+                cutShort = field.empty() || isField(field);
                 line = lineEnd;
             }
-            // Otherwise a header that never ended is its own body.
+            if (cutShort)
+                return reply;
             reply.status = parseStatusCode(std::string(rest));
             reply.body = std::string(rest);
             reply.framing = Reply::Complete;

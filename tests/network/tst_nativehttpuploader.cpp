@@ -320,6 +320,14 @@ void TestNativeHttpUploader::hostileReplies_data()
     QTest::newRow("header cut after its length, closed")
         << Peer::answer({ Peer::send("HTTP/1.1 200 OK\r\n" + length), Peer::close() }) << false << 0
         << incomplete;
+    QTest::newRow("header cut after a field that frames nothing, closed")
+        << Peer::answer({ Peer::send("HTTP/1.1 200 OK\r\nServer: screening\r\n"), Peer::close() }) << false
+        << 0 << incomplete;
+    QTest::newRow("header cut inside a value, closed")
+        << Peer::answer({ Peer::send("HTTP/1.1 200 OK\r\nServer: scr"), Peer::close() }) << false << 0
+        << incomplete;
+    QTest::newRow("status line alone, closed")
+        << Peer::answer({ Peer::send("HTTP/1.1 200 OK\r\n"), Peer::close() }) << false << 0 << incomplete;
     QTest::newRow("header cut after chunked, closed") << Peer::answer(
         { Peer::send("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nX-A: b\r\n"), Peer::close() })
                                                       << false << 0 << incomplete;
