@@ -282,11 +282,14 @@ QList<TestRecord> HistoryManager::searchRecords(const QString &keyword)
 HistoryRows HistoryManager::searchUniqueUserRows(const QString &keyword)
 {
     const HistoryIndex all = lookup();
+    if (keyword.trimmed().isEmpty()) {
+        // Everything matches: the people of the history as the list shows them, already at hand.
+        qCDebug(lcCore) << "Search keyword:" << keyword << "Found:" << all.size();
+        return uniqueUserRows();
+    }
     int matching = 0;
     const QVector<int> users = all.searchNewestPerPerson(keyword, &matching);
     qCDebug(lcCore) << "Search keyword:" << keyword << "Found:" << matching;
-    if (keyword.trimmed().isEmpty())
-        return uniqueUserRows();
     qCDebug(lcCore) << "Search unique users, keyword:" << keyword << "Found:" << users.size() << "users from"
                     << matching << "records";
     return HistoryRows(all, users);
