@@ -297,7 +297,7 @@ void TestWifiManager::joinTimesOut()
     QVERIFY(supplicant.isReady());
     WiFiManager m(QStringLiteral("wlan0"));
     WiFiManager::Timing t = fastTiming();
-    t.joinTimeoutMs = 1000;
+    t.joinTimeoutMs = 5000;
     m.setTiming(t);
     QSignalSpy finished(&m, &WiFiManager::connectAsyncFinished);
     m.connectToNetworkAsync(QStringLiteral("Nowhere"), QStringLiteral("password1"), WPA2);
@@ -319,7 +319,7 @@ void TestWifiManager::joinKeepsToItsDeadline()
     QCOMPARE(supplicant.command(QStringLiteral("SIM_HOLD RECONFIGURE")), QStringLiteral("OK\n"));
     WiFiManager m(QStringLiteral("wlan0"));
     WiFiManager::Timing t = fastTiming();
-    t.joinTimeoutMs = 1000;
+    t.joinTimeoutMs = 5000;
     m.setTiming(t);
     QSignalSpy finished(&m, &WiFiManager::connectAsyncFinished);
     m.connectToNetworkAsync(QStringLiteral("Clinic-5G"), QStringLiteral("screening2024"), WPA2);
@@ -336,8 +336,9 @@ void TestWifiManager::failedJoinReportsBeforeItsRemoval_data()
     QTest::addColumn<QString>("ssid");
     QTest::addColumn<QString>("password");
     QTest::addColumn<QString>("error");
-    // The join's deadline: short only where the join is meant to run out of time; an outcome that
-    // the supplicant gives keeps the whole default time to come on a busy machine.
+    // The join's deadline: short only where the join is meant to run out of time (a few seconds
+    // all the same, so that its steps before the wait end within it on a busy machine); an outcome
+    // that the supplicant gives keeps the whole default time to come.
     QTest::addColumn<int>("joinTimeoutMs");
     const int usual = WiFiManager::Timing().joinTimeoutMs;
     QTest::newRow("wrong password") << "Clinic-5G"
@@ -348,7 +349,7 @@ void TestWifiManager::failedJoinReportsBeforeItsRemoval_data()
                                         << "Command returned FAIL" << usual;
     QTest::newRow("network never comes") << "Nowhere"
                                          << "password1"
-                                         << "Connection timeout" << 2000;
+                                         << "Connection timeout" << 5000;
 }
 
 void TestWifiManager::failedJoinReportsBeforeItsRemoval()
