@@ -1,6 +1,6 @@
 // The control socket client and the supplicant client against a peer socket in the test process.
+#include "clock.h"
 #include "ctrlpeer.h"
-#include "fakeclock.h"
 #include "tempdeviceroot.h"
 #include "wpactrl.h"
 #include "wpactrlclient.h"
@@ -391,9 +391,9 @@ void TestWpaCtrl::clientAfterSupplicantRestart()
 void TestWpaCtrl::timedCommandCountsItsWaitForTheConnection()
 {
     // A command given a time-out ends within it, although another command held the connection
-    // meanwhile: here every step takes longer than the time-out, and the supplicant would never
-    // answer it. Without its wait for the connection counted, it went out and waited the whole
-    // time-out again.
+    // meanwhile: here that wait outlasts the time-out, and the supplicant would never answer it.
+    // Without its wait for the connection counted, it went out and waited the whole time-out
+    // again.
     TempDeviceRoot root;
     QDir().mkpath(root.path(QStringLiteral("/var/run/wpa_supplicant")));
     QSemaphore release;
@@ -411,11 +411,25 @@ void TestWpaCtrl::timedCommandCountsItsWaitForTheConnection()
     wpactrl_testing::setReplyTimeoutMs(600000);
     WpaCtrlClient client(QStringLiteral("wlan0"));
     QVERIFY(client.open());
-    FakeMonotonicClock clock(60 * 1000 * 1000); // a minute passes between two readings
+    // The monotonic clock moves only when told, and counts its readings.
+    std::atomic<int64_t> nowNs { 1000000000 };
+    std::atomic<int> reads { 0 };
+    platform::MonotonicClock::setSource(
+        [&] {
+            ++reads;
+            return nowNs.load();
+        },
+        [&](int64_t us) { nowNs += us * 1000; });
+    const auto systemClock = qScopeGuard([] { platform::MonotonicClock::setSource({}, {}); });
 
     auto holder = std::async(std::launch::async, [&client] { return client.sendCommand("HOLD"); });
     QTRY_VERIFY_WITH_TIMEOUT(peer.commands().contains("HOLD"), 10000);
+    const int readsBefore = reads;
     auto timed = std::async(std::launch::async, [&client] { return client.sendCommand("SLOW", 45000); });
+    // Once the command has taken its time (before it can have the connection), its wait for the
+    // connection lasts 50 s.
+    QTest::qWaitFor([&] { return reads > readsBefore; }, 10000);
+    nowNs += int64_t(50) * 1000 * 1000 * 1000;
     release.release();
     QCOMPARE(holder.get().code, int(Success));
     QVERIFY(QTest::qWaitFor(
