@@ -252,7 +252,7 @@ void TestPrinterPage::pressDuringTheDevicesOwnSearchTakesItsResult()
 {
     QVERIFY(root->write(QStringLiteral("/bt/scan"), "held\n"));
     // The stand-in ends the search, not the scan time.
-    MainDialogTestAccess::setScanDurationMs(page.get(), 600000);
+    MainDialogTestAccess::setScanDurationMs(page.get(), heldScanMs);
     page->start();
     QVERIFY(service->isScanning());
     navigator->navigateTo(PageID::MachineID);
