@@ -209,7 +209,7 @@ void AsyncSmtpClient::abort()
         return;
     }
     // The end of the message handed to the socket may be with the server already.
-    const Failure kind = state == AwaitDataAck ? Failure::Unconfirmed : Failure::Retryable;
+    const Failure kind = lostReplyFailure();
     releaseSocket(false);
     timer->stop();
     drainTimer->stop();
