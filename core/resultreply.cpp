@@ -27,7 +27,10 @@ bool isRefused(uint c)
 
 bool isMalformedReplyField(const QString &field)
 {
-    for (const uint c : field.trimmed().toUcs4()) {
+    const QStringView value = QStringView(field).trimmed();
+    if (value.size() > MaxReplyFieldChars)
+        return true;
+    for (const uint c : value.toUcs4()) {
         if (isRefused(c))
             return true;
     }
@@ -41,15 +44,27 @@ QString replyFieldValue(const QString &field)
 
 QString printableReplyText(const QString &text)
 {
+    // Only the beginning is looked at: a text of any length costs no more than the part shown.
     QString out;
-    out.reserve(text.size());
-    const QString lines = QString(text).replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    for (const uint c : lines.toUcs4()) {
+    int shown = 0;
+    int i = 0;
+    for (; i < text.size() && shown < MaxShownReplyChars; ++shown) {
+        uint c = text.at(i).unicode();
+        if (c == '\r' && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n')) {
+            c = '\n';
+            ++i;
+        } else if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(text.at(i), text.at(i + 1));
+            ++i;
+        }
+        ++i;
         if (c != '\n' && c != '\t' && isRefused(c))
             out += QChar(QChar::ReplacementCharacter);
         else
             out += QString::fromUcs4(&c, 1);
     }
+    if (i < text.size())
+        out += QChar(0x2026);
     return out;
 }
 
@@ -63,7 +78,7 @@ ResultReply parseResultReply(const QString &reply)
     if (fields.size() < 7)
         return result;
 
-    result.judgement = fields.at(0).trimmed();
+    result.judgement = replyFieldValue(fields.at(0).trimmed());
     if (result.judgement != QLatin1String("success") && result.judgement != QLatin1String("Pass")
         && result.judgement != QLatin1String("Refer"))
         return result;

@@ -11,12 +11,14 @@
 #include <QThreadPool>
 #include <QUrl>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -80,8 +82,6 @@ struct Lookup
     }
 };
 
-using Framing = NativeHttpUploader::Reply::Framing;
-
 std::string_view trimmed(std::string_view text)
 {
     const char *blanks = " \t\r\n";
@@ -99,49 +99,24 @@ std::string lowered(std::string_view text)
     return out;
 }
 
-// A chunked body from pos: chunk-size [; extension] CR LF, data, CR LF, ..., then the last chunk
-// (size 0), trailer fields (not used) and an empty line. Once the last chunk has come, a peer that
-// closes without the empty line has still sent the whole body.
-Framing decodeChunked(const std::string &bytes, size_t pos, bool closed, std::string &body)
+// A header line "name: value" whose name is a token.
+bool isHeaderField(std::string_view text)
 {
-    for (;;) {
-        const size_t lineEnd = bytes.find("\r\n", pos);
-        if (lineEnd == std::string::npos)
-            return Framing::Partial;
-        std::uint64_t size = 0;
-        size_t i = pos;
-        for (; i < lineEnd && std::isxdigit(static_cast<unsigned char>(bytes[i])); ++i) {
-            if (i - pos >= 15)
-                return Framing::Invalid; // larger than any reply we take
-            const char c = char(std::tolower(static_cast<unsigned char>(bytes[i])));
-            size = size * 16 + std::uint64_t(c <= '9' ? c - '0' : c - 'a' + 10);
-        }
-        if (i == pos)
-            return Framing::Invalid;
-        while (i < lineEnd && (bytes[i] == ' ' || bytes[i] == '\t'))
-            ++i;
-        if (i < lineEnd && bytes[i] != ';')
-            return Framing::Invalid;
-        if (bytes.find_first_of("\r\n", i) < lineEnd)
-            return Framing::Invalid; // a bare CR or LF in the extension
-        pos = lineEnd + 2;
-        if (size == 0) {
-            for (;;) {
-                const size_t end = bytes.find("\r\n", pos);
-                if (end == std::string::npos)
-                    return closed ? Framing::Complete : Framing::Partial;
-                if (end == pos)
-                    return Framing::Complete;
-                pos = end + 2;
-            }
-        }
-        if (bytes.size() - pos < size + 2)
-            return Framing::Partial;
-        if (bytes.compare(size_t(pos + size), 2, "\r\n") != 0)
-            return Framing::Invalid;
-        body.append(bytes, pos, size_t(size));
-        pos += size_t(size) + 2;
-    }
+    const size_t colon = text.find(':');
+    if (colon == 0 || colon == std::string_view::npos)
+        return false;
+    for (const char c : text.substr(0, colon))
+        if (!std::isalnum(static_cast<unsigned char>(c))
+            && std::string_view("!#$%&'*+-.^_`|~").find(c) == std::string_view::npos)
+            return false;
+    return true;
+}
+
+// Where a search for a separator of `width` bytes goes on once the bytes up to `end` held none:
+// a separator may start in the last width - 1 of them.
+size_t resumeAt(size_t from, size_t end, size_t width)
+{
+    return end - from >= width ? end - (width - 1) : from;
 }
 
 } // namespace
@@ -203,9 +178,9 @@ struct NativeHttpUploader::Transfer
     int connectSocket(const addrinfo *addresses, QString &error, qint64 deadline);
     int awaitConnection(int fd, qint64 deadline);
     bool sendAll(int fd, const char *data, qint64 length);
-    std::string receiveResponse(int fd, ReadEnd &end);
-    std::string recvAll(int fd, const std::function<bool()> &stop, ReadEnd &end);
-    void judgeReply(const std::string &bytes, ReadEnd end, UploadResult &result);
+    // Gives the reply's bytes to reader as they come; firstBytes keeps the first of them for the log.
+    ReadEnd receiveResponse(int fd, ReplyReader &reader, std::string &firstBytes);
+    void judgeReply(ReplyReader &reader, ReadEnd end, UploadResult &result);
     void closeSocket();
 
     const quint64 uploadId;
@@ -457,17 +432,18 @@ NativeHttpUploader::UploadResult NativeHttpUploader::Transfer::run(Shared &share
             return;
         }
         qCDebug(lcNetwork) << "[NativeUploader] Waiting for response...";
-        ReadEnd end = ReadEnd::Closed;
-        const std::string reply = receiveResponse(fd, end);
+        ReplyReader reader;
+        std::string firstBytes;
+        const ReadEnd end = receiveResponse(fd, reader, firstBytes);
         UploadTimer::instance().mark(UploadTimer::ResponseReceived,
                                      QStringLiteral("Native socket response received"));
-        if (reply.empty()) {
+        if (reader.received() == 0) {
             result.error = QStringLiteral("No response from server");
             return;
         }
         qCDebug(lcNetwork) << "[NativeUploader] Response received:"
-                           << QString::fromUtf8(reply.data(), int(qMin<size_t>(reply.size(), 200)));
-        judgeReply(reply, end, result);
+                           << QString::fromUtf8(firstBytes.data(), int(firstBytes.size()));
+        judgeReply(reader, end, result);
     };
     transfer();
 
@@ -479,14 +455,16 @@ NativeHttpUploader::UploadResult NativeHttpUploader::Transfer::run(Shared &share
 }
 
 // Only a reply read to the end its framing gives counts; a part of one is never taken for it.
-void NativeHttpUploader::Transfer::judgeReply(const std::string &bytes, ReadEnd end, UploadResult &result)
+void NativeHttpUploader::Transfer::judgeReply(ReplyReader &reader, ReadEnd end, UploadResult &result)
 {
     if (end == ReadEnd::TooLong) {
         qCWarning(lcNetwork) << "[NativeUploader] Reply longer than" << MaxReplyBytes << "bytes, refused";
         result.error = QStringLiteral("Incomplete response from server");
         return;
     }
-    const Reply reply = parseReply(bytes, end == ReadEnd::Closed);
+    if (end == ReadEnd::Closed)
+        reader.close();
+    const Reply &reply = reader.reply();
     if (reply.framing == Reply::Invalid) {
         qCWarning(lcNetwork) << "[NativeUploader] Reply with broken framing refused";
         result.error = QStringLiteral("Invalid response from server");
@@ -498,7 +476,7 @@ void NativeHttpUploader::Transfer::judgeReply(const std::string &bytes, ReadEnd 
             : end == ReadEnd::Cancelled          ? "cancelled"
                                                  : "failed";
         qCWarning(lcNetwork) << "[NativeUploader] Reply cut short: connection" << why << "after"
-                             << bytes.size() << "bytes";
+                             << reader.received() << "bytes";
         result.error = QStringLiteral("Incomplete response from server");
         return;
     }
@@ -713,57 +691,44 @@ bool NativeHttpUploader::Transfer::sendAll(int fd, const char *data, qint64 leng
     return false;
 }
 
-std::string NativeHttpUploader::Transfer::receiveResponse(int fd, ReadEnd &end)
-{
-    return recvAll(
-        fd, [this]() { return cancelled.load(); }, end);
-}
-
 // Reads until the reply's framing is decided, the peer closes, or the read ends otherwise. One
 // byte beyond MaxReplyBytes tells a reply of exactly that size from a longer one.
-std::string NativeHttpUploader::Transfer::recvAll(int fd, const std::function<bool()> &stop, ReadEnd &end)
+NativeHttpUploader::Transfer::ReadEnd
+NativeHttpUploader::Transfer::receiveResponse(int fd, ReplyReader &reader, std::string &firstBytes)
 {
-    std::string reply;
+    const size_t logged = 200;
     std::string buffer(ChunkSize, '\0');
     qint64 lastByteMs = now();
     for (;;) {
-        if (stop && stop()) {
-            end = ReadEnd::Cancelled;
-            break;
-        }
-        const size_t room = qMin(buffer.size(), size_t(MaxReplyBytes) + 1 - reply.size());
+        if (cancelled)
+            return ReadEnd::Cancelled;
+        const size_t room = qMin(buffer.size(), size_t(MaxReplyBytes) + 1 - reader.received());
         const ssize_t n = ::recv(fd, &buffer[0], room, MSG_DONTWAIT);
-        if (n == 0) {
-            end = ReadEnd::Closed;
-            break;
-        }
+        if (n == 0)
+            return ReadEnd::Closed;
         if (n > 0) {
-            reply.append(buffer.data(), size_t(n));
+            if (firstBytes.size() < logged)
+                firstBytes.append(buffer.data(), qMin(size_t(n), logged - firstBytes.size()));
+            reader.feed(buffer.data(), size_t(n));
             lastByteMs = now();
-            if (reply.size() > size_t(MaxReplyBytes)) {
-                end = ReadEnd::TooLong;
-                break;
-            }
-            if (parseReply(reply, false).framing != Reply::Partial) {
-                end = ReadEnd::Framed;
-                break;
-            }
+            if (reader.tooLong())
+                return ReadEnd::TooLong;
+            if (reader.reply().framing != Reply::Partial)
+                return ReadEnd::Framed;
             continue;
         }
         if (errno == EINTR)
             continue;
-        if (errno != EAGAIN && errno != EWOULDBLOCK) {
-            end = ReadEnd::Failed;
-            break;
-        }
+        if (errno != EAGAIN && errno != EWOULDBLOCK)
+            return ReadEnd::Failed;
         // Nothing for the time-out since the last byte ends the read.
         const Wait wait = waitFor(fd, POLLIN, lastByteMs + timeoutMs);
         if (wait == Ready || wait == Idle)
             continue;
-        end = wait == Cancelled ? ReadEnd::Cancelled : wait == TimedOut ? ReadEnd::TimedOut : ReadEnd::Failed;
-        break;
+        return wait == Cancelled ? ReadEnd::Cancelled
+            : wait == TimedOut   ? ReadEnd::TimedOut
+                                 : ReadEnd::Failed;
     }
-    return reply;
 }
 
 void NativeHttpUploader::Transfer::closeSocket()
@@ -802,124 +767,302 @@ std::string NativeHttpUploader::extractBody(const std::string &reply)
 
 NativeHttpUploader::Reply NativeHttpUploader::parseReply(const std::string &bytes, bool closed)
 {
-    Reply reply;
-    const std::string_view http("HTTP/");
-    size_t start = 0;
-    for (;;) {
-        const std::string_view rest = std::string_view(bytes).substr(start);
-        if (rest.substr(0, http.size()) != http) {
-            // Not (yet) a status line. What is no HTTP at all is taken whole once the peer has closed.
-            if (!closed || rest.empty())
-                return reply;
-            const size_t split = rest.find("\r\n\r\n");
-            reply.body = std::string(split == std::string_view::npos ? rest : rest.substr(split + 4));
-            reply.framing = Reply::Complete;
-            return reply;
-        }
-        const size_t headerEnd = rest.find("\r\n\r\n");
-        if (headerEnd == std::string_view::npos) {
-            if (!closed)
-                return reply;
-            // A header that ended before its blank line, with nothing but header fields after the
-            // status line (the last one perhaps cut inside its value), is a reply cut short. Only a
-            // line that is no header field, a body sent without the blank line, makes the header
-            // its own body.
-            const auto isField = [](std::string_view text) {
-                const size_t colon = text.find(':');
-                if (colon == 0 || colon == std::string_view::npos)
-                    return false;
-                for (const char c : text.substr(0, colon))
-                    if (!std::isalnum(static_cast<unsigned char>(c))
-                        && std::string_view("!#$%&'*+-.^_`|~").find(c) == std::string_view::npos)
-                        return false;
-                return true;
-            };
-            bool cutShort = true;
-            size_t line = rest.find("\r\n");
-            while (cutShort && line != std::string_view::npos) {
-                const size_t lineEnd = rest.find("\r\n", line + 2);
-                const std::string_view field = lineEnd == std::string_view::npos
-                    ? rest.substr(line + 2)
-                    : rest.substr(line + 2, lineEnd - line - 2);
-                cutShort = field.empty() || isField(field);
-                line = lineEnd;
-            }
-            if (cutShort)
-                return reply;
-            reply.status = parseStatusCode(std::string(rest));
-            reply.body = std::string(rest);
-            reply.framing = Reply::Complete;
-            return reply;
-        }
-        const std::string_view head = rest.substr(0, headerEnd + 2); // each line with its CR LF
-        const int status = parseStatusCode(std::string(head));
-        const size_t bodyStart = start + headerEnd + 4;
-        if (status >= 100 && status < 200) {
-            start = bodyStart; // an interim reply: the final one follows
-            continue;
-        }
-        reply.status = status;
+    ReplyReader reader(std::numeric_limits<size_t>::max());
+    reader.feed(bytes.data(), bytes.size());
+    if (closed)
+        reader.close();
+    return reader.reply();
+}
 
-        bool hasLength = false;
-        std::uint64_t length = 0;
-        std::string codings;
-        for (size_t line = head.find("\r\n") + 2; line < head.size();) {
-            const size_t lineEnd = head.find("\r\n", line);
-            const std::string_view field = head.substr(line, lineEnd - line);
-            line = lineEnd + 2;
-            const size_t colon = field.find(':');
-            if (colon == std::string_view::npos)
-                continue;
-            const std::string name = lowered(trimmed(field.substr(0, colon)));
-            const std::string_view value = trimmed(field.substr(colon + 1));
-            if (name == "content-length") {
-                if (value.empty() || value.size() > 18
-                    || value.find_first_not_of("0123456789") != std::string_view::npos)
-                    return { Reply::Invalid, status, std::string() };
-                const std::uint64_t v = std::stoull(std::string(value));
-                if (hasLength && v != length)
-                    return { Reply::Invalid, status, std::string() };
-                hasLength = true;
-                length = v;
-            } else if (name == "transfer-encoding") {
-                codings += (codings.empty() ? "" : ",") + lowered(value);
-            }
-        }
-        if (status == 204 || status == 304) {
-            reply.framing = Reply::Complete; // no body, whatever the header says
-            return reply;
-        }
-        if (!codings.empty()) {
-            // Only chunked is understood: any other coding would be left in the body.
-            std::string only;
-            for (size_t i = 0; i <= codings.size();) {
-                const size_t comma = std::min(codings.find(',', i), codings.size());
-                const std::string_view coding = trimmed(std::string_view(codings).substr(i, comma - i));
-                if (!coding.empty()) {
-                    if (!only.empty())
-                        return { Reply::Invalid, status, std::string() };
-                    only = std::string(coding);
-                }
-                i = comma + 1;
-            }
-            if (only != "chunked")
-                return { Reply::Invalid, status, std::string() };
-            reply.framing = decodeChunked(bytes, bodyStart, closed, reply.body);
-            if (reply.framing != Reply::Complete)
-                reply.body.clear();
-            return reply;
-        }
-        if (hasLength) {
-            if (bytes.size() - bodyStart < length)
-                return reply;
-            reply.body = bytes.substr(bodyStart, size_t(length));
-            reply.framing = Reply::Complete;
-            return reply;
-        }
-        if (!closed)
-            return reply;
-        reply.body = bytes.substr(bodyStart); // the body ends with the connection
-        reply.framing = Reply::Complete;
-        return reply;
+NativeHttpUploader::ReplyReader::ReplyReader(size_t maxBytes)
+    : maxBytes(maxBytes)
+{
+}
+
+void NativeHttpUploader::ReplyReader::feed(const char *data, size_t size)
+{
+    if (overflow || stage == Done || size == 0)
+        return;
+    if (size > maxBytes - total) {
+        total = size > std::numeric_limits<size_t>::max() - total ? std::numeric_limits<size_t>::max()
+                                                                  : total + size;
+        overflow = true;
+        buffer = std::string();
+        body = std::string();
+        return;
     }
+    total += size;
+    buffer.append(data, size);
+    advance();
+    // What has been taken goes; the element still being read stays.
+    if (pos > 0) {
+        buffer.erase(0, pos);
+        scan -= pos;
+        pos = 0;
+    }
+}
+
+// Takes what the bytes in the buffer decide, element by element, and keeps the element that has
+// not ended yet for the next piece.
+void NativeHttpUploader::ReplyReader::advance()
+{
+    for (;;) {
+        const size_t avail = buffer.size() - pos;
+        switch (stage) {
+        case Start:
+            // A status line, or no HTTP at all (taken whole once the peer has closed).
+            if (avail < 5)
+                return;
+            stage = buffer.compare(pos, 5, "HTTP/") == 0 ? Head : NotHttp;
+            scan = pos;
+            break;
+        case NotHttp:
+            return;
+        case Head: {
+            const size_t end = buffer.find("\r\n\r\n", scan);
+            if (end == std::string::npos) {
+                scan = resumeAt(pos, buffer.size(), 4);
+                return;
+            }
+            finalHead(end);
+            break;
+        }
+        case Length: {
+            const size_t take = size_t(std::min<std::uint64_t>(left, avail));
+            body.append(buffer, pos, take);
+            pos += take;
+            left -= take;
+            if (left > 0)
+                return;
+            decide(Reply::Complete);
+            return;
+        }
+        case UntilClose:
+            body.append(buffer, pos, avail);
+            pos += avail;
+            return;
+        case ChunkSize: {
+            // chunk-size [; extension] CR LF
+            const size_t lineEnd = buffer.find("\r\n", scan);
+            if (lineEnd == std::string::npos) {
+                scan = resumeAt(pos, buffer.size(), 2);
+                return;
+            }
+            std::uint64_t size = 0;
+            size_t i = pos;
+            for (; i < lineEnd && std::isxdigit(static_cast<unsigned char>(buffer[i])); ++i) {
+                if (i - pos >= 15) {
+                    invalid(); // larger than any reply we take
+                    return;
+                }
+                const char c = char(std::tolower(static_cast<unsigned char>(buffer[i])));
+                size = size * 16 + std::uint64_t(c <= '9' ? c - '0' : c - 'a' + 10);
+            }
+            if (i == pos) {
+                invalid();
+                return;
+            }
+            while (i < lineEnd && (buffer[i] == ' ' || buffer[i] == '\t'))
+                ++i;
+            if ((i < lineEnd && buffer[i] != ';') || buffer.find_first_of("\r\n", i) < lineEnd) {
+                invalid(); // no extension, or a bare CR or LF in it
+                return;
+            }
+            pos = lineEnd + 2;
+            scan = pos;
+            left = size;
+            stage = size == 0 ? Trailer : ChunkData;
+            break;
+        }
+        case ChunkData: {
+            const size_t take = size_t(std::min<std::uint64_t>(left, avail));
+            body.append(buffer, pos, take);
+            pos += take;
+            left -= take;
+            if (left > 0)
+                return;
+            stage = ChunkEnd;
+            break;
+        }
+        case ChunkEnd:
+            if (avail < 2)
+                return;
+            if (buffer.compare(pos, 2, "\r\n") != 0) {
+                invalid();
+                return;
+            }
+            pos += 2;
+            scan = pos;
+            stage = ChunkSize;
+            break;
+        case Trailer: {
+            // Trailer fields (not used) up to an empty line.
+            const size_t end = buffer.find("\r\n", scan);
+            if (end == std::string::npos) {
+                scan = resumeAt(pos, buffer.size(), 2);
+                return;
+            }
+            if (end == pos) {
+                decide(Reply::Complete);
+                return;
+            }
+            pos = end + 2;
+            scan = pos;
+            break;
+        }
+        case Done:
+            return;
+        }
+    }
+}
+
+// The header that ends at headEnd (its blank line): an interim reply is skipped; the final one
+// says how its body is framed.
+void NativeHttpUploader::ReplyReader::finalHead(size_t headEnd)
+{
+    const std::string head = buffer.substr(pos, headEnd + 2 - pos); // each line with its CR LF
+    const int status = parseStatusCode(head);
+    pos = headEnd + 4;
+    scan = pos;
+    if (status >= 100 && status < 200) {
+        stage = Start; // an interim reply: the final one follows
+        return;
+    }
+    result.status = status;
+
+    bool hasLength = false;
+    std::uint64_t length = 0;
+    std::string codings;
+    for (size_t line = head.find("\r\n") + 2; line < head.size();) {
+        const size_t lineEnd = head.find("\r\n", line);
+        const std::string_view field = std::string_view(head).substr(line, lineEnd - line);
+        line = lineEnd + 2;
+        const size_t colon = field.find(':');
+        if (colon == std::string_view::npos)
+            continue;
+        const std::string name = lowered(trimmed(field.substr(0, colon)));
+        const std::string_view value = trimmed(field.substr(colon + 1));
+        if (name == "content-length") {
+            if (value.empty() || value.size() > 18
+                || value.find_first_not_of("0123456789") != std::string_view::npos) {
+                invalid();
+                return;
+            }
+            const std::uint64_t v = std::stoull(std::string(value));
+            if (hasLength && v != length) {
+                invalid();
+                return;
+            }
+            hasLength = true;
+            length = v;
+        } else if (name == "transfer-encoding") {
+            codings += (codings.empty() ? "" : ",") + lowered(value);
+        }
+    }
+    if (status == 204 || status == 304) {
+        decide(Reply::Complete); // no body, whatever the header says
+        return;
+    }
+    if (!codings.empty()) {
+        // Only chunked is understood: any other coding would be left in the body.
+        std::string only;
+        for (size_t i = 0; i <= codings.size();) {
+            const size_t comma = std::min(codings.find(',', i), codings.size());
+            const std::string_view coding = trimmed(std::string_view(codings).substr(i, comma - i));
+            if (!coding.empty()) {
+                if (!only.empty()) {
+                    invalid();
+                    return;
+                }
+                only = std::string(coding);
+            }
+            i = comma + 1;
+        }
+        if (only != "chunked") {
+            invalid();
+            return;
+        }
+        stage = ChunkSize;
+        return;
+    }
+    if (hasLength) {
+        left = length;
+        stage = Length;
+        return;
+    }
+    stage = UntilClose; // the body ends with the connection
+}
+
+void NativeHttpUploader::ReplyReader::close()
+{
+    if (overflow || stage == Done)
+        return;
+    const std::string_view rest = std::string_view(buffer).substr(pos);
+    switch (stage) {
+    case Start:
+    case NotHttp: {
+        // What is no HTTP at all is taken whole, its body after a blank line if it has one.
+        if (rest.empty()) {
+            decide(Reply::Partial);
+            return;
+        }
+        const size_t split = rest.find("\r\n\r\n");
+        body = std::string(split == std::string_view::npos ? rest : rest.substr(split + 4));
+        decide(Reply::Complete);
+        return;
+    }
+    case Head: {
+        // A header that ended before its blank line, with nothing but header fields after the
+        // status line (the last one perhaps cut inside its value), is a reply cut short. Only a
+        // line that is no header field, a body sent without the blank line, makes the header its
+        // own body.
+        bool cutShort = true;
+        size_t line = rest.find("\r\n");
+        while (cutShort && line != std::string_view::npos) {
+            const size_t lineEnd = rest.find("\r\n", line + 2);
+            const std::string_view field = lineEnd == std::string_view::npos
+                ? rest.substr(line + 2)
+                : rest.substr(line + 2, lineEnd - line - 2);
+            cutShort = field.empty() || isHeaderField(field);
+            line = lineEnd;
+        }
+        if (cutShort) {
+            decide(Reply::Partial);
+            return;
+        }
+        result.status = parseStatusCode(std::string(rest));
+        body = std::string(rest);
+        decide(Reply::Complete);
+        return;
+    }
+    case UntilClose:
+    case Trailer:
+        // The body ends with the connection; after the last chunk, the trailer may end with it.
+        decide(Reply::Complete);
+        return;
+    case Length:
+    case ChunkSize:
+    case ChunkData:
+    case ChunkEnd:
+    case Done:
+        decide(Reply::Partial);
+        return;
+    }
+}
+
+void NativeHttpUploader::ReplyReader::decide(Reply::Framing framing)
+{
+    result.framing = framing;
+    if (framing == Reply::Complete)
+        result.body = std::move(body);
+    body = std::string();
+    buffer = std::string();
+    pos = 0;
+    scan = 0;
+    stage = Done;
+}
+
+void NativeHttpUploader::ReplyReader::invalid()
+{
+    decide(Reply::Invalid);
 }

@@ -3,6 +3,7 @@
 #include <QMap>
 #include <QObject>
 #include <QString>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -63,6 +64,52 @@ public:
     };
     // closed: the peer ended the connection after these bytes.
     static Reply parseReply(const std::string &bytes, bool closed);
+
+    // Reads a reply as its bytes arrive, piece by piece: the framing's state is kept between the
+    // pieces, so that each byte is looked at about once however the reply is cut, and after every
+    // piece the reply reads as parseReply would read all the bytes so far. Once the framing has
+    // decided, later bytes are not looked at. More than maxBytes is refused (tooLong), never read.
+    class ReplyReader
+    {
+    public:
+        explicit ReplyReader(size_t maxBytes = MaxReplyBytes);
+        void feed(const char *data, size_t size);
+        // The peer ended the connection after the bytes fed.
+        void close();
+        // Partial until the framing decides; the body only once Complete.
+        const Reply &reply() const { return result; }
+        size_t received() const { return total; }
+        bool tooLong() const { return overflow; }
+
+    private:
+        enum Stage {
+            Start,
+            Head,
+            NotHttp,
+            Length,
+            UntilClose,
+            ChunkSize,
+            ChunkData,
+            ChunkEnd,
+            Trailer,
+            Done
+        };
+        void advance();
+        void finalHead(size_t headEnd);
+        void decide(Reply::Framing framing);
+        void invalid();
+
+        const size_t maxBytes;
+        size_t total = 0;
+        bool overflow = false;
+        Stage stage = Start;
+        std::string buffer; // bytes not yet taken; the element being read starts at pos
+        size_t pos = 0;
+        size_t scan = 0; // where the search for the element's end goes on
+        std::uint64_t left = 0; // bytes still to come of the body or of the chunk
+        std::string body;
+        Reply result;
+    };
 
     explicit NativeHttpUploader(QObject *parent = nullptr);
     ~NativeHttpUploader() override;

@@ -325,7 +325,7 @@ void VisionScreeningUploader::onNativeUploadFinished(const NativeHttpUploader::U
     qCDebug(lcNetwork) << "  HTTP Status:" << result.httpStatus;
     qCDebug(lcNetwork) << "  Upload Time:" << result.uploadTimeMs << "ms";
     qCDebug(lcNetwork) << "  Upload Speed:" << result.speedKBps << "KB/s";
-    qCDebug(lcNetwork) << "  Response:" << result.response;
+    qCDebug(lcNetwork) << "  Response:" << printableReplyText(result.response);
 
     VisionResult vision;
     vision.rawResponse = printableReplyText(result.response);
@@ -338,7 +338,8 @@ void VisionScreeningUploader::onNativeUploadFinished(const NativeHttpUploader::U
         qCDebug(lcNetwork) << "[VisionScreeningUploader] Upload successful (Native)";
         emit uploadFinished(vision);
     } else {
-        qCWarning(lcNetwork) << "[VisionScreeningUploader] Server returned error:" << result.response;
+        qCWarning(lcNetwork) << "[VisionScreeningUploader] Server returned error:"
+                             << printableReplyText(result.response);
         emit uploadFailed(printableReplyText(result.response));
     }
 }
@@ -349,7 +350,7 @@ void VisionScreeningUploader::onNativeUploadFailed(const QString &errorMsg, quin
         qCDebug(lcNetwork) << "[VisionScreeningUploader] Upload was cancelled, ignoring failure";
         return;
     }
-    qCWarning(lcNetwork) << "[VisionScreeningUploader] Native upload failed:" << errorMsg;
+    qCWarning(lcNetwork) << "[VisionScreeningUploader] Native upload failed:" << printableReplyText(errorMsg);
     int attempt = 0;
     int maxRetries = 0;
     int delayMs = 0;
@@ -384,10 +385,12 @@ bool VisionScreeningUploader::parseResponse(const QString &response, VisionResul
     if (parts.size() < 7) {
         qCWarning(lcNetwork) << "[VisionScreeningUploader] Parse error: Invalid field count" << parts.size()
                              << "(expected ≥7)";
-        qCWarning(lcNetwork) << "[VisionScreeningUploader] Response:" << response;
+        qCWarning(lcNetwork) << "[VisionScreeningUploader] Response:" << printableReplyText(response);
         return false;
     }
-    result.judgement = parts.at(0).trimmed();
+    // A server's text of any length stays out of the record: a judgement that is none of the three
+    // is kept as a malformed field reads.
+    result.judgement = replyFieldValue(parts.at(0).trimmed());
     if (result.judgement != QLatin1String("success") && result.judgement != QLatin1String("Pass")
         && result.judgement != QLatin1String("Refer")) {
         result.success = false;
@@ -396,14 +399,14 @@ bool VisionScreeningUploader::parseResponse(const QString &response, VisionResul
         return false;
     }
     result.success = true;
-    // A field holding bytes that are no text is a malformed value ("ERR"): such bytes never reach a
-    // page or a record.
+    // A field holding bytes that are no text, or more of them than any value has, is a malformed
+    // value ("ERR"): it never reaches a page, a record or a report.
     const auto value = [&parts](int index) {
         const QString field = parts.at(index).trimmed();
         if (!isMalformedReplyField(field))
             return field;
         qCWarning(lcNetwork) << "[VisionScreeningUploader] Validation warning: Malformed field" << index
-                             << field;
+                             << printableReplyText(field) << "of" << field.size() << "characters";
         return replyFieldValue(field);
     };
     result.leftSphere = value(1);
@@ -425,11 +428,11 @@ bool VisionScreeningUploader::parseResponse(const QString &response, VisionResul
     parts.at(1).toDouble(&ok);
     if (!ok)
         qCWarning(lcNetwork) << "[VisionScreeningUploader] Validation warning: Invalid left sphere value"
-                             << parts.at(1);
+                             << printableReplyText(parts.at(1));
     parts.at(2).toDouble(&ok);
     if (!ok)
         qCWarning(lcNetwork) << "[VisionScreeningUploader] Validation warning: Invalid right sphere value"
-                             << parts.at(2);
+                             << printableReplyText(parts.at(2));
 
     qCDebug(lcNetwork) << "[VisionScreeningUploader] Successfully parsed response:";
     qCDebug(lcNetwork) << "  Judgement:" << result.judgement;

@@ -45,6 +45,7 @@ private Q_SLOTS:
 
     void parseResultReply_data();
     void parseResultReply();
+    void replyTextsOfAnyLength();
 };
 
 void TestSharedFunctions::regionCode_data()
@@ -584,6 +585,36 @@ void TestSharedFunctions::parseResultReply()
              values);
     if (fields >= 7)
         QCOMPARE(r.judgement, reply.section(QLatin1Char(','), 0, 0).trimmed());
+}
+
+// A field longer than any value is malformed wherever it stands; a server's text shown in a box
+// is its beginning, cut between whole characters.
+void TestSharedFunctions::replyTextsOfAnyLength()
+{
+    const ResultReply values
+        = ::parseResultReply(QStringLiteral("Pass,-0.5000000000000,+0.25000000000000,3,4,")
+                             + QString(1000000, QLatin1Char('6')) + QStringLiteral(",10,20"));
+    QVERIFY(values.ok);
+    QCOMPARE(QStringList({ values.leftSphere, values.rightSphere, values.leftCylinder, values.rightCylinder,
+                           values.ipd, values.leftAxis, values.rightAxis }),
+             QStringList({ "-0.5000000000000", "ERR", "3", "4", "ERR", "10", "20" }));
+    const ResultReply judgement
+        = ::parseResultReply(QString(1000000, QLatin1Char('P')) + QStringLiteral(",1,2,3,4,5,6"));
+    QVERIFY(!judgement.ok);
+    QVERIFY(!judgement.judgementKnown);
+    QCOMPARE(judgement.judgement, QStringLiteral("ERR"));
+
+    const QString ellipsis(QChar(0x2026));
+    QCOMPARE(printableReplyText(QString(1000000, QLatin1Char('b'))),
+             QString(200, QLatin1Char('b')) + ellipsis);
+    QCOMPARE(printableReplyText(QString(200, QLatin1Char('b'))), QString(200, QLatin1Char('b')));
+    // A line break sent as CR LF is one character; a character outside the BMP stays whole.
+    QCOMPARE(printableReplyText(QString(99, QLatin1Char('a')) + QStringLiteral("\r\n")
+                                + QString(100, QLatin1Char('b'))),
+             QString(99, QLatin1Char('a')) + QLatin1Char('\n') + QString(100, QLatin1Char('b')));
+    const QString smile = QString::fromUcs4(U"\U0001F600");
+    QCOMPARE(printableReplyText(QString(199, QLatin1Char('a')) + smile + QLatin1Char('z')),
+             QString(199, QLatin1Char('a')) + smile + ellipsis);
 }
 
 QTEST_GUILESS_MAIN(TestSharedFunctions)

@@ -156,6 +156,9 @@ private slots:
     void destroyedDuringTransfer();
     void statusAndBodyParsing_data();
     void statusAndBodyParsing();
+    void readerKeepsTheFramingHoweverTheReplyIsCut_data();
+    void readerKeepsTheFramingHoweverTheReplyIsCut();
+    void readerRefusesMoreThanItsCap();
 };
 
 void TestNativeHttpUploader::exactRequestBytes()
@@ -902,6 +905,126 @@ void TestNativeHttpUploader::statusAndBodyParsing()
     QFETCH(QByteArray, body);
     QCOMPARE(NativeHttpUploader::parseStatusCode(reply.toStdString()), status);
     QCOMPARE(QByteArray::fromStdString(NativeHttpUploader::extractBody(reply.toStdString())), body);
+}
+
+Q_DECLARE_METATYPE(NativeHttpUploader::Reply::Framing)
+
+void TestNativeHttpUploader::readerKeepsTheFramingHoweverTheReplyIsCut_data()
+{
+    using Reply = NativeHttpUploader::Reply;
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("closes"); // the peer closes after the last byte
+    QTest::addColumn<Reply::Framing>("framing");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    const QByteArray ok = "HTTP/1.1 200 OK\r\n";
+    const QByteArray chunked = ok + "Transfer-Encoding: chunked\r\n\r\n";
+
+    QTest::newRow("length") << ok + "Content-Length: 36\r\n\r\n" + line << false << Reply::Complete << 200
+                            << line;
+    QTest::newRow("length, more bytes than announced")
+        << ok + "Content-Length: 4\r\n\r\n" + line << false << Reply::Complete << 200 << line.left(4);
+    QTest::newRow("length, closed inside the body")
+        << ok + "Content-Length: 36\r\n\r\n" + cutLine << true << Reply::Partial << 200 << QByteArray();
+    QTest::newRow("body until the close") << ok + "\r\n" + line << true << Reply::Complete << 200 << line;
+    QTest::newRow("body until the close, still open")
+        << ok + "\r\n" + line << false << Reply::Partial << 200 << QByteArray();
+    QTest::newRow("chunked, extensions and trailers") << chunked + "12;a=b\r\n" + line.left(18) + "\r\n12\r\n"
+            + line.mid(18) + "\r\n000 ; last\r\nX-A: b\r\n\r\n"
+                                                      << false << Reply::Complete << 200 << line;
+    QTest::newRow("chunked, closed inside the trailer")
+        << chunked + "24\r\n" + line + "\r\n0\r\nX-A: b" << true << Reply::Complete << 200 << line;
+    QTest::newRow("chunked, closed inside a chunk")
+        << chunked + "24\r\n" + cutLine << true << Reply::Partial << 200 << QByteArray();
+    QTest::newRow("chunked, size of 16 hex digits")
+        << chunked + "0000000000000024\r\n" + line + "\r\n0\r\n\r\n"
+        << false << Reply::Invalid << 200 << QByteArray();
+    QTest::newRow("chunked, data longer than its size") << chunked + "20\r\n" + line + "\r\n0\r\n\r\n"
+                                                        << false << Reply::Invalid << 200 << QByteArray();
+    QTest::newRow("chunked, bare LF in an extension") << chunked + "24;a\nb\r\n" + line + "\r\n0\r\n\r\n"
+                                                      << false << Reply::Invalid << 200 << QByteArray();
+    QTest::newRow("100 and 102, then 500")
+        << QByteArray("HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 102 Processing\r\nX: y\r\n\r\n"
+                      "HTTP/1.1 500 Internal\r\nContent-Length: 4\r\n\r\nboom")
+        << false << Reply::Complete << 500 << QByteArray("boom");
+    QTest::newRow("100 Continue, then closed")
+        << QByteArray("HTTP/1.1 100 Continue\r\n\r\n") << true << Reply::Partial << 0 << QByteArray();
+    QTest::newRow("header cut inside a value, closed")
+        << ok + "Server: scr" << true << Reply::Partial << 0 << QByteArray();
+    QTest::newRow("body without the blank line, closed")
+        << ok + line << true << Reply::Complete << 200 << ok + line;
+    QTest::newRow("LF line ends, closed")
+        << "HTTP/1.1 200 OK\nContent-Length: 36\n\n" + line << true << Reply::Partial << 0 << QByteArray();
+    QTest::newRow("two lengths") << ok + "Content-Length: 35\r\nContent-Length: 36\r\n\r\n" + line << false
+                                 << Reply::Invalid << 200 << QByteArray();
+    QTest::newRow("two codings") << ok + "Transfer-Encoding: gzip, chunked\r\n\r\n" + line << false
+                                 << Reply::Invalid << 200 << QByteArray();
+    QTest::newRow("204 ends at its header")
+        << QByteArray("HTTP/1.1 204 No Content\r\nContent-Length: 9\r\n\r\nleft") << false << Reply::Complete
+        << 204 << QByteArray();
+    QTest::newRow("not HTTP, closed") << "hello\r\n\r\n" + line << true << Reply::Complete << 0 << line;
+}
+
+// After every piece the reader reads the reply as it reads the bytes so far in one piece; a receive
+// loop stops once the framing has decided.
+void TestNativeHttpUploader::readerKeepsTheFramingHoweverTheReplyIsCut()
+{
+    using Reply = NativeHttpUploader::Reply;
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, closes);
+    QFETCH(Reply::Framing, framing);
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    const std::string all = bytes.toStdString();
+    const auto read = [&](const std::vector<size_t> &cuts) {
+        NativeHttpUploader::ReplyReader reader;
+        size_t from = 0;
+        for (size_t i = 0; i <= cuts.size() && reader.reply().framing == Reply::Partial; ++i) {
+            const size_t to = i < cuts.size() ? cuts[i] : all.size();
+            reader.feed(all.data() + from, to - from);
+            if (reader.reply().framing == Reply::Partial) {
+                const Reply sofar = NativeHttpUploader::parseReply(all.substr(0, to), false);
+                if (sofar.framing != Reply::Partial)
+                    return std::string("undecided after ") + std::to_string(to) + " bytes";
+            }
+            from = to;
+        }
+        if (closes)
+            reader.close();
+        const Reply r = reader.reply();
+        if (r.framing != framing || r.status != status || r.body != body.toStdString())
+            return "framing " + std::to_string(r.framing) + ", status " + std::to_string(r.status) + ", body "
+                + r.body;
+        return std::string();
+    };
+    QCOMPARE(QString::fromStdString(read({})), QString());
+    std::vector<size_t> bytewise;
+    for (size_t at = 1; at < all.size(); ++at) {
+        QCOMPARE(QString::fromStdString(read({ at })), QString());
+        bytewise.push_back(at);
+    }
+    QCOMPARE(QString::fromStdString(read(bytewise)), QString());
+    const Reply whole = NativeHttpUploader::parseReply(all, closes);
+    QCOMPARE(whole.framing, framing);
+    QCOMPARE(QByteArray::fromStdString(whole.body), body);
+}
+
+void TestNativeHttpUploader::readerRefusesMoreThanItsCap()
+{
+    const std::string reply = "HTTP/1.1 200 OK\r\nContent-Length: 36\r\n\r\n" + line.toStdString();
+    NativeHttpUploader::ReplyReader exact(reply.size());
+    exact.feed(reply.data(), reply.size());
+    QVERIFY(!exact.tooLong());
+    QCOMPARE(exact.reply().framing, NativeHttpUploader::Reply::Complete);
+
+    // The byte after the cap is refused even where the reply ends before it.
+    NativeHttpUploader::ReplyReader over(reply.size() - 1);
+    over.feed(reply.data(), 10);
+    QVERIFY(!over.tooLong());
+    over.feed(reply.data() + 10, reply.size() - 10);
+    QVERIFY(over.tooLong());
+    QCOMPARE(over.reply().framing, NativeHttpUploader::Reply::Partial);
+    QVERIFY(over.reply().body.empty());
 }
 
 QTEST_GUILESS_MAIN(TestNativeHttpUploader)

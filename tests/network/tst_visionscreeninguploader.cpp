@@ -3,6 +3,8 @@
 
 #include "logcapture.h"
 #include "rawhttppeer.h"
+#include "resultreply.h"
+#include "screeningresult.h"
 #include "screeningserver.h"
 #include "tempdeviceroot.h"
 #include "visionscreeninguploader.h"
@@ -99,6 +101,10 @@ private slots:
     void replyNotReadWholeIsRetried();
     void serverTextShownWithoutControlCharacters_data();
     void serverTextShownWithoutControlCharacters();
+    void valueOfAnyLengthReadsErr_data();
+    void valueOfAnyLengthReadsErr();
+    void serverTextOfAnyLengthShownShort_data();
+    void serverTextOfAnyLengthShownShort();
     void refusals_data();
     void refusals();
     void busyLeavesRunningUploadAlone();
@@ -329,6 +335,117 @@ void TestVisionScreeningUploader::serverTextShownWithoutControlCharacters()
     uploader->uploadVideo(video);
     QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, 30000);
     QCOMPARE(failed.at(0).at(0).toString(), shown);
+}
+
+void TestVisionScreeningUploader::valueOfAnyLengthReadsErr_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QStringList>("raw"); // LS, RS, LC, RC, ipd, axisL, axisR
+    QTest::addColumn<QStringList>("shown"); // LS, RS, LC, RC, axisL, axisR
+    const QByteArray million(1000000, '6');
+
+    QTest::newRow("pupil distance of a million digits")
+        << "Pass,0.50,0.25,-0.75,-1.00," + million + ",90,180"
+        << QStringList { "0.50", "0.25", "-0.75", "-1.00", "ERR", "90", "180" }
+        << QStringList { "+0.50", "+0.25", "-0.75", "-1.00", "95", "175" };
+    QTest::newRow("axis of a million digits, seven fields")
+        << "Refer,-1.25,-0.50,-0.75,-1.00," + million + ",180"
+        << QStringList { "-1.25", "-0.50", "-0.75", "-1.00", "0", "ERR", "180" }
+        << QStringList { "-1.25", "-0.50", "-0.75", "-1.00", "ERR", "175" };
+    QTest::newRow("16 characters are a value, 17 are none")
+        << QByteArray("Pass,-0.5000000000000,+0.25000000000000,-0.75,-1.00,62,90,180")
+        << QStringList { "-0.5000000000000", "ERR", "-0.75", "-1.00", "62", "90", "180" }
+        << QStringList { "-0.50", "ERR", "-0.75", "-1.00", "95", "175" };
+    QByteArray everyValueLong = "Pass";
+    for (int i = 0; i < 7; ++i)
+        everyValueLong += ',' + QByteArray(100000, '1');
+    QTest::newRow("every value long")
+        << everyValueLong << QStringList { "ERR", "ERR", "ERR", "ERR", "ERR", "ERR", "ERR" }
+        << QStringList { "ERR", "ERR", "ERR", "ERR", "ERR", "ERR" };
+    const QByteArray blanks(500, ' ');
+    QTest::newRow("blanks around a value do not count")
+        << "Pass,0.50,0.25,-0.75,-1.00," + blanks + "62" + blanks + ",90,180"
+        << QStringList { "0.50", "0.25", "-0.75", "-1.00", "62", "90", "180" }
+        << QStringList { "+0.50", "+0.25", "-0.75", "-1.00", "95", "175" };
+}
+
+// A reply line from the server whose values are longer than any value: each reads "ERR" in the
+// result, on the page and in the history line made from it, which stay as short as ever.
+void TestVisionScreeningUploader::valueOfAnyLengthReadsErr()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(QStringList, raw);
+    QFETCH(QStringList, shown);
+    QVERIFY(line.size() < NativeHttpUploader::MaxReplyBytes - 200);
+    RawHttpPeer peer({ RawHttpPeer::answer({ RawHttpPeer::send(RawHttpPeer::reply(200, line)) }) });
+    QVERIFY(peer.isValid());
+    usePort(peer.port());
+    auto uploader = makeUploader(0);
+    LogCapture log;
+    QSignalSpy finished(uploader.get(), &VisionScreeningUploader::uploadFinished);
+    QSignalSpy failed(uploader.get(), &VisionScreeningUploader::uploadFailed);
+    uploader->uploadVideo(video);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count() + failed.count(), 1, 30000);
+    QCOMPARE(failed.count(), 0);
+    const Result r = finished.at(0).at(0).value<Result>();
+    QCOMPARE(QStringList({ r.leftSphere, r.rightSphere, r.leftCylinder, r.rightCylinder, r.ipd, r.leftAxis,
+                           r.rightAxis }),
+             raw);
+    QCOMPARE(QStringList({ r.displayLeftSphere, r.displayRightSphere, r.displayLeftCylinder,
+                           r.displayRightCylinder, r.displayLeftAxis, r.displayRightAxis }),
+             shown);
+    QVERIFY2(r.rawResponse.size() <= MaxShownReplyChars + 1,
+             qPrintable(QString::number(r.rawResponse.size())));
+    QVERIFY(line.startsWith(r.rawResponse.left(MaxShownReplyChars).toLatin1()));
+
+    // The result as the result page makes it: its display texts and the pupil distance.
+    ScreeningResult result;
+    result.person = { QStringLiteral("Ann Page"), false, QStringLiteral("2019-05-01") };
+    result.rightSphere = r.displayRightSphere;
+    result.rightCylinder = r.displayRightCylinder;
+    result.rightAxis = r.displayRightAxis;
+    result.leftSphere = r.displayLeftSphere;
+    result.leftCylinder = r.displayLeftCylinder;
+    result.leftAxis = r.displayLeftAxis;
+    result.ipd = r.ipd;
+    result.time = QDateTime(QDate(2026, 2, 3), QTime(9, 41));
+    const QString record = result.record().toLine();
+    QVERIFY2(record.size() < 120, qPrintable(record.left(200)));
+    for (const LogCapture::Line &l : log.lines())
+        QVERIFY2(l.text.size() < 1000, qPrintable(l.text.left(200)));
+}
+
+void TestVisionScreeningUploader::serverTextOfAnyLengthShownShort_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<QString>("shown");
+    const QString ellipsis(QChar(0x2026));
+    QTest::newRow("judgement of a million characters")
+        << RawHttpPeer::reply(200, QByteArray(1000000, 'P') + ",1,2,3,4,5,6") << QString(200, 'P') + ellipsis;
+    QTest::newRow("500 with a million characters")
+        << RawHttpPeer::reply(500, QByteArray(1000000, 'b')) << QString(200, 'b') + ellipsis;
+    QTest::newRow("500 with 200 characters")
+        << RawHttpPeer::reply(500, QByteArray(200, 'b')) << QString(200, 'b');
+    QTest::newRow("200 unparsable with 201 characters")
+        << RawHttpPeer::reply(200, QByteArray(201, 'x')) << QString(200, 'x') + ellipsis;
+}
+
+// What a box shows of a server's text (a refused reply line, an error body) is its beginning.
+void TestVisionScreeningUploader::serverTextOfAnyLengthShownShort()
+{
+    QFETCH(QByteArray, reply);
+    QFETCH(QString, shown);
+    RawHttpPeer peer({ RawHttpPeer::answer({ RawHttpPeer::send(reply) }) });
+    QVERIFY(peer.isValid());
+    usePort(peer.port());
+    auto uploader = makeUploader(0);
+    LogCapture log;
+    QSignalSpy failed(uploader.get(), &VisionScreeningUploader::uploadFailed);
+    uploader->uploadVideo(video);
+    QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, 30000);
+    QCOMPARE(failed.at(0).at(0).toString(), shown);
+    for (const LogCapture::Line &l : log.lines())
+        QVERIFY2(l.text.size() < 1000, qPrintable(l.text.left(200)));
 }
 
 void TestVisionScreeningUploader::refusals_data()
