@@ -25,6 +25,15 @@ QString translated(const QString &text)
     return QCoreApplication::translate("EmailSenderWorker", text.toUtf8().constData());
 }
 
+// The record's gender and judgement pass through the translator too, but the reports keep the
+// stored words in every language: the catalogues leave them in English.
+[[maybe_unused]] const char *const recordWords[] = {
+    QT_TRANSLATE_NOOP("EmailSenderWorker", "Male"),
+    QT_TRANSLATE_NOOP("EmailSenderWorker", "Female"),
+    QT_TRANSLATE_NOOP("EmailSenderWorker", "Pass"),
+    QT_TRANSLATE_NOOP("EmailSenderWorker", "Refer"),
+};
+
 QString judgementClass(const QString &judgement)
 {
     return judgement == QLatin1String("Pass") ? QStringLiteral("judgement-pass")
