@@ -245,6 +245,8 @@ QString blankComments(const QString &code)
         } else if (c == QLatin1Char('R') && i + 1 < out.size() && out[i + 1] == QLatin1Char('"')
                    && (i == 0 || !(out[i - 1].isLetterOrNumber() || out[i - 1] == QLatin1Char('_')))) {
             const int open = out.indexOf(QLatin1Char('('), i);
+            if (open < 0)
+                break;
             const QString delimiter = out.mid(i + 2, open - i - 2);
             const int end = out.indexOf(QLatin1Char(')') + delimiter + QLatin1Char('"'), open);
             const int stop = end < 0 ? out.size() : end + delimiter.size() + 2;

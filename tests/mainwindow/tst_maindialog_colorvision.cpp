@@ -156,7 +156,9 @@ void TestMainDialogColorVision::theSameButtonOnEveryPlateIsNoPass()
             = [dlg](const char *name) { return dlg->findChild<QLabel *>(QLatin1String(name))->text(); };
         auto *stack = dlg->findChild<QStackedWidget *>(QStringLiteral("stackedWidget"));
         auto *button = dlg->findChild<QPushButton *>(QStringLiteral("buttonOption%1").arg(position));
-        while (stack->currentWidget()->objectName() == QLatin1String("pageTest")) {
+        // Next on every plate, the last one leading to the result (a bound, should it not).
+        for (int plate = 0; plate < 20 && stack->currentWidget()->objectName() == QLatin1String("pageTest");
+             ++plate) {
             // A plate with fewer options is left unanswered.
             if (button->isVisibleTo(dlg)) {
                 pressed << button->property("cvtOption").toString();
