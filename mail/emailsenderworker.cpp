@@ -25,6 +25,15 @@ QString translated(const QString &text)
     return QCoreApplication::translate("EmailSenderWorker", text.toUtf8().constData());
 }
 
+// The record's gender and judgement pass through the translator too, but the reports keep the
+// stored words in every language: the catalogues leave them in English.
+[[maybe_unused]] const char *const recordWords[] = {
+    QT_TRANSLATE_NOOP("EmailSenderWorker", "Male"),
+    QT_TRANSLATE_NOOP("EmailSenderWorker", "Female"),
+    QT_TRANSLATE_NOOP("EmailSenderWorker", "Pass"),
+    QT_TRANSLATE_NOOP("EmailSenderWorker", "Refer"),
+};
+
 QString judgementClass(const QString &judgement)
 {
     return judgement == QLatin1String("Pass") ? QStringLiteral("judgement-pass")
@@ -304,7 +313,6 @@ void EmailSenderWorker::runReport(const Job &job)
     qCDebug(lcMail) << "[EmailSender] Video path:" << job.videoPath;
     emit sendStarted();
     clearCancel();
-    const QString base = reportBaseName(record);
     if (pdfData.isEmpty()) {
         qCWarning(lcMail) << "[EmailSender] Empty PDF data";
         emit sendFinished(false, tr("Failed to read PDF report file"));
@@ -317,7 +325,7 @@ void EmailSenderWorker::runReport(const Job &job)
         return;
     }
     QList<MailAttachment> attachments;
-    const QString pdfName = QStringLiteral("%1.pdf").arg(base);
+    const QString pdfName = reportFileName(record, QStringLiteral("pdf"));
     attachments.append({ pdfData, pdfName, QStringLiteral("application/pdf"), QString() });
     qCDebug(lcMail) << "[EmailSender] PDF attachment:" << pdfName << "(" << formatFileSize(pdfData.size())
                     << ")";
@@ -327,7 +335,7 @@ void EmailSenderWorker::runReport(const Job &job)
             QString suffix = QFileInfo(job.videoPath).suffix();
             if (suffix.isEmpty())
                 suffix = QStringLiteral("avi");
-            const QString videoName = QStringLiteral("%1.%2").arg(base, suffix);
+            const QString videoName = reportFileName(record, suffix);
             const QString type = job.videoPath.endsWith(QLatin1String(".mp4"), Qt::CaseInsensitive)
                 ? QStringLiteral("video/mp4")
                 : QStringLiteral("video/x-msvideo");
@@ -388,7 +396,7 @@ void EmailSenderWorker::runSingle(const Job &job)
         QString suffix = QFileInfo(job.videoPath).suffix();
         if (suffix.isEmpty())
             suffix = QStringLiteral("avi");
-        const QString videoName = QStringLiteral("%1.%2").arg(reportBaseName(record), suffix);
+        const QString videoName = reportFileName(record, suffix);
         qCDebug(lcMail) << "[EmailSender] Generated attachment filename:" << videoName;
         attachments.append(
             { QByteArray(), videoName, QStringLiteral("application/octet-stream"), job.videoPath });

@@ -286,7 +286,7 @@ QByteArray PdfReportGenerator::generatePdfData(const TestRecord &record)
 
 QString PdfReportGenerator::reportFilePath(const TestRecord &record)
 {
-    return QStringLiteral("/mnt/UDISK/CAMCFG/reports/%1.pdf").arg(reportBaseName(record));
+    return QStringLiteral("/mnt/UDISK/CAMCFG/reports/") + reportFileName(record, QStringLiteral("pdf"));
 }
 
 QString PdfReportGenerator::writePdfFile(const TestRecord &record, const QString &outputPath)

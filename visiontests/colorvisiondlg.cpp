@@ -31,8 +31,26 @@ constexpr int confirmButton = 2;
 const char *const correctColour = "rgb(50,227,233)";
 const char *const wrongColour = "rgb(204,0,0)";
 const char *const greyColour = "rgb(136,138,133)";
-const char *const deficiencyText = "Color Vision Deficiency";
-const char *const normalText = "Normal Color Vision";
+// The stored conclusions, shown translated in the history.
+const char *const deficiencyText = QT_TRANSLATE_NOOP("ColorVisionDlg", "Color Vision Deficiency");
+const char *const normalText = QT_TRANSLATE_NOOP("ColorVisionDlg", "Normal Color Vision");
+
+// The other texts that reach the dialog from outside its code and are shown translated: the
+// figure plates' answers of the configuration (a number answer is shown as written) and the
+// stored genders.
+[[maybe_unused]] const char *const outsideTexts[] = {
+    QT_TRANSLATE_NOOP("ColorVisionDlg", "Nothing"),
+    QT_TRANSLATE_NOOP("ColorVisionDlg", "Can't tell"),
+    QT_TRANSLATE_NOOP("ColorVisionDlg", "Circle"),
+    QT_TRANSLATE_NOOP("ColorVisionDlg", "Circle triangle"),
+    QT_TRANSLATE_NOOP("ColorVisionDlg", "Scissors circle"),
+    QT_TRANSLATE_NOOP("ColorVisionDlg", "Square"),
+    QT_TRANSLATE_NOOP("ColorVisionDlg", "Square Triangle"),
+    QT_TRANSLATE_NOOP("ColorVisionDlg", "Teapot"),
+    QT_TRANSLATE_NOOP("ColorVisionDlg", "Triangle"),
+    QT_TRANSLATE_NOOP("ColorVisionDlg", "Male"),
+    QT_TRANSLATE_NOOP("ColorVisionDlg", "Female"),
+};
 
 QString translated(const QString &source)
 {

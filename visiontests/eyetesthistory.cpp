@@ -21,6 +21,14 @@ namespace {
 constexpr int checkColumnWidth = 64;
 constexpr int rowHeight = 48;
 constexpr int shownRecordLimit = 1000; // a figure of the count text only
+
+// The stored genders, shown in the context of the dialog that shows the history.
+[[maybe_unused]] const char *const historyGenders[] = {
+    QT_TRANSLATE_NOOP("AcuityDlg", "Male"),
+    QT_TRANSLATE_NOOP("AcuityDlg", "Female"),
+    QT_TRANSLATE_NOOP("MarsDlg", "Male"),
+    QT_TRANSLATE_NOOP("MarsDlg", "Female"),
+};
 } // namespace
 
 QPixmap loadCheckPixmap(const QString &path)

@@ -4,7 +4,7 @@
 <context>
     <name>EmailSenderWorker</name>
     <message>
-        <location filename="../../mail/emailsenderworker.cpp" line="+123"/>
+        <location filename="../../mail/emailsenderworker.cpp" line="+132"/>
         <source>Oculane Vision Screening Report</source>
         <translation>Oculane Vision Screening Report</translation>
     </message>
@@ -45,7 +45,27 @@
         <translation>Name</translation>
     </message>
     <message>
-        <location line="-64"/>
+        <location line="-168"/>
+        <source>Male</source>
+        <translation>Male</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Female</source>
+        <translation>Female</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Pass</source>
+        <translation>Pass</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Refer</source>
+        <translation>Refer</translation>
+    </message>
+    <message>
+        <location line="+101"/>
         <location line="+65"/>
         <source>Gender</source>
         <translation>Gender</translation>

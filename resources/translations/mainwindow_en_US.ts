@@ -1022,6 +1022,44 @@ results</translation>
     </message>
 </context>
 <context>
+    <name>TimeDlg</name>
+    <message>
+        <location filename="../../mainwindow/settingstables.cpp" line="+63"/>
+        <source>Unknown</source>
+        <translation>Unknown</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>1 Minute</source>
+        <translation>1 Minute</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>5 Minutes</source>
+        <translation>5 Minutes</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>10 Minutes</source>
+        <translation>10 Minutes</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>30 Minutes</source>
+        <translation>30 Minutes</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>1 Hour</source>
+        <translation>1 Hour</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Never</source>
+        <translation>Never</translation>
+    </message>
+</context>
+<context>
     <name>WifiPage</name>
     <message>
         <location filename="../../mainwindow/wifipage.cpp" line="+261"/>
@@ -1072,6 +1110,134 @@ results</translation>
         <location line="+22"/>
         <source>Connect Failed!</source>
         <translation>Connect Failed!</translation>
+    </message>
+</context>
+<context>
+    <name>ZoneDlg</name>
+    <message>
+        <location filename="../../mainwindow/settingstables.cpp" line="-64"/>
+        <source>UTC-11: Midway Islands Time</source>
+        <translation>UTC-11: Midway Islands Time</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>UTC-10: Hawaii Standard Time</source>
+        <translation>UTC-10: Hawaii Standard Time</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>UTC-09: Alaska Standard Time</source>
+        <translation>UTC-09: Alaska Standard Time</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>UTC-08: Pacific Standard Time</source>
+        <translation>UTC-08: Pacific Standard Time</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>UTC-07: Mountain Standard Time</source>
+        <translation>UTC-07: Mountain Standard Time</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>UTC-06: Central Standard Time</source>
+        <translation>UTC-06: Central Standard Time</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>UTC-05: Eastern Standard Time</source>
+        <translation>UTC-05: Eastern Standard Time</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>UTC-04: Virgin Islands Time</source>
+        <translation>UTC-04: Virgin Islands Time</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>UTC-03: Brazil Eastern Time</source>
+        <translation>UTC-03: Brazil Eastern Time</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>UTC-02: Noronha Standard Time</source>
+        <translation>UTC-02: Noronha Standard Time</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>UTC-01: Central African Time</source>
+        <translation>UTC-01: Central African Time</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>UTC+00: Universal Coordinated Time</source>
+        <translation>UTC+00: Universal Coordinated Time</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>UTC+01: European Central Time</source>
+        <translation>UTC+01: European Central Time</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>UTC+02: Eastern European Time</source>
+        <translation>UTC+02: Eastern European Time</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>UTC+03: Eastern African Time</source>
+        <translation>UTC+03: Eastern African Time</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>UTC+04: Near East Time</source>
+        <translation>UTC+04: Near East Time</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>UTC+05: Pakistan Lahore Time</source>
+        <translation>UTC+05: Pakistan Lahore Time</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>UTC+5.5: Indian Standard Time</source>
+        <translation>UTC+5.5: Indian Standard Time</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>UTC+06: Bangladesh Standard Time</source>
+        <translation>UTC+06: Bangladesh Standard Time</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>UTC+07: Vietnam Standard Time</source>
+        <translation>UTC+07: Vietnam Standard Time</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>UTC+08: China Standard Time</source>
+        <translation>UTC+08: China Standard Time</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>UTC+09: Japan Standard Time</source>
+        <translation>UTC+09: Japan Standard Time</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>UTC+10: Australia Eastern Time</source>
+        <translation>UTC+10: Australia Eastern Time</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>UTC+11: Solomon Standard Time</source>
+        <translation>UTC+11: Solomon Standard Time</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>UTC+12: New Zealand Standard Time</source>
+        <translation>UTC+12: New Zealand Standard Time</translation>
     </message>
 </context>
 </TS>

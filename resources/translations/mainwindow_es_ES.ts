@@ -381,7 +381,7 @@
     <message>
         <location line="+17"/>
         <source>the &quot;Matta/Silbert&quot;. It may be beneficial to optimise sensitivity, so that </source>
-        <translation>the &quot;Matta/Silbert&quot;. It may be beneficial to optimise sensitivity, so that</translation>
+        <translation>“Matta/Silbert”. Optimizar la sensibilidad puede ser útil para que</translation>
     </message>
     <message>
         <location line="+17"/>
@@ -411,7 +411,7 @@
     <message>
         <location line="+17"/>
         <source>false referrals.</source>
-        <translation>false referrals.</translation>
+        <translation>las derivaciones falsas.</translation>
     </message>
     <message>
         <location line="+146"/>
@@ -426,12 +426,12 @@
     <message>
         <location line="+17"/>
         <source>Arnold is best at maximizing sensitivity and specificity for the latest AAPOS </source>
-        <translation>Arnold is best at maximizing sensitivity and specificity for the latest AAPOS</translation>
+        <translation>Arnold maximiza mejor la sensibilidad y la especificidad según los últimos</translation>
     </message>
     <message>
         <location line="+17"/>
         <source>referral criteria.You can choose “Arnold” for routine check.</source>
-        <translation>criterios de derivación. Para chequeos rutinarios, elige “Arnold”.</translation>
+        <translation>criterios de derivación AAPOS. Para chequeos rutinarios, elige “Arnold”.</translation>
     </message>
     <message>
         <location line="+269"/>
@@ -528,7 +528,7 @@ de cribado</translation>
     <message>
         <location line="+144"/>
         <source>America</source>
-        <translation>America</translation>
+        <translation>América</translation>
     </message>
     <message>
         <location line="+22"/>
@@ -553,12 +553,12 @@ de cribado</translation>
     <message>
         <location line="+101"/>
         <source>Extended Functions</source>
-        <translation>Extended Functions</translation>
+        <translation>Funciones ampliadas</translation>
     </message>
     <message>
         <location line="+72"/>
         <source>Color Vision</source>
-        <translation>Color Vision</translation>
+        <translation>Visión del color</translation>
     </message>
     <message>
         <location line="+70"/>
@@ -568,7 +568,7 @@ de cribado</translation>
     <message>
         <location line="+70"/>
         <source>Contrast Sensitivity</source>
-        <translation>Contrast Sensitivity</translation>
+        <translation>Sensibilidad al contraste</translation>
     </message>
     <message>
         <location line="+111"/>
@@ -578,7 +578,7 @@ de cribado</translation>
     <message>
         <location line="+163"/>
         <source>Exp</source>
-        <translation>Exp</translation>
+        <translation>Exp.</translation>
     </message>
     <message>
         <location line="+24"/>
@@ -1022,6 +1022,44 @@ de cribado</translation>
     </message>
 </context>
 <context>
+    <name>TimeDlg</name>
+    <message>
+        <location filename="../../mainwindow/settingstables.cpp" line="+63"/>
+        <source>Unknown</source>
+        <translation>Desconocido</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>1 Minute</source>
+        <translation>1 minuto</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>5 Minutes</source>
+        <translation>5 minutos</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>10 Minutes</source>
+        <translation>10 minutos</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>30 Minutes</source>
+        <translation>30 minutos</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>1 Hour</source>
+        <translation>1 hora</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Never</source>
+        <translation>Nunca</translation>
+    </message>
+</context>
+<context>
     <name>WifiPage</name>
     <message>
         <location filename="../../mainwindow/wifipage.cpp" line="+261"/>
@@ -1072,6 +1110,134 @@ de cribado</translation>
         <location line="+22"/>
         <source>Connect Failed!</source>
         <translation>¡Error de conexión!</translation>
+    </message>
+</context>
+<context>
+    <name>ZoneDlg</name>
+    <message>
+        <location filename="../../mainwindow/settingstables.cpp" line="-64"/>
+        <source>UTC-11: Midway Islands Time</source>
+        <translation>UTC-11: Hora de las Islas Midway</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>UTC-10: Hawaii Standard Time</source>
+        <translation>UTC-10: Hora estándar de Hawái</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>UTC-09: Alaska Standard Time</source>
+        <translation>UTC-09: Hora estándar de Alaska</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>UTC-08: Pacific Standard Time</source>
+        <translation>UTC-08: Hora estándar del Pacífico</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>UTC-07: Mountain Standard Time</source>
+        <translation>UTC-07: Hora estándar de la Montaña</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>UTC-06: Central Standard Time</source>
+        <translation>UTC-06: Hora estándar del Centro</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>UTC-05: Eastern Standard Time</source>
+        <translation>UTC-05: Hora estándar del Este</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>UTC-04: Virgin Islands Time</source>
+        <translation>UTC-04: Hora de las Islas Vírgenes</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>UTC-03: Brazil Eastern Time</source>
+        <translation>UTC-03: Hora del este de Brasil</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>UTC-02: Noronha Standard Time</source>
+        <translation>UTC-02: Hora estándar de Noronha</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>UTC-01: Central African Time</source>
+        <translation>UTC-01: Hora de África Central</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>UTC+00: Universal Coordinated Time</source>
+        <translation>UTC+00: Tiempo universal coordinado</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>UTC+01: European Central Time</source>
+        <translation>UTC+01: Hora de Europa Central</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>UTC+02: Eastern European Time</source>
+        <translation>UTC+02: Hora de Europa del Este</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>UTC+03: Eastern African Time</source>
+        <translation>UTC+03: Hora de África Oriental</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>UTC+04: Near East Time</source>
+        <translation>UTC+04: Hora de Oriente Próximo</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>UTC+05: Pakistan Lahore Time</source>
+        <translation>UTC+05: Hora de Lahore (Pakistán)</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>UTC+5.5: Indian Standard Time</source>
+        <translation>UTC+5.5: Hora estándar de la India</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>UTC+06: Bangladesh Standard Time</source>
+        <translation>UTC+06: Hora estándar de Bangladés</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>UTC+07: Vietnam Standard Time</source>
+        <translation>UTC+07: Hora estándar de Vietnam</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>UTC+08: China Standard Time</source>
+        <translation>UTC+08: Hora estándar de China</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>UTC+09: Japan Standard Time</source>
+        <translation>UTC+09: Hora estándar de Japón</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>UTC+10: Australia Eastern Time</source>
+        <translation>UTC+10: Hora del este de Australia</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>UTC+11: Solomon Standard Time</source>
+        <translation>UTC+11: Hora de las Islas Salomón</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>UTC+12: New Zealand Standard Time</source>
+        <translation>UTC+12: Hora de Nueva Zelanda</translation>
     </message>
 </context>
 </TS>

@@ -1020,6 +1020,44 @@ results</source>
     </message>
 </context>
 <context>
+    <name>TimeDlg</name>
+    <message>
+        <location filename="../../mainwindow/settingstables.cpp" line="+63"/>
+        <source>Unknown</source>
+        <translation>未知</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>1 Minute</source>
+        <translation>1分钟</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>5 Minutes</source>
+        <translation>5分钟</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>10 Minutes</source>
+        <translation>10分钟</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>30 Minutes</source>
+        <translation>30分钟</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>1 Hour</source>
+        <translation>1小时</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Never</source>
+        <translation>从不</translation>
+    </message>
+</context>
+<context>
     <name>WifiPage</name>
     <message>
         <location filename="../../mainwindow/wifipage.cpp" line="+261"/>
@@ -1070,6 +1108,134 @@ results</source>
         <location line="+22"/>
         <source>Connect Failed!</source>
         <translation>连接失败！</translation>
+    </message>
+</context>
+<context>
+    <name>ZoneDlg</name>
+    <message>
+        <location filename="../../mainwindow/settingstables.cpp" line="-64"/>
+        <source>UTC-11: Midway Islands Time</source>
+        <translation>UTC-11: 中途岛时间</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>UTC-10: Hawaii Standard Time</source>
+        <translation>UTC-10: 夏威夷标准时间</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>UTC-09: Alaska Standard Time</source>
+        <translation>UTC-09: 阿拉斯加标准时间</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>UTC-08: Pacific Standard Time</source>
+        <translation>UTC-08: 太平洋标准时间</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>UTC-07: Mountain Standard Time</source>
+        <translation>UTC-07: 山地标准时间</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>UTC-06: Central Standard Time</source>
+        <translation>UTC-06: 中部标准时间</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>UTC-05: Eastern Standard Time</source>
+        <translation>UTC-05: 东部标准时间</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>UTC-04: Virgin Islands Time</source>
+        <translation>UTC-04: 维尔京群岛时间</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>UTC-03: Brazil Eastern Time</source>
+        <translation>UTC-03: 巴西东部时间</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>UTC-02: Noronha Standard Time</source>
+        <translation>UTC-02: 诺罗尼亚标准时间</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>UTC-01: Central African Time</source>
+        <translation>UTC-01: 中非时间</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>UTC+00: Universal Coordinated Time</source>
+        <translation>UTC+00: 协调世界时</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>UTC+01: European Central Time</source>
+        <translation>UTC+01: 欧洲中部时间</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>UTC+02: Eastern European Time</source>
+        <translation>UTC+02: 东欧时间</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>UTC+03: Eastern African Time</source>
+        <translation>UTC+03: 东非时间</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>UTC+04: Near East Time</source>
+        <translation>UTC+04: 近东时间</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>UTC+05: Pakistan Lahore Time</source>
+        <translation>UTC+05: 巴基斯坦拉合尔时间</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>UTC+5.5: Indian Standard Time</source>
+        <translation>UTC+5.5: 印度标准时间</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>UTC+06: Bangladesh Standard Time</source>
+        <translation>UTC+06: 孟加拉国标准时间</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>UTC+07: Vietnam Standard Time</source>
+        <translation>UTC+07: 越南标准时间</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>UTC+08: China Standard Time</source>
+        <translation>UTC+08: 中国标准时间</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>UTC+09: Japan Standard Time</source>
+        <translation>UTC+09: 日本标准时间</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>UTC+10: Australia Eastern Time</source>
+        <translation>UTC+10: 澳大利亚东部时间</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>UTC+11: Solomon Standard Time</source>
+        <translation>UTC+11: 所罗门群岛标准时间</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>UTC+12: New Zealand Standard Time</source>
+        <translation>UTC+12: 新西兰标准时间</translation>
     </message>
 </context>
 </TS>

@@ -109,6 +109,8 @@ private Q_SLOTS:
     void reportBodies_data();
     void reportBodies();
     void sizeTexts();
+    void fileNamesAreBounded_data();
+    void fileNamesAreBounded();
 
 private:
     std::unique_ptr<EmailSender> makeSender(const SmtpConfig &account, PauseLog *pauses = nullptr);
@@ -735,6 +737,73 @@ void TestEmailSender::sizeTexts()
     QCOMPARE(reportBaseName(record), QStringLiteral("AnnLee2_Male_20150307_202612110904"));
     QCOMPARE(PdfReportGenerator::reportFilePath(record),
              QStringLiteral("/mnt/UDISK/CAMCFG/reports/AnnLee2_Male_20150307_202612110904.pdf"));
+}
+
+void TestEmailSender::fileNamesAreBounded_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("gender");
+    QTest::addColumn<QString>("birth");
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<QString>("fileName");
+    const QString a64(64, QLatin1Char('a'));
+    const QString times = QStringLiteral("_Female_20150307_202612110904");
+    QTest::newRow("64 letters stay") << a64 << "Female"
+                                     << "2015-03-07"
+                                     << "pdf" << a64 + times + ".pdf";
+    QTest::newRow("300 letters") << QString(300, QLatin1Char('a')) << "Female"
+                                 << "2015-03-07"
+                                 << "pdf" << a64 + times + ".pdf";
+    // The characters no file name keeps go first; the bound counts what is left.
+    QTest::newRow("spaces and Chinese first")
+        << QStringLiteral("张伟 ") + QString(40, QLatin1Char('b')) + QStringLiteral(" ")
+            + QString(40, QLatin1Char('c'))
+        << "Male"
+        << "2015-03-07"
+        << "avi"
+        << QString(40, QLatin1Char('b')) + QString(24, QLatin1Char('c')) + "_Male_20150307_202612110904.avi";
+    // The other parts keep 32 bytes of UTF-8, never half a character.
+    QTest::newRow("two-byte letters") << "Ann" << QString(20, QChar(0xe9)) << "2015-03-07"
+                                      << "pdf"
+                                      << "Ann_" + QString(16, QChar(0xe9)) + "_20150307_202612110904.pdf";
+    QTest::newRow("three-byte letters after two ASCII")
+        << "Ann" << QStringLiteral("ab") + QString(20, QChar(0x5973)) << "2015-03-07"
+        << "pdf"
+        << "Ann_ab" + QString(10, QChar(0x5973)) + "_20150307_202612110904.pdf";
+    const QString script = QString::fromUcs4(U"\U0001D49C"); // a surrogate pair in UTF-16
+    QTest::newRow("surrogate pairs after one ASCII")
+        << "Ann" << QStringLiteral("x") + script.repeated(10) << "2015-03-07"
+        << "pdf"
+        << "Ann_x" + script.repeated(7) + "_20150307_202612110904.pdf";
+    QTest::newRow("long birth date") << "Ann"
+                                     << "Male" << QString(50, QLatin1Char('9')) << "pdf"
+                                     << "Ann_Male_" + QString(32, QLatin1Char('9')) + "_202612110904.pdf";
+    QTest::newRow("long suffix") << "Ann"
+                                 << "Male"
+                                 << "2015-03-07" << QString(30, QLatin1Char('s'))
+                                 << "Ann_Male_20150307_202612110904." + QString(16, QLatin1Char('s'));
+}
+
+// However long a person's name (or another text of the record), the report's and the recording's
+// file names stay well within what a file system or a mail server keeps, and are cut between
+// characters.
+void TestEmailSender::fileNamesAreBounded()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, gender);
+    QFETCH(QString, birth);
+    QFETCH(QString, suffix);
+    QFETCH(QString, fileName);
+    TestRecord record = sampleRecord(name);
+    record.gender = gender;
+    record.birthDate = birth;
+    const QString made = reportFileName(record, suffix);
+    QCOMPARE(made, fileName);
+    QCOMPARE(QString::fromUtf8(made.toUtf8()), made); // no half character
+    QVERIFY(made.toUtf8().size() < 200);
+    if (suffix == QLatin1String("pdf"))
+        QCOMPARE(PdfReportGenerator::reportFilePath(record),
+                 QStringLiteral("/mnt/UDISK/CAMCFG/reports/") + made);
 }
 
 QTEST_MAIN(TestEmailSender)

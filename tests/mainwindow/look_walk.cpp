@@ -12,6 +12,7 @@
 //   look_walk OUTPUT_DIR
 #include "application.h"
 #include "btlistdlg.h"
+#include "colorvisiontest.h"
 #include "cvtrecord.h"
 #include "cvtrecordstore.h"
 #include "devicepath.h"
@@ -382,13 +383,25 @@ void walkColorVision(Walk &walk, const QString &tag)
             else
                 QTextStream(stderr) << "no button " << name << "\n";
         };
+        // The right answers of the configuration the dialog shows, staged beside this program.
+        ColorVisionTest plates;
+        plates.loadConfig(QCoreApplication::applicationDirPath() + QStringLiteral("/cvt/cvt_config.json"),
+                          nullptr, false);
         walk.shot(tag + QStringLiteral("cvt_plate"));
-        for (int plate = 1; plate <= 12; ++plate) {
+        for (int plate = 1; plate <= plates.itemCount(); ++plate, plates.next()) {
             if (plate == 8)
                 walk.shot(tag + QStringLiteral("cvt_figure_plate"));
-            // The first option is the right one; plates 3, 8 and 11 are answered wrongly.
+            // Plates 3, 8 and 11 are answered wrongly, the others rightly.
             const bool wrong = plate == 3 || plate == 8 || plate == 11;
-            click(wrong ? QStringLiteral("buttonOption2") : QStringLiteral("buttonOption1"));
+            const QString right = plates.currentItem().correctAnswer;
+            for (int i = 1; i <= 4; ++i) {
+                auto *option = dlg->findChild<QPushButton *>(QStringLiteral("buttonOption%1").arg(i));
+                if (option && option->isVisibleTo(dlg)
+                    && (option->property("cvtOption").toString() == right) != wrong) {
+                    QTest::mouseClick(option, Qt::LeftButton);
+                    break;
+                }
+            }
             if (plate == 3)
                 walk.shot(tag + QStringLiteral("cvt_wrong_answer"));
             click(QStringLiteral("buttonNext"));

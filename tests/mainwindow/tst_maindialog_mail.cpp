@@ -18,11 +18,14 @@
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSet>
 #include <QSettings>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <atomic>
 #include <memory>
@@ -116,6 +119,80 @@ std::unique_ptr<ModalAnswerer> answerMailDialog(const QString &address, bool sen
     });
 }
 
+// The PC run's mail server (sim/mail-server): it keeps each mail's attachments beside it under
+// their own file names, as a mail store does, so that a name no file system holds fails the mail
+// there. Plain TCP on a free loopback port of its own.
+class StoringMailServer
+{
+public:
+    ~StoringMailServer()
+    {
+        process.kill();
+        process.waitForFinished(30000);
+    }
+
+    bool start()
+    {
+        QTcpServer probe;
+        if (!dir.isValid() || !probe.listen(QHostAddress::LocalHost))
+            return false;
+        port = probe.serverPort();
+        probe.close();
+        const QString deployment = dir.filePath(QStringLiteral("deployment.ini"));
+        QFile file(deployment);
+        if (!file.open(QIODevice::WriteOnly))
+            return false;
+        file.write(QStringLiteral("[mail]\nhost=127.0.0.1\nport=%1\ntls=false\nmailbox=%2\npassword=%3\n")
+                       .arg(port)
+                       .arg(mailbox, password)
+                       .toUtf8());
+        file.close();
+        process.setProcessChannelMode(QProcess::ForwardedChannels);
+        process.start(QStringLiteral("/usr/bin/python3"),
+                      { QStringLiteral(PC_RUN_MAIL_SERVER), QStringLiteral("--deployment"), deployment,
+                        QStringLiteral("--out"), dir.filePath(QStringLiteral("mails")),
+                        QStringLiteral("--watch-pid"), QString::number(QCoreApplication::applicationPid()) });
+        if (!process.waitForStarted(30000))
+            return false;
+        // Ready once it takes a connection.
+        return waitUntil(
+                   [this] {
+                       QTcpSocket socket;
+                       socket.connectToHost(QHostAddress::LocalHost, port);
+                       return process.state() != QProcess::Running || socket.waitForConnected(1000);
+                   },
+                   30000)
+            && process.state() == QProcess::Running;
+    }
+
+    SmtpConfig account() const
+    {
+        SmtpConfig config;
+        config.host = QStringLiteral("127.0.0.1");
+        config.port = port;
+        config.useSsl = false;
+        config.allowPlainAuth = true;
+        config.username = mailbox;
+        config.password = password;
+        config.fromAddress = mailbox;
+        config.fromName = QStringLiteral("Oculane Device");
+        return config;
+    }
+
+    // The files the server stored for mail number n.
+    QStringList storedFiles(int n) const
+    {
+        return QDir(dir.filePath(QStringLiteral("mails/mail-%1").arg(n))).entryList(QDir::Files, QDir::Name);
+    }
+
+private:
+    const QString mailbox = QStringLiteral("device@oculane.test");
+    const QString password = QStringLiteral("loopback-only");
+    QProcess process;
+    QTemporaryDir dir;
+    quint16 port = 0;
+};
+
 } // namespace
 
 class TestMainDialogMail : public QObject
@@ -142,10 +219,11 @@ private Q_SLOTS:
     void batchRefusals_data();
     void batchRefusals();
     void secondBatchWhileSendingIsRefused();
+    void longNameMailsWithBoundedFileNames();
 
 private:
     void useAccount(const QString &email, bool enabled = true);
-    void setResult();
+    void setResult(const QString &name = QStringLiteral("Mia <Lee>"));
     QJsonObject nextMail();
 
     MailPeer peer;
@@ -206,13 +284,13 @@ void TestMainDialogMail::useAccount(const QString &email, bool enabled)
     MainDialogTestAccess::config(w).videoExportEmail = email;
 }
 
-void TestMainDialogMail::setResult()
+void TestMainDialogMail::setResult(const QString &name)
 {
     // The result page's result, which the result mail carries: its person, values and files.
     const TestRecord values = makeRecord(QStringLiteral("ignored"), QStringLiteral("1999-01-01"),
                                          QStringLiteral("2000-01-01 00:00"));
     ScreeningResult result;
-    result.person = { QStringLiteral("Mia <Lee>"), false, QStringLiteral("2018-06-30") };
+    result.person = { name, false, QStringLiteral("2018-06-30") };
     result.rightSphere = values.rightSphere;
     result.rightCylinder = values.rightCylinder;
     result.rightAxis = values.rightAxis;
@@ -731,6 +809,32 @@ void TestMainDialogMail::secondBatchWhileSendingIsRefused()
     QCOMPARE(w->runningJobs(), 0);
     QVERIFY(!nextMail().isEmpty());
     QVERIFY(!peer.hasMail(mails));
+}
+
+// A person with a 300-letter name: the result mail reaches a server that stores attachments under
+// their file names, which keep the name's first 64 letters.
+void TestMainDialogMail::longNameMailsWithBoundedFileNames()
+{
+    StoringMailServer server;
+    QVERIFY(server.start());
+    EmailSenderWorker *worker = EmailSender::instance()->workerForTest();
+    const SmtpConfig account = server.account();
+    worker->setAccountFunction([account] { return account; });
+    const auto restore = qScopeGuard([worker] { worker->setAccountFunction(senderAccountConfig); });
+
+    useAccount(QStringLiteral("parent@example.org"));
+    const QString name = QStringLiteral("Abcdefghij").repeated(30);
+    setResult(name);
+    BoxReader box;
+    QTest::mouseClick(ui->buttonMailResult, Qt::LeftButton);
+    QVERIFY(box.wait());
+    QCOMPARE(box.text, QStringLiteral("Success / Test results have been sent to your email"));
+    const QStringList stored = server.storedFiles(0);
+    const QString base = name.left(64) + QStringLiteral("_Female_20180630_[0-9]{12}");
+    for (const char *suffix : { "pdf", "avi" }) {
+        const QRegularExpression attachment(QStringLiteral("^%1\\.%2$").arg(base, QLatin1String(suffix)));
+        QVERIFY2(stored.filter(attachment).size() == 1, qPrintable(stored.join(QLatin1Char(' '))));
+    }
 }
 
 OCULANE_MAINDIALOG_TEST_MAIN(TestMainDialogMail)

@@ -43,6 +43,7 @@ class TestShippedConfigs : public QObject
 private slots:
     void theApplicationFindsThemBesideItsExecutable();
     void colourVisionPlates();
+    void rightAnswersStandInNoOnePlace();
     void acuityLevels();
     void marsLevels();
     void platesComeFromTheGenerator_data();
@@ -101,6 +102,40 @@ void TestShippedConfigs::colourVisionPlates()
     QCOMPARE(test.verdict(), Normal);
     test.setAnswer(12, QStringLiteral("Circle"));
     QCOMPARE(test.verdict(), Deficiency);
+}
+
+// The dialog shows the options in the configuration's order: where the right answer stands must
+// tell nothing, so that pressing the same button on every plate is no way through the test.
+void TestShippedConfigs::rightAnswersStandInNoOnePlace()
+{
+    ColorVisionTest test;
+    QString error;
+    QVERIFY2(test.loadConfig(besideExecutable(QStringLiteral("cvt/cvt_config.json")), &error, true),
+             qPrintable(error));
+    const int plates = test.itemCount();
+    QMap<int, int> rightAt; // position -> plates whose right answer stands there
+    for (int i = 0; i < plates; ++i, test.next())
+        ++rightAt[test.currentItem().options.indexOf(test.currentItem().correctAnswer) + 1];
+    QString counts;
+    for (auto it = rightAt.cbegin(); it != rightAt.cend(); ++it)
+        counts += QStringLiteral(" %1:%2").arg(it.key()).arg(it.value());
+    for (auto it = rightAt.cbegin(); it != rightAt.cend(); ++it)
+        QVERIFY2(it.value() * 2 <= plates, qPrintable(QStringLiteral("right answers by position:") + counts));
+
+    // The same position pressed on every plate that has it is a deficiency, whichever position.
+    for (int position = 0; position < 4; ++position) {
+        test.reset();
+        for (int i = 0; i < plates; ++i, test.next()) {
+            const CvtItem &plate = test.currentItem();
+            if (position < plate.options.size())
+                test.setAnswer(plate.id, plate.options.at(position));
+        }
+        QVERIFY2(test.verdict() == Deficiency,
+                 qPrintable(QStringLiteral("position %1: %2 of %3 right")
+                                .arg(position + 1)
+                                .arg(test.correctCount())
+                                .arg(test.correctCount() + test.wrongCount())));
+    }
 }
 
 void TestShippedConfigs::acuityLevels()
