@@ -389,6 +389,7 @@ void TestBluetoothPrinter::jobsRunOneAfterAnotherOnTheirPool()
     std::atomic<int> pages { 0 };
     std::atomic<int> running { 0 };
     std::atomic<int> overlap { 0 };
+    std::atomic<int> notReceived { 0 };
     const auto job = [&] {
         if (running.fetch_add(1) > 0)
             overlap.fetch_add(1);
@@ -396,7 +397,8 @@ void TestBluetoothPrinter::jobsRunOneAfterAnotherOnTheirPool()
         const int printed = pages.fetch_add(1) + 1;
         running.fetch_sub(1);
         // The printer takes the page before the next job opens (and flushes) the link.
-        pty.waitForReceived(printed * pageSize);
+        if (!pty.waitForReceived(printed * pageSize))
+            notReceived.fetch_add(1);
         return qMakePair(error, QThread::currentThread());
     };
     QFuture<QPair<QString, QThread *>> first = QtConcurrent::run(pool, job);
@@ -408,6 +410,7 @@ void TestBluetoothPrinter::jobsRunOneAfterAnotherOnTheirPool()
     QVERIFY(first.result().second != QThread::currentThread());
     QVERIFY(second.result().second != QThread::currentThread());
     QCOMPARE(overlap.load(), 0);
+    QCOMPARE(notReceived.load(), 0);
 
     // Two whole pages, one after the other.
     const QByteArray page = testPageBytes("2024-03-05 14:07:09");

@@ -9,6 +9,7 @@
 #include "btscanstandin.h"
 #include "logcapture.h"
 #include "ptypair.h"
+#include "rfcommpeer.h"
 #include "tempdeviceroot.h"
 
 #include <QFile>
@@ -43,8 +44,8 @@ struct Fixture
         service.reset(new BluetoothPrinterService(&config, quickPrinter(), t));
         BtPrinterManager::Timing m;
         m.commandDelayMs = 20;
-        m.scanExitKillMs = 300;
         // The stand-in programs end by themselves; a busy machine must not see them killed.
+        m.scanExitKillMs = 30000;
         m.pairKillMs = 30000;
         m.rfcommKillMs = 30000;
         service->manager()->setTiming(m);
@@ -58,6 +59,8 @@ struct Fixture
     }
 
     TempDeviceRoot root;
+    // Declared after the root: the printer end a bind started goes before the tree does.
+    RfcommPeerGuard printerEnd { root };
     QTemporaryDir dir;
     AppConfig config;
     std::atomic<qint64> now { 100000 };
@@ -106,6 +109,7 @@ void TestBluetoothPrinterService::bindStoresTheAddressAndTestsTheLink()
     QVERIFY(f.service->isBindBusy());
     f.now += 2000;
     QVERIFY(!f.service->isBindBusy());
+    QVERIFY(f.printerEnd.end());
 }
 
 void TestBluetoothPrinterService::failedConnectionTest()
@@ -126,6 +130,7 @@ void TestBluetoothPrinterService::failedConnectionTest()
     QCOMPARE(log.count(QStringLiteral("[Bluetooth] Connection test failed on attempt")), 3);
     QVERIFY(!f.service->isBindInProgress());
     QCOMPARE(f.savedBtId(), pos58);
+    QVERIFY(f.printerEnd.end());
 }
 
 void TestBluetoothPrinterService::failedBindAndCooldown()
@@ -164,6 +169,7 @@ void TestBluetoothPrinterService::refusedSecondBindLeavesTheFirstAlone()
     QTRY_COMPARE_WITH_TIMEOUT(bound.count(), 2, 20000);
     QCOMPARE(bound.at(1).at(0).toBool(), true);
     QTRY_VERIFY_WITH_TIMEOUT(!f.service->isBindInProgress(), 20000);
+    QVERIFY(f.printerEnd.end());
 }
 
 void TestBluetoothPrinterService::printJobsOneAfterAnother()
