@@ -1,5 +1,6 @@
 // ESC/POS jobs on a pseudo-terminal at 9600 baud: the exact bytes of the keep-alive line, the test
-// page and the receipt, the retries, a stalled and a closed peer, and the print-job pool.
+// page and the receipt, the retries, a stalled and a closed peer, a link that drains slowly or stalls
+// part-way through a page (never a second copy), and the print-job pool.
 #include "bluetoothprinter.h"
 #include "escposprinter.h"
 #include "escposrender.h"
