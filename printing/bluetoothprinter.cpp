@@ -51,7 +51,8 @@ BluetoothPrinter::BluetoothPrinter(const QString &devicePath, int baud, const Ti
 }
 
 QString BluetoothPrinter::runPrintJob(const QString &jobName,
-                                      const std::function<bool(EscPosPrinter &)> &body) const
+                                      const std::function<bool(EscPosPrinter &)> &body,
+                                      Outcome *outcome) const
 {
     PosixSerialTransport::Options options;
     options.writeTimeoutMs = timing.writeTimeoutMs;
@@ -59,6 +60,11 @@ QString BluetoothPrinter::runPrintJob(const QString &jobName,
     options.monotonicMs = timing.monotonicMs;
     options.outputQueued = timing.outputQueued;
 
+    const auto finish = [outcome](Outcome how, const QString &text) {
+        if (outcome)
+            *outcome = how;
+        return text;
+    };
     QString error;
     int attempt = 1;
     for (;;) {
@@ -84,26 +90,36 @@ QString BluetoothPrinter::runPrintJob(const QString &jobName,
                 if (printer.writeBytes(QByteArray("\x1B\x45\x00", 3)))
                     printer.flush(timing.flushTimeoutMs);
 
+                printer.beginPage(timing.stalledLinkWaitMs, timing.monotonicMs);
                 const bool ok = body(printer);
                 if (ok) {
                     transport->close();
                     if (attempt > 1)
                         qCDebug(lcPrinting).noquote()
                             << "[BluetoothPrinter]" << jobName << "succeeded on attempt" << attempt;
-                    return QString();
+                    return finish(Outcome::Printed, QString());
                 }
-                if (printer.cutWritten()) {
+                if (printer.pageStarted() && !printer.pageWriteFailed()) {
                     // Every byte of the page is with the link, which is still taking it: printing
                     // it again would give the operator a second page.
                     transport->close();
                     qCWarning(lcPrinting).noquote() << "[BluetoothPrinter]" << jobName
                                                     << "was sent whole; the printer is still taking it";
-                    return QObject::tr("Sent to the printer; it may still be printing");
+                    return finish(Outcome::SentNotDrained,
+                                  QObject::tr("Sent to the printer; it may still be printing"));
                 }
-                // What this attempt left queued is dropped: the next attempt sends the page from its
-                // start, and a close would wait for the link to take it.
+                // What this attempt left queued is dropped: a close would wait for the link to take
+                // it, and it must not come out after the job has ended.
                 transport->discardOutput();
                 transport->close();
+                if (printer.pageStarted()) {
+                    // Part of the page may be on the paper: it is not started again.
+                    qCWarning(lcPrinting).noquote()
+                        << "[BluetoothPrinter]" << jobName << "stopped after" << printer.pageBytesWritten()
+                        << "bytes of the page had reached the link; not sent again";
+                    return finish(Outcome::StoppedPartWay,
+                                  QObject::tr("Printing stopped part-way; the printout may be incomplete"));
+                }
                 error = QObject::tr("Print failed, please retry");
                 qCWarning(lcPrinting).noquote() << "[BluetoothPrinter]" << error;
             }
@@ -113,7 +129,7 @@ QString BluetoothPrinter::runPrintJob(const QString &jobName,
         if (attempt > maxAttempts) {
             qCWarning(lcPrinting).noquote()
                 << "[BluetoothPrinter]" << jobName << "failed after" << maxAttempts << "attempts";
-            return error;
+            return finish(Outcome::NotSent, error);
         }
         qCDebug(lcPrinting).noquote() << "[BluetoothPrinter]" << jobName << "retry attempt" << attempt;
         if (timing.retryPauseMs > 0)
@@ -134,12 +150,15 @@ QString BluetoothPrinter::printTestPage() const
     });
 }
 
-QString BluetoothPrinter::printKeepAliveLine() const
+QString BluetoothPrinter::printKeepAliveLine(Outcome *outcome) const
 {
     const int flushMs = timing.flushTimeoutMs;
-    return runPrintJob(QStringLiteral("Printer connection test"), [flushMs](EscPosPrinter &printer) {
-        return printer.writeLine(QString()) && printer.feed(1) && printer.flush(flushMs);
-    });
+    return runPrintJob(
+        QStringLiteral("Printer connection test"),
+        [flushMs](EscPosPrinter &printer) {
+            return printer.writeLine(QString()) && printer.feed(1) && printer.flush(flushMs);
+        },
+        outcome);
 }
 
 QString BluetoothPrinter::printScreeningResult(const ScreeningPayload &payload) const

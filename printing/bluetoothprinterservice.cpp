@@ -150,8 +150,9 @@ void BluetoothPrinterService::startConnectionTest()
     const QList<int> waits = timing.connectionTestWaitsMs;
     QtConcurrent::run(QThreadPool::globalInstance(), [self, state, waits] {
         bool passed = false;
+        bool reachedLink = false;
         const int attempts = waits.size();
-        for (int n = 1; n <= attempts && !passed; ++n) {
+        for (int n = 1; n <= attempts && !passed && !reachedLink; ++n) {
             const int wait = waits.at(n - 1);
             qCDebug(lcPrinting).noquote() << "[Bluetooth] Connection test attempt" << n << "of" << attempts
                                           << "- waiting" << wait << "ms";
@@ -160,11 +161,12 @@ void BluetoothPrinterService::startConnectionTest()
             if (!state->serviceAlive)
                 return;
             QString error;
+            BluetoothPrinter::Outcome outcome = BluetoothPrinter::Outcome::NotSent;
             {
                 QMutexLocker lock(&state->jobMutex);
                 if (!state->serviceAlive)
                     return;
-                error = state->printer.printKeepAliveLine();
+                error = state->printer.printKeepAliveLine(&outcome);
             }
             if (error.isEmpty()) {
                 qCDebug(lcPrinting).noquote() << "[Bluetooth] Connection test succeeded on attempt" << n;
@@ -172,6 +174,11 @@ void BluetoothPrinterService::startConnectionTest()
             } else {
                 qCWarning(lcPrinting).noquote()
                     << "[Bluetooth] Connection test failed on attempt" << n << "- error:" << error;
+                // A line that reached the link may still come out: no second one follows it.
+                reachedLink = outcome != BluetoothPrinter::Outcome::NotSent;
+                if (reachedLink)
+                    qCWarning(lcPrinting).noquote()
+                        << "[Bluetooth] The keep-alive line reached the link; no further attempt";
             }
         }
         if (!state->serviceAlive)

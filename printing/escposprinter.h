@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QtGlobal>
+#include <functional>
 
 class IPrinterTransport;
 class QTextCodec;
@@ -18,16 +20,34 @@ public:
     void setCodec(QTextCodec *codec) { lineCodec = codec; }
     QTextCodec *codec() const { return lineCodec; }
 
+    // What is written from here on is the page. Once a byte of it has reached the link, the page
+    // may come out of the printer: a write that the link stops taking is then not given up at its
+    // own time limit, but goes on for as long as the link takes bytes again within stalledWaitMs
+    // of the last ones (timed by monotonicMs, empty: CLOCK_MONOTONIC).
+    void beginPage(int stalledWaitMs, const std::function<qint64()> &monotonicMs);
+    // Whether a byte of the page has reached the link.
+    bool pageStarted() const { return pageBytes > 0; }
+    // Whether a write of the page failed (the page did not go out whole).
+    bool pageWriteFailed() const { return pageFailed; }
+    qint64 pageBytesWritten() const { return pageBytes; }
+
     bool writeLine(const QString &text); // text, then LF
     bool feed(int lines); // ESC d n
     bool cut(); // GS V 0
-    // Whether a cut command has been handed to the transport: the page is then out whole.
-    bool cutWritten() const { return cutSent; }
     bool flush(int timeoutMs);
     bool writeBytes(const QByteArray &bytes);
 
 private:
+    bool send(const char *data, int length);
+    bool refuse(); // a write on a closed port
+    bool waitOutStall(const char *data, int length, qint64 taken);
+    qint64 nowMs() const;
+
     IPrinterTransport *transport; // not owned
     QTextCodec *lineCodec = nullptr;
-    bool cutSent = false;
+    bool inPage = false;
+    qint64 pageBytes = 0;
+    bool pageFailed = false;
+    int stalledWaitMs = 0;
+    std::function<qint64()> monotonicMs;
 };

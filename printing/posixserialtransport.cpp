@@ -105,6 +105,8 @@ bool PosixSerialTransport::open()
     }
 
     fd.store(opened);
+    handedOver = 0;
+    stalled = false;
     if (!configure()) {
         close();
         return false;
@@ -164,6 +166,7 @@ bool PosixSerialTransport::write(const char *data, int length)
 
 bool PosixSerialTransport::writeTimed(const char *data, int length, int timeoutMs)
 {
+    stalled = false;
     if (!isOpen()) {
         qCWarning(lcPrinting).noquote() << "[SerialTransport] write failed: port not open";
         return false;
@@ -183,6 +186,7 @@ bool PosixSerialTransport::writeTimed(const char *data, int length, int timeoutM
         if (elapsed > timeoutMs) {
             qCWarning(lcPrinting).noquote() << "[SerialTransport] write timeout after" << elapsed << "ms,"
                                             << remaining << "bytes remaining";
+            stalled = true;
             return false;
         }
 
@@ -202,6 +206,7 @@ bool PosixSerialTransport::writeTimed(const char *data, int length, int timeoutM
         }
         if (ready == 0) {
             qCWarning(lcPrinting).noquote() << "[SerialTransport] write select timeout";
+            stalled = true;
             return false;
         }
 
@@ -219,6 +224,7 @@ bool PosixSerialTransport::writeTimed(const char *data, int length, int timeoutM
 
         next += written;
         remaining -= static_cast<int>(written);
+        handedOver += written;
         // Every byte delivered is a success even past the deadline: failing here would make the
         // caller print the whole receipt a second time.
         if (remaining == 0)
@@ -227,6 +233,7 @@ bool PosixSerialTransport::writeTimed(const char *data, int length, int timeoutM
         if (elapsed > timeoutMs) {
             qCWarning(lcPrinting).noquote() << "[SerialTransport] write timeout after transfer, elapsed"
                                             << elapsed << "ms," << remaining << "bytes remaining";
+            stalled = true;
             return false;
         }
     }

@@ -33,6 +33,8 @@ public:
     bool isOpen() const override;
     bool write(const char *data, int length) override;
     bool flush(int timeoutMs) override;
+    qint64 bytesWritten() const override { return handedOver; }
+    bool lastWriteStalled() const override { return stalled; }
     // Drops the bytes still queued for the line (a failed attempt's); a flush that runs out of time
     // leaves them to the caller.
     void discardOutput();
@@ -49,4 +51,6 @@ private:
     int baud;
     std::atomic<int> fd { -1 };
     Options options;
+    qint64 handedOver = 0; // bytes written since open()
+    bool stalled = false; // the last write ran out of time
 };

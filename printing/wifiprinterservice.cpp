@@ -32,6 +32,16 @@ namespace {
 
 const int maxAttempt = 2; // attempts are numbered 0, 1, 2
 
+// The service answers with a few dozen bytes: a reply longer than this is refused, never held whole.
+const qint64 maxReplyBytes = 1024 * 1024;
+// What the network layer may hold of a reply before it is read.
+const qint64 replyReadBufferBytes = 64 * 1024;
+
+int httpStatus(const QNetworkReply *reply)
+{
+    return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+}
+
 struct CloudAccount
 {
     QUrl url;
@@ -116,6 +126,48 @@ QString nowText()
 }
 
 } // namespace
+
+// What has arrived of one reply's body.
+struct WiFiPrinterService::ReplyBody
+{
+    QByteArray bytes;
+    bool tooLong = false;
+
+    // Takes more of the body; false (and nothing kept) once it would pass maxReplyBytes.
+    bool take(const QByteArray &more)
+    {
+        if (tooLong)
+            return false;
+        if (bytes.size() + more.size() <= maxReplyBytes) {
+            bytes += more;
+            return true;
+        }
+        refuse();
+        return false;
+    }
+    void refuse()
+    {
+        qCWarning(lcPrinting).noquote()
+            << "[WiFiPrinter] Response longer than" << maxReplyBytes << "bytes, refused";
+        tooLong = true;
+        bytes.clear();
+    }
+};
+
+// Qt's HTTP layer at times takes the close that ends an answer for a reason to send the request
+// again, which the one-shot body refuses (ContentReSendError). An answer of which the status line and
+// the headers came is whole all the same when the close is what ends it (no length, not chunked),
+// or when every byte its length gave has come.
+bool WiFiPrinterService::endedWhole(QNetworkReply *reply, const ReplyBody &received)
+{
+    if (reply->error() != QNetworkReply::ContentReSendError || httpStatus(reply) == 0
+        || httpStatus(reply) >= 400)
+        return false;
+    if (reply->rawHeader("Transfer-Encoding").toLower().contains("chunked"))
+        return false;
+    const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+    return !length.isValid() || length.toLongLong() == received.bytes.size() + reply->bytesAvailable();
+}
 
 WiFiPrinterService *WiFiPrinterService::instance()
 {
@@ -229,6 +281,30 @@ void WiFiPrinterService::sendPrintRequest(const QString &deviceId, const QString
     const QPointer<QTimer> timerGuard(timer);
     auto finishedConnection = std::make_shared<QMetaObject::Connection>();
 
+    // The body is taken as it arrives and counted; past maxReplyBytes the reply is aborted (its
+    // finish then reports the refusal). An error reply's body is never read: it is dropped as it comes.
+    auto received = std::make_shared<ReplyBody>();
+    reply->setReadBufferSize(replyReadBufferBytes);
+    connect(
+        reply, &QNetworkReply::metaDataChanged, reply,
+        [reply, received] {
+            const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+            if (httpStatus(reply) < 400 && length.isValid() && length.toLongLong() > maxReplyBytes
+                && !received->tooLong) {
+                received->refuse();
+                reply->abort();
+            }
+        },
+        Qt::DirectConnection);
+    connect(
+        reply, &QNetworkReply::readyRead, reply,
+        [reply, received] {
+            const QByteArray chunk = reply->readAll();
+            if (httpStatus(reply) < 400 && !received->tooLong && !received->take(chunk))
+                reply->abort();
+        },
+        Qt::DirectConnection);
+
     connect(
         timer, &QTimer::timeout, timer,
         [this, replyGuard, timerGuard, finishedConnection, deviceId, content, attempt] {
@@ -250,7 +326,7 @@ void WiFiPrinterService::sendPrintRequest(const QString &deviceId, const QString
 
     *finishedConnection = connect(
         reply, &QNetworkReply::finished, reply,
-        [this, replyGuard, timerGuard, deviceId, content, attempt] {
+        [this, replyGuard, timerGuard, received, deviceId, content, attempt] {
             if (timerGuard) {
                 timerGuard->stop();
                 timerGuard->deleteLater();
@@ -259,7 +335,7 @@ void WiFiPrinterService::sendPrintRequest(const QString &deviceId, const QString
                 qCWarning(lcPrinting).noquote() << "[WiFiPrinter] Reply pointer is null";
                 return;
             }
-            handleReply(replyGuard.data(), deviceId, content, attempt);
+            handleReply(replyGuard.data(), *received, deviceId, content, attempt);
             replyGuard->deleteLater();
         },
         Qt::DirectConnection);
@@ -272,10 +348,19 @@ void WiFiPrinterService::scheduleRetry(const QString &deviceId, const QString &c
     });
 }
 
-void WiFiPrinterService::handleReply(QNetworkReply *reply, const QString &deviceId, const QString &content,
-                                     int attempt)
+void WiFiPrinterService::handleReply(QNetworkReply *reply, ReplyBody &received, const QString &deviceId,
+                                     const QString &content, int attempt)
 {
-    if (reply->error() != QNetworkReply::NoError) {
+    const bool whole = reply->error() == QNetworkReply::NoError || endedWhole(reply, received);
+    if (whole)
+        received.take(reply->readAll());
+    // The service did answer (it may have printed): like any answer that cannot be used, it is not
+    // tried again.
+    if (received.tooLong) {
+        emit printFinished(false, tr("Invalid server response format"));
+        return;
+    }
+    if (!whole) {
         // A connection closed before the answer, which the network layer would otherwise have
         // resent, reads as what it is.
         const QString error = reply->error() == QNetworkReply::ContentReSendError
@@ -291,7 +376,7 @@ void WiFiPrinterService::handleReply(QNetworkReply *reply, const QString &device
         return;
     }
 
-    const QByteArray body = reply->readAll();
+    const QByteArray body = received.bytes;
     qCDebug(lcPrinting).noquote() << "[WiFiPrinter] Response:" << QString::fromUtf8(body);
     QJsonParseError parseError {};
     const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);

@@ -49,7 +49,10 @@ signals:
 private:
     void sendPrintRequest(const QString &deviceId, const QString &content, int attempt);
     void scheduleRetry(const QString &deviceId, const QString &content, int attempt);
-    void handleReply(QNetworkReply *reply, const QString &deviceId, const QString &content, int attempt);
+    struct ReplyBody;
+    static bool endedWhole(QNetworkReply *reply, const ReplyBody &received);
+    void handleReply(QNetworkReply *reply, ReplyBody &received, const QString &deviceId,
+                     const QString &content, int attempt);
     void shutdown();
 
     QNetworkAccessManager *networkManager;

@@ -46,7 +46,7 @@
 <context>
     <name>QObject</name>
     <message>
-        <location filename="../../printing/bluetoothprinter.cpp" line="+67"/>
+        <location filename="../../printing/bluetoothprinter.cpp" line="+73"/>
         <source>Printer not connected</source>
         <translation>Printer not connected</translation>
     </message>
@@ -56,17 +56,22 @@
         <translation>Printer not ready</translation>
     </message>
     <message>
-        <location line="+28"/>
+        <location line="+30"/>
         <source>Sent to the printer; it may still be printing</source>
         <translation>Sent to the printer; it may still be printing</translation>
     </message>
     <message>
-        <location line="+6"/>
+        <location line="+12"/>
+        <source>Printing stopped part-way; the printout may be incomplete</source>
+        <translation>Printing stopped part-way; the printout may be incomplete</translation>
+    </message>
+    <message>
+        <location line="+2"/>
         <source>Print failed, please retry</source>
         <translation>Print failed, please retry</translation>
     </message>
     <message>
-        <location filename="../../printing/bluetoothprinterservice.cpp" line="+79"/>
+        <location filename="../../printing/bluetoothprinterservice.cpp" line="+86"/>
         <source>Connection test failed</source>
         <translation>Connection test failed</translation>
     </message>

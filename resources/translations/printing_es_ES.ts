@@ -46,7 +46,7 @@
 <context>
     <name>QObject</name>
     <message>
-        <location filename="../../printing/bluetoothprinter.cpp" line="+67"/>
+        <location filename="../../printing/bluetoothprinter.cpp" line="+73"/>
         <source>Printer not connected</source>
         <translation>Impresora no conectada</translation>
     </message>
@@ -56,17 +56,22 @@
         <translation>Impresora no lista</translation>
     </message>
     <message>
-        <location line="+28"/>
+        <location line="+30"/>
         <source>Sent to the printer; it may still be printing</source>
         <translation>Enviado a la impresora; puede que aún esté imprimiendo</translation>
     </message>
     <message>
-        <location line="+6"/>
+        <location line="+12"/>
+        <source>Printing stopped part-way; the printout may be incomplete</source>
+        <translation>La impresión se detuvo a mitad; puede que esté incompleta</translation>
+    </message>
+    <message>
+        <location line="+2"/>
         <source>Print failed, please retry</source>
         <translation>Error de impresión, reintente</translation>
     </message>
     <message>
-        <location filename="../../printing/bluetoothprinterservice.cpp" line="+79"/>
+        <location filename="../../printing/bluetoothprinterservice.cpp" line="+86"/>
         <source>Connection test failed</source>
         <translation>Error en prueba de conexión</translation>
     </message>

@@ -46,7 +46,7 @@
 <context>
     <name>QObject</name>
     <message>
-        <location filename="../../printing/bluetoothprinter.cpp" line="+67"/>
+        <location filename="../../printing/bluetoothprinter.cpp" line="+73"/>
         <source>Printer not connected</source>
         <translation>打印机未连接</translation>
     </message>
@@ -56,17 +56,22 @@
         <translation>打印机未就绪</translation>
     </message>
     <message>
-        <location line="+28"/>
+        <location line="+30"/>
         <source>Sent to the printer; it may still be printing</source>
         <translation>已发送到打印机，可能仍在打印</translation>
     </message>
     <message>
-        <location line="+6"/>
+        <location line="+12"/>
+        <source>Printing stopped part-way; the printout may be incomplete</source>
+        <translation>打印中途停止，打印内容可能不完整</translation>
+    </message>
+    <message>
+        <location line="+2"/>
         <source>Print failed, please retry</source>
         <translation>打印失败，请重试</translation>
     </message>
     <message>
-        <location filename="../../printing/bluetoothprinterservice.cpp" line="+79"/>
+        <location filename="../../printing/bluetoothprinterservice.cpp" line="+86"/>
         <source>Connection test failed</source>
         <translation>连接测试失败</translation>
     </message>

@@ -113,6 +113,7 @@ const std::vector<BoxText> table = {
     { "QObject", "No test records found for this user", Role::Text },
     { "QObject", "Print failed, please retry", Role::Text },
     { "QObject", "Sent to the printer; it may still be printing", Role::Text },
+    { "QObject", "Printing stopped part-way; the printout may be incomplete", Role::Text },
     { "QObject", "Printer not connected", Role::Text },
     { "QObject", "Printer not ready", Role::Text },
     { "QObject", "OK", Role::Button1 },

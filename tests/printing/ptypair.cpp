@@ -49,18 +49,49 @@ void PtyPair::startReading()
     m_reader = std::thread([this, master] {
         char buffer[4096];
         while (!m_stop.load()) {
+            int room = int(sizeof buffer);
+            const int hold = m_holdAfter.load();
+            if (hold >= 0)
+                room = qMin(room, hold - m_total.load());
+            if (m_paceBytes.load() > 0)
+                room = qMin(room, m_paceBytes.load());
+            if (room <= 0) {
+                QThread::msleep(5);
+                continue;
+            }
             pollfd p { master, POLLIN, 0 };
             if (::poll(&p, 1, 20) <= 0)
                 continue;
-            const ssize_t n = ::read(master, buffer, sizeof buffer);
+            const ssize_t n = ::read(master, buffer, size_t(room));
             if (n > 0) {
-                QMutexLocker lock(&m_mutex);
-                m_collected.append(buffer, static_cast<int>(n));
+                {
+                    QMutexLocker lock(&m_mutex);
+                    m_collected.append(buffer, static_cast<int>(n));
+                }
+                m_total.fetch_add(int(n));
+                if (m_paceBytes.load() > 0)
+                    QThread::msleep(static_cast<unsigned long>(m_paceMs.load()));
             } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
                 return;
             }
         }
     });
+}
+
+void PtyPair::holdAfter(int total)
+{
+    m_holdAfter.store(total);
+}
+
+void PtyPair::release()
+{
+    m_holdAfter.store(-1);
+}
+
+void PtyPair::pace(int bytes, int everyMs)
+{
+    m_paceMs.store(everyMs);
+    m_paceBytes.store(bytes);
 }
 
 void PtyPair::stopReading()

@@ -40,6 +40,12 @@ public:
     // With startReading: waits until total bytes have been collected (not taking them), as a
     // stand-in for a drain that a pseudo-terminal does not do.
     bool waitForReceived(int total, int timeoutMs = 10000);
+    // With startReading, a printer that stops taking bytes: the reader takes none beyond the first
+    // total (counted from the start of reading) until release(). The writer's side then fills up.
+    void holdAfter(int total);
+    void release();
+    // With startReading, a slow printer: the reader takes at most bytes every everyMs.
+    void pace(int bytes, int everyMs);
 
     // Fills the link's buffers from the slave side until no byte fits, as if the printer had
     // stopped reading. Returns the number of bytes it took.
@@ -56,6 +62,10 @@ private:
     QString m_slavePath;
     std::thread m_reader;
     std::atomic<bool> m_stop { false };
+    std::atomic<int> m_holdAfter { -1 }; // -1: no hold
+    std::atomic<int> m_paceBytes { 0 }; // 0: as fast as it comes
+    std::atomic<int> m_paceMs { 0 };
+    std::atomic<int> m_total { 0 }; // bytes the reader has taken
     QMutex m_mutex;
     QByteArray m_collected;
 };

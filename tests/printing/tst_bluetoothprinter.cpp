@@ -1,5 +1,6 @@
 // ESC/POS jobs on a pseudo-terminal at 9600 baud: the exact bytes of the keep-alive line, the test
-// page and the receipt, the retries, a stalled and a closed peer, and the print-job pool.
+// page and the receipt, the retries, a stalled and a closed peer, a link that drains slowly or stalls
+// part-way through a page (never a second copy), and the print-job pool.
 #include "bluetoothprinter.h"
 #include "escposprinter.h"
 #include "escposrender.h"
@@ -123,6 +124,8 @@ private slots:
     void closedPeer();
     void slowDrainAfterTheCutPrintsOnce_data();
     void slowDrainAfterTheCutPrintsOnce();
+    void linkStallingMidPage_data();
+    void linkStallingMidPage();
     void jobsRunOneAfterAnotherOnTheirPool();
 };
 
@@ -262,6 +265,7 @@ void TestBluetoothPrinter::noDeviceNode()
     QVERIFY(second >= 0 && second < third && third < end);
 }
 
+// An attempt that fails before any byte of its page has reached the link starts over.
 void TestBluetoothPrinter::failsOnceThenSucceeds()
 {
     TempDeviceRoot root;
@@ -271,18 +275,29 @@ void TestBluetoothPrinter::failsOnceThenSucceeds()
     LogCapture log;
     const BluetoothPrinter printer(device, 9600, quickTiming());
     int calls = 0;
-    const QString error = printer.runPrintJob("Some job", [&](EscPosPrinter &p) {
-        ++calls;
-        const bool written = p.writeLine(QStringLiteral("attempt %1").arg(calls));
-        // Let the printer take the line before the next attempt opens (and flushes) the link.
-        return pty.waitForReceived(calls * (setup.size() + 10)) && written && calls > 1;
-    });
+    bool setupReceived = false;
+    BluetoothPrinter::Outcome outcome = BluetoothPrinter::Outcome::NotSent;
+    const QString error = printer.runPrintJob(
+        "Some job",
+        [&](EscPosPrinter &p) {
+            ++calls;
+            if (calls == 1) {
+                // Let the printer take the set-up bytes before the next attempt opens (and flushes)
+                // the link; then fail as a first line that the link did not take.
+                setupReceived = pty.waitForReceived(setup.size());
+                return false;
+            }
+            return p.writeLine(QStringLiteral("attempt %1").arg(calls));
+        },
+        &outcome);
+    QVERIFY(setupReceived);
     QCOMPARE(error, QString());
+    QCOMPARE(outcome, BluetoothPrinter::Outcome::Printed);
     QCOMPARE(calls, 2);
     QVERIFY(log.contains(QtWarningMsg, "[BluetoothPrinter] Print failed, please retry"));
     QVERIFY(log.contains("[BluetoothPrinter] Some job retry attempt 2"));
     QVERIFY(log.contains("[BluetoothPrinter] Some job succeeded on attempt 2"));
-    const QByteArray expected = setup + "attempt 1\n" + setup + "attempt 2\n";
+    const QByteArray expected = setup + setup + "attempt 2\n";
     QCOMPARE(pty.read(expected.size()), expected);
 }
 
@@ -304,6 +319,8 @@ void TestBluetoothPrinter::stalledPeer()
     QVERIFY(log.contains(QtWarningMsg, "[BluetoothPrinter] Print screening result failed after 3 attempts"));
 }
 
+// The printer goes away in the middle of the page: what reached it may be on the paper, so the page
+// is not started again, and the operator hears that it may be incomplete.
 void TestBluetoothPrinter::closedPeer()
 {
     TempDeviceRoot root;
@@ -312,26 +329,36 @@ void TestBluetoothPrinter::closedPeer()
     LogCapture log;
     const BluetoothPrinter printer(device, 9600, quickTiming());
     int calls = 0;
-    const QString error = printer.runPrintJob("Print test page", [&](EscPosPrinter &p) {
-        ++calls;
-        if (!p.writeLine(QStringLiteral("first")))
-            return false;
-        pty->closeMaster(); // the printer goes away in the middle of the page
-        return p.writeLine(QStringLiteral("second")) && p.cut();
-    });
+    BluetoothPrinter::Outcome outcome = BluetoothPrinter::Outcome::Printed;
+    const QString error = printer.runPrintJob(
+        "Print test page",
+        [&](EscPosPrinter &p) {
+            ++calls;
+            if (!p.writeLine(QStringLiteral("first")))
+                return false;
+            pty->closeMaster();
+            return p.writeLine(QStringLiteral("second")) && p.cut();
+        },
+        &outcome);
     QCOMPARE(calls, 1);
+    QCOMPARE(error, QStringLiteral("Printing stopped part-way; the printout may be incomplete"));
+    QCOMPARE(outcome, BluetoothPrinter::Outcome::StoppedPartWay);
     QVERIFY(log.contains(QtWarningMsg, "[SerialTransport] write failed: Input/output error"));
-    QVERIFY(log.contains(QtWarningMsg, "[BluetoothPrinter] Print failed, please retry"));
-    // The link is gone for the later attempts.
-    QCOMPARE(error, QStringLiteral("Printer not connected"));
-    QVERIFY(log.contains("[BluetoothPrinter] Print test page failed after 3 attempts"));
+    QVERIFY(log.contains(QtWarningMsg,
+                         "[BluetoothPrinter] Print test page stopped after 6 bytes of the page "
+                         "had reached the link; not sent again"));
+    // A link that failed is not waited for, and nothing is tried again.
+    QVERIFY(!log.contains("waiting for it"));
+    QVERIFY(!log.contains("retry attempt"));
 }
 
 void TestBluetoothPrinter::slowDrainAfterTheCutPrintsOnce_data()
 {
-    QTest::addColumn<bool>("receipt");
-    QTest::newRow("test page") << false;
-    QTest::newRow("receipt") << true;
+    QTest::addColumn<QString>("job");
+    QTest::newRow("test page") << "test page";
+    QTest::newRow("receipt") << "receipt";
+    // The keep-alive line has no cut: once it is with the link, it is not sent again either.
+    QTest::newRow("keep-alive line") << "keep-alive";
 }
 
 // A link that takes the bytes more slowly than the drains wait for them: every byte is written,
@@ -339,7 +366,7 @@ void TestBluetoothPrinter::slowDrainAfterTheCutPrintsOnce_data()
 // and left to drain, and the operator hears that it may still be printing.
 void TestBluetoothPrinter::slowDrainAfterTheCutPrintsOnce()
 {
-    QFETCH(bool, receipt);
+    QFETCH(QString, job);
     TempDeviceRoot root;
     PtyPair pty;
     QVERIFY(root.isValid() && pty.isValid() && pty.linkAs(root, device));
@@ -355,22 +382,140 @@ void TestBluetoothPrinter::slowDrainAfterTheCutPrintsOnce()
     LogCapture log;
     const BluetoothPrinter printer(device, 9600, timing);
 
-    const QString error = receipt ? printer.printScreeningResult(fullPayload(QStringLiteral("Ana Li"), false))
-                                  : printer.printTestPage();
+    BluetoothPrinter::Outcome outcome = BluetoothPrinter::Outcome::Printed;
+    QString error;
+    QByteArray expected;
+    if (job == "receipt") {
+        error = printer.printScreeningResult(fullPayload(QStringLiteral("Ana Li"), false));
+        expected = setup
+            + joinLines(receiptLines("Ana Li", "Female", "2018-06-01", "02:0C:43:5A:7E:19",
+                                     "2024-03-05 10:30", "+1.25       -0.50       90",
+                                     "-0.75       -1.00       180", "52", "Pass"))
+            + ending;
+    } else if (job == "test page") {
+        error = printer.printTestPage();
+        expected = testPageBytes("2024-03-05 14:07:09");
+    } else {
+        error = printer.printKeepAliveLine(&outcome);
+        QCOMPARE(outcome, BluetoothPrinter::Outcome::SentNotDrained);
+        expected = setup + QByteArray("\x0A\x1B\x64\x01", 4);
+    }
     QCOMPARE(error, QStringLiteral("Sent to the printer; it may still be printing"));
     QVERIFY(
         log.contains(QtWarningMsg, "[SerialTransport] flush timeout after 3000 ms, 96 bytes still queued"));
     QVERIFY(!log.contains("retry attempt"));
 
     // The printer reads at its own pace afterwards: one whole page, nothing dropped, nothing twice.
-    const QByteArray expected = receipt ? setup
-            + joinLines(receiptLines("Ana Li", "Female", "2018-06-01", "02:0C:43:5A:7E:19",
-                                     "2024-03-05 10:30", "+1.25       -0.50       90",
-                                     "-0.75       -1.00       180", "52", "Pass"))
-            + ending
-                                        : testPageBytes("2024-03-05 14:07:09");
     const QByteArray got = pty.read(expected.size());
     QCOMPARE(got + pty.readAll(), expected);
+}
+
+namespace {
+
+// A page of about 64 kB in receipt form: more than a pseudo-terminal holds, so a printer that stops
+// reading stalls the writer part-way.
+QStringList longPage()
+{
+    QStringList lines;
+    for (int i = 0; i < 2000; ++i)
+        lines << QStringLiteral("Line %1 ........................").arg(i, 4, 10, QLatin1Char('0'));
+    return lines;
+}
+
+QByteArray longPageBytes()
+{
+    QByteArray bytes = setup;
+    for (const QString &line : longPage())
+        bytes += line.toLatin1() + '\n';
+    return bytes + ending;
+}
+
+bool printLongPage(EscPosPrinter &p)
+{
+    for (const QString &line : longPage())
+        if (!p.writeLine(line))
+            return false;
+    if (!p.feed(4))
+        return false;
+    p.flush(3000);
+    return p.cut() && p.flush(3000);
+}
+
+} // namespace
+
+void TestBluetoothPrinter::linkStallingMidPage_data()
+{
+    QTest::addColumn<QString>("printer");
+    QTest::addColumn<int>("stalledLinkWaitMs");
+    QTest::addColumn<QString>("error");
+    // The link stops after 16 kB for longer than a write may take, then takes the rest.
+    QTest::newRow("stops, then takes the rest") << "stops" << 60000 << "";
+    // Every write runs out of time now and then; the link always takes more within the wait.
+    QTest::newRow("takes it slowly throughout") << "slow" << 60000 << "";
+    QTest::newRow("stops for longer than the wait")
+        << "stops for good" << 300 << "Printing stopped part-way; the printout may be incomplete";
+}
+
+// Once bytes of a page have reached the link, the page is never sent again by itself: a stalled link
+// is waited for while it takes bytes within the wait, and when it does not, the job ends and says so.
+void TestBluetoothPrinter::linkStallingMidPage()
+{
+    QFETCH(QString, printer);
+    QFETCH(int, stalledLinkWaitMs);
+    QFETCH(QString, error);
+    TempDeviceRoot root;
+    PtyPair pty;
+    QVERIFY(root.isValid() && pty.isValid() && pty.linkAs(root, device));
+    if (printer == "slow")
+        pty.pace(2048, 150);
+    else
+        pty.holdAfter(16 * 1024);
+    pty.startReading();
+    LogCapture log;
+    BluetoothPrinter::Timing timing = quickTiming();
+    timing.writeTimeoutMs = 100;
+    timing.stalledLinkWaitMs = stalledLinkWaitMs;
+    const BluetoothPrinter bt(device, 9600, timing);
+    BluetoothPrinter::Outcome outcome = BluetoothPrinter::Outcome::NotSent;
+    QFuture<QString> job = QtConcurrent::run(
+        [&bt, &outcome] { return bt.runPrintJob("Print screening result", printLongPage, &outcome); });
+
+    // However the test ends, the job ends before what it uses goes.
+    const auto endJob = qScopeGuard([&] {
+        pty.release();
+        job.waitForFinished();
+    });
+    if (printer == "stops") {
+        QVERIFY(QTest::qWaitFor([&log] { return log.contains("[SerialTransport] write select timeout"); },
+                                30000));
+        pty.release();
+    }
+    QVERIFY(QTest::qWaitFor([&job] { return job.isFinished(); }, 60000));
+    QCOMPARE(job.result(), error);
+    // The link did stall: writes ran out of time part-way.
+    QVERIFY(log.contains(QtWarningMsg, "[SerialTransport] write select timeout"));
+    pty.release();
+    pty.pace(0, 0);
+
+    const QByteArray page = longPageBytes();
+    if (error.isEmpty()) {
+        // One whole page, once: the job has ended, so everything it wrote is on the link.
+        QCOMPARE(outcome, BluetoothPrinter::Outcome::Printed);
+        QVERIFY(pty.waitForReceived(page.size(), 30000));
+        const QByteArray got = pty.read(page.size());
+        QCOMPARE(got.count("Line 0000 "), 1);
+        QCOMPARE(got, page);
+    } else {
+        // What came out is the start of one page: nothing of it twice, nothing after the job ended.
+        QCOMPARE(outcome, BluetoothPrinter::Outcome::StoppedPartWay);
+        QVERIFY(log.contains(QtWarningMsg, "[BluetoothPrinter] The link took nothing for 300 ms"));
+        QVERIFY(pty.waitForReceived(16 * 1024, 30000));
+        const QByteArray got = pty.read(16 * 1024) + pty.readAll();
+        QVERIFY2(got.size() >= 16 * 1024 && got.size() < page.size(),
+                 qPrintable(QString::number(got.size())));
+        QCOMPARE(got, page.left(got.size()));
+    }
+    QVERIFY(!log.contains("retry attempt"));
 }
 
 void TestBluetoothPrinter::jobsRunOneAfterAnotherOnTheirPool()
@@ -389,6 +534,7 @@ void TestBluetoothPrinter::jobsRunOneAfterAnotherOnTheirPool()
     std::atomic<int> pages { 0 };
     std::atomic<int> running { 0 };
     std::atomic<int> overlap { 0 };
+    std::atomic<int> notReceived { 0 };
     const auto job = [&] {
         if (running.fetch_add(1) > 0)
             overlap.fetch_add(1);
@@ -396,7 +542,8 @@ void TestBluetoothPrinter::jobsRunOneAfterAnotherOnTheirPool()
         const int printed = pages.fetch_add(1) + 1;
         running.fetch_sub(1);
         // The printer takes the page before the next job opens (and flushes) the link.
-        pty.waitForReceived(printed * pageSize);
+        if (!pty.waitForReceived(printed * pageSize))
+            notReceived.fetch_add(1);
         return qMakePair(error, QThread::currentThread());
     };
     QFuture<QPair<QString, QThread *>> first = QtConcurrent::run(pool, job);
@@ -408,6 +555,7 @@ void TestBluetoothPrinter::jobsRunOneAfterAnotherOnTheirPool()
     QVERIFY(first.result().second != QThread::currentThread());
     QVERIFY(second.result().second != QThread::currentThread());
     QCOMPARE(overlap.load(), 0);
+    QCOMPARE(notReceived.load(), 0);
 
     // Two whole pages, one after the other.
     const QByteArray page = testPageBytes("2024-03-05 14:07:09");

@@ -9,6 +9,7 @@
 #include "btscanstandin.h"
 #include "logcapture.h"
 #include "ptypair.h"
+#include "rfcommpeer.h"
 #include "tempdeviceroot.h"
 
 #include <QFile>
@@ -23,28 +24,29 @@ namespace {
 const QString pos58 = QStringLiteral("66:22:5A:10:0E:58");
 const QByteArray keepAlive("\x1B\x40\x1B\x74\x00\x1B\x61\x00\x1B\x45\x00\x0A\x1B\x64\x01", 15);
 
-BluetoothPrinter quickPrinter()
+BluetoothPrinter::Timing quickTiming()
 {
     BluetoothPrinter::Timing t;
     t.writeTimeoutMs = 500;
     t.retryPauseMs = 0;
     t.settleMs = 0;
-    return BluetoothPrinter(QStringLiteral("/dev/rfcomm0"), 9600, t);
+    return t;
 }
 
 struct Fixture
 {
-    Fixture()
+    explicit Fixture(const BluetoothPrinter::Timing &printerTiming = quickTiming())
         : config(nullptr, dir.path() + QStringLiteral("/config.ini"))
     {
         BluetoothPrinterService::Timing t;
         t.connectionTestWaitsMs = { 50, 0, 0 };
         t.monotonicMs = [this] { return now.load(); };
-        service.reset(new BluetoothPrinterService(&config, quickPrinter(), t));
+        service.reset(new BluetoothPrinterService(
+            &config, BluetoothPrinter(QStringLiteral("/dev/rfcomm0"), 9600, printerTiming), t));
         BtPrinterManager::Timing m;
         m.commandDelayMs = 20;
-        m.scanExitKillMs = 300;
         // The stand-in programs end by themselves; a busy machine must not see them killed.
+        m.scanExitKillMs = 30000;
         m.pairKillMs = 30000;
         m.rfcommKillMs = 30000;
         service->manager()->setTiming(m);
@@ -58,6 +60,8 @@ struct Fixture
     }
 
     TempDeviceRoot root;
+    // Declared after the root: the printer end a bind started goes before the tree does.
+    RfcommPeerGuard printerEnd { root };
     QTemporaryDir dir;
     AppConfig config;
     std::atomic<qint64> now { 100000 };
@@ -72,6 +76,7 @@ class TestBluetoothPrinterService : public QObject
 private slots:
     void bindStoresTheAddressAndTestsTheLink();
     void failedConnectionTest();
+    void connectionTestSendsOneLineToASlowPrinter();
     void failedBindAndCooldown();
     void refusedSecondBindLeavesTheFirstAlone();
     void printJobsOneAfterAnother();
@@ -106,6 +111,7 @@ void TestBluetoothPrinterService::bindStoresTheAddressAndTestsTheLink()
     QVERIFY(f.service->isBindBusy());
     f.now += 2000;
     QVERIFY(!f.service->isBindBusy());
+    QVERIFY(f.printerEnd.end());
 }
 
 void TestBluetoothPrinterService::failedConnectionTest()
@@ -126,6 +132,38 @@ void TestBluetoothPrinterService::failedConnectionTest()
     QCOMPARE(log.count(QStringLiteral("[Bluetooth] Connection test failed on attempt")), 3);
     QVERIFY(!f.service->isBindInProgress());
     QCOMPARE(f.savedBtId(), pos58);
+    QVERIFY(f.printerEnd.end());
+}
+
+// The bound printer takes the keep-alive line but its link does not empty in time: the line may still
+// come out, so the test sends no second one (nor does the job try again) and reports that it could
+// not confirm the printer.
+void TestBluetoothPrinterService::connectionTestSendsOneLineToASlowPrinter()
+{
+    BluetoothPrinter::Timing timing = quickTiming();
+    auto clock = std::make_shared<std::atomic<qint64>>(0);
+    timing.monotonicMs = [clock] { return clock->fetch_add(250); };
+    timing.outputQueued = [](int) { return 96; };
+    Fixture f(timing);
+    QVERIFY(f.root.isValid());
+    LogCapture log;
+    QSignalSpy bound(f.service.get(), &BluetoothPrinterService::bindFinished);
+    QSignalSpy errors(f.service.get(), &BluetoothPrinterService::errorOccurred);
+    f.service->bindDevice(pos58, 1);
+    QTRY_COMPARE_WITH_TIMEOUT(errors.count(), 1, 30000);
+    QCOMPARE(bound.count(), 1);
+    QCOMPARE(bound.at(0).at(0).toBool(), true);
+    QCOMPARE(errors.at(0).at(0).toString(), QStringLiteral("Connection test failed"));
+    QVERIFY(!f.service->isBindInProgress());
+    QCOMPARE(log.count(QStringLiteral("[Bluetooth] Connection test attempt")), 1);
+    QVERIFY(log.contains(QtWarningMsg,
+                         QStringLiteral("[Bluetooth] Connection test failed on attempt 1 - error: "
+                                        "Sent to the printer; it may still be printing")));
+    QVERIFY(
+        log.contains(QStringLiteral("[Bluetooth] The keep-alive line reached the link; no further attempt")));
+    QVERIFY(!log.contains(QStringLiteral("retry attempt")));
+    QTRY_COMPARE_WITH_TIMEOUT(f.printed(), keepAlive, 10000);
+    QVERIFY(f.printerEnd.end());
 }
 
 void TestBluetoothPrinterService::failedBindAndCooldown()
@@ -164,6 +202,7 @@ void TestBluetoothPrinterService::refusedSecondBindLeavesTheFirstAlone()
     QTRY_COMPARE_WITH_TIMEOUT(bound.count(), 2, 20000);
     QCOMPARE(bound.at(1).at(0).toBool(), true);
     QTRY_VERIFY_WITH_TIMEOUT(!f.service->isBindInProgress(), 20000);
+    QVERIFY(f.printerEnd.end());
 }
 
 void TestBluetoothPrinterService::printJobsOneAfterAnother()

@@ -4,6 +4,7 @@
 #include "btprintermanager.h"
 #include "btscanstandin.h"
 #include "logcapture.h"
+#include "rfcommpeer.h"
 #include "tempdeviceroot.h"
 
 #include <QFile>
@@ -14,16 +15,20 @@ namespace {
 
 const QString pos58 = QStringLiteral("66:22:5A:10:0E:58");
 
-// Short delays; the scan, pairing and rfcomm programs get far more time than they need even on a
-// busy machine, except where a test makes one hang (hangingProgram), which is then killed after
-// 0.3 s (a scan program told to exit) or 1.5 s.
-BtPrinterManager::Timing quick(bool hangingProgram = false)
+// The step of a bind or a scan that a test makes hang.
+enum class Hang { Nothing, ScanExit, Pairing, Rfcomm };
+
+// Short delays. Every program gets far more time than it needs even on a busy machine, except the
+// one step whose hang is the point of the test, which is then killed quickly: a scan program told to
+// exit after 0.3 s, a pairing or an rfcomm run after 1.5 s. (The release and the bind are both rfcomm
+// runs with one limit; a release killed early leads on to the bind all the same.)
+BtPrinterManager::Timing quick(Hang hang = Hang::Nothing)
 {
     BtPrinterManager::Timing t;
     t.commandDelayMs = 20;
-    t.scanExitKillMs = hangingProgram ? 300 : 30000;
-    t.pairKillMs = hangingProgram ? 1500 : 30000;
-    t.rfcommKillMs = hangingProgram ? 1500 : 30000;
+    t.scanExitKillMs = hang == Hang::ScanExit ? 300 : 30000;
+    t.pairKillMs = hang == Hang::Pairing ? 1500 : 30000;
+    t.rfcommKillMs = hang == Hang::Rfcomm ? 1500 : 30000;
     return t;
 }
 
@@ -153,7 +158,7 @@ void TestBtPrinterManager::scanProgramThatIgnoresExitIsKilled()
     QVERIFY(root.write(QStringLiteral("/bt/scan"), "hang\n"));
     LogCapture log;
     BtPrinterManager manager;
-    manager.setTiming(quick(true));
+    manager.setTiming(quick(Hang::ScanExit));
     QSignalSpy result(&manager, &BtPrinterManager::scanResultReady);
     QSignalSpy stopped(&manager, &BtPrinterManager::scanStopped);
     QSignalSpy errors(&manager, &BtPrinterManager::errorOccurred);
@@ -266,9 +271,10 @@ void TestBtPrinterManager::pairingAnswers()
     QFETCH(QString, error);
     TempDeviceRoot root;
     QVERIFY(root.isValid());
+    RfcommPeerGuard printerEnd(root);
     QVERIFY(root.write(QStringLiteral("/bt/pair"), mode + '\n'));
     BtPrinterManager manager;
-    manager.setTiming(quick(mode == "hang"));
+    manager.setTiming(quick(mode == "hang" ? Hang::Pairing : Hang::Nothing));
     QSignalSpy finished(&manager, &BtPrinterManager::bindFinished);
     manager.bindDevice(address, 1);
     QVERIFY(manager.isBinding());
@@ -296,12 +302,14 @@ void TestBtPrinterManager::pairingAnswers()
     QVERIFY(!BtPrinterManager::isPairingSuccessLine(QStringLiteral("Agent is already registered"), pos58));
     QVERIFY(!BtPrinterManager::isPairingSuccessLine(
         QStringLiteral("Failed to pair: org.bluez.Error.AlreadyConnected"), pos58));
+    QVERIFY(printerEnd.end());
 }
 
 void TestBtPrinterManager::bindNormalisesTheAddress()
 {
     TempDeviceRoot root;
     QVERIFY(root.isValid());
+    RfcommPeerGuard printerEnd(root);
     BtPrinterManager manager;
     manager.setTiming(quick());
     QSignalSpy finished(&manager, &BtPrinterManager::bindFinished);
@@ -311,6 +319,7 @@ void TestBtPrinterManager::bindNormalisesTheAddress()
     // rfcomm found nothing to release (exit code 1): the bind went on regardless.
     QCOMPARE(root.calls(QStringLiteral("rfcomm")),
              QStringList({ "rfcomm release 0", "rfcomm bind 0 " + pos58 + " 1" }));
+    QVERIFY(printerEnd.end());
 }
 
 void TestBtPrinterManager::malformedAddressesReachNoProgram_data()
@@ -349,6 +358,7 @@ void TestBtPrinterManager::secondBindIsRefusedAndTheFirstGoesOn()
 {
     TempDeviceRoot root;
     QVERIFY(root.isValid());
+    RfcommPeerGuard printerEnd(root);
     BtPrinterManager manager;
     manager.setTiming(quick());
     QSignalSpy finished(&manager, &BtPrinterManager::bindFinished);
@@ -360,6 +370,7 @@ void TestBtPrinterManager::secondBindIsRefusedAndTheFirstGoesOn()
     QVERIFY(manager.isBinding());
     QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 2, 20000);
     QCOMPARE(finished.at(1), QList<QVariant>({ true, pos58, 1, QString() }));
+    QVERIFY(printerEnd.end());
 }
 
 void TestBtPrinterManager::rfcommFailures_data()
@@ -376,7 +387,7 @@ void TestBtPrinterManager::rfcommFailures()
     QVERIFY(root.isValid());
     QVERIFY(root.write(QStringLiteral("/bt/bind"), mode + '\n'));
     BtPrinterManager manager;
-    manager.setTiming(quick(mode == "hang"));
+    manager.setTiming(quick(mode == "hang" ? Hang::Rfcomm : Hang::Nothing));
     QSignalSpy finished(&manager, &BtPrinterManager::bindFinished);
     manager.bindDevice(pos58, 1);
     QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 20000);
@@ -388,6 +399,7 @@ void TestBtPrinterManager::bindDuringScanEndsTheScanQuietly()
 {
     TempDeviceRoot root;
     QVERIFY(root.isValid());
+    RfcommPeerGuard printerEnd(root);
     BtPrinterManager manager;
     manager.setTiming(quick());
     QSignalSpy result(&manager, &BtPrinterManager::scanResultReady);
@@ -402,6 +414,7 @@ void TestBtPrinterManager::bindDuringScanEndsTheScanQuietly()
     // No list for the wound-down scan, but its end frees whoever waited for the radio.
     QTRY_COMPARE_WITH_TIMEOUT(stopped.count(), 1, 20000);
     QCOMPARE(result.count(), 0);
+    QVERIFY(printerEnd.end());
 }
 
 QTEST_GUILESS_MAIN(TestBtPrinterManager)

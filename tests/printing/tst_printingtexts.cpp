@@ -37,6 +37,8 @@ void TestPrintingTexts::catalogue_data()
         { "QObject", "Print failed, please retry", "打印失败，请重试", "Error de impresión, reintente" },
         { "QObject", "Sent to the printer; it may still be printing", "已发送到打印机，可能仍在打印",
           "Enviado a la impresora; puede que aún esté imprimiendo" },
+        { "QObject", "Printing stopped part-way; the printout may be incomplete",
+          "打印中途停止，打印内容可能不完整", "La impresión se detuvo a mitad; puede que esté incompleta" },
         { "WiFiPrinterService", "Print successful", "打印成功", "Impresión exitosa" },
         { "WiFiPrinterService", "Print failed with unknown error", "打印失败，未知错误",
           "Impresión falló con error desconocido" },

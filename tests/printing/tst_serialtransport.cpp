@@ -131,6 +131,12 @@ void TestSerialTransport::writesReachThePeer()
     QVERIFY(transport.write(bytes.constData(), bytes.size()));
     QVERIFY(transport.flush(3000));
     QCOMPARE(pty.read(bytes.size()), bytes);
+    QCOMPARE(transport.bytesWritten(), qint64(9));
+    QVERIFY(!transport.lastWriteStalled());
+    // Counted from each opening.
+    transport.close();
+    QVERIFY(transport.open());
+    QCOMPARE(transport.bytesWritten(), qint64(0));
 }
 
 void TestSerialTransport::writeWhenClosed()
@@ -157,6 +163,9 @@ void TestSerialTransport::stalledPeerTimesOut()
     QVERIFY(!transport.write("receipt\n", 8));
     QVERIFY(log.contains(QtWarningMsg, "[SerialTransport] write select timeout"));
     QVERIFY(transport.isOpen()); // the caller decides what to do with the port
+    // A stall, not a failure for good: nothing of it was taken, and a later write may go on.
+    QVERIFY(transport.lastWriteStalled());
+    QCOMPARE(transport.bytesWritten(), qint64(0));
 }
 
 // A line whose output queue does not empty in time (a printer that takes data slowly, or stopped
@@ -235,6 +244,9 @@ void TestSerialTransport::partialWriteAfterDeadlineFails()
     QVERIFY2(match.hasMatch(), qPrintable(lines.first()));
     const int remaining = match.captured(1).toInt();
     QVERIFY(remaining > 0 && remaining < big.size());
+    // What the link took before the deadline counts as written, though the write failed.
+    QCOMPARE(transport.bytesWritten(), qint64(big.size() - remaining));
+    QVERIFY(transport.lastWriteStalled());
 }
 
 void TestSerialTransport::closedPeerFailsTheWrite()
@@ -248,6 +260,7 @@ void TestSerialTransport::closedPeerFailsTheWrite()
     LogCapture log;
     QVERIFY(!transport.write("gone\n", 5));
     QVERIFY(log.contains(QtWarningMsg, "[SerialTransport] write failed: Input/output error"));
+    QVERIFY(!transport.lastWriteStalled()); // failed for good: no point waiting
 }
 
 void TestSerialTransport::closeTwice()

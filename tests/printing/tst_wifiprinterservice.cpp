@@ -1,8 +1,11 @@
 // The cloud printer client against the loopback cloud printer: the print texts, the request form
-// and its security code, the answers, network errors, time-outs and retries.
+// and its security code, the answers, network errors, time-outs and retries; against a raw loopback
+// peer: replies over the 1 MiB cap, cut inside their body, or ended by the close.
 #include "cloudprinterpeer.h"
 #include "fakeclock.h"
 #include "logcapture.h"
+#include "rawhttppeer.h"
+#include "scopedenv.h"
 #include "tempdeviceroot.h"
 #include "testrecord.h"
 #include "wifiprinterservice.h"
@@ -10,6 +13,7 @@
 #include <QJsonDocument>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -61,6 +65,37 @@ QJsonObject action(const char *name)
     return QJsonObject { { "action", QString::fromLatin1(name) } };
 }
 
+// A JSON answer with code 0 of exactly size bytes.
+QByteArray acceptedAnswerOfSize(int size)
+{
+    const QByteArray head = "{\"code\": 0, \"message\": \"";
+    const QByteArray tail = "\"}";
+    return head + QByteArray(size - head.size() - tail.size(), 'x') + tail;
+}
+
+// The cloud printer account pointed at a loopback URL while it lives.
+class AccountAt
+{
+public:
+    explicit AccountAt(const QString &url)
+    {
+        const QString path = dir.filePath(QStringLiteral("deployment.ini"));
+        QSettings ini(path, QSettings::IniFormat);
+        ini.setValue(QStringLiteral("cloud_printer/url"), url);
+        ini.setValue(QStringLiteral("cloud_printer/api_key"), apiKey);
+        ini.setValue(QStringLiteral("cloud_printer/member_code"), memberCode);
+        ini.sync();
+        valid = dir.isValid() && ini.status() == QSettings::NoError;
+        qputenv("OCULANE_DEPLOYMENT", QFile::encodeName(path));
+    }
+    bool isValid() const { return valid; }
+
+private:
+    ScopedEnv env { "OCULANE_DEPLOYMENT" };
+    QTemporaryDir dir;
+    bool valid = false;
+};
+
 } // namespace
 
 class TestWiFiPrinterService : public QObject
@@ -78,6 +113,10 @@ private slots:
     void answers();
     void retries_data();
     void retries();
+    void longReplies_data();
+    void longReplies();
+    void answerEndedByTheClose_data();
+    void answerEndedByTheClose();
     void missingAccount();
     void pcRunAccountIsOnLoopback();
     void oneInstance();
@@ -337,7 +376,7 @@ void TestWiFiPrinterService::answers()
     service.printTestPage(deviceId);
     QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 30000);
     QCOMPARE(finished.at(0).at(0).toBool(), ok);
-    QCOMPARE(finished.at(0).at(1).toString(), message);
+    QVERIFY2(finished.at(0).at(1).toString().endsWith(message), qPrintable(finished.at(0).at(1).toString()));
     QCOMPARE(peer.requests().size(), 1);
     QVERIFY(!log.contains("Retry"));
     if (!logged.isEmpty())
@@ -420,6 +459,101 @@ void TestWiFiPrinterService::retries()
         const int at = log.indexOf(line, from);
         QVERIFY2(at >= 0, qPrintable(QStringLiteral("missing in order: ") + line));
         from = at + 1;
+    }
+}
+
+void TestWiFiPrinterService::longReplies_data()
+{
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<int>("requests");
+
+    const int cap = 1024 * 1024;
+    const QString refused = QStringLiteral("Invalid server response format");
+    // Each would read as a print accepted, if it were read whole.
+    QTest::newRow("announced length over the cap")
+        << RawHttpPeer::reply(200, acceptedAnswerOfSize(cap + 1)) << false << refused << 1;
+    QTest::newRow("no length, over the cap")
+        << RawHttpPeer::reply(200, acceptedAnswerOfSize(cap + 1), QByteArray(), -2) << false << refused << 1;
+    QStringList pieces;
+    const QByteArray over = acceptedAnswerOfSize(cap + 1);
+    for (int at = 0; at < over.size(); at += 64 * 1024)
+        pieces << QString::fromLatin1(over.mid(at, 64 * 1024));
+    QTest::newRow("chunked, over the cap")
+        << RawHttpPeer::reply(200, RawHttpPeer::chunked(pieces), "Transfer-Encoding: chunked\r\n", -2)
+        << false << refused << 1;
+    // Refused on its header, without waiting for a body that never comes.
+    QTest::newRow("announces 50 MiB, sends a few bytes")
+        << RawHttpPeer::reply(200, "{\"code\": 0}", QByteArray(), 50 * cap) << false << refused << 1;
+    QTest::newRow("no length, exactly the cap")
+        << RawHttpPeer::reply(200, acceptedAnswerOfSize(cap), QByteArray(), -2) << true
+        << QStringLiteral("Print successful") << 1;
+    // An error reply's body is never read: a long one is dropped as it comes, and the error is tried
+    // again as any other.
+    QTest::newRow("HTTP 500 with a body over the cap")
+        << RawHttpPeer::reply(500, QByteArray(2 * cap, 'e')) << false
+        << QStringLiteral("server replied: Status") << 3;
+    // Never parsed in part (its start reads as accepted): a network error, tried again as one.
+    QTest::newRow("cut inside its body")
+        << RawHttpPeer::reply(200, "{\"code\": 0}" + QByteArray(100, ' '), QByteArray(), 4096) << false
+        << QStringLiteral("Connection closed") << 3;
+}
+
+// A reply is read as it arrives and never held beyond 1 MiB: a longer one is refused (the service
+// did answer, so it is not tried again), and one cut inside its body is no answer.
+void TestWiFiPrinterService::longReplies()
+{
+    QFETCH(QByteArray, answer);
+    QFETCH(bool, ok);
+    QFETCH(QString, message);
+    QFETCH(int, requests);
+    RawHttpPeer peer({ RawHttpPeer::answer({ RawHttpPeer::send(answer) }) });
+    QVERIFY(peer.isValid());
+    AccountAt account(peer.url(QStringLiteral("/apisc/sendMsg")));
+    QVERIFY(account.isValid());
+    LogCapture log;
+    WiFiPrinterService service;
+    service.setTimeouts(20000, 10);
+    QSignalSpy finished(&service, &WiFiPrinterService::printFinished);
+    service.printTestPage(deviceId);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 60000);
+    QCOMPARE(finished.at(0).at(0).toBool(), ok);
+    QVERIFY2(finished.at(0).at(1).toString().endsWith(message), qPrintable(finished.at(0).at(1).toString()));
+    QCOMPARE(peer.requests(), requests);
+    if (message == QLatin1String("Invalid server response format"))
+        QVERIFY(log.contains(QtWarningMsg, "[WiFiPrinter] Response longer than 1048576 bytes, refused"));
+    if (requests == 1)
+        QVERIFY(!log.contains("Retry"));
+    else
+        QCOMPARE(log.count("[WiFiPrinter] Network error:"), 3);
+}
+
+void TestWiFiPrinterService::answerEndedByTheClose_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::newRow("a short answer") << 40;
+    QTest::newRow("1 MiB") << 1024 * 1024;
+}
+
+// An answer without a length is ended by the close, and is whole. The network layer at times takes
+// that close for a reason to send the request again: each print still succeeds with one request.
+void TestWiFiPrinterService::answerEndedByTheClose()
+{
+    QFETCH(int, size);
+    RawHttpPeer peer({ RawHttpPeer::answer(
+        { RawHttpPeer::send(RawHttpPeer::reply(200, acceptedAnswerOfSize(size), QByteArray(), -2)) }) });
+    QVERIFY(peer.isValid());
+    AccountAt account(peer.url(QStringLiteral("/apisc/sendMsg")));
+    QVERIFY(account.isValid());
+    WiFiPrinterService service;
+    service.setTimeouts(20000, 10);
+    QSignalSpy finished(&service, &WiFiPrinterService::printFinished);
+    for (int i = 1; i <= 20; ++i) {
+        service.printTestPage(deviceId);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), i, 30000);
+        QCOMPARE(finished.last(), QList<QVariant>({ true, QStringLiteral("Print successful") }));
+        QCOMPARE(peer.requests(), i);
     }
 }
 

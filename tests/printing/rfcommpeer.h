@@ -1,0 +1,25 @@
+#pragma once
+
+class TempDeviceRoot;
+
+// The printer end of the stand-in link that "rfcomm bind" starts (sim/rfcomm-pty) runs on, detached,
+// after the bind. A test that binds holds one of these beside its device root: end() (and, however the
+// test ends, the destructor) ends that program and waits until it has gone, so that nothing the test
+// started outlives it.
+class RfcommPeerGuard
+{
+public:
+    explicit RfcommPeerGuard(const TempDeviceRoot &root)
+        : root(root)
+    {
+    }
+    ~RfcommPeerGuard() { end(); }
+    RfcommPeerGuard(const RfcommPeerGuard &) = delete;
+    RfcommPeerGuard &operator=(const RfcommPeerGuard &) = delete;
+
+    // True once no printer end of this root runs (also when none was started).
+    bool end(int timeoutMs = 10000);
+
+private:
+    const TempDeviceRoot &root;
+};
