@@ -9,6 +9,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTextCodec>
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
 
 namespace {
 
@@ -93,7 +96,7 @@ bool readBackWhole(const QSettings &settings, const SettingsText &text)
 
 AppConfig::AppConfig(QObject *parent, const QString &filePath)
     : QObject(parent)
-    , settings(filePath, QSettings::IniFormat)
+    , settings(setAsideOversized(filePath), QSettings::IniFormat)
 {
     // Editors write UTF-8; escapes (\x6253) read the same either way.
     settings.setIniCodec("UTF-8");
@@ -103,6 +106,28 @@ AppConfig::AppConfig(QObject *parent, const QString &filePath)
 }
 
 AppConfig::~AppConfig() = default;
+
+QString AppConfig::setAsideOversized(const QString &filePath)
+{
+    // Qt reads the whole file as soon as the settings object is made: a file of tens of megabytes
+    // would take seconds and hundreds of megabytes at every start. Its size is all that is needed.
+    struct stat st;
+    const QByteArray name = QFile::encodeName(filePath);
+    if (::stat(name.constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= maxFileBytes)
+        return filePath;
+    const QString kept = filePath + QStringLiteral(".invalid");
+    if (::rename(name.constData(), QFile::encodeName(kept).constData()) == 0) {
+        platform::syncDirectory(QFileInfo(filePath).absolutePath());
+        qCWarning(lcCore).noquote() << "Config file is too large:" << qint64(st.st_size) << "bytes (at most"
+                                    << maxFileBytes << "are read); kept as" << kept
+                                    << "unread, using defaults";
+    } else {
+        qCWarning(lcCore).noquote() << "Config file is too large:" << qint64(st.st_size) << "bytes (at most"
+                                    << maxFileBytes << "are read), and could not be kept as" << kept
+                                    << "Error:" << QString::fromLocal8Bit(std::strerror(errno));
+    }
+    return filePath;
+}
 
 QString AppConfig::serverRegionToString(int region)
 {
@@ -224,8 +249,13 @@ void AppConfig::load()
         }
         // Write the defaults back so that the file holds what is in effect; otherwise the invalid
         // file would reset every setting again at each start.
-        saveAll();
+        for (const Group group : { Global, Power, Algorithm, Timezone, Printer, VideoExport, Sensor, Isp })
+            copyGroup(group, false);
+        if (!saveAll())
+            qCWarning(lcCore).noquote() << "The defaults could not be written to" << settings.fileName();
     }
+    for (const Group group : { Global, Power, Algorithm, Timezone, Printer, VideoExport, Sensor, Isp })
+        copyGroup(group, false);
 
     qCDebug(lcCore).noquote() << dump();
 }
@@ -306,135 +336,216 @@ bool AppConfig::validate()
     return true;
 }
 
-void AppConfig::setGlobalKeys()
+void AppConfig::setKeys(Group group)
 {
-    settings.beginGroup(QStringLiteral("global"));
-    settings.setValue(QStringLiteral("server_region"), serverRegionToString(serverRegion));
-    settings.setValue(QStringLiteral("language"), languageToString(language));
-    settings.setValue(QStringLiteral("ambient_light_source"), ambientLightSourceToString(ambientLightSource));
+    switch (group) {
+    case Global:
+        settings.beginGroup(QStringLiteral("global"));
+        settings.setValue(QStringLiteral("server_region"), serverRegionToString(serverRegion));
+        settings.setValue(QStringLiteral("language"), languageToString(language));
+        settings.setValue(QStringLiteral("ambient_light_source"),
+                          ambientLightSourceToString(ambientLightSource));
+        break;
+    case Power:
+        settings.beginGroup(QStringLiteral("power"));
+        settings.setValue(QStringLiteral("auto_timeout_min"), autoTimeoutMin);
+        settings.setValue(QStringLiteral("auto_poweroff_min"), autoPoweroffMin);
+        break;
+    case Algorithm:
+        settings.beginGroup(QStringLiteral("algorithm"));
+        settings.setValue(QStringLiteral("profile"), profileToString(profile));
+        break;
+    case Timezone:
+        settings.beginGroup(QStringLiteral("timezone"));
+        settings.setValue(QStringLiteral("zone"), timezone);
+        break;
+    case Printer:
+        settings.beginGroup(QStringLiteral("printer"));
+        settings.setValue(QStringLiteral("type"), printerTypeToString(printerType));
+        settings.setValue(QStringLiteral("bt_id"), btId);
+        settings.setValue(QStringLiteral("wifi_id"), wifiId);
+        break;
+    case VideoExport:
+        settings.beginGroup(QStringLiteral("video_export"));
+        settings.setValue(QStringLiteral("enabled"), videoExportEnabled);
+        settings.setValue(QStringLiteral("email"), videoExportEmail);
+        break;
+    case Sensor:
+        settings.beginGroup(QStringLiteral("sensor"));
+        settings.setValue(QStringLiteral("pitch"), sensorPitch);
+        settings.setValue(QStringLiteral("distance"), sensorDistance);
+        break;
+    case Isp:
+        settings.beginGroup(QStringLiteral("isp"));
+        settings.setValue(QStringLiteral("exposure"), ispExposure);
+        settings.setValue(QStringLiteral("gain"), ispGain);
+        break;
+    }
     settings.endGroup();
 }
 
-void AppConfig::setPowerKeys()
+void AppConfig::setWrittenTexts()
 {
-    settings.beginGroup(QStringLiteral("power"));
-    settings.setValue(QStringLiteral("auto_timeout_min"), autoTimeoutMin);
-    settings.setValue(QStringLiteral("auto_poweroff_min"), autoPoweroffMin);
-    settings.endGroup();
-}
-
-void AppConfig::setAlgorithmKeys()
-{
-    settings.beginGroup(QStringLiteral("algorithm"));
-    settings.setValue(QStringLiteral("profile"), profileToString(profile));
-    settings.endGroup();
-}
-
-void AppConfig::setTimezoneKeys()
-{
-    settings.beginGroup(QStringLiteral("timezone"));
-    settings.setValue(QStringLiteral("zone"), timezone);
-    settings.endGroup();
-}
-
-void AppConfig::setPrinterKeys()
-{
-    settings.beginGroup(QStringLiteral("printer"));
-    settings.setValue(QStringLiteral("type"), printerTypeToString(printerType));
-    settings.setValue(QStringLiteral("bt_id"), btId);
-    settings.setValue(QStringLiteral("wifi_id"), wifiId);
-    settings.endGroup();
-}
-
-void AppConfig::setVideoExportKeys()
-{
-    settings.beginGroup(QStringLiteral("video_export"));
-    settings.setValue(QStringLiteral("enabled"), videoExportEnabled);
-    settings.setValue(QStringLiteral("email"), videoExportEmail);
-    settings.endGroup();
-}
-
-void AppConfig::setSensorKeys()
-{
-    settings.beginGroup(QStringLiteral("sensor"));
-    settings.setValue(QStringLiteral("pitch"), sensorPitch);
-    settings.setValue(QStringLiteral("distance"), sensorDistance);
-    settings.endGroup();
-}
-
-void AppConfig::setIspKeys()
-{
-    settings.beginGroup(QStringLiteral("isp"));
-    settings.setValue(QStringLiteral("exposure"), ispExposure);
-    settings.setValue(QStringLiteral("gain"), ispGain);
-    settings.endGroup();
-}
-
-void AppConfig::saveGroups(std::initializer_list<void (AppConfig::*)()> setKeys)
-{
-    // The file afresh if it changed since it was read (nothing of this object is pending), every
-    // group of it parsed as UTF-8 before the codec changes below.
-    settings.sync();
-    settings.allKeys();
-    for (const auto set : setKeys)
-        (this->*set)();
     for (auto text = writtenTexts.cbegin(); text != writtenTexts.cend(); ++text)
         if (isList(settings.value(text.key())))
             settings.setValue(text.key(), text.value());
+}
+
+void AppConfig::copyGroup(Group group, bool back)
+{
+    const auto copy = [back](auto &member, auto &value) {
+        if (back)
+            member = value;
+        else
+            value = member;
+    };
+    switch (group) {
+    case Global:
+        copy(serverRegion, saved.serverRegion);
+        copy(language, saved.language);
+        copy(ambientLightSource, saved.ambientLightSource);
+        break;
+    case Power:
+        copy(autoTimeoutMin, saved.autoTimeoutMin);
+        copy(autoPoweroffMin, saved.autoPoweroffMin);
+        break;
+    case Algorithm:
+        copy(profile, saved.profile);
+        break;
+    case Timezone:
+        copy(timezone, saved.timezone);
+        break;
+    case Printer:
+        copy(printerType, saved.printerType);
+        copy(btId, saved.btId);
+        copy(wifiId, saved.wifiId);
+        break;
+    case VideoExport:
+        copy(videoExportEnabled, saved.videoExportEnabled);
+        copy(videoExportEmail, saved.videoExportEmail);
+        break;
+    case Sensor:
+        copy(sensorPitch, saved.sensorPitch);
+        copy(sensorDistance, saved.sensorDistance);
+        break;
+    case Isp:
+        copy(ispExposure, saved.ispExposure);
+        copy(ispGain, saved.ispGain);
+        break;
+    }
+}
+
+bool AppConfig::writeFile()
+{
+    // Qt's status of a settings object, once an error, stays one: a write is told by the file,
+    // which Qt replaces by a new one on every successful write (and leaves alone on a failed one).
+    const QByteArray name = QFile::encodeName(settings.fileName());
+    struct stat before;
+    const bool existed = ::stat(name.constData(), &before) == 0;
+    const bool fine = settings.status() == QSettings::NoError;
     // Qt's UTF-8 writer encodes one UTF-16 unit at a time and so drops every character beyond the
     // first Unicode plane; without a codec it writes each character that is not ASCII as an escape,
     // which the UTF-8 reading decodes alike.
     settings.setIniCodec(static_cast<QTextCodec *>(nullptr));
     settings.sync();
     settings.setIniCodec("UTF-8");
+    struct stat after;
+    if (::stat(name.constData(), &after) != 0 || !S_ISREG(after.st_mode))
+        return false;
+    const bool replaced = !existed || after.st_ino != before.st_ino || after.st_dev != before.st_dev;
+    return replaced && (!fine || settings.status() == QSettings::NoError);
 }
 
-void AppConfig::saveGlobal()
+bool AppConfig::saveGroups(std::initializer_list<Group> groups)
 {
-    saveGroups({ &AppConfig::setGlobalKeys });
+    // The file afresh if it changed since it was read (nothing of this object is pending), every
+    // group of it parsed as UTF-8 before the codec changes below.
+    settings.sync();
+    settings.allKeys();
+    for (const Group group : groups)
+        setKeys(group);
+    setWrittenTexts();
+    if (writeFile()) {
+        for (const Group group : groups)
+            copyGroup(group, false);
+        return true;
+    }
+    // Qt keeps the keys it could not write and would write them with the next group that is saved:
+    // they go back to what the file holds, and so do the members.
+    qCWarning(lcCore).noquote() << "Could not write the settings file" << settings.fileName()
+                                << "- the previous values stay in effect";
+    for (const Group group : groups) {
+        copyGroup(group, true);
+        setKeys(group);
+    }
+    setWrittenTexts();
+    return false;
 }
 
-void AppConfig::savePower()
+bool AppConfig::saveGlobal()
 {
-    saveGroups({ &AppConfig::setPowerKeys });
+    return saveGroups({ Global });
 }
 
-void AppConfig::saveAlgorithm()
+bool AppConfig::savePower()
 {
-    saveGroups({ &AppConfig::setAlgorithmKeys });
+    return saveGroups({ Power });
 }
 
-void AppConfig::saveTimezone()
+bool AppConfig::saveAlgorithm()
 {
-    saveGroups({ &AppConfig::setTimezoneKeys });
+    return saveGroups({ Algorithm });
 }
 
-void AppConfig::savePrinter()
+bool AppConfig::saveTimezone()
 {
-    saveGroups({ &AppConfig::setPrinterKeys });
+    return saveGroups({ Timezone });
 }
 
-void AppConfig::saveVideoExport()
+bool AppConfig::savePrinter()
 {
-    saveGroups({ &AppConfig::setVideoExportKeys });
+    return saveGroups({ Printer });
 }
 
-void AppConfig::saveSensor()
+bool AppConfig::saveVideoExport()
 {
-    saveGroups({ &AppConfig::setSensorKeys });
+    return saveGroups({ VideoExport });
 }
 
-void AppConfig::saveIsp()
+bool AppConfig::saveSensor()
 {
-    saveGroups({ &AppConfig::setIspKeys });
+    return saveGroups({ Sensor });
 }
 
-void AppConfig::saveAll()
+bool AppConfig::saveIsp()
+{
+    return saveGroups({ Isp });
+}
+
+bool AppConfig::saveAll()
 {
     // One write of the whole file instead of eight.
-    saveGroups({ &AppConfig::setGlobalKeys, &AppConfig::setPowerKeys, &AppConfig::setAlgorithmKeys,
-                 &AppConfig::setTimezoneKeys, &AppConfig::setPrinterKeys, &AppConfig::setVideoExportKeys,
-                 &AppConfig::setSensorKeys, &AppConfig::setIspKeys });
+    return saveGroups({ Global, Power, Algorithm, Timezone, Printer, VideoExport, Sensor, Isp });
+}
+
+bool AppConfig::clearAll()
+{
+    settings.sync();
+    QHash<QString, QVariant> before;
+    for (const QString &key : settings.allKeys())
+        before.insert(key, settings.value(key));
+    settings.clear();
+    if (!writeFile()) {
+        qCWarning(lcCore).noquote() << "Could not clear the settings file" << settings.fileName()
+                                    << "- the previous values stay in effect";
+        // Qt would remove the keys with the next group that is saved: they are put back.
+        for (auto key = before.cbegin(); key != before.cend(); ++key)
+            settings.setValue(key.key(), key.value());
+        setWrittenTexts();
+        return false;
+    }
+    load();
+    return true;
 }
 
 QString AppConfig::dump() const
@@ -474,11 +585,16 @@ QString AppConfig::dump() const
     return text;
 }
 
-bool AppConfig::setVideoExportEmail(const QString &email)
+bool AppConfig::setVideoExportEmail(const QString &email, bool *notSaved)
 {
+    if (notSaved)
+        *notSaved = false;
     if (!email.isEmpty() && !isValidEmail(email))
         return false;
     videoExportEmail = email;
-    saveVideoExport();
-    return true;
+    if (saveVideoExport())
+        return true;
+    if (notSaved)
+        *notSaved = true;
+    return false;
 }

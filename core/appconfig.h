@@ -20,26 +20,39 @@ class AppConfig : public QObject
 {
     Q_OBJECT
 public:
+    // A settings file larger than this is no settings file of ours (a real one holds less than a
+    // kilobyte): it is kept aside as "<file>.invalid" unread, and the defaults are used.
+    static constexpr qint64 maxFileBytes = 1024 * 1024;
+
     AppConfig(QObject *parent, const QString &filePath);
     ~AppConfig() override;
 
     void load();
     bool validate();
 
-    void saveGlobal();
-    void savePower();
-    void saveAlgorithm();
-    void saveTimezone();
-    void savePrinter();
-    void saveVideoExport();
-    void saveSensor();
-    void saveIsp();
-    void saveAll();
+    // Each saver writes its group into the file; true when the file now holds it. When the file
+    // cannot be written (read-only, full, not a file) the file stays as it was and the group's
+    // members go back to what it holds (the values last loaded or saved), so that nothing shows a
+    // value that the next start would not have.
+    bool saveGlobal();
+    bool savePower();
+    bool saveAlgorithm();
+    bool saveTimezone();
+    bool savePrinter();
+    bool saveVideoExport();
+    bool saveSensor();
+    bool saveIsp();
+    bool saveAll();
+
+    // The factory reset: removes every key from the file and loads the defaults. False, with the
+    // file and the members as they were, when the file cannot be written.
+    bool clearAll();
 
     QString dump() const;
 
-    // Stores and saves an empty text or a well-formed address; refuses anything else.
-    bool setVideoExportEmail(const QString &email);
+    // Stores and saves an empty text or a well-formed address; refuses anything else. False both
+    // for a refused address and for one that could not be saved (*notSaved tells the second).
+    bool setVideoExportEmail(const QString &email, bool *notSaved = nullptr);
 
     static QString serverRegionToString(int region);
     static int stringToServerRegion(const QString &text);
@@ -71,18 +84,42 @@ public:
     int ispGain = -1;
 
 private:
-    // Each sets the keys of its group from the members; saveGroups then writes the file once.
-    void setGlobalKeys();
-    void setPowerKeys();
-    void setAlgorithmKeys();
-    void setTimezoneKeys();
-    void setPrinterKeys();
-    void setVideoExportKeys();
-    void setSensorKeys();
-    void setIspKeys();
-    void saveGroups(std::initializer_list<void (AppConfig::*)()> setKeys);
+    enum Group { Global, Power, Algorithm, Timezone, Printer, VideoExport, Sensor, Isp };
+    // The members as the file holds them (last loaded or saved).
+    struct Values
+    {
+        int serverRegion = RegionAmerica;
+        int language = LanguageEnglish;
+        int ambientLightSource = LightSourceAuto;
+        int autoTimeoutMin = -1;
+        int autoPoweroffMin = -1;
+        int profile = ProfileArnold;
+        int timezone = 0;
+        int printerType = PrinterBT;
+        QString btId;
+        QString wifiId;
+        bool videoExportEnabled = false;
+        QString videoExportEmail;
+        int sensorPitch = 0;
+        int sensorDistance = 0;
+        int ispExposure = 13000;
+        int ispGain = -1;
+    };
+
+    // Moves an oversized file aside before Qt reads it; returns filePath.
+    static QString setAsideOversized(const QString &filePath);
+    // Sets the keys of a group from the members; saveGroups then writes the file once.
+    void setKeys(Group group);
+    void setWrittenTexts();
+    // The members of a group from the saved values (back), or into them.
+    void copyGroup(Group group, bool back);
+    bool saveGroups(std::initializer_list<Group> groups);
+    // Syncs the pending keys to the file; true when the file was written.
+    bool writeFile();
     void keepInvalidFile();
     void resetToDefaults();
+
+    Values saved;
 
     // "group/key" -> the text of a text setting that Qt read as a list (an unquoted comma).
     QHash<QString, QString> writtenTexts;

@@ -114,6 +114,11 @@ void HistoryManager::recoverInterruptedRewrite()
     const QString temporary = temporaryFilePath();
     if (!QFileInfo(temporary).isFile())
         return;
+    // A temporary file that another writer holds is a rewrite under way, not an interrupted one.
+    platform::FileLock temporaryHeld;
+    bool busy = false;
+    if (!temporaryHeld.tryLock(temporary, O_RDONLY, &busy) && busy)
+        return;
     if (QFileInfo::exists(dataFilePath)) {
         // The rename never happened: the data file is the complete old history.
         if (QFile::remove(temporary))
@@ -159,17 +164,21 @@ bool HistoryManager::saveRecord(const TestRecord &record)
         } else if (!ensureDataDir()) {
             pending.errors << tr("Cannot create data directory");
         } else {
-            QFile file(dataFilePath);
-            if (!file.open(QIODevice::ReadWrite | QIODevice::Append | QIODevice::Unbuffered)) {
-                qCCritical(lcCore) << "Failed to open file:" << dataFilePath
-                                   << "Error:" << file.errorString();
-                pending.errors << tr("Cannot open file: %1").arg(file.errorString());
+            // The file's lock from before the append through its sync: no other writer's rewrite
+            // renames its file over this record meanwhile, and no other writer's append lands
+            // between this one and its undoing.
+            platform::FileLock held;
+            QString openError;
+            if (!held.lock(dataFilePath, O_RDWR | O_APPEND | O_CREAT, &openError)) {
+                qCCritical(lcCore) << "Failed to open file:" << dataFilePath << "Error:" << openError;
+                pending.errors << tr("Cannot open file: %1").arg(openError);
             } else {
-                const FileStamp before = stampOf(file.handle());
+                const int fd = held.handle();
+                const FileStamp before = stampOf(fd);
                 // A torn last line (power cut during an earlier append) must not swallow this record.
-                const qint64 oldSize = file.size();
+                const qint64 oldSize = before.size;
                 char last = '\n';
-                if (oldSize > 0 && !(file.seek(oldSize - 1) && file.getChar(&last)))
+                if (oldSize > 0 && ::pread(fd, &last, 1, off_t(oldSize - 1)) != 1)
                     last = '\0';
                 const QByteArray line = record.toLine().toUtf8();
                 QByteArray bytes;
@@ -179,9 +188,18 @@ bool HistoryManager::saveRecord(const TestRecord &record)
                 bytes += '\n';
                 // On the disk before it counts as saved: the battery may be cut right after.
                 QString error;
-                if (file.write(bytes) != bytes.size() || !file.flush())
-                    error = file.errorString();
-                else if (::fsync(file.handle()) != 0)
+                qint64 written = 0;
+                while (error.isEmpty() && written < bytes.size()) {
+                    const ssize_t n
+                        = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
+                    if (n > 0)
+                        written += n;
+                    else if (n == 0)
+                        error = QStringLiteral("nothing written");
+                    else if (errno != EINTR)
+                        error = QString::fromLocal8Bit(std::strerror(errno));
+                }
+                if (error.isEmpty() && ::fsync(fd) != 0)
                     error = QString::fromLocal8Bit(std::strerror(errno));
                 if (error.isEmpty()) {
                     saved = true;
@@ -189,10 +207,10 @@ bool HistoryManager::saveRecord(const TestRecord &record)
                         platform::syncDirectory(QFileInfo(dataFilePath).absolutePath());
                     if (stepHook)
                         stepHook(Step::Appended);
-                    const FileStamp after = stampOf(file.handle());
-                    // The file grew by this line alone: another writer's append meanwhile (during
-                    // the sync, say) must not pass for part of it, or the cache and a rewrite would
-                    // lack that record while taking the file for known.
+                    const FileStamp after = stampOf(fd);
+                    // The file grew by this line alone: another writer's append meanwhile (one that
+                    // takes no lock, during the sync, say) must not pass for part of it, or the
+                    // cache and a rewrite would lack that record while taking the file for known.
                     const bool onlyThis = after.size == before.size + bytes.size();
                     if (loggingAppends && onlyThis)
                         ownAppends.append({ before, after, line });
@@ -205,11 +223,16 @@ bool HistoryManager::saveRecord(const TestRecord &record)
                         cachedFileTime = QDateTime::fromMSecsSinceEpoch(knownStamp.modifiedNs / 1000000);
                     }
                 } else {
-                    file.resize(oldSize);
+                    // Only this save's own bytes go: should the file hold more than they (a writer
+                    // that takes no lock appended after them), cutting it back would take that
+                    // writer's record, and the torn line stays instead.
+                    if (written > 0
+                        && (stampOf(fd).size != oldSize + written || ::ftruncate(fd, oldSize) != 0))
+                        qCWarning(lcCore)
+                            << "Could not remove the part of the record written:" << dataFilePath;
                     qCCritical(lcCore) << "Failed to write file:" << dataFilePath << "Error:" << error;
                     pending.errors << tr("Cannot open file: %1").arg(error);
                 }
-                file.close();
             }
         }
         if (saved)
@@ -451,6 +474,9 @@ bool HistoryManager::clearAll()
     {
         QMutexLocker rewriting(&rewriteMutex);
         QMutexLocker fileLock(&fileMutex);
+        // Not in the middle of another writer's append.
+        platform::FileLock held;
+        held.lock(dataFilePath, O_RDONLY);
         if (QFileInfo::exists(dataFilePath) && !QFile::remove(dataFilePath)) {
             qCCritical(lcCore) << "Failed to remove file:" << dataFilePath;
             pending.errors << tr("Cannot remove file");
@@ -807,11 +833,20 @@ HistoryManager::Rewrite HistoryManager::saveAllAtomically(const HistoryIndex &in
         return Rewrite::Failed;
 
     const QString temporary = temporaryFilePath();
-    QFile file(temporary);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    // Another writer's rewrite of the same history writes the same temporary file: one at a time.
+    platform::FileLock temporaryHeld;
+    QString openError;
+    QFile file;
+    if (!temporaryHeld.lock(temporary, O_RDWR | O_CREAT, &openError)
+        || ::ftruncate(temporaryHeld.handle(), 0) != 0
+        || !file.open(temporaryHeld.handle(), QIODevice::WriteOnly, QFileDevice::DontCloseHandle)) {
+        if (openError.isEmpty())
+            openError = file.isOpen() || temporaryHeld.handle() < 0
+                ? file.errorString()
+                : QString::fromLocal8Bit(std::strerror(errno));
         qCCritical(lcCore) << "Failed to open temporary file for writing:" << temporary
-                           << "Error:" << file.errorString();
-        pending.errors << tr("Cannot open file: %1").arg(file.errorString());
+                           << "Error:" << openError;
+        pending.errors << tr("Cannot open file: %1").arg(openError);
         return Rewrite::Failed;
     }
 
@@ -853,10 +888,22 @@ HistoryManager::Rewrite HistoryManager::saveAllAtomically(const HistoryIndex &in
 
     Released released;
     QMutexLocker fileLock(&fileMutex);
+    // The data file's lock from the last check through the rename: another writer's save cannot
+    // land in between and be lost to the rename (a missing file is made, empty, to hold the lock).
+    platform::FileLock held;
+    if (!held.lock(dataFilePath, O_RDONLY | O_CREAT, &openError)) {
+        file.close();
+        qCCritical(lcCore) << "Failed to lock file:" << dataFilePath << "Error:" << openError;
+        QFile::remove(temporary);
+        pending.errors << tr("Cannot open file: %1").arg(openError);
+        return Rewrite::Failed;
+    }
     // The file must still be the one the records were read from, or that one with this store's own
     // appends since, which the new file takes too. Anything else (another writer) means reading it
     // again.
-    const FileStamp current = stampOf();
+    FileStamp current = stampOf(held.handle());
+    if (!base.exists && current.regular && current.size == 0)
+        current = base; // made empty here: nothing was added
     QList<QByteArray> appended;
     if (!ownAppendsSince(base, current, &appended)) {
         file.close();
@@ -871,8 +918,9 @@ HistoryManager::Rewrite HistoryManager::saveAllAtomically(const HistoryIndex &in
         flushAndSync(&writeError);
         if (!writeError.isEmpty())
             return writeFailed(writeError);
-        // Another writer may have appended during that sync: the rename would drop its record.
-        if (stampOf() != current) {
+        // A writer that takes no lock may have appended during that sync: the rename would drop its
+        // record.
+        if (stampOf(held.handle()) != current) {
             file.close();
             QFile::remove(temporary);
             return Rewrite::FileChanged;

@@ -21,7 +21,10 @@ class QFile;
 // A save never waits for a read or a rewrite of the whole file: those run outside the locks that a
 // save takes, on a copy of the history, and are put in place only if the file is still as they
 // found it (a rewrite takes in the records saved meanwhile, and reads the file again when another
-// writer changed it). Signals are emitted on the calling thread after the locks are released.
+// writer changed it). Other writers of the same file (another store, another process) are kept
+// apart by the file's lock (platform::FileLock): a save holds it for its append and sync, a
+// rewrite from its last check of the file through the rename. Signals are emitted on the calling
+// thread after the locks are released.
 class HistoryManager : public QObject
 {
     Q_OBJECT

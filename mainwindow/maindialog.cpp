@@ -318,8 +318,11 @@ void MainDialog::onReturnButtonClicked()
 void MainDialog::onReferralSelected(int profile)
 {
     config.profile = profile;
-    config.saveAlgorithm();
+    const bool saved = config.saveAlgorithm();
     updateReferralPage();
+    if (!saved)
+        showMessage(tr("Error"),
+                    tr("The settings could not be written. The previous settings stay in effect."));
 }
 
 void MainDialog::wireLaterPages()

@@ -214,8 +214,11 @@ void MainDialog::emailLabelClicked()
     keypad.exec();
 
     const QString entered = label->text().trimmed();
-    if (!config.setVideoExportEmail(entered)) {
-        showMessage(tr("Error"), tr("Email is not valid!"));
+    bool notSaved = false;
+    if (!config.setVideoExportEmail(entered, &notSaved)) {
+        showMessage(tr("Error"),
+                    notSaved ? tr("The settings could not be written. The previous settings stay in effect.")
+                             : tr("Email is not valid!"));
         label->setText(config.videoExportEmail.isEmpty() ? placeholder : config.videoExportEmail);
         return;
     }

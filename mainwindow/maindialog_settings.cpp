@@ -73,7 +73,12 @@ void MainDialog::updateCountryPage()
 void MainDialog::onRegionSelected(int region)
 {
     config.serverRegion = region;
-    config.saveGlobal();
+    if (!config.saveGlobal()) {
+        updateCountryPage();
+        showMessage(tr("Error"),
+                    tr("The settings could not be written. The previous settings stay in effect."));
+        return;
+    }
     updateCountryPage();
     VisionScreeningUploader::instance()->setRegion(
         VisionScreeningUploader::uploadRegionForServerRegion(region));
@@ -84,7 +89,12 @@ void MainDialog::onRegionSelected(int region)
 void MainDialog::onLanguageSelected(int language)
 {
     config.language = language;
-    config.saveGlobal();
+    if (!config.saveGlobal()) {
+        updateCountryPage();
+        showMessage(tr("Error"),
+                    tr("The settings could not be written. The previous settings stay in effect."));
+        return;
+    }
 
     // The form's retranslation puts the entry prompts back into the name and date fields; keep
     // what the operator has typed (the prompts are compared in the language being left).
@@ -148,7 +158,12 @@ void MainDialog::chooseSleepTime(bool screenOff)
             config.autoTimeoutMin = minutes;
         else
             config.autoPoweroffMin = minutes;
-        config.savePower();
+        if (!config.savePower()) {
+            updateSleepTimePage();
+            showMessage(tr("Error"),
+                        tr("The settings could not be written. The previous settings stay in effect."));
+            return;
+        }
     }
     updateSleepTimePage();
     qCDebug(lcMainWindow).nospace().noquote()
@@ -173,7 +188,13 @@ void MainDialog::onTimezoneClicked()
 
     const int zone = dialog.offset;
     config.timezone = zone;
-    config.saveTimezone();
+    if (!config.saveTimezone()) {
+        // The system keeps the zone the settings keep.
+        updateTimezonePage();
+        showMessage(tr("Error"),
+                    tr("The settings could not be written. The previous settings stay in effect."));
+        return;
+    }
     updateTimezonePage();
     qCDebug(lcMainWindow).nospace().noquote() << "Timezone set to " << timezoneDisplayName(zone);
 
@@ -227,8 +248,11 @@ void MainDialog::updateParamPage()
 void MainDialog::onEmailReportingToggled()
 {
     config.videoExportEnabled = !config.videoExportEnabled;
-    config.saveVideoExport();
+    const bool saved = config.saveVideoExport();
     updateParamPage();
+    if (!saved)
+        showMessage(tr("Error"),
+                    tr("The settings could not be written. The previous settings stay in effect."));
 }
 
 void MainDialog::onCalibrationStep(int pitchDelta, int distanceDelta)
@@ -242,7 +266,12 @@ void MainDialog::onCalibrationStep(int pitchDelta, int distanceDelta)
     }
     config.sensorPitch = pitch;
     config.sensorDistance = distance;
-    config.saveSensor();
+    if (!config.saveSensor()) {
+        updateParamPage();
+        showMessage(tr("Error"),
+                    tr("The settings could not be written. The previous settings stay in effect."));
+        return;
+    }
     updateParamPage();
     if (sensorManager)
         sensorManager->setCalibration(config.sensorPitch, config.sensorDistance);
@@ -256,9 +285,11 @@ void MainDialog::onFactoryResetClicked()
         return;
 
     // Every key goes; the defaults are not written back, so the next start loads them again.
-    config.settings.clear();
-    config.settings.sync();
-    config.load();
+    if (!config.clearAll()) {
+        showMessage(tr("Error"),
+                    tr("The settings could not be written. The previous settings stay in effect."));
+        return;
+    }
     qCDebug(lcMainWindow) << "Settings reset to factory default";
     // The readings follow the calibration the Param page now shows.
     if (sensorManager)

@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform {
@@ -86,15 +88,96 @@ bool replaceFile(const QString &from, const QString &to, QString *error)
     return true;
 }
 
-bool writeFileAtomically(const QString &path, const QByteArray &data, QString *error)
+FileLock::~FileLock()
 {
+    unlock();
+}
+
+void FileLock::unlock()
+{
+    if (m_fd >= 0) {
+        ::close(m_fd); // drops the lock
+        m_fd = -1;
+    }
+}
+
+bool FileLock::lock(const QString &path, int flags, QString *error)
+{
+    return take(path, flags, true, nullptr, error);
+}
+
+bool FileLock::tryLock(const QString &path, int flags, bool *busy, QString *error)
+{
+    return take(path, flags, false, busy, error);
+}
+
+bool FileLock::take(const QString &path, int flags, bool wait, bool *busy, QString *error)
+{
+    unlock();
+    if (busy)
+        *busy = false;
+    const QByteArray name = QFile::encodeName(path);
+    bool announced = false;
+    for (;;) {
+        const int fd = ::open(name.constData(), flags | O_CLOEXEC, 0644);
+        if (fd < 0) {
+            setError(error, errnoText(errno));
+            return false;
+        }
+        int result = ::flock(fd, LOCK_EX | LOCK_NB);
+        if (result != 0 && errno == EWOULDBLOCK) {
+            if (!wait) {
+                ::close(fd);
+                if (busy)
+                    *busy = true;
+                setError(error, errnoText(EWOULDBLOCK));
+                return false;
+            }
+            if (!announced) {
+                announced = true;
+                step(FileStep::LockBusy, path);
+            }
+            do
+                result = ::flock(fd, LOCK_EX);
+            while (result != 0 && errno == EINTR);
+        }
+        if (result != 0) {
+            const int code = errno;
+            ::close(fd);
+            setError(error, errnoText(code));
+            return false;
+        }
+        // Still the file at the path? A writer that held the lock may have renamed another over it
+        // (or removed it): then that one is the file to lock.
+        struct stat held;
+        struct stat named;
+        if (::fstat(fd, &held) == 0 && ::stat(name.constData(), &named) == 0 && held.st_dev == named.st_dev
+            && held.st_ino == named.st_ino) {
+            m_fd = fd;
+            return true;
+        }
+        ::close(fd);
+    }
+}
+
+bool writeFileAtomically(const QString &path, const QByteArray &data, QString *error,
+                         const StillAsRead &stillAsRead, bool *changed)
+{
+    if (changed)
+        *changed = false;
     const QString temporary = path + QStringLiteral(".tmp");
-    QFile file(temporary);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        setError(error, file.errorString());
+    // Another writer's replacement of the same file writes the same temporary file: one at a time.
+    FileLock temporaryLock;
+    QFile file;
+    QString failure;
+    if (!temporaryLock.lock(temporary, O_RDWR | O_CREAT, &failure)
+        || ::ftruncate(temporaryLock.handle(), 0) != 0
+        || !file.open(temporaryLock.handle(), QIODevice::WriteOnly, QFileDevice::DontCloseHandle)) {
+        if (failure.isEmpty())
+            failure = errnoText(errno);
+        setError(error, failure);
         return false;
     }
-    QString failure;
     bool ok = true;
     for (qint64 done = 0; ok && done < data.size(); done += pieceBytes) {
         const qint64 size = qMin(pieceBytes, data.size() - done);
@@ -102,6 +185,14 @@ bool writeFileAtomically(const QString &path, const QByteArray &data, QString *e
     }
     ok = ok && syncFile(file, &failure);
     file.close();
+    FileLock target;
+    ok = ok && target.lock(path, O_RDONLY | O_CREAT, &failure);
+    if (ok && stillAsRead && !stillAsRead(target.handle())) {
+        ok = false;
+        failure = QStringLiteral("the file was changed by another writer");
+        if (changed)
+            *changed = true;
+    }
     ok = ok && replaceFile(temporary, path, &failure);
     if (!ok) {
         QFile::remove(temporary);

@@ -137,7 +137,16 @@ void BluetoothPrinterService::handleBindResult(bool ok, const QString &mac, int 
     }
     if (appConfig) {
         appConfig->btId = mac;
-        appConfig->savePrinter();
+        if (!appConfig->savePrinter()) {
+            // Bound until the next start only, when the printer before it would be back: no binding.
+            qCWarning(lcPrinting).noquote() << "[Bluetooth] The bound printer could not be saved:" << mac;
+            bindInProgress.store(0);
+            bindEndedMs = nowMs();
+            emit bindFinished(false, mac, channel,
+                              tr("The printer could not be saved in the settings. The previous printer stays "
+                                 "in effect."));
+            return;
+        }
     }
     emit bindFinished(true, mac, channel, message);
     startConnectionTest();

@@ -4,7 +4,7 @@
 <context>
     <name>HistoryPage</name>
     <message>
-        <location filename="../../mainwindow/historypage.cpp" line="+175"/>
+        <location filename="../../mainwindow/historypage.cpp" line="+182"/>
         <source>Searching...</source>
         <translation>Searching...</translation>
     </message>
@@ -108,7 +108,7 @@
         <location filename="../../mainwindow/maindialog_events.cpp" line="+158"/>
         <location filename="../../mainwindow/maindialog_pages.cpp" line="+19"/>
         <location line="+64"/>
-        <location filename="../../mainwindow/maindialog_settings.cpp" line="+93"/>
+        <location filename="../../mainwindow/maindialog_settings.cpp" line="+103"/>
         <location filename="../../mainwindow/maindialog_visiontests.cpp" line="+27"/>
         <source>Please enter your name</source>
         <translation>Please enter your name</translation>
@@ -344,7 +344,7 @@
         <location line="+379"/>
         <location line="+375"/>
         <location line="+2300"/>
-        <location filename="../../mainwindow/maindialog_settings.cpp" line="+101"/>
+        <location filename="../../mainwindow/maindialog_settings.cpp" line="+112"/>
         <source>Arnold</source>
         <translation>Arnold</translation>
     </message>
@@ -612,7 +612,20 @@ results</translation>
         <translation>Pitch</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.cpp" line="+332"/>
+        <location filename="../../mainwindow/maindialog.cpp" line="+325"/>
+        <location filename="../../mainwindow/maindialog_events.cpp" line="+26"/>
+        <location filename="../../mainwindow/maindialog_settings.cpp" line="-147"/>
+        <location line="+16"/>
+        <location line="+69"/>
+        <location line="+31"/>
+        <location line="+60"/>
+        <location line="+17"/>
+        <location line="+18"/>
+        <source>The settings could not be written. The previous settings stay in effect.</source>
+        <translation>The settings could not be written. The previous settings stay in effect.</translation>
+    </message>
+    <message>
+        <location line="+18"/>
         <source>Product Model: %1</source>
         <translation>Product Model: %1</translation>
     </message>
@@ -632,32 +645,40 @@ results</translation>
         <translation>Network is not ready!</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog_events.cpp" line="-8"/>
+        <location filename="../../mainwindow/maindialog_events.cpp" line="-34"/>
         <location filename="../../mainwindow/maindialog_pages.cpp" line="+3"/>
         <source>Date is not valid!</source>
         <translation>Date is not valid!</translation>
     </message>
     <message>
-        <location line="+0"/>
-        <location line="+32"/>
+        <location filename="../../mainwindow/maindialog.cpp" line="-21"/>
+        <location filename="../../mainwindow/maindialog_events.cpp" line="+0"/>
+        <location line="+33"/>
         <location filename="../../mainwindow/maindialog_pages.cpp" line="+5"/>
+        <location filename="../../mainwindow/maindialog_settings.cpp" line="-212"/>
+        <location line="+16"/>
+        <location line="+69"/>
+        <location line="+31"/>
+        <location line="+60"/>
+        <location line="+17"/>
+        <location line="+18"/>
         <source>Error</source>
         <translation>Error</translation>
     </message>
     <message>
-        <location line="-66"/>
+        <location filename="../../mainwindow/maindialog_events.cpp" line="-67"/>
         <location filename="../../mainwindow/maindialog_status.cpp" line="+98"/>
         <source>OK</source>
         <translation>OK</translation>
     </message>
     <message>
         <location line="+56"/>
-        <location filename="../../mainwindow/maindialog_settings.cpp" line="+16"/>
+        <location filename="../../mainwindow/maindialog_settings.cpp" line="-47"/>
         <source>Please Input Email</source>
         <translation>Please Input Email</translation>
     </message>
     <message>
-        <location line="+10"/>
+        <location line="+13"/>
         <source>Email is not valid!</source>
         <translation>Email is not valid!</translation>
     </message>
@@ -677,7 +698,7 @@ results</translation>
         <translation>Power Off</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog_settings.cpp" line="+33"/>
+        <location filename="../../mainwindow/maindialog_settings.cpp" line="+41"/>
         <location filename="../../mainwindow/maindialog_status.cpp" line="+0"/>
         <source>Yes</source>
         <translation>Yes</translation>
@@ -689,12 +710,12 @@ results</translation>
         <translation>No</translation>
     </message>
     <message>
-        <location line="-54"/>
+        <location line="-62"/>
         <source>Matta</source>
         <translation>Matta</translation>
     </message>
     <message>
-        <location line="+54"/>
+        <location line="+62"/>
         <source>Restore</source>
         <translation>Restore</translation>
     </message>
@@ -702,7 +723,7 @@ results</translation>
 <context>
     <name>PrinterPage</name>
     <message>
-        <location filename="../../mainwindow/printerpage.cpp" line="+144"/>
+        <location filename="../../mainwindow/printerpage.cpp" line="+145"/>
         <source>Searching…</source>
         <translation>Searching…</translation>
     </message>
@@ -772,13 +793,13 @@ results</translation>
         <location line="+10"/>
         <location line="+4"/>
         <location line="+4"/>
-        <location line="+82"/>
+        <location line="+85"/>
         <location line="+24"/>
         <source>Error</source>
         <translation>Error</translation>
     </message>
     <message>
-        <location line="-276"/>
+        <location line="-279"/>
         <location line="+47"/>
         <source>Invalid Bluetooth address</source>
         <translation>Invalid Bluetooth address</translation>
@@ -860,7 +881,7 @@ results</translation>
         <translation>Continue</translation>
     </message>
     <message>
-        <location line="+65"/>
+        <location line="+68"/>
         <source>Success</source>
         <translation>Success</translation>
     </message>
@@ -963,18 +984,18 @@ results</translation>
     </message>
     <message>
         <location line="+320"/>
-        <location line="+558"/>
+        <location line="+572"/>
         <source>Upload Failed</source>
         <translation>Upload Failed</translation>
     </message>
     <message>
-        <location line="-558"/>
-        <location line="+558"/>
+        <location line="-572"/>
+        <location line="+572"/>
         <source>WiFi disconnected</source>
         <translation>WiFi disconnected</translation>
     </message>
     <message>
-        <location line="-541"/>
+        <location line="-555"/>
         <source>Recording Error</source>
         <translation>Recording Error</translation>
     </message>
@@ -989,13 +1010,13 @@ results</translation>
         <translation>AUTO OFF</translation>
     </message>
     <message>
-        <location line="+282"/>
-        <location line="+46"/>
+        <location line="+285"/>
+        <location line="+53"/>
         <source>Cancel Upload?</source>
         <translation>Cancel Upload?</translation>
     </message>
     <message>
-        <location line="-46"/>
+        <location line="-53"/>
         <source>Upload in progress</source>
         <translation>Upload in progress</translation>
     </message>
@@ -1005,8 +1026,8 @@ results</translation>
         <translation>Cancel</translation>
     </message>
     <message>
-        <location line="+0"/>
-        <location line="+46"/>
+        <location line="+1"/>
+        <location line="+52"/>
         <source>Continue</source>
         <translation>Continue</translation>
     </message>
@@ -1016,7 +1037,7 @@ results</translation>
         <translation>Confirm</translation>
     </message>
     <message>
-        <location line="+64"/>
+        <location line="+68"/>
         <source>Error</source>
         <translation>Error</translation>
     </message>

@@ -4,7 +4,7 @@
 <context>
     <name>HistoryPage</name>
     <message>
-        <location filename="../../mainwindow/historypage.cpp" line="+175"/>
+        <location filename="../../mainwindow/historypage.cpp" line="+182"/>
         <source>Searching...</source>
         <translation>搜索中...</translation>
     </message>
@@ -108,7 +108,7 @@
         <location filename="../../mainwindow/maindialog_events.cpp" line="+158"/>
         <location filename="../../mainwindow/maindialog_pages.cpp" line="+19"/>
         <location line="+64"/>
-        <location filename="../../mainwindow/maindialog_settings.cpp" line="+93"/>
+        <location filename="../../mainwindow/maindialog_settings.cpp" line="+103"/>
         <location filename="../../mainwindow/maindialog_visiontests.cpp" line="+27"/>
         <source>Please enter your name</source>
         <translation>请输入你的名字</translation>
@@ -344,7 +344,7 @@
         <location line="+379"/>
         <location line="+375"/>
         <location line="+2300"/>
-        <location filename="../../mainwindow/maindialog_settings.cpp" line="+101"/>
+        <location filename="../../mainwindow/maindialog_settings.cpp" line="+112"/>
         <source>Arnold</source>
         <translation>Arnold</translation>
     </message>
@@ -611,7 +611,20 @@ results</source>
         <translation>倾角</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.cpp" line="+332"/>
+        <location filename="../../mainwindow/maindialog.cpp" line="+325"/>
+        <location filename="../../mainwindow/maindialog_events.cpp" line="+26"/>
+        <location filename="../../mainwindow/maindialog_settings.cpp" line="-147"/>
+        <location line="+16"/>
+        <location line="+69"/>
+        <location line="+31"/>
+        <location line="+60"/>
+        <location line="+17"/>
+        <location line="+18"/>
+        <source>The settings could not be written. The previous settings stay in effect.</source>
+        <translation>无法写入设置。之前的设置仍然有效。</translation>
+    </message>
+    <message>
+        <location line="+18"/>
         <source>Product Model: %1</source>
         <translation>产品型号： %1</translation>
     </message>
@@ -631,32 +644,40 @@ results</source>
         <translation>网络未就绪！</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog_events.cpp" line="-8"/>
+        <location filename="../../mainwindow/maindialog_events.cpp" line="-34"/>
         <location filename="../../mainwindow/maindialog_pages.cpp" line="+3"/>
         <source>Date is not valid!</source>
         <translation>日期无效！</translation>
     </message>
     <message>
-        <location line="+0"/>
-        <location line="+32"/>
+        <location filename="../../mainwindow/maindialog.cpp" line="-21"/>
+        <location filename="../../mainwindow/maindialog_events.cpp" line="+0"/>
+        <location line="+33"/>
         <location filename="../../mainwindow/maindialog_pages.cpp" line="+5"/>
+        <location filename="../../mainwindow/maindialog_settings.cpp" line="-212"/>
+        <location line="+16"/>
+        <location line="+69"/>
+        <location line="+31"/>
+        <location line="+60"/>
+        <location line="+17"/>
+        <location line="+18"/>
         <source>Error</source>
         <translation>错误</translation>
     </message>
     <message>
-        <location line="-66"/>
+        <location filename="../../mainwindow/maindialog_events.cpp" line="-67"/>
         <location filename="../../mainwindow/maindialog_status.cpp" line="+98"/>
         <source>OK</source>
         <translation>确定</translation>
     </message>
     <message>
         <location line="+56"/>
-        <location filename="../../mainwindow/maindialog_settings.cpp" line="+16"/>
+        <location filename="../../mainwindow/maindialog_settings.cpp" line="-47"/>
         <source>Please Input Email</source>
         <translation>请输入邮箱</translation>
     </message>
     <message>
-        <location line="+10"/>
+        <location line="+13"/>
         <source>Email is not valid!</source>
         <translation>邮箱地址无效！</translation>
     </message>
@@ -676,7 +697,7 @@ results</source>
         <translation>关机</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog_settings.cpp" line="+33"/>
+        <location filename="../../mainwindow/maindialog_settings.cpp" line="+41"/>
         <location filename="../../mainwindow/maindialog_status.cpp" line="+0"/>
         <source>Yes</source>
         <translation>是</translation>
@@ -688,12 +709,12 @@ results</source>
         <translation>否</translation>
     </message>
     <message>
-        <location line="-54"/>
+        <location line="-62"/>
         <source>Matta</source>
         <translation>Matta</translation>
     </message>
     <message>
-        <location line="+54"/>
+        <location line="+62"/>
         <source>Restore</source>
         <translation>恢复出厂设置</translation>
     </message>
@@ -701,7 +722,7 @@ results</source>
 <context>
     <name>PrinterPage</name>
     <message>
-        <location filename="../../mainwindow/printerpage.cpp" line="+144"/>
+        <location filename="../../mainwindow/printerpage.cpp" line="+145"/>
         <source>Searching…</source>
         <translation>搜索中…</translation>
     </message>
@@ -770,13 +791,13 @@ results</source>
         <location line="+10"/>
         <location line="+4"/>
         <location line="+4"/>
-        <location line="+82"/>
+        <location line="+85"/>
         <location line="+24"/>
         <source>Error</source>
         <translation>错误</translation>
     </message>
     <message>
-        <location line="-276"/>
+        <location line="-279"/>
         <location line="+47"/>
         <source>Invalid Bluetooth address</source>
         <translation>蓝牙地址无效</translation>
@@ -858,7 +879,7 @@ results</source>
         <translation>继续</translation>
     </message>
     <message>
-        <location line="+65"/>
+        <location line="+68"/>
         <source>Success</source>
         <translation>成功</translation>
     </message>
@@ -961,18 +982,18 @@ results</source>
     </message>
     <message>
         <location line="+320"/>
-        <location line="+558"/>
+        <location line="+572"/>
         <source>Upload Failed</source>
         <translation>上传失败</translation>
     </message>
     <message>
-        <location line="-558"/>
-        <location line="+558"/>
+        <location line="-572"/>
+        <location line="+572"/>
         <source>WiFi disconnected</source>
         <translation>WiFi已断开</translation>
     </message>
     <message>
-        <location line="-541"/>
+        <location line="-555"/>
         <source>Recording Error</source>
         <translation>录制错误</translation>
     </message>
@@ -987,13 +1008,13 @@ results</source>
         <translation>手动</translation>
     </message>
     <message>
-        <location line="+282"/>
-        <location line="+46"/>
+        <location line="+285"/>
+        <location line="+53"/>
         <source>Cancel Upload?</source>
         <translation>取消上传？</translation>
     </message>
     <message>
-        <location line="-46"/>
+        <location line="-53"/>
         <source>Upload in progress</source>
         <translation>正在上传</translation>
     </message>
@@ -1003,8 +1024,8 @@ results</source>
         <translation>取消</translation>
     </message>
     <message>
-        <location line="+0"/>
-        <location line="+46"/>
+        <location line="+1"/>
+        <location line="+52"/>
         <source>Continue</source>
         <translation>继续</translation>
     </message>
@@ -1014,7 +1035,7 @@ results</source>
         <translation>确认</translation>
     </message>
     <message>
-        <location line="+64"/>
+        <location line="+68"/>
         <source>Error</source>
         <translation>错误</translation>
     </message>

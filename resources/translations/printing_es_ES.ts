@@ -2,6 +2,14 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="es_ES">
 <context>
+    <name>BluetoothPrinterService</name>
+    <message>
+        <location filename="../../printing/bluetoothprinterservice.cpp" line="+146"/>
+        <source>The printer could not be saved in the settings. The previous printer stays in effect.</source>
+        <translation>No se pudo guardar la impresora en la configuración. La impresora anterior sigue vigente.</translation>
+    </message>
+</context>
+<context>
     <name>BtPrinterManager</name>
     <message>
         <location filename="../../printing/btprintermanager.cpp" line="+181"/>
@@ -10,7 +18,7 @@
         <translation>Error al escanear Bluetooth</translation>
     </message>
     <message>
-        <location filename="../../printing/bluetoothprinterservice.cpp" line="+110"/>
+        <location filename="../../printing/bluetoothprinterservice.cpp" line="-36"/>
         <location filename="../../printing/btprintermanager.cpp" line="+12"/>
         <source>Please wait...</source>
         <translation>Por favor espere...</translation>

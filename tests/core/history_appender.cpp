@@ -1,6 +1,8 @@
 // Saves one record to the history given on the command line and prints "saved=<0|1> synced=<n>":
 // n counts the fsync() calls on that history made while saveRecord ran. With --fail-fsync every
-// fsync() fails with EIO.
+// fsync() fails with EIO. With --hold the first fsync() of the history prints "holding" and waits
+// for a line on the standard input before it goes on: the record is written then, and the save
+// holds the history's lock.
 #include "historymanager.h"
 
 #include <QCoreApplication>
@@ -15,6 +17,7 @@ namespace {
 QByteArray watched;
 int syncs = 0;
 bool failSync = false;
+bool hold = false;
 
 QByteArray pathOf(int fd)
 {
@@ -28,8 +31,16 @@ QByteArray pathOf(int fd)
 // Stands in for the C library's fsync() in this program, the store's included.
 extern "C" int fsync(int fd)
 {
-    if (!watched.isEmpty() && pathOf(fd) == watched)
+    if (!watched.isEmpty() && pathOf(fd) == watched) {
         ++syncs;
+        if (hold) {
+            hold = false;
+            static const char holding[] = "holding\n";
+            if (::write(STDOUT_FILENO, holding, sizeof holding - 1) < 0)
+                return -1;
+            for (char c = 0; ::read(STDIN_FILENO, &c, 1) == 1 && c != '\n';) { }
+        }
+    }
     if (failSync) {
         errno = EIO;
         return -1;
@@ -60,7 +71,10 @@ int main(int argc, char **argv)
     r.leftAxis = QStringLiteral("175");
     r.ipd = QStringLiteral("54");
     r.judgement = QStringLiteral("Pass");
-    failSync = argc > 2 && std::strcmp(argv[2], "--fail-fsync") == 0;
+    for (int i = 2; i < argc; ++i) {
+        failSync = failSync || std::strcmp(argv[i], "--fail-fsync") == 0;
+        hold = hold || std::strcmp(argv[i], "--hold") == 0;
+    }
     watched = QFile::encodeName(QFileInfo(path).absoluteFilePath());
     const bool saved = store.saveRecord(r);
     watched.clear();

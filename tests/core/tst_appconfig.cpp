@@ -8,6 +8,16 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
+#include <fcntl.h>
+#include <functional>
+#include <linux/fs.h>
+#include <memory>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 namespace {
 
 // Writes an INI file from "group/key=value" entries; later entries replace earlier ones.
@@ -128,6 +138,34 @@ QString dumpWith(const QStringList &values)
     return dump;
 }
 
+// Sets or clears the immutable flag of a file (chattr +i); false where the file system has none.
+bool setImmutable(const QString &path, bool on)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (ok) {
+        flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+        ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ::close(fd);
+    return ok;
+}
+
+// Fills the file system of dir until no byte is left.
+bool fillUp(const QString &dir)
+{
+    QFile filler(dir + QStringLiteral("/filler"));
+    if (!filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return false;
+    const QByteArray block(4096, 'x');
+    while (filler.write(block) > 0) { }
+    for (char c = 'x'; filler.write(&c, 1) == 1;) { }
+    return true;
+}
+
 } // namespace
 
 class TestAppConfig : public QObject
@@ -152,6 +190,10 @@ private Q_SLOTS:
     void setVideoExportEmail();
     void factoryReset();
     void componentLogCanBeQuieted();
+    void saveThatCannotBeWrittenFails_data();
+    void saveThatCannotBeWrittenFails();
+    void oversizedFileIsKeptAsideUnread_data();
+    void oversizedFileIsKeptAsideUnread();
 
 private:
     QString configPath() const { return m_dir->filePath(QStringLiteral("config.ini")); }
@@ -721,6 +763,181 @@ void TestAppConfig::componentLogCanBeQuieted()
     // The dump (debug) is quiet; the warnings still come.
     QVERIFY(!log.contains(QStringLiteral("=== AppConfig Dump ===")));
     QVERIFY(log.contains(QtWarningMsg, QStringLiteral("Config validation failed, using defaults")));
+}
+
+void TestAppConfig::saveThatCannotBeWrittenFails_data()
+{
+    QTest::addColumn<QString>("obstacle");
+    QTest::newRow("read-only file system") << "read-only mount";
+    QTest::newRow("immutable file") << "immutable";
+    QTest::newRow("full disk") << "full disk";
+    QTest::newRow("file size limit") << "size limit";
+    QTest::newRow("a directory in its place") << "directory";
+    QTest::newRow("a link into a missing folder") << "dangling link";
+}
+
+void TestAppConfig::saveThatCannotBeWrittenFails()
+{
+    // A setting that cannot be written says so, leaves the file whole, and is not held in memory
+    // as if it were saved: it would be gone at the next start.
+    QFETCH(QString, obstacle);
+    const QString dir = m_dir->filePath(QStringLiteral("settings"));
+    QVERIFY(QDir().mkpath(dir));
+    const QString path = dir + QStringLiteral("/config.ini");
+    std::function<void()> removeObstacle = [] {};
+    std::function<void()> unmount = [] {};
+    const auto cleanUp = qScopeGuard([&] {
+        removeObstacle();
+        unmount();
+    });
+
+    const QString oldPrinter = QStringLiteral("AA:BB:CC:DD:EE:01");
+    const QString oldAddress = QStringLiteral("old@example.org");
+    const bool fileHeld
+        = obstacle != QLatin1String("directory") && obstacle != QLatin1String("dangling link");
+    if (obstacle == QLatin1String("full disk")) {
+        if (::mount("tmpfs", QFile::encodeName(dir).constData(), "tmpfs", 0, "size=64k") != 0)
+            QSKIP("no tmpfs can be mounted here");
+        unmount = [dir] { ::umount2(QFile::encodeName(dir).constData(), MNT_DETACH); };
+    }
+    if (fileHeld) {
+        QVERIFY(writeIni(path,
+                         { "printer/bt_id=" + oldPrinter, "video_export/enabled=true",
+                           "video_export/email=" + oldAddress, "power/auto_timeout_min=5" }));
+    } else if (obstacle == QLatin1String("directory")) {
+        QVERIFY(QDir().mkpath(path));
+    } else {
+        QVERIFY(QFile::link(dir + QStringLiteral("/missing/config.ini"), path));
+    }
+    AppConfig config(nullptr, path);
+    const QString printer = fileHeld ? oldPrinter : QString();
+    const QString address = fileHeld ? oldAddress : QString();
+    QCOMPARE(config.btId, printer);
+    QCOMPARE(config.videoExportEmail, address);
+    const QByteArray before = readBytes(path);
+
+    std::unique_ptr<struct rlimit> limit;
+    void (*handler)(int) = nullptr;
+    if (obstacle == QLatin1String("read-only mount")) {
+        const QByteArray name = QFile::encodeName(dir);
+        if (::mount(name.constData(), name.constData(), nullptr, MS_BIND, nullptr) != 0)
+            QSKIP("no bind mount can be made here");
+        removeObstacle = [name] { ::umount2(name.constData(), MNT_DETACH); };
+        QVERIFY(::mount(nullptr, name.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0);
+    } else if (obstacle == QLatin1String("immutable")) {
+        if (!setImmutable(path, true))
+            QSKIP("the file system has no immutable files");
+        removeObstacle = [path] { setImmutable(path, false); };
+    } else if (obstacle == QLatin1String("full disk")) {
+        QVERIFY(fillUp(dir));
+        removeObstacle = [dir] { QFile::remove(dir + QStringLiteral("/filler")); };
+    } else if (obstacle == QLatin1String("size limit")) {
+        // Writes of the new file beyond its first bytes fail with EFBIG.
+        limit.reset(new struct rlimit);
+        ::getrlimit(RLIMIT_FSIZE, limit.get());
+        handler = std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit small = *limit;
+        small.rlim_cur = 16;
+        QVERIFY(::setrlimit(RLIMIT_FSIZE, &small) == 0);
+        removeObstacle = [&limit, handler] {
+            ::setrlimit(RLIMIT_FSIZE, limit.get());
+            std::signal(SIGXFSZ, handler);
+        };
+    }
+
+    LogCapture log;
+    config.btId = QStringLiteral("AA:BB:CC:DD:EE:02");
+    QVERIFY(!config.savePrinter());
+    QCOMPARE(config.btId, printer);
+    bool notSaved = false;
+    QVERIFY(!config.setVideoExportEmail(QStringLiteral("new@example.org"), &notSaved));
+    QVERIFY(notSaved);
+    QCOMPARE(config.videoExportEmail, address);
+    config.autoTimeoutMin = 30;
+    QVERIFY(!config.saveAll());
+    QCOMPARE(config.autoTimeoutMin, fileHeld ? 5 : -1);
+    QVERIFY(config.dump().contains("bt_id=" + printer + "\n"));
+    QVERIFY(!config.clearAll());
+    QCOMPARE(config.btId, printer);
+    QVERIFY(log.contains(QtWarningMsg, QStringLiteral("Could not write the settings file")));
+    // The file is as it was.
+    QCOMPARE(readBytes(path), before);
+    if (obstacle == QLatin1String("directory"))
+        QVERIFY(QFileInfo(path).isDir());
+    if (obstacle == QLatin1String("dangling link"))
+        QVERIFY(QFileInfo(path).isSymLink() && !QFileInfo::exists(path));
+
+    // Once the file can be written again, the next save writes its group and keeps the values
+    // that failed out of the file.
+    removeObstacle();
+    removeObstacle = [] {};
+    if (!fileHeld) {
+        QVERIFY(obstacle == QLatin1String("directory") ? QDir(path).removeRecursively()
+                                                       : QFile::remove(path));
+    }
+    config.sensorPitch = 3;
+    QVERIFY(config.saveSensor());
+    const QString text = readText(path);
+    QVERIFY2(text.contains(QStringLiteral("pitch=3")), qPrintable(text));
+    QVERIFY2(!text.contains(QStringLiteral("EE:02")) && !text.contains(QStringLiteral("new@example.org"))
+                 && !text.contains(QStringLiteral("auto_timeout_min=30")),
+             qPrintable(text));
+    config.btId = QStringLiteral("AA:BB:CC:DD:EE:03");
+    QVERIFY(config.savePrinter());
+    QVERIFY(readText(path).contains(QStringLiteral("bt_id=AA:BB:CC:DD:EE:03")));
+}
+
+void TestAppConfig::oversizedFileIsKeptAsideUnread_data()
+{
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<bool>("sparse");
+    QTest::addColumn<bool>("read");
+    QTest::newRow("at the bound") << AppConfig::maxFileBytes << false << true;
+    QTest::newRow("just over the bound") << AppConfig::maxFileBytes + 1 << false << false;
+    QTest::newRow("sparse, 50 MiB") << qint64(50) * 1024 * 1024 << true << false;
+}
+
+void TestAppConfig::oversizedFileIsKeptAsideUnread()
+{
+    // A settings file far larger than any real one is no settings file: it is kept aside, unread,
+    // and the defaults are used and written.
+    QFETCH(qint64, size);
+    QFETCH(bool, sparse);
+    QFETCH(bool, read);
+    QVERIFY(writeIni(configPath(), { "printer/bt_id=AA:BB:CC:DD:EE:01", "timezone/zone=55" }));
+    {
+        QFile file(configPath());
+        QVERIFY(file.open(QIODevice::Append));
+        if (sparse) {
+            QVERIFY(file.resize(size));
+        } else {
+            // A comment that runs to the size.
+            QByteArray comment = ";" + QByteArray(int(size - file.size() - 2), 'c') + "\n";
+            QCOMPARE(file.write(comment), qint64(comment.size()));
+        }
+    }
+    QCOMPARE(QFileInfo(configPath()).size(), size);
+    const QByteArray original = sparse ? QByteArray() : readBytes(configPath());
+    const QString kept = configPath() + QStringLiteral(".invalid");
+
+    LogCapture log;
+    AppConfig config(nullptr, configPath());
+    if (read) {
+        QCOMPARE(config.btId, QStringLiteral("AA:BB:CC:DD:EE:01"));
+        QCOMPARE(config.timezone, 55);
+        QVERIFY(!QFile::exists(kept));
+        QVERIFY(!log.contains(QStringLiteral("too large")));
+        return;
+    }
+    QCOMPARE(config.dump(), defaultDump);
+    QVERIFY2(log.contains(QtWarningMsg, QStringLiteral("Config file is too large: %1 bytes").arg(size)),
+             qPrintable(log.texts().join('\n')));
+    QCOMPARE(QFileInfo(kept).size(), size);
+    if (!sparse)
+        QCOMPARE(readBytes(kept), original);
+    // The defaults are in a new file of their own.
+    QVERIFY(QFileInfo(configPath()).size() < 1024);
+    QVERIFY(readText(configPath()).contains(QStringLiteral("zone=0")));
 }
 
 QTEST_GUILESS_MAIN(TestAppConfig)

@@ -1,7 +1,11 @@
 #include "filesteps.h"
 #include "historymanager.h"
 
+#include <QScopeGuard>
 #include <QtTest>
+
+#include <atomic>
+#include <memory>
 
 #include <csignal>
 #include <sys/types.h>
@@ -70,6 +74,8 @@ private slots:
     void killsAtRandomKeepACompleteHistory();
     void savedRecordIsOnTheDisk_data();
     void savedRecordIsOnTheDisk();
+    void failedSaveLeavesAnotherWritersRecord_data();
+    void failedSaveLeavesAnotherWritersRecord();
 };
 
 void TestHistoryCrash::stopAtEachStepOfARewrite_data()
@@ -215,6 +221,96 @@ void TestHistoryCrash::savedRecordIsOnTheDisk()
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), after);
+}
+
+void TestHistoryCrash::failedSaveLeavesAnotherWritersRecord_data()
+{
+    QTest::addColumn<bool>("locking");
+    QTest::newRow("another store's save") << true;
+    QTest::newRow("a writer that takes no lock") << false;
+}
+
+void TestHistoryCrash::failedSaveLeavesAnotherWritersRecord()
+{
+    // A helper process's save has written its record and fails its sync; meanwhile another writer
+    // appends a record. The failed save takes back its own line and never the other one.
+    QFETCH(bool, locking);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("result.txt"));
+    const QByteArray old
+        = "Bo Chen,Male,2019-01-02|2026-03-14 09:00,+0.25,-0.25,10,+0.50,-0.25,170,52,Pass,N/A,N/A,N/A\n";
+    const QByteArray helperLine
+        = "Ann Lee,Female,2020-05-01|2026-03-15 10:30,+1.25,-0.50,95,+1.00,-0.75,175,54,Pass,N/A,N/A,N/A\n";
+    QVERIFY(writeFile(path, old));
+
+    QProcess appender;
+    appender.start(QStringLiteral(HISTORY_APPENDER),
+                   { path, QStringLiteral("--fail-fsync"), QStringLiteral("--hold") });
+    QByteArray output;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            appender.waitForReadyRead(100);
+            output += appender.readAllStandardOutput();
+            return output.contains("holding\n") || appender.state() == QProcess::NotRunning;
+        },
+        30000));
+    QCOMPARE(output, QByteArray("holding\n"));
+
+    TestRecord dan = newRecord();
+    dan.userName = QStringLiteral("Dan");
+    dan.testTime = QStringLiteral("2026-03-16 08:00");
+    const QByteArray danLine = dan.toLine().toUtf8() + '\n';
+    std::unique_ptr<QThread> saver;
+    std::atomic<bool> saved { false };
+    std::atomic<bool> waitedForTheLock { false };
+    static QSemaphore *waitingOrSaved = nullptr;
+    QSemaphore signal;
+    waitingOrSaved = &signal;
+    platform::setFileStepObserver([](platform::FileStep step, const QString &, qint64) {
+        if (step == platform::FileStep::LockBusy)
+            waitingOrSaved->release();
+    });
+    const auto cleanUp = qScopeGuard([&] {
+        appender.kill();
+        appender.waitForFinished(30000);
+        if (saver)
+            saver->wait(60000);
+        platform::setFileStepObserver(nullptr);
+    });
+    HistoryManager other(path);
+    if (locking) {
+        saver.reset(QThread::create([&] {
+            saved = other.saveRecord(dan);
+            signal.release();
+        }));
+        saver->start();
+        // The save either waits for the helper's lock or is done.
+        QVERIFY(signal.tryAcquire(1, 30000));
+        waitedForTheLock = !saver->isFinished() || !saved;
+    } else {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::Append));
+        QCOMPARE(file.write(danLine), qint64(danLine.size()));
+        saved = true;
+    }
+    appender.write("\n");
+    QVERIFY(appender.waitForFinished(30000));
+    QCOMPARE(appender.readAllStandardOutput(), QByteArray("saved=0 synced=1\n"));
+    if (saver)
+        QVERIFY(saver->wait(30000));
+    QVERIFY(saved);
+
+    const QByteArray now = readFile(path);
+    QVERIFY2(now.startsWith(old) && now.contains(danLine), now.constData());
+    if (locking) {
+        // After the failed save, which took back its line, came the other save.
+        QCOMPARE(now, old + danLine);
+        QVERIFY(waitedForTheLock);
+    } else {
+        // The failed save's line stays whole rather than cutting the other writer's record.
+        QCOMPARE(now, old + helperLine + danLine);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestHistoryCrash)

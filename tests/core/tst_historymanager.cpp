@@ -272,6 +272,10 @@ private slots:
     void appendByAnotherWriterDuringAStepOfTheStore_data();
     void appendByAnotherWriterDuringAStepOfTheStore();
     void signalsComeAfterTheLockIsReleased();
+    void savedLineThatGivesNoRecordSurvivesADelete_data();
+    void savedLineThatGivesNoRecordSurvivesADelete();
+    void saveByAnotherStoreDuringARenameIsKept();
+    void twoStoresSavingBesideRewritesLoseNothing();
 
 private:
     std::unique_ptr<TempDeviceRoot> m_instanceRoot;
@@ -1481,6 +1485,186 @@ void TestHistoryManager::signalsComeAfterTheLockIsReleased()
     QVERIFY(reader->wait(10000));
     QVERIFY(readerGotIn);
     QCOMPARE(seen, sampleHistory().size());
+}
+
+void TestHistoryManager::savedLineThatGivesNoRecordSurvivesADelete_data()
+{
+    QTest::addColumn<bool>("duringRewrite");
+    QTest::newRow("saved beside a filled cache") << false;
+    QTest::newRow("saved while a rewrite runs, then another delete") << true;
+}
+
+void TestHistoryManager::savedLineThatGivesNoRecordSurvivesADelete()
+{
+    // A record that passes as valid but whose line reads back as none (a name of blanks): the file
+    // holds its line, which the cache cannot take, and no delete made from the cache may drop it.
+    QFETCH(bool, duringRewrite);
+    const QList<TestRecord> history = sampleHistory();
+    Fixture f(history);
+    HistoryManager &store = f.hm();
+    QCOMPARE(store.recordCount(), history.size()); // the cache is filled
+    const TestRecord blank
+        = makeRecord(QStringLiteral(" "), QStringLiteral("2011-01-01"), QStringLiteral("2025-01-01 10:00"));
+    const QByteArray blankLine = blank.toLine().toUtf8() + '\n';
+    if (duringRewrite) {
+        std::atomic<bool> ok { false };
+        {
+            StepGate gate(store, HistoryManager::Step::RewriteWritten);
+            Worker deleter([&] { ok = store.deleteRecordsOfUsers({ history.at(1) }).ok; });
+            QVERIFY(gate.waitUntilReached());
+            QVERIFY(store.saveRecord(blank));
+            gate.release();
+            QVERIFY(deleter.wait());
+        }
+        QVERIFY(ok);
+        QVERIFY(f.content().contains(blankLine)); // the rewrite took it in
+        QVERIFY(store.deleteRecordsOfUsers({ history.at(5) }).ok);
+    } else {
+        QVERIFY(store.saveRecord(blank));
+        QCOMPARE(store.recordCount(), history.size()); // it gives no record
+        QVERIFY(store.deleteRecordsOfUsers({ history.at(1) }).ok);
+    }
+    QVERIFY2(f.content().contains(blankLine), f.content().constData());
+    QCOMPARE(f.content().count('\n'), history.size() - (duringRewrite ? 2 : 1) + 1);
+}
+
+void TestHistoryManager::saveByAnotherStoreDuringARenameIsKept()
+{
+    // Two stores on one file (two processes do the same): one saves while the other's rewrite has
+    // made its last check of the file and is about to rename its new file over it.
+    const QList<TestRecord> history = sampleHistory();
+    Fixture f(history);
+    HistoryManager &store = f.hm();
+    HistoryManager other(f.file());
+    const TestRecord dan
+        = makeRecord(QStringLiteral("Dan"), QStringLiteral("2011-01-01"), QStringLiteral("2025-01-01 10:00"));
+    std::unique_ptr<Worker> saver;
+    std::atomic<bool> saved { false };
+    std::atomic<bool> renameHeld { false };
+    std::atomic<bool> waitedForTheLock { false };
+    QSemaphore waitingOrSaved;
+    bool sawIt = false;
+    fileStepAction = [&](platform::FileStep step) {
+        if (step == platform::FileStep::LockBusy) {
+            waitedForTheLock = true;
+            waitingOrSaved.release();
+        }
+        if (step == platform::FileStep::Rename && !renameHeld.exchange(true)) {
+            saver.reset(new Worker([&] {
+                saved = other.saveRecord(dan);
+                waitingOrSaved.release();
+            }));
+            // The other store's save either waits for this rewrite's lock or is done.
+            sawIt = waitingOrSaved.tryAcquire(1, 30000);
+        }
+    };
+    platform::setFileStepObserver(onFileStep);
+    const auto cleanUp = qScopeGuard([&] {
+        platform::setFileStepObserver(nullptr);
+        saver.reset();
+        fileStepAction = nullptr;
+    });
+    QVERIFY(store.deleteRecordsOfUsers({ history.at(1) }).ok);
+    QVERIFY(renameHeld);
+    QVERIFY(sawIt);
+    QVERIFY(saver->wait());
+    QVERIFY(saved);
+
+    const QStringList expected
+        = { "Dan@2025-01-01 10:00", "Ann@2024-03-07 11:00", "Cleo Marsh@2024-02-28 12:00",
+            "Ann@2024-02-01 08:45", "Ann@2024-01-10 09:00", "Ann@2023-11-30 16:20" };
+    HistoryManager fresh(f.file());
+    QCOMPARE(namesAndTimes(fresh.allRecords()), expected);
+    QCOMPARE(namesAndTimes(store.allRecords()), expected);
+    QCOMPARE(namesAndTimes(other.allRecords()), expected);
+    // The save waited for the rewrite's lock.
+    QVERIFY(waitedForTheLock);
+}
+
+void TestHistoryManager::twoStoresSavingBesideRewritesLoseNothing()
+{
+    // Two stores save records one after the other while a third deletes the records meant to go,
+    // again and again: every record reported saved and not meant to go is in the file, once.
+    const QList<TestRecord> history = sampleHistory();
+    Fixture f(history);
+    HistoryManager first(f.file());
+    HistoryManager second(f.file());
+    HistoryManager deleter(f.file());
+    constexpr int perWriter = 300;
+    auto recordOf = [](int writer, int i) {
+        const bool doomed = i % 4 == 0;
+        return makeRecord(doomed ? QStringLiteral("Doomed %1-%2").arg(writer).arg(i)
+                                 : QStringLiteral("Kept %1-%2").arg(writer).arg(i),
+                          QStringLiteral("2010-01-01"),
+                          QDateTime(QDate(2025, 1, 1), QTime(0, 0))
+                              .addSecs(60LL * (writer * perWriter + i))
+                              .toString(QStringLiteral("yyyy-MM-dd hh:mm")));
+    };
+    QVector<bool> savedBy[2] = { QVector<bool>(perWriter), QVector<bool>(perWriter) };
+    std::atomic<int> writing { 2 };
+    std::atomic<int> rewrites { 0 };
+    // Storage as slow to rename as a device's flash can be: a moment between a rewrite's last
+    // check of the file and its rename, in which saves keep coming.
+    fileStepAction = [](platform::FileStep step) {
+        if (step == platform::FileStep::Rename)
+            QThread::usleep(2000);
+    };
+    platform::setFileStepObserver(onFileStep);
+    const auto cleanUp = qScopeGuard([] {
+        platform::setFileStepObserver(nullptr);
+        fileStepAction = nullptr;
+    });
+    {
+        Worker one([&] {
+            for (int i = 0; i < perWriter; ++i)
+                savedBy[0][i] = first.saveRecord(recordOf(0, i));
+            --writing;
+        });
+        Worker two([&] {
+            for (int i = 0; i < perWriter; ++i)
+                savedBy[1][i] = second.saveRecord(recordOf(1, i));
+            --writing;
+        });
+        Worker deleting([&] {
+            while (writing > 0) {
+                if (deleter
+                        .deleteRecordsMatching([](const TestRecord &r) {
+                            return r.userName.startsWith(QLatin1String("Doomed"));
+                        })
+                        .ok)
+                    ++rewrites;
+            }
+        });
+        QVERIFY(one.wait());
+        QVERIFY(two.wait());
+        QVERIFY(deleting.wait());
+    }
+    QVERIFY(rewrites > 0);
+
+    QHash<QString, int> found;
+    for (const TestRecord &r : HistoryManager(f.file()).allRecords())
+        ++found[r.userName];
+    QStringList lost;
+    int saved = 0;
+    for (int writer = 0; writer < 2; ++writer) {
+        for (int i = 0; i < perWriter; ++i) {
+            const TestRecord r = recordOf(writer, i);
+            if (!savedBy[writer][i] || r.userName.startsWith(QLatin1String("Doomed")))
+                continue;
+            ++saved;
+            if (found.value(r.userName) != 1)
+                lost << QStringLiteral("%1 (%2 times)").arg(r.userName).arg(found.value(r.userName));
+        }
+    }
+    QVERIFY2(lost.isEmpty(),
+             qPrintable(QStringLiteral("%1 of %2 saved records, %3 rewrites: %4")
+                            .arg(lost.size())
+                            .arg(saved)
+                            .arg(int(rewrites))
+                            .arg(lost.join(QStringLiteral(", ")))));
+    QVERIFY(saved > perWriter); // a save may fail only for a reason it reports
+    for (const TestRecord &r : history)
+        QCOMPARE(found.value(r.userName) > 0, true);
 }
 
 QTEST_GUILESS_MAIN(TestHistoryManager)

@@ -1,4 +1,5 @@
 #include "historytablemodel.h"
+#include "keypaddlg.h"
 #include "logcapture.h"
 #include "maindialogfixture.h"
 #include "modalanswerer.h"
@@ -10,7 +11,11 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <fcntl.h>
+#include <linux/fs.h>
 #include <memory>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -62,6 +67,28 @@ QString translated(const char *context, const char *text)
     return QCoreApplication::translate(context, text);
 }
 
+// Sets or clears the immutable flag of a file (chattr +i); false where the file system has none.
+bool setImmutable(const QString &path, bool on)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (ok) {
+        flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+        ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ::close(fd);
+    return ok;
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 } // namespace
 
 class TestMainDialogSettings : public QObject
@@ -91,6 +118,8 @@ private Q_SLOTS:
     void languageSwitchAtRunTime();
     void factoryReset();
     void factoryResetAnsweredNo();
+    void settingThatCannotBeWrittenIsShown_data();
+    void settingThatCannotBeWrittenIsShown();
 
 private:
     MainDialog *create();
@@ -623,6 +652,105 @@ void TestMainDialogSettings::factoryResetAnsweredNo()
     QCOMPARE(ui->buttonSearch->text(), spanish);
     QVERIFY(MainDialogTestAccess::screenOffTimer(w)->isActive());
     QCOMPARE(linkedZone(fixture->deviceRoot()), QString("Asia/Shanghai"));
+}
+
+void TestMainDialogSettings::settingThatCannotBeWrittenIsShown_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("choice"); // the button of the chooser or box it opens first
+    QTest::newRow("region") << "buttonSelectIndia2" << QString();
+    QTest::newRow("language") << "buttonSelectChinese" << QString();
+    QTest::newRow("referral standard") << "buttonArnoldMatta" << QString();
+    QTest::newRow("e-mail reporting") << "buttonParamEmailReporting" << QString();
+    QTest::newRow("report address") << "labelParamEmailAddressValue" << QString();
+    QTest::newRow("calibration") << "buttonParamPitchPlus" << QString();
+    QTest::newRow("screen-off time") << "buttonClockScreen"
+                                     << "button10M";
+    QTest::newRow("time zone") << "buttonTimeZone"
+                               << "buttonZone8";
+    QTest::newRow("factory reset") << "buttonFactory"
+                                   << "buttonLeft1";
+}
+
+void TestMainDialogSettings::settingThatCannotBeWrittenIsShown()
+{
+    // config.ini cannot be written (here: an immutable file): the operator is told, and every page
+    // goes on showing the settings that the file holds, which the next start would load.
+    QFETCH(QString, control);
+    QFETCH(QString, choice);
+    fixture->setConfig("timezone/zone", 80);
+    fixture->setConfig("power/auto_timeout_min", 5);
+    fixture->setConfig("sensor/pitch", 3);
+    fixture->setConfig("video_export/email", "old@example.org");
+    create();
+    ui->buildAll();
+    for (const PageID page : { PageID::Country, PageID::Referral, PageID::Param, PageID::SleepTime,
+                               PageID::Timezone, PageID::Setup })
+        MainDialogTestAccess::preparePage(w, page);
+    MainDialogTestAccess::navigator(w)->navigateTo(PageID::Setup);
+    const AppConfig &config = MainDialogTestAccess::config(w);
+    const QString dump = config.dump();
+    const QString path = fixture->configPath();
+    const QByteArray before = fileBytes(path);
+    if (!setImmutable(path, true))
+        QSKIP("the file system has no immutable files");
+    const auto writable = qScopeGuard([path] { setImmutable(path, false); });
+
+    const QString expected = translated(
+        "MainDialog", "The settings could not be written. The previous settings stay in effect.");
+    QString message;
+    std::unique_ptr<ModalAnswerer> box;
+    auto armBox = [&] {
+        box = std::make_unique<ModalAnswerer>([&message](QWidget *dialog) {
+            message = dialog->findChild<QLabel *>(QStringLiteral("labelMsg"))->text();
+            QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("buttonMiddle1")),
+                              Qt::LeftButton);
+        });
+    };
+    // A chooser, the keypad or the factory reset's question first; the box after it.
+    std::unique_ptr<ModalAnswerer> first;
+    const bool keypad = control.startsWith(QLatin1String("label"));
+    if (!choice.isEmpty() || keypad) {
+        first = std::make_unique<ModalAnswerer>([&](QWidget *dialog) {
+            armBox();
+            if (auto *pad = qobject_cast<KeypadDlg *>(dialog)) {
+                pad->insertText(QStringLiteral("new@example.org"));
+                pad->accept();
+            } else {
+                QTest::mouseClick(dialog->findChild<QPushButton *>(choice), Qt::LeftButton);
+            }
+        });
+    } else {
+        armBox();
+    }
+    if (keypad) {
+        MainDialogTestAccess::navigator(w)->navigateTo(PageID::Param);
+        ui->labelParamEmailAddressValue->setText(QString());
+        QTest::mouseClick(ui->labelParamEmailAddressValue, Qt::LeftButton);
+    } else {
+        press(control);
+    }
+    if (first)
+        QVERIFY(first->answered());
+    QVERIFY(waitUntil([&] { return box && box->answered(); }));
+    QCOMPARE(message, expected);
+
+    // Nothing changed: not the file, not the values, not what the pages show.
+    QCOMPARE(fileBytes(path), before);
+    QCOMPARE(config.dump(), dump);
+    QCOMPARE(checkedAmong(ui, regionButtons), QStringList { "buttonSelectUS" });
+    QCOMPARE(checkedAmong(ui, languageButtons), QStringList { "buttonSelectEnglish2" });
+    QCOMPARE(ui->buttonSearch->text(), QString("Search"));
+    QCOMPARE(ui->labelReferral->text(), QString("Arnold"));
+    QCOMPARE(ui->stackedWidgetReferral->currentWidget()->objectName(), QString("pageArnold"));
+    QCOMPARE(checkedAmong(ui, { "buttonParamEmailReporting" }), QStringList {});
+    QCOMPARE(ui->labelParamEmailAddressValue->text(), QString("old@example.org"));
+    QCOMPARE(ui->valueParamPitch->text(), QString("3"));
+    QCOMPARE(ui->labelClockScreenValue->text(), QString("5 Minutes"));
+    QCOMPARE(MainDialogTestAccess::screenOffTimer(w)->interval(), 5 * 60000);
+    QCOMPARE(ui->labelTimeZoneZoneValue->text(), QString("UTC+08: China Standard Time"));
+    QCOMPARE(linkedZone(fixture->deviceRoot()), QString("Asia/Shanghai"));
+    QCOMPARE(MainDialogTestAccess::navigator(w)->currentPage(), keypad ? PageID::Param : PageID::Setup);
 }
 
 OCULANE_MAINDIALOG_TEST_MAIN(TestMainDialogSettings)

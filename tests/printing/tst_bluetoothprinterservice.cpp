@@ -13,11 +13,16 @@
 #include "tempdeviceroot.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <atomic>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -68,6 +73,22 @@ struct Fixture
     std::unique_ptr<BluetoothPrinterService> service;
 };
 
+// Sets or clears the immutable flag of a file (chattr +i); false where the file system has none.
+bool setImmutable(const QString &path, bool on)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (ok) {
+        flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+        ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ::close(fd);
+    return ok;
+}
+
 } // namespace
 
 class TestBluetoothPrinterService : public QObject
@@ -78,6 +99,7 @@ private slots:
     void failedConnectionTest();
     void connectionTestSendsOneLineToASlowPrinter();
     void failedBindAndCooldown();
+    void bindThatCannotBeSavedFails();
     void refusedSecondBindLeavesTheFirstAlone();
     void printJobsOneAfterAnother();
     void printWithoutBinding();
@@ -185,6 +207,38 @@ void TestBluetoothPrinterService::failedBindAndCooldown()
     QVERIFY(f.service->isBindBusy());
     f.now += 1500;
     QVERIFY(!f.service->isBindBusy());
+}
+
+void TestBluetoothPrinterService::bindThatCannotBeSavedFails()
+{
+    // The settings file cannot be written: the printer would be bound only until the next start,
+    // when the one before it is back. The bind says so and keeps the printer before it.
+    Fixture f;
+    QVERIFY(f.root.isValid());
+    const QString old = QStringLiteral("11:22:33:44:55:66");
+    f.config.btId = old;
+    QVERIFY(f.config.savePrinter());
+    const QString path = f.dir.path() + QStringLiteral("/config.ini");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+    if (!setImmutable(path, true))
+        QSKIP("the file system has no immutable files");
+    const auto writable = qScopeGuard([path] { setImmutable(path, false); });
+
+    QSignalSpy bound(f.service.get(), &BluetoothPrinterService::bindFinished);
+    f.service->bindDevice(pos58, 1);
+    QTRY_COMPARE_WITH_TIMEOUT(bound.count(), 1, 20000);
+    QCOMPARE(bound.at(0).at(0).toBool(), false);
+    QCOMPARE(bound.at(0).at(1).toString(), pos58);
+    QCOMPARE(bound.at(0).at(3).toString(),
+             QStringLiteral(
+                 "The printer could not be saved in the settings. The previous printer stays in effect."));
+    QCOMPARE(f.config.btId, old);
+    QVERIFY(!f.service->isBindInProgress());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), before);
 }
 
 void TestBluetoothPrinterService::refusedSecondBindLeavesTheFirstAlone()

@@ -1,7 +1,8 @@
 #pragma once
 
 // The steps of a file replacement (platform/atomicfile.h) as the crash tests' helper programs print
-// them, one a line: "written <bytes>", "sync-file", "rename", "sync-directory".
+// them, one a line: "written <bytes>", "sync-file", "rename", "sync-directory" (and "lock-busy" for
+// a wait for another writer's lock).
 
 #include "atomicfile.h"
 
@@ -51,6 +52,8 @@ inline const char *name(platform::FileStep step)
         return "rename";
     case platform::FileStep::SyncDirectory:
         return "sync-directory";
+    case platform::FileStep::LockBusy:
+        return "lock-busy";
     }
     return "?";
 }

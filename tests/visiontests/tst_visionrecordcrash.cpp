@@ -1,12 +1,16 @@
 #include "cvtrecordstore.h"
 #include "eyetestrecordstore.h"
 #include "filesteps.h"
+#include "recordfiles.h"
 #include "visionrecordqueries.h"
 
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <algorithm>
+#include <atomic>
 #include <csignal>
+#include <memory>
 #include <sys/types.h>
 
 namespace {
@@ -113,6 +117,8 @@ private slots:
     void killsAtRandomKeepACompleteFile();
     void savedResultIsOnTheDisk_data();
     void savedResultIsOnTheDisk();
+    void failedAppendLeavesAnotherWritersResult_data();
+    void failedAppendLeavesAnotherWritersResult();
 };
 
 void TestVisionRecordCrash::stopAtEachStepOfARewrite_data()
@@ -261,6 +267,96 @@ void TestVisionRecordCrash::savedResultIsOnTheDisk()
         QCOMPARE(readFile(path), before);
     else
         QCOMPARE(loadedCount(kind, path), existing ? 4 : 1);
+}
+
+void TestVisionRecordCrash::failedAppendLeavesAnotherWritersResult_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("locking");
+    for (const char *kind : { "cvt", "acuity" }) {
+        QTest::addRow("%s, another append of this program", kind) << kind << true;
+        QTest::addRow("%s, a writer that takes no lock", kind) << kind << false;
+    }
+}
+
+void TestVisionRecordCrash::failedAppendLeavesAnotherWritersResult()
+{
+    // A helper process's append has written its line and fails its sync; meanwhile another writer
+    // appends a line. The failed append takes back its own line and never the other one.
+    QFETCH(QString, kind);
+    QFETCH(bool, locking);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(kind + QStringLiteral("_result.txt"));
+    const QByteArray before = resultFile(kind, 2);
+    QVERIFY(writeFile(path, before));
+    const QByteArray other = resultFile(kind, 3).mid(before.size()); // a third record
+
+    QProcess appender;
+    appender.start(QStringLiteral(VISIONRECORDS_APPENDER),
+                   { kind, path, QStringLiteral("--fail-fsync"), QStringLiteral("--hold") });
+    QByteArray output;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            appender.waitForReadyRead(100);
+            output += appender.readAllStandardOutput();
+            return output.contains("holding\n") || appender.state() == QProcess::NotRunning;
+        },
+        30000));
+    QCOMPARE(output, QByteArray("holding\n"));
+    const QByteArray helperLine = readFile(path).mid(before.size());
+    QVERIFY(!helperLine.isEmpty());
+
+    std::unique_ptr<QThread> writer;
+    std::atomic<bool> written { false };
+    static QSemaphore *waitingOrDone = nullptr;
+    QSemaphore signal;
+    waitingOrDone = &signal;
+    platform::setFileStepObserver([](platform::FileStep step, const QString &, qint64) {
+        if (step == platform::FileStep::LockBusy)
+            waitingOrDone->release();
+    });
+    const auto cleanUp = qScopeGuard([&] {
+        appender.kill();
+        appender.waitForFinished(30000);
+        if (writer)
+            writer->wait(60000);
+        platform::setFileStepObserver(nullptr);
+    });
+    bool waited = false;
+    if (locking) {
+        // The line through the program's own append (the helper's record file functions).
+        writer.reset(QThread::create([&] {
+            QString error;
+            written = appendRecordLine(path, QString::fromUtf8(other.chopped(1)), &error);
+            signal.release();
+        }));
+        writer->start();
+        // The append either waits for the helper's lock or is done.
+        QVERIFY(signal.tryAcquire(1, 30000));
+        waited = !writer->isFinished();
+    } else {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::Append));
+        QCOMPARE(file.write(other), qint64(other.size()));
+        written = true;
+    }
+    appender.write("\n");
+    QVERIFY(appender.waitForFinished(30000));
+    QCOMPARE(appender.readAllStandardOutput(), QByteArray("saved=0 file=1 directory=0\n"));
+    if (writer)
+        QVERIFY(writer->wait(30000));
+    QVERIFY(written);
+
+    const QByteArray now = readFile(path);
+    QVERIFY2(now.startsWith(before) && now.contains(other), now.constData());
+    if (locking) {
+        QCOMPARE(now, before + other);
+        QVERIFY(waited);
+    } else {
+        // The failed append's line stays whole rather than cutting the other writer's line.
+        QCOMPARE(now, before + helperLine + other);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestVisionRecordCrash)

@@ -1,3 +1,4 @@
+#include "atomicfile.h"
 #include "cvtrecordstore.h"
 #include "eyetestrecordstore.h"
 #include "logcapture.h"
@@ -5,9 +6,13 @@
 #include "tempdeviceroot.h"
 #include "visionrecordqueries.h"
 
+#include <QScopeGuard>
 #include <QtTest>
 
+#include <atomic>
 #include <csignal>
+#include <functional>
+#include <memory>
 #include <sys/resource.h>
 
 namespace {
@@ -96,6 +101,14 @@ private:
     bool m_ok = false;
 };
 
+// What the test does at each step of a file replacement (the observer is a plain function).
+std::function<void(platform::FileStep)> fileStepAction;
+void onFileStep(platform::FileStep step, const QString &, qint64)
+{
+    if (fileStepAction)
+        fileStepAction(step);
+}
+
 } // namespace
 
 class TestVisionRecords : public QObject
@@ -122,6 +135,8 @@ private slots:
     void appendAfterATornLineStartsANewLine();
     void rewriteFailingPartWayKeepsTheOldFile();
     void failuresAreReported();
+    void appendBesideARemovalIsKept_data();
+    void appendBesideARemovalIsKept();
 };
 
 void TestVisionRecords::escaping_data()
@@ -602,6 +617,92 @@ void TestVisionRecords::failuresAreReported()
     QVERIFY(!MarsRecordStore::append(MarsRecord(), underFile));
     QVERIFY(!MarsRecordStore::saveAll({ MarsRecord() }, underFile));
     QCOMPARE(readFile(dir.filePath(QStringLiteral("plain"))), QByteArray("x"));
+}
+
+void TestVisionRecords::appendBesideARemovalIsKept_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("when");
+    for (const char *kind : { "cvt", "acuity" }) {
+        // The removal has made its last check of the file and is about to rename its new file
+        // over it: the append waits for the removal's lock.
+        QTest::addRow("%s, before the rename", kind) << kind << "rename";
+        // The removal has read the file and is writing its new one: the append is taken in.
+        QTest::addRow("%s, while the new file is written", kind) << kind << "written";
+    }
+}
+
+void TestVisionRecords::appendBesideARemovalIsKept()
+{
+    // A test dialog appends its result while a history page removes records from the same file
+    // (another process, or another thread): the appended result is never lost to the removal.
+    QFETCH(QString, kind);
+    QFETCH(QString, when);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(kind + QStringLiteral("_result.txt"));
+    const bool cvt = kind == QLatin1String("cvt");
+    const QStringList names { QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C") };
+    for (const QString &name : names)
+        QVERIFY(cvt ? CvtRecordStore::append(cvtRecord(name), path)
+                    : AcuityRecordStore::append(acuityRecord(name), path));
+    auto appendNew = [&] {
+        return cvt ? CvtRecordStore::append(cvtRecord(QStringLiteral("New")), path)
+                   : AcuityRecordStore::append(acuityRecord(QStringLiteral("New")), path);
+    };
+
+    std::unique_ptr<QThread> appender;
+    std::atomic<bool> appended { false };
+    std::atomic<bool> waitedForTheLock { false };
+    std::atomic<bool> reached { false };
+    QSemaphore waitingOrDone;
+    bool sawIt = false;
+    fileStepAction = [&](platform::FileStep step) {
+        if (step == platform::FileStep::LockBusy) {
+            waitedForTheLock = true;
+            waitingOrDone.release();
+        }
+        if (when == QLatin1String("written") && step == platform::FileStep::Written
+            && !reached.exchange(true))
+            appended = appendNew();
+        if (when == QLatin1String("rename") && step == platform::FileStep::Rename
+            && !reached.exchange(true)) {
+            appender.reset(QThread::create([&] {
+                appended = appendNew();
+                waitingOrDone.release();
+            }));
+            appender->start();
+            // The append either waits for the removal's lock or is done.
+            sawIt = waitingOrDone.tryAcquire(1, 30000);
+        }
+    };
+    platform::setFileStepObserver(onFileStep);
+    const auto cleanUp = qScopeGuard([&] {
+        platform::setFileStepObserver(nullptr);
+        if (appender)
+            appender->wait(60000);
+        fileStepAction = nullptr;
+    });
+    QVERIFY(cvt ? CvtRecordStore::removeRecords({ 1 }, path) : AcuityRecordStore::removeRecords({ 1 }, path));
+    QVERIFY(reached);
+    if (appender) {
+        QVERIFY(sawIt);
+        QVERIFY(appender->wait(30000));
+    }
+    QVERIFY(appended);
+
+    QStringList now;
+    if (cvt) {
+        for (const CvtRecord &r : CvtRecordStore::loadAll(path))
+            now << r.name;
+    } else {
+        for (const AcuityRecord &r : AcuityRecordStore::loadAll(path))
+            now << r.name;
+    }
+    QCOMPARE(now, QStringList({ "A", "C", "New" }));
+    if (appender)
+        QVERIFY(waitedForTheLock);
+    QVERIFY(!QFile::exists(path + QStringLiteral(".tmp")));
 }
 
 QTEST_GUILESS_MAIN(TestVisionRecords)

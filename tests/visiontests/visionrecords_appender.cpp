@@ -1,8 +1,10 @@
 // Appends one record to a vision-test result file and prints
 // "saved=<0|1> file=<n> directory=<m>": n counts the fsync() calls on that file and m those on its
 // directory made while the append ran.
-//   visionrecords_appender cvt|acuity|mars PATH [--fail-fsync]
-// With --fail-fsync every fsync() fails with EIO.
+//   visionrecords_appender cvt|acuity|mars PATH [--fail-fsync] [--hold]
+// With --fail-fsync every fsync() fails with EIO. With --hold the first fsync() of the file prints
+// "holding" and waits for a line on the standard input before it goes on: the record is written
+// then, and the append holds the file's lock.
 #include "cvtrecordstore.h"
 #include "eyetestrecordstore.h"
 
@@ -20,6 +22,7 @@ QByteArray watchedDirectory;
 int fileSyncs = 0;
 int directorySyncs = 0;
 bool failSync = false;
+bool hold = false;
 
 QByteArray pathOf(int fd)
 {
@@ -53,8 +56,16 @@ template<typename Record> bool appendEye(const QString &path)
 extern "C" int fsync(int fd)
 {
     const QByteArray path = pathOf(fd);
-    if (!watchedFile.isEmpty() && path == watchedFile)
+    if (!watchedFile.isEmpty() && path == watchedFile) {
         ++fileSyncs;
+        if (hold) {
+            hold = false;
+            static const char holding[] = "holding\n";
+            if (::write(STDOUT_FILENO, holding, sizeof holding - 1) < 0)
+                return -1;
+            for (char c = 0; ::read(STDIN_FILENO, &c, 1) == 1 && c != '\n';) { }
+        }
+    }
     if (!watchedDirectory.isEmpty() && path == watchedDirectory)
         ++directorySyncs;
     if (failSync) {
@@ -74,7 +85,10 @@ int main(int argc, char **argv)
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
     const QString kind = QString::fromLocal8Bit(argv[1]);
     const QString path = QString::fromLocal8Bit(argv[2]);
-    failSync = argc > 3 && std::strcmp(argv[3], "--fail-fsync") == 0;
+    for (int i = 3; i < argc; ++i) {
+        failSync = failSync || std::strcmp(argv[i], "--fail-fsync") == 0;
+        hold = hold || std::strcmp(argv[i], "--hold") == 0;
+    }
     const QFileInfo info(path);
     watchedFile = QFile::encodeName(info.absoluteFilePath());
     watchedDirectory = QFile::encodeName(info.absolutePath());
