@@ -4,7 +4,7 @@
 <context>
     <name>HistoryManager</name>
     <message>
-        <location filename="../../core/historymanager.cpp" line="+149"/>
+        <location filename="../../core/historymanager.cpp" line="+163"/>
         <source>Invalid record data</source>
         <translation>Invalid record data</translation>
     </message>
@@ -14,18 +14,21 @@
         <translation>Cannot create data directory</translation>
     </message>
     <message>
-        <location line="+6"/>
-        <location line="+36"/>
-        <location line="+365"/>
-        <location line="+34"/>
+        <location line="+9"/>
+        <location line="+60"/>
+        <location line="+213"/>
+        <location line="+18"/>
+        <location line="+384"/>
+        <location line="+13"/>
+        <location line="+13"/>
         <location line="+7"/>
-        <location line="+6"/>
-        <location line="+11"/>
+        <location line="+16"/>
+        <location line="+41"/>
         <source>Cannot open file: %1</source>
         <translation>Cannot open file: %1</translation>
     </message>
     <message>
-        <location line="-250"/>
+        <location line="-457"/>
         <source>Cannot remove file</source>
         <translation>Cannot remove file</translation>
     </message>
@@ -33,7 +36,7 @@
 <context>
     <name>HistoryTableModel</name>
     <message>
-        <location filename="../../core/historytablemodel.cpp" line="+41"/>
+        <location filename="../../core/historytablemodel.cpp" line="+53"/>
         <source>Male</source>
         <translation>Male</translation>
     </message>
@@ -43,7 +46,7 @@
         <translation>Female</translation>
     </message>
     <message>
-        <location line="+43"/>
+        <location line="+39"/>
         <source>Select</source>
         <translation>Select</translation>
     </message>

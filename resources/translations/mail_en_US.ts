@@ -176,7 +176,7 @@
         <translation>Failed to generate PDF report</translation>
     </message>
     <message>
-        <location line="+45"/>
+        <location line="+44"/>
         <location line="+53"/>
         <source>Oculane Vision Screening Report - %1</source>
         <translation>Oculane Vision Screening Report - %1</translation>

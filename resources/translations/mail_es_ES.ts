@@ -176,7 +176,7 @@
         <translation>No se pudo generar el informe PDF</translation>
     </message>
     <message>
-        <location line="+45"/>
+        <location line="+44"/>
         <location line="+53"/>
         <source>Oculane Vision Screening Report - %1</source>
         <translation>Informe de cribado visual Oculane - %1</translation>

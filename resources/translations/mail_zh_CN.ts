@@ -176,7 +176,7 @@
         <translation>生成PDF报告失败</translation>
     </message>
     <message>
-        <location line="+45"/>
+        <location line="+44"/>
         <location line="+53"/>
         <source>Oculane Vision Screening Report - %1</source>
         <translation>Oculane 视力筛查报告 - %1</translation>

@@ -46,7 +46,7 @@
 <context>
     <name>QHttpNetworkConnection</name>
     <message>
-        <location filename="../../printing/wifiprinterservice.cpp" line="+282"/>
+        <location filename="../../printing/wifiprinterservice.cpp" line="+367"/>
         <source>Connection closed</source>
         <translation>Connection closed</translation>
     </message>
@@ -79,7 +79,7 @@
         <translation>Print failed, please retry</translation>
     </message>
     <message>
-        <location filename="../../printing/bluetoothprinterservice.cpp" line="+86"/>
+        <location filename="../../printing/bluetoothprinterservice.cpp" line="+95"/>
         <source>Connection test failed</source>
         <translation>Connection test failed</translation>
     </message>
@@ -97,17 +97,18 @@
         <translation>Print failed with unknown error</translation>
     </message>
     <message>
-        <location line="-83"/>
+        <location line="-92"/>
         <source>Print request timeout</source>
         <translation>Print request timeout</translation>
     </message>
     <message>
-        <location line="+54"/>
+        <location line="+63"/>
         <source>Invalid server response (JSON parse error)</source>
         <translation>Invalid server response (JSON parse error)</translation>
     </message>
     <message>
-        <location line="+5"/>
+        <location line="-25"/>
+        <location line="+30"/>
         <location line="+15"/>
         <source>Invalid server response format</source>
         <translation>Invalid server response format</translation>
@@ -118,7 +119,7 @@
         <translation>Invalid server response (missing code)</translation>
     </message>
     <message>
-        <location line="-121"/>
+        <location line="-154"/>
         <source>Cloud printer is not configured</source>
         <translation>Cloud printer is not configured</translation>
     </message>

@@ -46,7 +46,7 @@
 <context>
     <name>QHttpNetworkConnection</name>
     <message>
-        <location filename="../../printing/wifiprinterservice.cpp" line="+282"/>
+        <location filename="../../printing/wifiprinterservice.cpp" line="+367"/>
         <source>Connection closed</source>
         <translation>Conexión cerrada</translation>
     </message>
@@ -79,7 +79,7 @@
         <translation>Error de impresión, reintente</translation>
     </message>
     <message>
-        <location filename="../../printing/bluetoothprinterservice.cpp" line="+86"/>
+        <location filename="../../printing/bluetoothprinterservice.cpp" line="+95"/>
         <source>Connection test failed</source>
         <translation>Error en prueba de conexión</translation>
     </message>
@@ -97,17 +97,18 @@
         <translation>Impresión falló con error desconocido</translation>
     </message>
     <message>
-        <location line="-83"/>
+        <location line="-92"/>
         <source>Print request timeout</source>
         <translation>Tiempo de espera de solicitud de impresión agotado</translation>
     </message>
     <message>
-        <location line="+54"/>
+        <location line="+63"/>
         <source>Invalid server response (JSON parse error)</source>
         <translation>Respuesta del servidor inválida (error de análisis JSON)</translation>
     </message>
     <message>
-        <location line="+5"/>
+        <location line="-25"/>
+        <location line="+30"/>
         <location line="+15"/>
         <source>Invalid server response format</source>
         <translation>Formato de respuesta del servidor inválido</translation>
@@ -118,7 +119,7 @@
         <translation>Respuesta del servidor inválida (falta código)</translation>
     </message>
     <message>
-        <location line="-121"/>
+        <location line="-154"/>
         <source>Cloud printer is not configured</source>
         <translation>La impresora en la nube no está configurada</translation>
     </message>

@@ -46,7 +46,7 @@
 <context>
     <name>QHttpNetworkConnection</name>
     <message>
-        <location filename="../../printing/wifiprinterservice.cpp" line="+282"/>
+        <location filename="../../printing/wifiprinterservice.cpp" line="+367"/>
         <source>Connection closed</source>
         <translation>连接已关闭</translation>
     </message>
@@ -79,7 +79,7 @@
         <translation>打印失败，请重试</translation>
     </message>
     <message>
-        <location filename="../../printing/bluetoothprinterservice.cpp" line="+86"/>
+        <location filename="../../printing/bluetoothprinterservice.cpp" line="+95"/>
         <source>Connection test failed</source>
         <translation>连接测试失败</translation>
     </message>
@@ -97,17 +97,18 @@
         <translation>打印失败，未知错误</translation>
     </message>
     <message>
-        <location line="-83"/>
+        <location line="-92"/>
         <source>Print request timeout</source>
         <translation>打印请求超时</translation>
     </message>
     <message>
-        <location line="+54"/>
+        <location line="+63"/>
         <source>Invalid server response (JSON parse error)</source>
         <translation>无效的服务器响应（JSON解析错误）</translation>
     </message>
     <message>
-        <location line="+5"/>
+        <location line="-25"/>
+        <location line="+30"/>
         <location line="+15"/>
         <source>Invalid server response format</source>
         <translation>无效的服务器响应格式</translation>
@@ -118,7 +119,7 @@
         <translation>无效的服务器响应（缺少代码）</translation>
     </message>
     <message>
-        <location line="-121"/>
+        <location line="-154"/>
         <source>Cloud printer is not configured</source>
         <translation>云打印机未配置</translation>
     </message>
