@@ -381,7 +381,7 @@
     <message>
         <location line="+17"/>
         <source>the &quot;Matta/Silbert&quot;. It may be beneficial to optimise sensitivity, so that </source>
-        <translation>“Matta/Silbert”. Optimizar la sensibilidad puede ser útil para que</translation>
+        <translation>the &quot;Matta/Silbert&quot;. It may be beneficial to optimise sensitivity, so that</translation>
     </message>
     <message>
         <location line="+17"/>
@@ -411,7 +411,7 @@
     <message>
         <location line="+17"/>
         <source>false referrals.</source>
-        <translation>las derivaciones falsas.</translation>
+        <translation>false referrals.</translation>
     </message>
     <message>
         <location line="+146"/>
@@ -426,12 +426,12 @@
     <message>
         <location line="+17"/>
         <source>Arnold is best at maximizing sensitivity and specificity for the latest AAPOS </source>
-        <translation>Arnold maximiza mejor la sensibilidad y la especificidad según los últimos</translation>
+        <translation>Arnold is best at maximizing sensitivity and specificity for the latest AAPOS</translation>
     </message>
     <message>
         <location line="+17"/>
         <source>referral criteria.You can choose “Arnold” for routine check.</source>
-        <translation>criterios de derivación AAPOS. Para chequeos rutinarios, elige “Arnold”.</translation>
+        <translation>criterios de derivación. Para chequeos rutinarios, elige “Arnold”.</translation>
     </message>
     <message>
         <location line="+269"/>
@@ -528,7 +528,7 @@ de cribado</translation>
     <message>
         <location line="+144"/>
         <source>America</source>
-        <translation>América</translation>
+        <translation>America</translation>
     </message>
     <message>
         <location line="+22"/>
@@ -553,12 +553,12 @@ de cribado</translation>
     <message>
         <location line="+101"/>
         <source>Extended Functions</source>
-        <translation>Funciones ampliadas</translation>
+        <translation>Extended Functions</translation>
     </message>
     <message>
         <location line="+72"/>
         <source>Color Vision</source>
-        <translation>Visión del color</translation>
+        <translation>Color Vision</translation>
     </message>
     <message>
         <location line="+70"/>
@@ -568,7 +568,7 @@ de cribado</translation>
     <message>
         <location line="+70"/>
         <source>Contrast Sensitivity</source>
-        <translation>Sensibilidad al contraste</translation>
+        <translation>Contrast Sensitivity</translation>
     </message>
     <message>
         <location line="+111"/>
@@ -578,7 +578,7 @@ de cribado</translation>
     <message>
         <location line="+163"/>
         <source>Exp</source>
-        <translation>Exp.</translation>
+        <translation>Exp</translation>
     </message>
     <message>
         <location line="+24"/>

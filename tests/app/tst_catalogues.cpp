@@ -79,6 +79,14 @@ const QVector<KeptInEnglish> keptInEnglish = {
       "MainDialog",
       { "Naked-Eye Acuity" },
       "the extended page's button names the acuity test as the acuity dialog does" },
+    { { "es_ES" },
+      "MainDialog",
+      { "Extended Functions", "Color Vision", "Contrast Sensitivity", "America", "Exp",
+        "the \"Matta/Silbert\". It may be beneficial to optimise sensitivity, so that ", "false referrals.",
+        "Arnold is best at maximizing sensitivity and specificity for the latest AAPOS " },
+      "the Spanish form has always shown the extended page, the region America, the exposure field and "
+      "these lines of the referral page as written, like the devices in use; the referral lines are "
+      "sentences of the criteria's English description" },
     { { "zh_CN", "es_ES" },
       "KeypadDlg",
       { "q", "w", "e", "r", "t", "y", "u", "i", "o", "p", "a", "s", "d",    "f",
