@@ -270,6 +270,8 @@ void AsyncSmtpClient::handleReply(const SmtpReply &reply)
     // The state that awaits the reply is set before the command is written, so that whatever the
     // write reports finds the conversation where it is.
     auto step = [this](int commandState, const QString &command) {
+        if (unsolicitedReply())
+            return;
         setState(commandState);
         setState(commandState + 1);
         sendCommand(command);
@@ -320,6 +322,8 @@ void AsyncSmtpClient::handleReply(const SmtpReply &reply)
         break;
     case DataReply:
         if (code == 354) {
+            if (unsolicitedReply())
+                return;
             setState(SendingBody);
             bytesSent = 0;
             mostTaken = 0;
@@ -345,9 +349,24 @@ void AsyncSmtpClient::handleReply(const SmtpReply &reply)
         succeed();
         break;
     default:
+        // No command waits for it (the message is being uploaded): the server is not following
+        // the conversation.
         qCDebug(lcMail) << "[AsyncSmtpClient] Unexpected response in state:" << state;
+        if (isRunning())
+            fail(QStringLiteral("Unexpected server reply"));
         break;
     }
+}
+
+bool AsyncSmtpClient::unsolicitedReply()
+{
+    // One reply answers one command: text that came after the reply just judged was sent before
+    // the server could read the next command, and must not be taken for the answer to it.
+    if (!replies.hasPending())
+        return false;
+    qCDebug(lcMail) << "[AsyncSmtpClient] Unexpected response in state:" << state;
+    fail(QStringLiteral("Unexpected server reply"));
+    return true;
 }
 
 qint64 AsyncSmtpClient::pendingBytes() const

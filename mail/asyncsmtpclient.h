@@ -23,6 +23,10 @@ class QTimer;
 // it writes): socket errors and disconnects are therefore handled once the call that caused them
 // has returned, and each step sets the state that awaits the reply before it writes its command.
 // A mail the server has answered 250 to its data is delivered, whatever happens after.
+//
+// Replies are judged by the code of their first line, and a reply whose lines carry different
+// codes is never a success. Without pipelining each reply answers one command: text that arrives
+// while no command waits for it ends the session as a protocol error.
 class AsyncSmtpClient : public QObject
 {
     Q_OBJECT
@@ -104,6 +108,7 @@ private:
     void sendNextChunk();
     void onBytesLeft();
     void watchDrain();
+    bool unsolicitedReply();
     qint64 pendingBytes() const;
     qint64 unsentBytes() const;
     QString ehloDomain() const;

@@ -1,7 +1,8 @@
 // The mail service against Debian's aiosmtpd on loopback: the report, batch and single mails with
 // their attachments, retries with their pauses, a slow link and a lost reply (no mail twice), a
-// TLS server that closes at the wrong moment, a recording cut while it is sent, cancel, refused
-// PDFs and oversized mails, the job queue, shutdown, and the report bodies in three languages.
+// TLS server that closes at the wrong moment, a refusal whose last line reads 250, a recording cut
+// while it is sent, cancel, refused PDFs and oversized mails, the job queue, shutdown, and the
+// report bodies in three languages.
 #include "emailsender.h"
 #include "emailsenderworker.h"
 #include "logcapture.h"
@@ -98,6 +99,7 @@ private Q_SLOTS:
     void unansweredMailIsNotSentAgain();
     void hangUpAfterTheWholeMessageIsNotSentAgain();
     void cancelWhileAwaitingTheReplyMayStillArrive();
+    void refusalAboveALineOf250IsNoSuccess();
     void tlsCloseLeavesTheServiceUsable_data();
     void tlsCloseLeavesTheServiceUsable();
     void recordingCutWhileSentFails();
@@ -112,6 +114,8 @@ private Q_SLOTS:
 
 private:
     std::unique_ptr<EmailSender> makeSender(const SmtpConfig &account, PauseLog *pauses = nullptr);
+    // The account for a smtp_peer.py server.
+    SmtpConfig accountFor(const PeerProcess &server, bool tls) const;
     int nextMail = 0;
     MailPeer peer;
     QTemporaryDir files;
@@ -136,6 +140,17 @@ std::unique_ptr<EmailSender> TestEmailSender::makeSender(const SmtpConfig &accou
     else
         sender->workerForTest()->setPauseFunction([](int) {});
     return sender;
+}
+
+SmtpConfig TestEmailSender::accountFor(const PeerProcess &server, bool tls) const
+{
+    SmtpConfig account = peer.account();
+    account.port = server.port();
+    account.useSsl = tls;
+    account.allowPlainAuth = !tls;
+    if (tls)
+        account.caFile = certs + QStringLiteral("/ca.pem");
+    return account;
 }
 
 void TestEmailSender::reportMail_data()
@@ -480,6 +495,30 @@ void TestEmailSender::cancelWhileAwaitingTheReplyMayStillArrive()
              QStringLiteral("The mail server did not confirm the mail; it may still arrive"));
     QCOMPARE(pauses.taken(), QList<int>());
     QCOMPARE(silent.slowState().value(QStringLiteral("connections")).toInt(), 1);
+}
+
+void TestEmailSender::refusalAboveALineOf250IsNoSuccess()
+{
+    // The server refuses every copy of the message on the first line of its reply and ends it with
+    // a line of 250: the mail did not go, and the operator is told so.
+    QTemporaryDir dir;
+    PeerProcess refusing;
+    QVERIFY(refusing.start({ QStringLiteral("slow"), dir.path(), QString::number(1 << 20),
+                             QStringLiteral("0"), QStringLiteral("--reply"), QStringLiteral("accepted"),
+                             QStringLiteral("550-5.7.1 rejected as spam\r\n250 2.0.0 ok\r\n") },
+                           dir.path()));
+    LogCapture log;
+    PauseLog pauses;
+    auto sender = makeSender(accountFor(refusing, false), &pauses);
+    QSignalSpy finished(sender.get(), &EmailSender::sendFinished);
+    sender->sendMailWithPdfAndVideo(sampleRecord(), "%PDF-1.4 x", QString(), QStringLiteral("a@example.org"));
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 60000);
+    QCOMPARE(finished.at(0).at(0).toBool(), false);
+    QCOMPARE(finished.at(0).at(1).toString(), QString::fromLatin1(retriesFailed));
+    QVERIFY(log.contains(
+        QStringLiteral("[EmailSender] Failed after 3 attempts (last error: Message rejected by server)")));
+    QVERIFY(!log.contains(QStringLiteral("Message accepted by server")));
+    QCOMPARE(refusing.slowState().value(QStringLiteral("messages")).toInt(), 3);
 }
 
 void TestEmailSender::tlsCloseLeavesTheServiceUsable_data()

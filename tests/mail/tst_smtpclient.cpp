@@ -51,6 +51,8 @@ class TestSmtpClient : public QObject
 private Q_SLOTS:
     void conversation_data();
     void conversation();
+    void unsolicitedReplies_data();
+    void unsolicitedReplies();
     void ehloNamesTheHostNotTheDisplayName();
     void busyClientReportsAfterReturning();
     void abortWhileIdle();
@@ -106,6 +108,18 @@ void TestSmtpClient::conversation_data()
                                   << "DATA command rejected";
     QTest::newRow("message refused") << Script { { "END", { "552 too big\r\n" } } } << wait
                                      << "Message rejected by server";
+    // A reply is judged by its first line; one whose lines disagree is never a success.
+    QTest::newRow("message refused on the first of two lines")
+        << Script { { "END", { "550-5.7.1 rejected as spam\r\n250 2.0.0 ok\r\n" } } } << wait
+        << "Message rejected by server";
+    QTest::newRow("EHLO refused on the first of two lines")
+        << Script { { "EHLO", { "550-scripted.test\r\n250 AUTH LOGIN\r\n" } } } << wait << "EHLO failed";
+    QTest::newRow("recipient refused on the last of two lines")
+        << Script { { "RCPT", { "250-OK\r\n550 no such user\r\n" } } } << wait << "RCPT TO rejected";
+    QTest::newRow("password answered by lines of no code")
+        << Script { { "PASS", { "235-2.7.0 ok\r\nok\r\n" } } } << wait << "Authentication failed";
+    QTest::newRow("multi-line greeting")
+        << Script { { "GREETING", { "220-scripted.test\r\n220 ready\r\n" } } } << wait << "finished";
     QTest::newRow("error reply to QUIT") << Script { { "QUIT", { "500 what\r\n" } } } << wait << "finished";
     QTest::newRow("no reply to QUIT") << Script { { "QUIT", { "SILENT" } } } << silence << "finished";
     QTest::newRow("close after 250") << Script { { "QUIT", { "CLOSE" } } } << wait << "finished";
@@ -153,6 +167,56 @@ void TestSmtpClient::conversation()
         QCOMPARE(commands.value(6), QByteArray("DATA"));
         QVERIFY(server.data().endsWith("\r\n.\r\n"));
         QVERIFY(!server.data().contains("\r\n.hidden"));
+    }
+}
+
+void TestSmtpClient::unsolicitedReplies_data()
+{
+    QTest::addColumn<Script>("script");
+    QTest::addColumn<QString>("expected");
+    // The commands the server received before the client gave up.
+    QTest::addColumn<int>("commands");
+    // Replies that came in one piece with the one before them, before the server could have read
+    // the command they would answer.
+    QTest::newRow("a second reply with the greeting")
+        << Script { { "GREETING", { "220 go\r\n250 fake\r\n" } } } << "Unexpected server reply" << 0;
+    QTest::newRow("the prompts for the name and the password with the greeting")
+        << Script { { "GREETING", { "220 go\r\n250 fake\r\n334 VXNlcm5hbWU6\r\n334 UGFzc3dvcmQ6\r\n" } } }
+        << "Unexpected server reply" << 0;
+    QTest::newRow("the start of a reply after the greeting")
+        << Script { { "GREETING", { "220 go\r\n25", "0 fake\r\n" } } } << "Unexpected server reply" << 0;
+    QTest::newRow("a prompt with the EHLO reply")
+        << Script { { "EHLO", { "250 AUTH LOGIN\r\n334 VXNlcm5hbWU6\r\n" } } } << "Unexpected server reply"
+        << 1;
+    QTest::newRow("an acceptance with the go-ahead for the message")
+        << Script { { "DATA", { "354 go ahead\r\n250 OK queued\r\n" } } } << "Unexpected server reply" << 7;
+    // The message was accepted: what follows cannot undo that.
+    QTest::newRow("a second reply after the acceptance")
+        << Script { { "END", { "250 OK queued\r\n221 bye\r\n" } } } << "finished" << 7;
+}
+
+void TestSmtpClient::unsolicitedReplies()
+{
+    QFETCH(Script, script);
+    QFETCH(QString, expected);
+    QFETCH(int, commands);
+
+    ScriptedSmtpServer server;
+    for (auto it = script.cbegin(); it != script.cend(); ++it)
+        server.setStep(it.key(), it.value());
+    AsyncSmtpClient client;
+    QSignalSpy finished(&client, &AsyncSmtpClient::finished);
+    QSignalSpy errors(&client, &AsyncSmtpClient::error);
+    client.sendMail(plainConfig(server.port()), QStringLiteral("someone@example.test"), QStringLiteral("s"),
+                    QStringLiteral("<p>x</p>"), QList<MailAttachment>());
+    QTRY_VERIFY_WITH_TIMEOUT(finished.count() + errors.count() > 0, 20000);
+    QCOMPARE(outcome(finished, errors), expected);
+    // Once the server has read the end of the connection, it has every command the client sent.
+    QTRY_COMPARE_WITH_TIMEOUT(server.endedConnections(), 1, 20000);
+    QCOMPARE(server.commands().size(), commands);
+    if (expected != QLatin1String("finished")) {
+        QCOMPARE(client.failure(), AsyncSmtpClient::Failure::Retryable);
+        QVERIFY(!server.data().contains("\r\n.\r\n"));
     }
 }
 

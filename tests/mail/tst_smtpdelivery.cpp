@@ -1,7 +1,7 @@
 // Mails delivered over TLS with AUTH LOGIN to Debian's aiosmtpd on loopback, parsed back by
 // Python's email package; an untrusted certificate; a reader slower than the data time-out; a
-// server that closes at every step, over TLS and plain TCP, and the next mail after it; an
-// attachment file cut while it is sent.
+// server that closes at every step, over TLS and plain TCP, and the next mail after it; replies
+// that disagree or that nobody asked for; an attachment file cut while it is sent.
 #include "asyncsmtpclient.h"
 #include "logcapture.h"
 #include "mailpeer.h"
@@ -66,6 +66,8 @@ private Q_SLOTS:
     void lostReplyAfterTheWholeMessage();
     void serverClosesAtEveryStep_data();
     void serverClosesAtEveryStep();
+    void misleadingReplies_data();
+    void misleadingReplies();
     void attachmentCutWhileSentIsNotEnded();
     void largeAttachmentStreamedFromItsFile();
 
@@ -502,6 +504,77 @@ void TestSmtpDelivery::serverClosesAtEveryStep()
     const QJsonObject state = peer.slowState();
     QCOMPARE(state.value(QStringLiteral("connections")).toInt(), 2);
     QCOMPARE(state.value(QStringLiteral("accepted")).toInt(), expected == QLatin1String("delivered") ? 2 : 1);
+}
+
+void TestSmtpDelivery::misleadingReplies_data()
+{
+    QTest::addColumn<bool>("tls");
+    QTest::addColumn<QString>("step");
+    QTest::addColumn<QString>("reply");
+    QTest::addColumn<QString>("expected");
+    // The command lines the server received before the client gave up.
+    QTest::addColumn<int>("lines");
+    for (const bool tls : { false, true }) {
+        const char *transport = tls ? "TLS" : "plain";
+        // Judged by the first line: a refusal whose last line reads 250 is no acceptance.
+        QTest::addRow("%s, the message refused above a line of 250", transport)
+            << tls << "accepted"
+            << "550-5.7.1 rejected as spam\r\n250 2.0.0 ok\r\n"
+            << "Message rejected by server" << 7;
+        QTest::addRow("%s, EHLO refused above a line of 250", transport)
+            << tls << "ehlo"
+            << "550-slow.test\r\n250 AUTH LOGIN\r\n"
+            << "EHLO failed" << 1;
+        // A reply nobody asked for, in the greeting's packet, never answers a later command: the
+        // client sends nothing, least of all the name and the password.
+        QTest::addRow("%s, a second reply with the greeting", transport) << tls << "greeting"
+                                                                         << "220 go\r\n250 fake\r\n"
+                                                                         << "Unexpected server reply" << 0;
+        QTest::addRow("%s, the prompts for the name and the password with the greeting", transport)
+            << tls << "greeting"
+            << "220 go\r\n250 fake\r\n334 VXNlcm5hbWU6\r\n334 UGFzc3dvcmQ6\r\n"
+            << "Unexpected server reply" << 0;
+    }
+}
+
+void TestSmtpDelivery::misleadingReplies()
+{
+    QFETCH(bool, tls);
+    QFETCH(QString, step);
+    QFETCH(QString, reply);
+    QFETCH(QString, expected);
+    QFETCH(int, lines);
+    QTemporaryDir dir;
+    PeerProcess peer;
+    QStringList arguments { QStringLiteral("slow"),
+                            dir.path(),
+                            QString::number(1 << 20),
+                            QStringLiteral("0"),
+                            QStringLiteral("--reply"),
+                            step,
+                            reply };
+    if (tls)
+        arguments << tlsArguments();
+    QVERIFY(peer.start(arguments, dir.path()));
+    SmtpConfig config = tlsConfig();
+    config.port = peer.port();
+    config.useSsl = tls;
+    config.allowPlainAuth = !tls;
+
+    AsyncSmtpClient client;
+    QSignalSpy finished(&client, &AsyncSmtpClient::finished);
+    QSignalSpy errors(&client, &AsyncSmtpClient::error);
+    client.sendMail(config, QStringLiteral("parent@example.test"), QStringLiteral("s"),
+                    QStringLiteral("<p>x</p>"), QList<MailAttachment>());
+    QTRY_VERIFY_WITH_TIMEOUT(finished.count() + errors.count() > 0, 30000);
+    QCOMPARE(finished.count(), 0);
+    QCOMPARE(errors.count(), 1);
+    QCOMPARE(errors.at(0).at(0).toString(), expected);
+    QCOMPARE(client.failure(), AsyncSmtpClient::Failure::Retryable);
+    // Once the server has seen the connection end, it has read every line the client sent.
+    QTRY_COMPARE_WITH_TIMEOUT(peer.slowState().value(QStringLiteral("ended")).toInt(), 1, 30000);
+    const QJsonArray received = peer.slowState().value(QStringLiteral("lines")).toArray().at(0).toArray();
+    QVERIFY2(received.size() == lines, QJsonDocument(received).toJson().constData());
 }
 
 void TestSmtpDelivery::attachmentCutWhileSentIsNotEnded()
