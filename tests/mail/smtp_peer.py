@@ -9,6 +9,7 @@ python3-cryptography).
                                        (--hold-ms: each message is answered N ms after its end)
   smtp_peer.py slow DIR BYTES TICK_MS [--rcvbuf N] [--tls CERT KEY] [--no-reply]
                     [--close-at STEP] [--truncate PATH AT TO] [--reply STEP TEXT]...
+                    [--stall-at BYTES [--stall-end close|reset|hold] [--stall-ms MS]]
                                        SMTP that reads each message BYTES per tick, one connection
                                        after another (--rcvbuf: the receive buffer; --no-reply:
                                        never answers the end of the message); DIR/slow.json counts
@@ -26,6 +27,11 @@ python3-cryptography).
                                        --reply: STEP (greeting, ehlo, auth, user, pass, mail,
                                        rcpt, data, accepted, quit) is answered with TEXT, sent as
                                        one piece, in every connection.
+                                       --stall-at: the first connection stops reading the message
+                                       once BYTES of it have arrived; MS later (default 0) it
+                                       closes (over TLS with its close_notify), resets (SO_LINGER
+                                       0) or holds the connection open for good (the default),
+                                       while the next connections are served.
 
 Each server writes its port to DIR/port once it listens and runs until it is killed.
 """
@@ -37,6 +43,7 @@ import json
 import os
 import socket
 import ssl
+import struct
 import sys
 import time
 
@@ -169,6 +176,7 @@ def slow(directory, rate, tick_ms, options):
     write_port(directory, listener.getsockname()[1])
     state = {'connections': 0, 'ended': 0, 'messages': 0, 'accepted': 0, 'received': [],
              'truncated': False, 'lines': []}
+    held = []
 
     def publish():
         tmp = os.path.join(directory, 'slow.tmp')
@@ -181,25 +189,45 @@ def slow(directory, rate, tick_ms, options):
         state['connections'] += 1
         state['lines'].append([])
         publish()
-        # Only the first conversation ends early; the next ones run to their end.
-        close_at = options.close_at if state['connections'] == 1 else None
+        # Only the first conversation ends early or stalls; the next ones run to their end.
+        first = state['connections'] == 1
+        close_at = options.close_at if first else None
+        stall_at = options.stall_at if first else None
         try:
             if context:
                 conn = context.wrap_socket(conn, server_side=True)
             if close_at == 'handshake':
                 raise Closed(conn)
-            serve_slowly(conn, rate, tick_ms, options, state, publish, close_at)
+            serve_slowly(conn, rate, tick_ms, options, state, publish, close_at, stall_at)
         except Closed as closed:
             hang_up(closed.conn)
+        except Stalled as stalled:
+            if options.stall_ms:
+                time.sleep(options.stall_ms / 1000.0)
+            if options.stall_end == 'close':
+                hang_up(stalled.conn)
+            elif options.stall_end == 'reset':
+                stalled.conn.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack('ii', 1, 0))
+                stalled.conn.close()
+            else:
+                held.append(stalled.conn)
+                conn = None
         except (OSError, ssl.SSLError, EOFError):
             pass
         finally:
-            conn.close()
+            if conn is not None:
+                conn.close()
             state['ended'] += 1
             publish()
 
 
 class Closed(Exception):
+    def __init__(self, conn):
+        super().__init__()
+        self.conn = conn
+
+
+class Stalled(Exception):
     def __init__(self, conn):
         super().__init__()
         self.conn = conn
@@ -216,7 +244,7 @@ def hang_up(conn):
     conn.close()
 
 
-def serve_slowly(conn, rate, tick_ms, options, state, publish, close_at):
+def serve_slowly(conn, rate, tick_ms, options, state, publish, close_at, stall_at):
     buffer = b''
 
     def reply(text, step):
@@ -258,9 +286,11 @@ def serve_slowly(conn, rate, tick_ms, options, state, publish, close_at):
     received = len(buffer)
     data = buffer
     while not data.endswith(b'\r\n.\r\n'):
+        if stall_at is not None and received >= stall_at:
+            raise Stalled(conn)
         if tick_ms:
             time.sleep(tick_ms / 1000.0)
-        chunk = conn.recv(rate)
+        chunk = conn.recv(rate if stall_at is None else min(rate, stall_at - received))
         if not chunk:
             raise EOFError()
         received += len(chunk)
@@ -317,6 +347,9 @@ if __name__ == '__main__':
                                                    'quit'])
         parser.add_argument('--truncate', nargs=3, metavar=('PATH', 'AT', 'TO'))
         parser.add_argument('--reply', nargs=2, action='append', default=[], metavar=('STEP', 'TEXT'))
+        parser.add_argument('--stall-at', type=int)
+        parser.add_argument('--stall-end', choices=['close', 'reset', 'hold'], default='hold')
+        parser.add_argument('--stall-ms', type=int, default=0)
         args = parser.parse_args(sys.argv[2:])
         args.replies = {step: os.fsencode(text) for step, text in args.reply}
         if args.truncate:

@@ -467,7 +467,8 @@ void TestSmtpClient::abortAtEveryStep_data()
     QTest::newRow("MAIL FROM") << QByteArray("MAIL") << int(AsyncSmtpClient::MailFromReply) << "retry";
     QTest::newRow("RCPT TO") << QByteArray("RCPT") << int(AsyncSmtpClient::RcptToReply) << "retry";
     QTest::newRow("DATA") << QByteArray("DATA") << int(AsyncSmtpClient::DataReply) << "retry";
-    // The end marker has been handed to the socket: the server may have the mail.
+    // The server has read the whole message, and this side has seen its TCP acknowledge every
+    // byte: it may have the mail.
     QTest::newRow("the message's reply")
         << QByteArray("END") << int(AsyncSmtpClient::AwaitDataAck) << "may still arrive";
     // The server has accepted the mail: a cancel cannot undo it.
@@ -482,12 +483,17 @@ void TestSmtpClient::abortAtEveryStep()
     ScriptedSmtpServer silent;
     silent.setStep(silentStep, { "SILENT" });
     ScriptedSmtpServer answering;
+    LogCapture log;
     AsyncSmtpClient client;
     QSignalSpy finished(&client, &AsyncSmtpClient::finished);
     QSignalSpy errors(&client, &AsyncSmtpClient::error);
     client.sendMail(plainConfig(silent.port()), QStringLiteral("a@example.test"), QStringLiteral("s"),
                     QStringLiteral("<p>x</p>"), QList<MailAttachment>());
     QTRY_COMPARE_WITH_TIMEOUT(client.currentState(), waitingState, 20000);
+    if (waitingState == AsyncSmtpClient::AwaitDataAck) {
+        QTRY_VERIFY_WITH_TIMEOUT(silent.data().endsWith("\r\n.\r\n"), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("waiting for the server's reply")), 20000);
+    }
     client.abort();
     QCOMPARE(client.currentState(), int(AsyncSmtpClient::Idle));
     if (expected == QLatin1String("delivered")) {

@@ -1,7 +1,8 @@
 // Mails delivered over TLS with AUTH LOGIN to Debian's aiosmtpd on loopback, parsed back by
 // Python's email package; an untrusted certificate; a reader slower than the data time-out; a
-// server that closes at every step, over TLS and plain TCP, and the next mail after it; replies
-// that disagree or that nobody asked for; an attachment file cut while it is sent.
+// server that closes at every step, over TLS and plain TCP, and the next mail after it; a cancel
+// while the server's side has not acknowledged the message; replies that disagree or that nobody
+// asked for; an attachment file cut while it is sent.
 #include "asyncsmtpclient.h"
 #include "logcapture.h"
 #include "mailpeer.h"
@@ -17,6 +18,9 @@
 #include <QSslSocket>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
 
 namespace {
 
@@ -66,6 +70,8 @@ private Q_SLOTS:
     void lostReplyAfterTheWholeMessage();
     void serverClosesAtEveryStep_data();
     void serverClosesAtEveryStep();
+    void cancelBeforeTheMessageIsAcknowledged_data();
+    void cancelBeforeTheMessageIsAcknowledged();
     void misleadingReplies_data();
     void misleadingReplies();
     void attachmentCutWhileSentIsNotEnded();
@@ -504,6 +510,72 @@ void TestSmtpDelivery::serverClosesAtEveryStep()
     const QJsonObject state = peer.slowState();
     QCOMPARE(state.value(QStringLiteral("connections")).toInt(), 2);
     QCOMPARE(state.value(QStringLiteral("accepted")).toInt(), expected == QLatin1String("delivered") ? 2 : 1);
+}
+
+void TestSmtpDelivery::cancelBeforeTheMessageIsAcknowledged_data()
+{
+    QTest::addColumn<bool>("tls");
+    QTest::addColumn<bool>("inTheSocket");
+    // The server stops reading after 8 KB of a report of some 200 KB: the end marker has been
+    // handed to the socket, but sits in its own buffers (a small kernel send buffer keeps it
+    // there) or in the kernel's queue, never acknowledged.
+    for (const bool tls : { false, true }) {
+        QTest::addRow("%s, the end still in the socket's buffers", tls ? "TLS" : "plain") << tls << true;
+        QTest::addRow("%s, the end unacknowledged in the kernel", tls ? "TLS" : "plain") << tls << false;
+    }
+}
+
+void TestSmtpDelivery::cancelBeforeTheMessageIsAcknowledged()
+{
+    QFETCH(bool, tls);
+    QFETCH(bool, inTheSocket);
+    QTemporaryDir dir;
+    PeerProcess stalling;
+    QStringList arguments { QStringLiteral("slow"),       dir.path(),
+                            QString::number(1 << 20),     QStringLiteral("0"),
+                            QStringLiteral("--rcvbuf"),   QStringLiteral("16384"),
+                            QStringLiteral("--stall-at"), QStringLiteral("8192") };
+    if (tls)
+        arguments << tlsArguments();
+    QVERIFY(stalling.start(arguments, dir.path()));
+    SmtpConfig config = tlsConfig();
+    config.port = stalling.port();
+    config.useSsl = tls;
+    config.allowPlainAuth = !tls;
+
+    AsyncSmtpClient client;
+    QSignalSpy finished(&client, &AsyncSmtpClient::finished);
+    QSignalSpy errors(&client, &AsyncSmtpClient::error);
+    client.sendMail(
+        config, QStringLiteral("parent@example.test"), QStringLiteral("s"), QStringLiteral("<p>x</p>"),
+        { MailAttachment {
+            randomBytes(150 * 1024, 7), QStringLiteral("r.pdf"), QStringLiteral("application/pdf"), {} } });
+    auto *socket = client.findChild<QAbstractSocket *>();
+    QVERIFY(socket);
+    if (inTheSocket)
+        connect(socket, &QAbstractSocket::connected, this,
+                [socket] { socket->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, 4096); });
+    auto socketHolds = [socket] {
+        const auto *ssl = qobject_cast<const QSslSocket *>(socket);
+        return socket->bytesToWrite() + (ssl ? ssl->encryptedBytesToWrite() : 0);
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(client.currentState(), int(AsyncSmtpClient::AwaitDataAck), 30000);
+    if (inTheSocket) {
+        QVERIFY(socketHolds() > 0);
+    } else {
+        // Everything has gone to the kernel, whose queue the stalled server does not drain.
+        QTRY_COMPARE_WITH_TIMEOUT(socketHolds(), qint64(0), 30000);
+        int unacknowledged = 0;
+        QCOMPARE(::ioctl(int(socket->socketDescriptor()), SIOCOUTQ, &unacknowledged), 0);
+        QVERIFY(unacknowledged > 0);
+    }
+    client.abort();
+    QCOMPARE(finished.count(), 0);
+    QCOMPARE(errors.count(), 1);
+    QCOMPARE(errors.at(0).at(0).toString(), QStringLiteral("Aborted by user"));
+    // A cancel, and nothing that may still arrive: another attempt would be the only copy.
+    QCOMPARE(client.failure(), AsyncSmtpClient::Failure::Retryable);
+    QCOMPARE(stalling.slowState().value(QStringLiteral("messages")).toInt(), 0);
 }
 
 void TestSmtpDelivery::misleadingReplies_data()
