@@ -227,6 +227,7 @@ void TestEmailSender::reportMail()
     QCOMPARE(finished.at(0).at(1).toString(), QString());
 
     const QJsonObject mail = peer.waitForMail(nextMail++);
+    QVERIFY(!mail.isEmpty());
     QCOMPARE(mail.value(QStringLiteral("subject")).toString(),
              QStringLiteral("Oculane Vision Screening Report - Test User b&"));
     QCOMPARE(mail.value(QStringLiteral("rcpt_tos")).toArray().at(0).toString(),
@@ -276,6 +277,7 @@ void TestEmailSender::batchMail()
     QCOMPARE(progress.size(), 0);
 
     const QJsonObject mail = peer.waitForMail(nextMail++);
+    QVERIFY(!mail.isEmpty());
     QCOMPARE(mail.value(QStringLiteral("subject")).toString(),
              QStringLiteral("Oculane Batch Vision Screening Report - 3 records"));
     QCOMPARE(mail.value(QStringLiteral("parts")).toArray().size(), 1);
@@ -323,6 +325,7 @@ void TestEmailSender::singleMail()
         return;
     }
     const QJsonObject mail = peer.waitForMail(nextMail++);
+    QVERIFY(!mail.isEmpty());
     QCOMPARE(mail.value(QStringLiteral("subject")).toString(),
              QStringLiteral("Oculane Vision Screening Report - 张伟"));
     const QJsonArray parts = mail.value(QStringLiteral("parts")).toArray();
@@ -820,6 +823,7 @@ void TestEmailSender::batchDuringReportRunsAfterIt()
     QCOMPARE(batch.at(0).at(0).toInt(), 1);
     const QJsonObject report = peer.waitForMail(nextMail++);
     const QJsonObject batchMail = peer.waitForMail(nextMail++);
+    QVERIFY(!report.isEmpty() && !batchMail.isEmpty());
     QCOMPARE(report.value(QStringLiteral("subject")).toString(),
              QStringLiteral("Oculane Vision Screening Report - First"));
     QCOMPARE(batchMail.value(QStringLiteral("subject")).toString(),

@@ -73,69 +73,77 @@ void TestSmtpClient::conversation_data()
 {
     QTest::addColumn<Script>("script");
     QTest::addColumn<int>("commandTimeoutMs");
+    QTest::addColumn<int>("dataAckTimeoutMs");
     QTest::addColumn<QString>("expected");
 
     const int wait = 20000;
     // Silence ends at the time-out; it is long enough that a loaded machine never trips it early.
     const int silence = 2000;
-    QTest::newRow("plain conversation") << Script {} << wait << "finished";
+    QTest::newRow("plain conversation") << Script {} << wait << wait << "finished";
     QTest::newRow("greeting split over two reads")
-        << Script { { "GREETING", { "22", "0 ready\r\n" } } } << wait << "finished";
+        << Script { { "GREETING", { "22", "0 ready\r\n" } } } << wait << wait << "finished";
     QTest::newRow("reply split after CR")
-        << Script { { "MAIL", { "250 OK\r", "\n" } } } << wait << "finished";
+        << Script { { "MAIL", { "250 OK\r", "\n" } } } << wait << wait << "finished";
     QTest::newRow("multi-line EHLO in one read") << Script {
         { "EHLO", { "250-scripted.test\r\n250-SIZE 1000000\r\n250-8BITMIME\r\n250 AUTH LOGIN\r\n" } }
-    } << wait << "finished";
+    } << wait << wait << "finished";
     QTest::newRow("multi-line EHLO split between its lines")
         << Script { { "EHLO", { "250-scripted.test\r\n250-SIZE", " 1000000\r\n", "250 AUTH LOGIN\r\n" } } }
-        << wait << "finished";
+        << wait << wait << "finished";
     QTest::newRow("251 recipient forwarded")
-        << Script { { "RCPT", { "251 User not local; will forward\r\n" } } } << wait << "finished";
+        << Script { { "RCPT", { "251 User not local; will forward\r\n" } } } << wait << wait << "finished";
     QTest::newRow("greeting refused")
-        << Script { { "GREETING", { "554 go away\r\n" } } } << wait << "Invalid greeting response";
-    QTest::newRow("EHLO refused") << Script { { "EHLO", { "502 no\r\n" } } } << wait << "EHLO failed";
-    QTest::newRow("AUTH refused") << Script { { "AUTH", { "504 unrecognized\r\n" } } } << wait
+        << Script { { "GREETING", { "554 go away\r\n" } } } << wait << wait << "Invalid greeting response";
+    QTest::newRow("EHLO refused") << Script { { "EHLO", { "502 no\r\n" } } } << wait << wait << "EHLO failed";
+    QTest::newRow("AUTH refused") << Script { { "AUTH", { "504 unrecognized\r\n" } } } << wait << wait
                                   << "AUTH LOGIN not supported";
-    QTest::newRow("user refused") << Script { { "USER", { "535 no\r\n" } } } << wait << "Username rejected";
-    QTest::newRow("password refused")
-        << Script { { "PASS", { "535 5.7.8 bad credentials\r\n" } } } << wait << "Authentication failed";
-    QTest::newRow("sender refused") << Script { { "MAIL", { "550 no\r\n" } } } << wait
+    QTest::newRow("user refused") << Script { { "USER", { "535 no\r\n" } } } << wait << wait
+                                  << "Username rejected";
+    QTest::newRow("password refused") << Script { { "PASS", { "535 5.7.8 bad credentials\r\n" } } } << wait
+                                      << wait << "Authentication failed";
+    QTest::newRow("sender refused") << Script { { "MAIL", { "550 no\r\n" } } } << wait << wait
                                     << "MAIL FROM rejected";
-    QTest::newRow("reply too short") << Script { { "MAIL", { "2\r\n" } } } << wait << "MAIL FROM rejected";
+    QTest::newRow("reply too short") << Script { { "MAIL", { "2\r\n" } } } << wait << wait
+                                     << "MAIL FROM rejected";
     QTest::newRow("recipient refused")
-        << Script { { "RCPT", { "550 no such user\r\n" } } } << wait << "RCPT TO rejected";
-    QTest::newRow("DATA refused") << Script { { "DATA", { "554 no\r\n" } } } << wait
+        << Script { { "RCPT", { "550 no such user\r\n" } } } << wait << wait << "RCPT TO rejected";
+    QTest::newRow("DATA refused") << Script { { "DATA", { "554 no\r\n" } } } << wait << wait
                                   << "DATA command rejected";
-    QTest::newRow("message refused") << Script { { "END", { "552 too big\r\n" } } } << wait
+    QTest::newRow("message refused") << Script { { "END", { "552 too big\r\n" } } } << wait << wait
                                      << "Message rejected by server";
     // A reply is judged by its first line; one whose lines disagree is never a success.
     QTest::newRow("message refused on the first of two lines")
-        << Script { { "END", { "550-5.7.1 rejected as spam\r\n250 2.0.0 ok\r\n" } } } << wait
+        << Script { { "END", { "550-5.7.1 rejected as spam\r\n250 2.0.0 ok\r\n" } } } << wait << wait
         << "Message rejected by server";
     QTest::newRow("EHLO refused on the first of two lines")
-        << Script { { "EHLO", { "550-scripted.test\r\n250 AUTH LOGIN\r\n" } } } << wait << "EHLO failed";
+        << Script { { "EHLO", { "550-scripted.test\r\n250 AUTH LOGIN\r\n" } } } << wait << wait
+        << "EHLO failed";
     QTest::newRow("recipient refused on the last of two lines")
-        << Script { { "RCPT", { "250-OK\r\n550 no such user\r\n" } } } << wait << "RCPT TO rejected";
+        << Script { { "RCPT", { "250-OK\r\n550 no such user\r\n" } } } << wait << wait << "RCPT TO rejected";
     QTest::newRow("password answered by lines of no code")
-        << Script { { "PASS", { "235-2.7.0 ok\r\nok\r\n" } } } << wait << "Authentication failed";
+        << Script { { "PASS", { "235-2.7.0 ok\r\nok\r\n" } } } << wait << wait << "Authentication failed";
     QTest::newRow("multi-line greeting")
-        << Script { { "GREETING", { "220-scripted.test\r\n220 ready\r\n" } } } << wait << "finished";
-    QTest::newRow("error reply to QUIT") << Script { { "QUIT", { "500 what\r\n" } } } << wait << "finished";
-    QTest::newRow("no reply to QUIT") << Script { { "QUIT", { "SILENT" } } } << silence << "finished";
-    QTest::newRow("close after 250") << Script { { "QUIT", { "CLOSE" } } } << wait << "finished";
+        << Script { { "GREETING", { "220-scripted.test\r\n220 ready\r\n" } } } << wait << wait << "finished";
+    QTest::newRow("error reply to QUIT")
+        << Script { { "QUIT", { "500 what\r\n" } } } << wait << wait << "finished";
+    QTest::newRow("no reply to QUIT") << Script { { "QUIT", { "SILENT" } } } << silence << wait << "finished";
+    QTest::newRow("close after 250") << Script { { "QUIT", { "CLOSE" } } } << wait << wait << "finished";
     QTest::newRow("250 then close at once")
-        << Script { { "END", { "250 OK\r\n", "CLOSE" } } } << wait << "finished";
-    QTest::newRow("silent greeting") << Script { { "GREETING", { "SILENT" } } } << silence
+        << Script { { "END", { "250 OK\r\n", "CLOSE" } } } << wait << wait << "finished";
+    QTest::newRow("silent greeting") << Script { { "GREETING", { "SILENT" } } } << silence << wait
                                      << "Timeout in state: 2";
-    QTest::newRow("silent EHLO") << Script { { "EHLO", { "SILENT" } } } << silence << "Timeout in state: 4";
+    QTest::newRow("silent EHLO") << Script { { "EHLO", { "SILENT" } } } << silence << wait
+                                 << "Timeout in state: 4";
+    // The wait for the reply to the message has a time-out of its own: the short one is for it alone.
     QTest::newRow("silent after the message")
-        << Script { { "END", { "SILENT" } } } << silence << "Timeout in state: 18";
+        << Script { { "END", { "SILENT" } } } << wait << silence << "Timeout in state: 18";
 }
 
 void TestSmtpClient::conversation()
 {
     QFETCH(Script, script);
     QFETCH(int, commandTimeoutMs);
+    QFETCH(int, dataAckTimeoutMs);
     QFETCH(QString, expected);
 
     ScriptedSmtpServer server;
@@ -146,7 +154,7 @@ void TestSmtpClient::conversation()
     QSignalSpy errors(&client, &AsyncSmtpClient::error);
 
     SmtpConfig config = plainConfig(server.port(), commandTimeoutMs);
-    config.dataAckTimeoutMs = commandTimeoutMs;
+    config.dataAckTimeoutMs = dataAckTimeoutMs;
     client.sendMail(config, QStringLiteral("someone@example.test"), QStringLiteral("Report"),
                     QStringLiteral("<p>hello</p>\n.hidden dot\n"), QByteArray("PDF"),
                     QStringLiteral("report.pdf"));

@@ -458,9 +458,10 @@ void TestSmtpDelivery::serverClosesAtEveryStep()
     QFETCH(bool, tls);
     QFETCH(QString, step);
     QFETCH(QString, expected);
-    // The first connection ends after the step; the next one runs to its end. The server's small
-    // receive buffer keeps most of the 10 MB message on this side, so that a close in the data
-    // comes before its end marker has been handed to the socket.
+    // The first connection ends after the step; the next one runs to its end. The message is small
+    // but for the close in its body: there a report of some 200 KB, under the socket's low-water
+    // mark, so that its end marker is handed to the socket at once, while the server's small
+    // receive buffer keeps most of it from being acknowledged.
     QTemporaryDir dir;
     PeerProcess peer;
     QStringList arguments { QStringLiteral("slow"),       dir.path(),
@@ -477,14 +478,15 @@ void TestSmtpDelivery::serverClosesAtEveryStep()
     // Longer than the waits below: a client left waiting shows as no signal at all.
     config.commandTimeoutMs = 600000;
     config.dataAckTimeoutMs = 600000;
-    static const QByteArray video = randomBytes(8 * 1024 * 1024, 5);
+    static const QByteArray report = randomBytes(150 * 1024, 5);
+    const QByteArray pdf = step == QLatin1String("body") ? report : report.left(1024);
 
     AsyncSmtpClient client;
     QSignalSpy finished(&client, &AsyncSmtpClient::finished);
     QSignalSpy errors(&client, &AsyncSmtpClient::error);
     client.sendMail(
         config, QStringLiteral("parent@example.test"), QStringLiteral("first"), QStringLiteral("<p>x</p>"),
-        { MailAttachment { video, QStringLiteral("v.avi"), QStringLiteral("video/x-msvideo"), {} } });
+        { MailAttachment { pdf, QStringLiteral("r.pdf"), QStringLiteral("application/pdf"), {} } });
     QTRY_VERIFY_WITH_TIMEOUT(finished.count() + errors.count() > 0, 60000);
     QCOMPARE(client.currentState(), int(AsyncSmtpClient::Idle));
     if (expected == QLatin1String("delivered")) {
