@@ -22,6 +22,18 @@
 #include <linux/sockios.h>
 #include <sys/ioctl.h>
 
+// gcc names AddressSanitizer with a macro, clang (the sanitizer trees' compiler) as a feature.
+#if defined(__SANITIZE_ADDRESS__)
+#define MAIL_TEST_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define MAIL_TEST_ADDRESS_SANITIZER 1
+#endif
+#endif
+#ifndef MAIL_TEST_ADDRESS_SANITIZER
+#define MAIL_TEST_ADDRESS_SANITIZER 0
+#endif
+
 namespace {
 
 const QString password = QStringLiteral("loopback-only-secret");
@@ -732,7 +744,7 @@ void TestSmtpDelivery::largeAttachmentStreamedFromItsFile()
     QTRY_VERIFY_WITH_TIMEOUT(finished.count() + errors.count() > 0, 120000);
     QVERIFY2(errors.isEmpty(), qPrintable(errors.value(0).value(0).toString()));
     const qint64 grown = statusBytes("VmHWM:") - before;
-#ifndef __SANITIZE_ADDRESS__
+#if !MAIL_TEST_ADDRESS_SANITIZER
     // AddressSanitizer keeps freed memory in quarantine (256 MB of it): the bound holds only without.
     QVERIFY2(grown < 64LL * 1024 * 1024, qPrintable(QString::number(grown)));
 #else
