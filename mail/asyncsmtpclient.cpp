@@ -15,8 +15,10 @@
 #include <QTimer>
 
 #ifdef Q_OS_LINUX
+#include <fcntl.h>
 #include <linux/sockios.h>
 #include <sys/ioctl.h>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -55,6 +57,7 @@ AsyncSmtpClient::~AsyncSmtpClient()
         socket->abort();
         socket->deleteLater();
     }
+    releaseKernelQueue();
 }
 
 void AsyncSmtpClient::sendMail(const SmtpConfig &config, const QString &recipient, const QString &subject,
@@ -99,7 +102,8 @@ void AsyncSmtpClient::start(int attachmentCount)
     ++sendNumber;
     inSendMail = true;
     delivered = false;
-    dataTaken = false;
+    messageLeft = false;
+    messageAcknowledged = false;
     lastFailure = Failure::None;
     certificateError.clear();
     replies.clear();
@@ -208,7 +212,7 @@ void AsyncSmtpClient::abort()
         succeed();
         return;
     }
-    // The end of the message handed to the socket may be with the server already.
+    // A cancel, unless the server's side has the whole message: then it may still arrive.
     const Failure kind = lostReplyFailure();
     releaseSocket(false);
     timer->stop();
@@ -270,6 +274,8 @@ void AsyncSmtpClient::handleReply(const SmtpReply &reply)
     // The state that awaits the reply is set before the command is written, so that whatever the
     // write reports finds the conversation where it is.
     auto step = [this](int commandState, const QString &command) {
+        if (unsolicitedReply())
+            return;
         setState(commandState);
         setState(commandState + 1);
         sendCommand(command);
@@ -320,10 +326,13 @@ void AsyncSmtpClient::handleReply(const SmtpReply &reply)
         break;
     case DataReply:
         if (code == 354) {
+            if (unsolicitedReply())
+                return;
             setState(SendingBody);
             bytesSent = 0;
             mostTaken = 0;
             lastProgressPercent = 0;
+            holdKernelQueue();
             timer->start(config.dataTimeoutMs);
             drainTimer->start(qBound(20, config.dataTimeoutMs / 10, 1000));
             sendNextChunk();
@@ -345,9 +354,24 @@ void AsyncSmtpClient::handleReply(const SmtpReply &reply)
         succeed();
         break;
     default:
+        // No command waits for it (the message is being uploaded): the server is not following
+        // the conversation.
         qCDebug(lcMail) << "[AsyncSmtpClient] Unexpected response in state:" << state;
+        if (isRunning())
+            fail(QStringLiteral("Unexpected server reply"));
         break;
     }
+}
+
+bool AsyncSmtpClient::unsolicitedReply()
+{
+    // One reply answers one command: text that came after the reply just judged was sent before
+    // the server could read the next command, and must not be taken for the answer to it.
+    if (!replies.hasPending())
+        return false;
+    qCDebug(lcMail) << "[AsyncSmtpClient] Unexpected response in state:" << state;
+    fail(QStringLiteral("Unexpected server reply"));
+    return true;
 }
 
 qint64 AsyncSmtpClient::pendingBytes() const
@@ -358,17 +382,37 @@ qint64 AsyncSmtpClient::pendingBytes() const
     return pending;
 }
 
-qint64 AsyncSmtpClient::unsentBytes() const
+qint64 AsyncSmtpClient::unacknowledgedBytes() const
 {
-    qint64 unsent = pendingBytes();
 #ifdef Q_OS_LINUX
-    // What the kernel still holds for the connection: not sent, or sent and not yet acknowledged.
+    // What the kernel holds for the connection: not sent, or sent and not yet acknowledged. The
+    // count stays after the peer's close or reset.
     int queued = 0;
-    const qintptr descriptor = socket->socketDescriptor();
-    if (descriptor >= 0 && ::ioctl(int(descriptor), SIOCOUTQ, &queued) == 0 && queued > 0)
-        unsent += queued;
+    if (kernelQueue >= 0 && ::ioctl(kernelQueue, SIOCOUTQ, &queued) == 0)
+        return queued;
 #endif
-    return unsent;
+    return -1; // unknown
+}
+
+void AsyncSmtpClient::holdKernelQueue()
+{
+    releaseKernelQueue();
+#ifdef Q_OS_LINUX
+    const qintptr descriptor = socket ? socket->socketDescriptor() : -1;
+    if (descriptor >= 0)
+        kernelQueue = ::fcntl(int(descriptor), F_DUPFD_CLOEXEC, 0);
+    if (kernelQueue < 0)
+        qCWarning(lcMail) << "[AsyncSmtpClient] Cannot watch the connection's send queue";
+#endif
+}
+
+void AsyncSmtpClient::releaseKernelQueue()
+{
+#ifdef Q_OS_LINUX
+    if (kernelQueue >= 0)
+        ::close(kernelQueue);
+#endif
+    kernelQueue = -1;
 }
 
 void AsyncSmtpClient::sendNextChunk()
@@ -428,24 +472,41 @@ void AsyncSmtpClient::onBytesLeft()
 
 void AsyncSmtpClient::watchDrain()
 {
-    if ((state != SendingBody && state != AwaitDataAck) || dataTaken || !socket) {
+    if ((state != SendingBody && state != AwaitDataAck) || messageAcknowledged || !socket) {
         drainTimer->stop();
         return;
     }
     // The link is alive while bytes leave, however long the whole message takes.
-    const qint64 unsent = unsentBytes();
-    const qint64 taken = bytesSent - unsent;
-    if (taken > mostTaken) {
-        mostTaken = taken;
+    if (sampleDrain())
         timer->start(config.dataTimeoutMs);
-    }
-    if (state == AwaitDataAck && unsent == 0) {
+    if (messageAcknowledged) {
         // All of it is with the server now, which may still be reading its own buffers.
-        dataTaken = true;
         drainTimer->stop();
         timer->start(config.dataAckTimeoutMs);
         qCDebug(lcMail) << "[AsyncSmtpClient] Message data sent, waiting for the server's reply";
     }
+}
+
+bool AsyncSmtpClient::sampleDrain()
+{
+    if ((state != SendingBody && state != AwaitDataAck) || messageAcknowledged || !socket)
+        return false;
+    // The socket's buffers are known only while it is connected: one that has lost its connection
+    // has dropped them, and what they held never left.
+    const bool connected = socket->state() == QAbstractSocket::ConnectedState;
+    const qint64 pending = connected ? pendingBytes() : 0;
+    if (state == AwaitDataAck && connected && pending == 0)
+        messageLeft = true;
+    const qint64 unacknowledged = unacknowledgedBytes();
+    if (messageLeft && unacknowledged == 0)
+        messageAcknowledged = true;
+    if (!connected)
+        return false;
+    const qint64 taken = bytesSent - pending - qMax<qint64>(unacknowledged, 0);
+    if (taken <= mostTaken)
+        return false;
+    mostTaken = taken;
+    return true;
 }
 
 QString AsyncSmtpClient::ehloDomain() const
@@ -515,7 +576,7 @@ void AsyncSmtpClient::onTimeout()
         succeed();
         return;
     }
-    if (state == SendingBody || (state == AwaitDataAck && !dataTaken)) {
+    if (state == SendingBody || (state == AwaitDataAck && !messageAcknowledged)) {
         // Bytes taken since the last look, or the last of them: the wait goes on.
         watchDrain();
         if (timer->isActive())
@@ -555,13 +616,16 @@ void AsyncSmtpClient::releaseSocket(bool graceful)
         socket->close();
     else
         socket->abort();
+    releaseKernelQueue();
 }
 
-AsyncSmtpClient::Failure AsyncSmtpClient::lostReplyFailure() const
+AsyncSmtpClient::Failure AsyncSmtpClient::lostReplyFailure()
 {
-    // Once the end marker has been handed to the socket, a lost reply may hide a delivered mail,
-    // whatever this side could still see of the bytes leaving.
-    return state == AwaitDataAck ? Failure::Unconfirmed : Failure::Retryable;
+    // A lost reply may hide a delivered mail only when the server's side can have the whole
+    // message: its end marker left this side and the peer's TCP acknowledged every byte. A last
+    // look first, at the kernel's count, which outlives the socket's own descriptor.
+    sampleDrain();
+    return state == AwaitDataAck && messageAcknowledged ? Failure::Unconfirmed : Failure::Retryable;
 }
 
 void AsyncSmtpClient::fail(QString message, Failure kind)
@@ -615,5 +679,7 @@ void AsyncSmtpClient::reset()
     attachments.clear();
     certificateError.clear();
     delivered = false;
-    dataTaken = false;
+    messageLeft = false;
+    messageAcknowledged = false;
+    releaseKernelQueue();
 }

@@ -22,7 +22,14 @@ class QTimer;
 // A socket may report the server's close from inside a write or flush (a TLS socket reads while
 // it writes): socket errors and disconnects are therefore handled once the call that caused them
 // has returned, and each step sets the state that awaits the reply before it writes its command.
-// A mail the server has answered 250 to its data is delivered, whatever happens after.
+// A mail the server has answered 250 to its data is delivered, whatever happens after. Without
+// that answer, a mail may have arrived only when its end marker has left this side's buffers and
+// the peer's TCP has acknowledged every byte of it (the kernel's SIOCOUTQ count, looked at as the
+// data drains and when the link is lost); anything short of that is a failed attempt.
+//
+// Replies are judged by the code of their first line, and a reply whose lines carry different
+// codes is never a success. Without pipelining each reply answers one command: text that arrives
+// while no command waits for it ends the session as a protocol error.
 class AsyncSmtpClient : public QObject
 {
     Q_OBJECT
@@ -62,8 +69,9 @@ public:
         // device's set-up, or an attachment file that changed while it was sent): another attempt
         // would be refused the same way or send something else.
         Refused,
-        // The end of the message was handed to the socket and the server's reply never came: it
-        // may have been delivered, so it must not be sent again.
+        // The whole message with its end marker left this side and the peer's TCP acknowledged
+        // it, and the server's reply never came: it may have been delivered, so it must not be
+        // sent again.
         Unconfirmed
     };
 
@@ -76,7 +84,8 @@ public:
     void sendMail(const SmtpConfig &config, const QString &recipient, const QString &subject,
                   const QString &htmlBody, const QList<MailAttachment> &attachments);
     // Cancels whatever runs and reports "Aborted by user"; a mail the server has already accepted
-    // reports finished().
+    // reports finished(). The cancel of a mail whose end the server's side has acknowledged is
+    // Unconfirmed, any other Retryable.
     void abort();
 
     int currentState() const { return state; }
@@ -104,11 +113,15 @@ private:
     void sendNextChunk();
     void onBytesLeft();
     void watchDrain();
+    bool sampleDrain();
     qint64 pendingBytes() const;
-    qint64 unsentBytes() const;
+    qint64 unacknowledgedBytes() const;
+    void holdKernelQueue();
+    void releaseKernelQueue();
+    bool unsolicitedReply();
     QString ehloDomain() const;
     bool buildMessage(QString *refusal);
-    Failure lostReplyFailure() const;
+    Failure lostReplyFailure();
     void fail(QString message, Failure kind = Failure::Retryable);
     void failAfterReturn(const QString &message);
     void succeed();
@@ -133,10 +146,16 @@ private:
     qint64 bytesSent = 0;
     // Of the bytes written after DATA, the most that had left this side at one look.
     qint64 mostTaken = 0;
+    // A second descriptor of the connection while the message leaves: the kernel's count of bytes
+    // the peer has not acknowledged stays readable after the socket has dropped its own on a
+    // close or reset.
+    int kernelQueue = -1;
     int lastProgressPercent = 0;
     QString certificateError;
-    // The end marker and everything before it have left this side.
-    bool dataTaken = false;
+    // The end marker and everything before it have left the socket's buffers for the kernel.
+    bool messageLeft = false;
+    // ... and the peer's TCP has acknowledged all of it.
+    bool messageAcknowledged = false;
     bool delivered = false;
     Failure lastFailure = Failure::None;
     bool inSendMail = false;

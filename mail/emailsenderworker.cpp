@@ -489,7 +489,8 @@ bool EmailSenderWorker::sendWithRetry(const std::function<void(const SmtpConfig 
             return false;
         }
         if (failure == Failure::Unconfirmed) {
-            // The server has the whole message: another attempt could deliver it twice.
+            // The server's side has acknowledged the whole message: another attempt could
+            // deliver it twice.
             qCDebug(lcMail).noquote()
                 << QStringLiteral("[EmailSender] No reply to the sent message, not sent again: %1")
                        .arg(errorText);

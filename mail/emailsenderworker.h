@@ -17,8 +17,8 @@
 
 // Does the mail work on the mail thread: renders the PDF report, builds the report bodies, sends
 // with the recording streamed from its file, up to three attempts. A mail refused before
-// connecting, whose attachment file changed while it was sent, or whose end was handed to the
-// socket without a reply coming back, is not sent again. Jobs
+// connecting, whose attachment file changed while it was sent, or whose whole message the
+// server's side acknowledged without a reply coming back, is not sent again. Jobs
 // posted while one runs wait in a queue and run one after another, each reporting the outcome of
 // its own mail.
 class EmailSenderWorker : public QObject

@@ -17,10 +17,11 @@ struct SmtpConfig
     int connectTimeoutMs = 10000;
     int commandTimeoutMs = 30000;
     // Longest time without a byte of the message being taken by the server, while it is uploaded
-    // and until its last byte has left this side.
+    // and until the peer's TCP has acknowledged its last byte.
     int dataTimeoutMs = 180000;
-    // Wait for the server's reply to the message once its last byte has left this side: the server
-    // may still be reading what its own buffers hold (RFC 5321 4.5.3.2.6 allows 10 minutes).
+    // Wait for the server's reply to the message once the peer's TCP has acknowledged its last
+    // byte: the server may still be reading what its own buffers hold (RFC 5321 4.5.3.2.6 allows
+    // 10 minutes).
     int dataAckTimeoutMs = 600000;
     // PEM file of further certificate authorities to trust for the server's certificate.
     QString caFile;

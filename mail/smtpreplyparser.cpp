@@ -50,7 +50,12 @@ bool SmtpReplyParser::next(SmtpReply *reply)
                 m_overflow = true;
             continue;
         }
-        reply->code = codeOf(line);
+        int code = codeOf(m_lines.first());
+        for (const QByteArray &other : qAsConst(m_lines)) {
+            if (codeOf(other) != code)
+                code = 0;
+        }
+        reply->code = code;
         reply->lines = m_lines;
         m_lines.clear();
         m_pendingLineBytes = 0;

@@ -5,7 +5,8 @@
 
 struct SmtpReply
 {
-    // The three digits of the last line, or 0 when they are not three digits.
+    // The three digits that begin the first line, when every line begins with them; else 0, so
+    // that a reply whose lines disagree matches no expected code and is never taken for success.
     int code = 0;
     // The lines without their line ends.
     QList<QByteArray> lines;
@@ -24,6 +25,8 @@ public:
     // Takes the next complete reply; false when none is complete yet or after an overflow.
     bool next(SmtpReply *reply);
     bool overflowed() const { return m_overflow; }
+    // Text has arrived beyond the replies taken: a complete reply or the start of one.
+    bool hasPending() const { return m_pos < m_buffer.size() || !m_lines.isEmpty(); }
     void clear();
 
 private:

@@ -1,12 +1,26 @@
 // Feeds arbitrary server text to the SMTP reply framing, whole and cut into pieces at places
 // the input chooses: both must give the same replies, each ending at a line whose fourth
-// character is not a hyphen, and nothing may grow without bound.
+// character is not a hyphen, with the code of its first line only when every line carries it,
+// and nothing may grow without bound.
 #include "smtpreplyparser.h"
 
 #include <cstddef>
 #include <cstdint>
 
 namespace {
+
+int digitsOf(const QByteArray &line)
+{
+    if (line.size() < 3)
+        return 0;
+    int code = 0;
+    for (int i = 0; i < 3; ++i) {
+        if (line.at(i) < '0' || line.at(i) > '9')
+            return 0;
+        code = code * 10 + (line.at(i) - '0');
+    }
+    return code;
+}
 
 struct Outcome
 {
@@ -70,6 +84,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             if (reply.lines.at(i).size() < 4 || reply.lines.at(i).at(3) != '-')
                 __builtin_trap();
         }
+        bool agree = true;
+        for (const QByteArray &line : reply.lines)
+            agree = agree && digitsOf(line) == digitsOf(reply.lines.first());
+        if (reply.code != (agree ? digitsOf(reply.lines.first()) : 0))
+            __builtin_trap();
     }
     return 0;
 }

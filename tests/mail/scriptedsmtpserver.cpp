@@ -42,6 +42,7 @@ void ScriptedSmtpServer::onNewConnection()
     m_inData = false;
     m_authLines = 0;
     connect(peer, &QTcpSocket::readyRead, this, &ScriptedSmtpServer::onReadyRead);
+    connect(peer, &QTcpSocket::disconnected, peer, [this] { ++m_ended; });
     connect(peer, &QTcpSocket::disconnected, peer, &QObject::deleteLater);
     answer("GREETING");
 }

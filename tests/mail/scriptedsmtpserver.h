@@ -22,6 +22,8 @@ public:
     void setStep(const QByteArray &step, const QByteArrayList &pieces) { m_script[step] = pieces; }
 
     int connections() const { return m_connections; }
+    // Connections whose end has been read, with everything the client sent before it.
+    int endedConnections() const { return m_ended; }
     // The command lines received, without line ends (the message data not included).
     QByteArrayList commands() const { return m_commands; }
     // The message data as it arrived after DATA, end marker included.
@@ -40,6 +42,7 @@ private:
     QByteArrayList m_commands;
     QByteArray m_data;
     int m_connections = 0;
+    int m_ended = 0;
     int m_authLines = 0;
     bool m_inData = false;
 };

@@ -8,12 +8,14 @@ python3-cryptography).
                                        email package into DIR/mail-N.json and DIR/mail-N-part-K.bin
                                        (--hold-ms: each message is answered N ms after its end)
   smtp_peer.py slow DIR BYTES TICK_MS [--rcvbuf N] [--tls CERT KEY] [--no-reply]
-                    [--close-at STEP] [--truncate PATH AT TO]
+                    [--close-at STEP] [--truncate PATH AT TO] [--reply STEP TEXT]...
+                    [--stall-at BYTES [--stall-end close|reset|hold] [--stall-ms MS]]
                                        SMTP that reads each message BYTES per tick, one connection
                                        after another (--rcvbuf: the receive buffer; --no-reply:
                                        never answers the end of the message); DIR/slow.json counts
-                                       the connections, the messages read whole and the messages
-                                       accepted with 250.
+                                       the connections, the connections ended, the messages read
+                                       whole and the messages accepted with 250, and lists the
+                                       command lines each connection received.
                                        --close-at: the first connection ends right after STEP:
                                        handshake (TLS), greeting, ehlo, auth, user, pass, mail,
                                        rcpt, data (its 354), body (part of the message read),
@@ -22,6 +24,14 @@ python3-cryptography).
                                        a TLS close with its close_notify.
                                        --truncate: once AT bytes of a message have arrived, the
                                        file PATH is cut to TO bytes and the rest is read at once.
+                                       --reply: STEP (greeting, ehlo, auth, user, pass, mail,
+                                       rcpt, data, accepted, quit) is answered with TEXT, sent as
+                                       one piece, in every connection.
+                                       --stall-at: the first connection stops reading the message
+                                       once BYTES of it have arrived; MS later (default 0) it
+                                       closes (over TLS with its close_notify), resets (SO_LINGER
+                                       0) or holds the connection open for good (the default),
+                                       while the next connections are served.
 
 Each server writes its port to DIR/port once it listens and runs until it is killed.
 """
@@ -33,6 +43,7 @@ import json
 import os
 import socket
 import ssl
+import struct
 import sys
 import time
 
@@ -163,7 +174,9 @@ def slow(directory, rate, tick_ms, options):
         context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
         context.load_cert_chain(options.tls[0], options.tls[1])
     write_port(directory, listener.getsockname()[1])
-    state = {'connections': 0, 'messages': 0, 'accepted': 0, 'received': [], 'truncated': False}
+    state = {'connections': 0, 'ended': 0, 'messages': 0, 'accepted': 0, 'received': [],
+             'truncated': False, 'lines': []}
+    held = []
 
     def publish():
         tmp = os.path.join(directory, 'slow.tmp')
@@ -174,24 +187,47 @@ def slow(directory, rate, tick_ms, options):
     while True:
         conn, _ = listener.accept()
         state['connections'] += 1
+        state['lines'].append([])
         publish()
-        # Only the first conversation ends early; the next ones run to their end.
-        close_at = options.close_at if state['connections'] == 1 else None
+        # Only the first conversation ends early or stalls; the next ones run to their end.
+        first = state['connections'] == 1
+        close_at = options.close_at if first else None
+        stall_at = options.stall_at if first else None
         try:
             if context:
                 conn = context.wrap_socket(conn, server_side=True)
             if close_at == 'handshake':
                 raise Closed(conn)
-            serve_slowly(conn, rate, tick_ms, options, state, publish, close_at)
+            serve_slowly(conn, rate, tick_ms, options, state, publish, close_at, stall_at)
         except Closed as closed:
             hang_up(closed.conn)
+        except Stalled as stalled:
+            if options.stall_ms:
+                time.sleep(options.stall_ms / 1000.0)
+            if options.stall_end == 'close':
+                hang_up(stalled.conn)
+            elif options.stall_end == 'reset':
+                stalled.conn.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack('ii', 1, 0))
+                stalled.conn.close()
+            else:
+                held.append(stalled.conn)
+                conn = None
         except (OSError, ssl.SSLError, EOFError):
             pass
         finally:
-            conn.close()
+            if conn is not None:
+                conn.close()
+            state['ended'] += 1
+            publish()
 
 
 class Closed(Exception):
+    def __init__(self, conn):
+        super().__init__()
+        self.conn = conn
+
+
+class Stalled(Exception):
     def __init__(self, conn):
         super().__init__()
         self.conn = conn
@@ -208,10 +244,11 @@ def hang_up(conn):
     conn.close()
 
 
-def serve_slowly(conn, rate, tick_ms, options, state, publish, close_at):
+def serve_slowly(conn, rate, tick_ms, options, state, publish, close_at, stall_at):
     buffer = b''
 
     def reply(text, step):
+        text = options.replies.get(step, text)
         if step == close_at:
             # The reply, the close_notify and the FIN leave together.
             conn.setsockopt(socket.IPPROTO_TCP, socket.TCP_CORK, 1)
@@ -227,6 +264,8 @@ def serve_slowly(conn, rate, tick_ms, options, state, publish, close_at):
                 raise EOFError()
             buffer += chunk
         text, _, buffer = buffer.partition(b'\r\n')
+        state['lines'][-1].append(text.decode('latin-1'))
+        publish()
         return text
 
     reply(b'220 slow.test ESMTP\r\n', 'greeting')
@@ -247,9 +286,11 @@ def serve_slowly(conn, rate, tick_ms, options, state, publish, close_at):
     received = len(buffer)
     data = buffer
     while not data.endswith(b'\r\n.\r\n'):
+        if stall_at is not None and received >= stall_at:
+            raise Stalled(conn)
         if tick_ms:
             time.sleep(tick_ms / 1000.0)
-        chunk = conn.recv(rate)
+        chunk = conn.recv(rate if stall_at is None else min(rate, stall_at - received))
         if not chunk:
             raise EOFError()
         received += len(chunk)
@@ -271,8 +312,9 @@ def serve_slowly(conn, rate, tick_ms, options, state, publish, close_at):
         while conn.recv(4096):
             pass
         return
-    state['accepted'] += 1
-    publish()
+    if 'accepted' not in options.replies:
+        state['accepted'] += 1
+        publish()
     reply(b'250 queued\r\n', 'accepted')
     line()
     reply(b'221 bye\r\n', 'quit')
@@ -304,7 +346,12 @@ if __name__ == '__main__':
                                                    'mail', 'rcpt', 'data', 'body', 'message', 'accepted',
                                                    'quit'])
         parser.add_argument('--truncate', nargs=3, metavar=('PATH', 'AT', 'TO'))
+        parser.add_argument('--reply', nargs=2, action='append', default=[], metavar=('STEP', 'TEXT'))
+        parser.add_argument('--stall-at', type=int)
+        parser.add_argument('--stall-end', choices=['close', 'reset', 'hold'], default='hold')
+        parser.add_argument('--stall-ms', type=int, default=0)
         args = parser.parse_args(sys.argv[2:])
+        args.replies = {step: os.fsencode(text) for step, text in args.reply}
         if args.truncate:
             args.truncate = [args.truncate[0], int(args.truncate[1]), int(args.truncate[2])]
         slow(args.dir, args.rate, args.tick_ms, args)

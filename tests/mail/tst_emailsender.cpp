@@ -1,7 +1,9 @@
 // The mail service against Debian's aiosmtpd on loopback: the report, batch and single mails with
 // their attachments, retries with their pauses, a slow link and a lost reply (no mail twice), a
-// TLS server that closes at the wrong moment, a recording cut while it is sent, cancel, refused
-// PDFs and oversized mails, the job queue, shutdown, and the report bodies in three languages.
+// server that stops reading the message and then closes, resets or stalls (sent again), a TLS
+// server that closes at the wrong moment, a refusal whose last line reads 250, a recording cut
+// while it is sent, cancel, refused PDFs and oversized mails, the job queue, shutdown, and the
+// report bodies in three languages.
 #include "emailsender.h"
 #include "emailsenderworker.h"
 #include "logcapture.h"
@@ -96,8 +98,15 @@ private Q_SLOTS:
     void rejectedLoginRetriesWithPauses();
     void slowLinkDeliversOnce();
     void unansweredMailIsNotSentAgain();
+    void hangUpAfterTheWholeMessageIsNotSentAgain_data();
     void hangUpAfterTheWholeMessageIsNotSentAgain();
+    void unacknowledgedMessageIsSentAgain_data();
+    void unacknowledgedMessageIsSentAgain();
+    void cancelWhileAwaitingTheReplyMayStillArrive_data();
     void cancelWhileAwaitingTheReplyMayStillArrive();
+    void cancelBeforeTheMessageIsAcknowledgedIsACancel_data();
+    void cancelBeforeTheMessageIsAcknowledgedIsACancel();
+    void refusalAboveALineOf250IsNoSuccess();
     void tlsCloseLeavesTheServiceUsable_data();
     void tlsCloseLeavesTheServiceUsable();
     void recordingCutWhileSentFails();
@@ -114,6 +123,10 @@ private Q_SLOTS:
 
 private:
     std::unique_ptr<EmailSender> makeSender(const SmtpConfig &account, PauseLog *pauses = nullptr);
+    // The arguments that make a smtp_peer.py server speak TLS, and the account for such a server.
+    QStringList tlsArguments() const;
+    SmtpConfig accountFor(const PeerProcess &server, bool tls) const;
+    QString writeVideo(const QString &name, int size);
     int nextMail = 0;
     MailPeer peer;
     QTemporaryDir files;
@@ -138,6 +151,32 @@ std::unique_ptr<EmailSender> TestEmailSender::makeSender(const SmtpConfig &accou
     else
         sender->workerForTest()->setPauseFunction([](int) {});
     return sender;
+}
+
+QStringList TestEmailSender::tlsArguments() const
+{
+    return { QStringLiteral("--tls"), certs + QStringLiteral("/server.pem"),
+             certs + QStringLiteral("/server-key.pem") };
+}
+
+SmtpConfig TestEmailSender::accountFor(const PeerProcess &server, bool tls) const
+{
+    SmtpConfig account = peer.account();
+    account.port = server.port();
+    account.useSsl = tls;
+    account.allowPlainAuth = !tls;
+    if (tls)
+        account.caFile = certs + QStringLiteral("/ca.pem");
+    return account;
+}
+
+QString TestEmailSender::writeVideo(const QString &name, int size)
+{
+    const QString path = files.filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write("RIFF" + QByteArray(size - 4, 'v')) != size)
+        return QString();
+    return path;
 }
 
 void TestEmailSender::reportMail_data()
@@ -190,6 +229,7 @@ void TestEmailSender::reportMail()
     QCOMPARE(finished.at(0).at(1).toString(), QString());
 
     const QJsonObject mail = peer.waitForMail(nextMail++);
+    QVERIFY(!mail.isEmpty());
     QCOMPARE(mail.value(QStringLiteral("subject")).toString(),
              QStringLiteral("Oculane Vision Screening Report - Test User b&"));
     QCOMPARE(mail.value(QStringLiteral("rcpt_tos")).toArray().at(0).toString(),
@@ -239,6 +279,7 @@ void TestEmailSender::batchMail()
     QCOMPARE(progress.size(), 0);
 
     const QJsonObject mail = peer.waitForMail(nextMail++);
+    QVERIFY(!mail.isEmpty());
     QCOMPARE(mail.value(QStringLiteral("subject")).toString(),
              QStringLiteral("Oculane Batch Vision Screening Report - 3 records"));
     QCOMPARE(mail.value(QStringLiteral("parts")).toArray().size(), 1);
@@ -286,6 +327,7 @@ void TestEmailSender::singleMail()
         return;
     }
     const QJsonObject mail = peer.waitForMail(nextMail++);
+    QVERIFY(!mail.isEmpty());
     QCOMPARE(mail.value(QStringLiteral("subject")).toString(),
              QStringLiteral("Oculane Vision Screening Report - 张伟"));
     const QJsonArray parts = mail.value(QStringLiteral("parts")).toArray();
@@ -425,27 +467,31 @@ void TestEmailSender::unansweredMailIsNotSentAgain()
     QVERIFY(log.contains(QStringLiteral("[EmailSender] No reply to the sent message, not sent again")));
 }
 
+void TestEmailSender::hangUpAfterTheWholeMessageIsNotSentAgain_data()
+{
+    QTest::addColumn<bool>("tls");
+    QTest::newRow("plain") << false;
+    QTest::newRow("TLS") << true;
+}
+
 void TestEmailSender::hangUpAfterTheWholeMessageIsNotSentAgain()
 {
-    // The server reads the whole 4 MB recording and hangs up without a word, at once: once the end
-    // of the message has been handed to the socket, the mail may have arrived. The server's next
+    // The server reads the whole 4 MB recording and hangs up without a word, at once: its side has
+    // acknowledged every byte of the message, so the mail may have arrived. The server's next
     // connections would take the mail again.
-    const QString path = files.filePath(QStringLiteral("hangup.avi"));
-    {
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        QVERIFY(file.write("RIFF" + QByteArray(4 * 1024 * 1024, 'v')) > 0);
-    }
+    QFETCH(bool, tls);
+    const QString path = writeVideo(QStringLiteral("hangup.avi"), 4 * 1024 * 1024);
+    QVERIFY(!path.isEmpty());
     QTemporaryDir dir;
     PeerProcess peerThatHangsUp;
-    QVERIFY(peerThatHangsUp.start({ QStringLiteral("slow"), dir.path(), QString::number(1 << 20),
-                                    QStringLiteral("0"), QStringLiteral("--close-at"),
-                                    QStringLiteral("message") },
-                                  dir.path()));
-    SmtpConfig account = peer.account();
-    account.port = peerThatHangsUp.port();
+    QStringList arguments { QStringLiteral("slow"),       dir.path(),
+                            QString::number(1 << 20),     QStringLiteral("0"),
+                            QStringLiteral("--close-at"), QStringLiteral("message") };
+    if (tls)
+        arguments << tlsArguments();
+    QVERIFY(peerThatHangsUp.start(arguments, dir.path()));
     PauseLog pauses;
-    auto sender = makeSender(account, &pauses);
+    auto sender = makeSender(accountFor(peerThatHangsUp, tls), &pauses);
     QSignalSpy finished(sender.get(), &EmailSender::sendFinished);
     sender->sendMailWithPdfAndVideo(sampleRecord(), "%PDF-1.4 x", path, QStringLiteral("a@example.org"));
     QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 60000);
@@ -459,21 +505,94 @@ void TestEmailSender::hangUpAfterTheWholeMessageIsNotSentAgain()
     QCOMPARE(state.value(QStringLiteral("messages")).toInt(), 1);
 }
 
-void TestEmailSender::cancelWhileAwaitingTheReplyMayStillArrive()
+void TestEmailSender::unacknowledgedMessageIsSentAgain_data()
 {
-    // The server has the whole message and has not answered yet when the operator cancels.
+    QTest::addColumn<bool>("tls");
+    QTest::addColumn<QString>("end");
+    QTest::addColumn<int>("videoSize");
+    // The first connection stops reading after 8 KB of the message. A report without recording is
+    // under the socket's low-water mark: its end marker is handed to the socket at once, and never
+    // acknowledged. The next connection takes the mail.
+    for (const bool tls : { false, true }) {
+        const char *transport = tls ? "TLS" : "plain";
+        QTest::addRow("%s, report, closed later", transport) << tls << "close" << 0;
+        QTest::addRow("%s, report, reset later", transport) << tls << "reset" << 0;
+        QTest::addRow("%s, report, stalled", transport) << tls << "hold" << 0;
+        QTest::addRow("%s, report and 4 MB recording, closed later", transport)
+            << tls << "close" << 4 * 1024 * 1024;
+    }
+}
+
+void TestEmailSender::unacknowledgedMessageIsSentAgain()
+{
+    QFETCH(bool, tls);
+    QFETCH(QString, end);
+    QFETCH(int, videoSize);
+    QString videoPath;
+    if (videoSize) {
+        videoPath = writeVideo(QStringLiteral("stalled.avi"), videoSize);
+        QVERIFY(!videoPath.isEmpty());
+    }
     QTemporaryDir dir;
-    PeerProcess silent;
-    QVERIFY(silent.start({ QStringLiteral("slow"), dir.path(), QStringLiteral("65536"), QStringLiteral("1"),
-                           QStringLiteral("--no-reply") },
-                         dir.path()));
-    SmtpConfig account = peer.account();
-    account.port = silent.port();
+    PeerProcess stalling;
+    QStringList arguments { QStringLiteral("slow"),        dir.path(),
+                            QString::number(1 << 20),      QStringLiteral("0"),
+                            QStringLiteral("--rcvbuf"),    QStringLiteral("16384"),
+                            QStringLiteral("--stall-at"),  QStringLiteral("8192"),
+                            QStringLiteral("--stall-end"), end,
+                            QStringLiteral("--stall-ms"),  QStringLiteral("1500") };
+    if (tls)
+        arguments << tlsArguments();
+    QVERIFY(stalling.start(arguments, dir.path()));
+    SmtpConfig account = accountFor(stalling, tls);
+    // The stalled link gives up when nothing has left for this long; the link that follows moves
+    // its bytes in far less.
+    account.dataTimeoutMs = 5000;
+    LogCapture log;
     PauseLog pauses;
     auto sender = makeSender(account, &pauses);
     QSignalSpy finished(sender.get(), &EmailSender::sendFinished);
+    const QByteArray pdf = "%PDF-1.4\n" + QByteArray(150 * 1024, 'p') + "\n%%EOF\n";
+    sender->sendMailWithPdfAndVideo(sampleRecord(), pdf, videoPath, QStringLiteral("a@example.org"));
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 120000);
+    if (!videoPath.isEmpty())
+        QFile::remove(videoPath);
+    QVERIFY2(finished.at(0).at(0).toBool(), qPrintable(finished.at(0).at(1).toString()));
+    QCOMPARE(pauses.taken(), QList<int> { 2000 });
+    // Delivered once, by the second connection.
+    const QJsonObject state = stalling.slowState();
+    QCOMPARE(state.value(QStringLiteral("connections")).toInt(), 2);
+    QCOMPARE(state.value(QStringLiteral("messages")).toInt(), 1);
+    QCOMPARE(state.value(QStringLiteral("accepted")).toInt(), 1);
+    QVERIFY(!log.contains(QStringLiteral("not sent again")));
+}
+
+void TestEmailSender::cancelWhileAwaitingTheReplyMayStillArrive_data()
+{
+    QTest::addColumn<bool>("tls");
+    QTest::newRow("plain") << false;
+    QTest::newRow("TLS") << true;
+}
+
+void TestEmailSender::cancelWhileAwaitingTheReplyMayStillArrive()
+{
+    // The server has the whole message, its side has acknowledged every byte, and it has not
+    // answered yet when the operator cancels.
+    QFETCH(bool, tls);
+    QTemporaryDir dir;
+    PeerProcess silent;
+    QStringList arguments { QStringLiteral("slow"), dir.path(), QStringLiteral("65536"), QStringLiteral("1"),
+                            QStringLiteral("--no-reply") };
+    if (tls)
+        arguments << tlsArguments();
+    QVERIFY(silent.start(arguments, dir.path()));
+    LogCapture log;
+    PauseLog pauses;
+    auto sender = makeSender(accountFor(silent, tls), &pauses);
+    QSignalSpy finished(sender.get(), &EmailSender::sendFinished);
     sender->sendMailWithPdfAndVideo(sampleRecord(), "%PDF-1.4 x", QString(), QStringLiteral("a@example.org"));
     QTRY_COMPARE_WITH_TIMEOUT(silent.slowState().value(QStringLiteral("messages")).toInt(), 1, 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("waiting for the server's reply")), 60000);
     QCOMPARE(finished.size(), 0);
     sender->cancelOperation();
     QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 30000);
@@ -482,6 +601,69 @@ void TestEmailSender::cancelWhileAwaitingTheReplyMayStillArrive()
              QStringLiteral("The mail server did not confirm the mail; it may still arrive"));
     QCOMPARE(pauses.taken(), QList<int>());
     QCOMPARE(silent.slowState().value(QStringLiteral("connections")).toInt(), 1);
+}
+
+void TestEmailSender::cancelBeforeTheMessageIsAcknowledgedIsACancel_data()
+{
+    QTest::addColumn<bool>("tls");
+    QTest::newRow("plain") << false;
+    QTest::newRow("TLS") << true;
+}
+
+void TestEmailSender::cancelBeforeTheMessageIsAcknowledgedIsACancel()
+{
+    // The end marker of the report has been handed to the socket, but the server stopped reading
+    // after 8 KB: nothing past that can have reached it, and the cancel ends the job as a cancel.
+    QFETCH(bool, tls);
+    QTemporaryDir dir;
+    PeerProcess stalling;
+    QStringList arguments { QStringLiteral("slow"),       dir.path(),
+                            QString::number(1 << 20),     QStringLiteral("0"),
+                            QStringLiteral("--rcvbuf"),   QStringLiteral("16384"),
+                            QStringLiteral("--stall-at"), QStringLiteral("8192") };
+    if (tls)
+        arguments << tlsArguments();
+    QVERIFY(stalling.start(arguments, dir.path()));
+    LogCapture log;
+    PauseLog pauses;
+    auto sender = makeSender(accountFor(stalling, tls), &pauses);
+    QSignalSpy finished(sender.get(), &EmailSender::sendFinished);
+    sender->sendMailWithPdfAndVideo(sampleRecord(), "%PDF-1.4\n" + QByteArray(150 * 1024, 'p'), QString(),
+                                    QStringLiteral("a@example.org"));
+    QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("Upload progress: 100%")), 60000);
+    sender->cancelOperation();
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 30000);
+    QCOMPARE(finished.at(0).at(0).toBool(), false);
+    QCOMPARE(finished.at(0).at(1).toString(), QString::fromLatin1(retriesFailed));
+    QVERIFY(log.contains(QStringLiteral("[EmailSender] Operation cancelled")));
+    QCOMPARE(pauses.taken(), QList<int>());
+    const QJsonObject state = stalling.slowState();
+    QCOMPARE(state.value(QStringLiteral("connections")).toInt(), 1);
+    QCOMPARE(state.value(QStringLiteral("messages")).toInt(), 0);
+}
+
+void TestEmailSender::refusalAboveALineOf250IsNoSuccess()
+{
+    // The server refuses every copy of the message on the first line of its reply and ends it with
+    // a line of 250: the mail did not go, and the operator is told so.
+    QTemporaryDir dir;
+    PeerProcess refusing;
+    QVERIFY(refusing.start({ QStringLiteral("slow"), dir.path(), QString::number(1 << 20),
+                             QStringLiteral("0"), QStringLiteral("--reply"), QStringLiteral("accepted"),
+                             QStringLiteral("550-5.7.1 rejected as spam\r\n250 2.0.0 ok\r\n") },
+                           dir.path()));
+    LogCapture log;
+    PauseLog pauses;
+    auto sender = makeSender(accountFor(refusing, false), &pauses);
+    QSignalSpy finished(sender.get(), &EmailSender::sendFinished);
+    sender->sendMailWithPdfAndVideo(sampleRecord(), "%PDF-1.4 x", QString(), QStringLiteral("a@example.org"));
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 60000);
+    QCOMPARE(finished.at(0).at(0).toBool(), false);
+    QCOMPARE(finished.at(0).at(1).toString(), QString::fromLatin1(retriesFailed));
+    QVERIFY(log.contains(
+        QStringLiteral("[EmailSender] Failed after 3 attempts (last error: Message rejected by server)")));
+    QVERIFY(!log.contains(QStringLiteral("Message accepted by server")));
+    QCOMPARE(refusing.slowState().value(QStringLiteral("messages")).toInt(), 3);
 }
 
 void TestEmailSender::tlsCloseLeavesTheServiceUsable_data()
@@ -643,6 +825,7 @@ void TestEmailSender::batchDuringReportRunsAfterIt()
     QCOMPARE(batch.at(0).at(0).toInt(), 1);
     const QJsonObject report = peer.waitForMail(nextMail++);
     const QJsonObject batchMail = peer.waitForMail(nextMail++);
+    QVERIFY(!report.isEmpty() && !batchMail.isEmpty());
     QCOMPARE(report.value(QStringLiteral("subject")).toString(),
              QStringLiteral("Oculane Vision Screening Report - First"));
     QCOMPARE(batchMail.value(QStringLiteral("subject")).toString(),

@@ -51,6 +51,8 @@ class TestSmtpClient : public QObject
 private Q_SLOTS:
     void conversation_data();
     void conversation();
+    void unsolicitedReplies_data();
+    void unsolicitedReplies();
     void ehloNamesTheHostNotTheDisplayName();
     void busyClientReportsAfterReturning();
     void abortWhileIdle();
@@ -71,57 +73,77 @@ void TestSmtpClient::conversation_data()
 {
     QTest::addColumn<Script>("script");
     QTest::addColumn<int>("commandTimeoutMs");
+    QTest::addColumn<int>("dataAckTimeoutMs");
     QTest::addColumn<QString>("expected");
 
     const int wait = 20000;
     // Silence ends at the time-out; it is long enough that a loaded machine never trips it early.
     const int silence = 2000;
-    QTest::newRow("plain conversation") << Script {} << wait << "finished";
+    QTest::newRow("plain conversation") << Script {} << wait << wait << "finished";
     QTest::newRow("greeting split over two reads")
-        << Script { { "GREETING", { "22", "0 ready\r\n" } } } << wait << "finished";
+        << Script { { "GREETING", { "22", "0 ready\r\n" } } } << wait << wait << "finished";
     QTest::newRow("reply split after CR")
-        << Script { { "MAIL", { "250 OK\r", "\n" } } } << wait << "finished";
+        << Script { { "MAIL", { "250 OK\r", "\n" } } } << wait << wait << "finished";
     QTest::newRow("multi-line EHLO in one read") << Script {
         { "EHLO", { "250-scripted.test\r\n250-SIZE 1000000\r\n250-8BITMIME\r\n250 AUTH LOGIN\r\n" } }
-    } << wait << "finished";
+    } << wait << wait << "finished";
     QTest::newRow("multi-line EHLO split between its lines")
         << Script { { "EHLO", { "250-scripted.test\r\n250-SIZE", " 1000000\r\n", "250 AUTH LOGIN\r\n" } } }
-        << wait << "finished";
+        << wait << wait << "finished";
     QTest::newRow("251 recipient forwarded")
-        << Script { { "RCPT", { "251 User not local; will forward\r\n" } } } << wait << "finished";
+        << Script { { "RCPT", { "251 User not local; will forward\r\n" } } } << wait << wait << "finished";
     QTest::newRow("greeting refused")
-        << Script { { "GREETING", { "554 go away\r\n" } } } << wait << "Invalid greeting response";
-    QTest::newRow("EHLO refused") << Script { { "EHLO", { "502 no\r\n" } } } << wait << "EHLO failed";
-    QTest::newRow("AUTH refused") << Script { { "AUTH", { "504 unrecognized\r\n" } } } << wait
+        << Script { { "GREETING", { "554 go away\r\n" } } } << wait << wait << "Invalid greeting response";
+    QTest::newRow("EHLO refused") << Script { { "EHLO", { "502 no\r\n" } } } << wait << wait << "EHLO failed";
+    QTest::newRow("AUTH refused") << Script { { "AUTH", { "504 unrecognized\r\n" } } } << wait << wait
                                   << "AUTH LOGIN not supported";
-    QTest::newRow("user refused") << Script { { "USER", { "535 no\r\n" } } } << wait << "Username rejected";
-    QTest::newRow("password refused")
-        << Script { { "PASS", { "535 5.7.8 bad credentials\r\n" } } } << wait << "Authentication failed";
-    QTest::newRow("sender refused") << Script { { "MAIL", { "550 no\r\n" } } } << wait
+    QTest::newRow("user refused") << Script { { "USER", { "535 no\r\n" } } } << wait << wait
+                                  << "Username rejected";
+    QTest::newRow("password refused") << Script { { "PASS", { "535 5.7.8 bad credentials\r\n" } } } << wait
+                                      << wait << "Authentication failed";
+    QTest::newRow("sender refused") << Script { { "MAIL", { "550 no\r\n" } } } << wait << wait
                                     << "MAIL FROM rejected";
-    QTest::newRow("reply too short") << Script { { "MAIL", { "2\r\n" } } } << wait << "MAIL FROM rejected";
+    QTest::newRow("reply too short") << Script { { "MAIL", { "2\r\n" } } } << wait << wait
+                                     << "MAIL FROM rejected";
     QTest::newRow("recipient refused")
-        << Script { { "RCPT", { "550 no such user\r\n" } } } << wait << "RCPT TO rejected";
-    QTest::newRow("DATA refused") << Script { { "DATA", { "554 no\r\n" } } } << wait
+        << Script { { "RCPT", { "550 no such user\r\n" } } } << wait << wait << "RCPT TO rejected";
+    QTest::newRow("DATA refused") << Script { { "DATA", { "554 no\r\n" } } } << wait << wait
                                   << "DATA command rejected";
-    QTest::newRow("message refused") << Script { { "END", { "552 too big\r\n" } } } << wait
+    QTest::newRow("message refused") << Script { { "END", { "552 too big\r\n" } } } << wait << wait
                                      << "Message rejected by server";
-    QTest::newRow("error reply to QUIT") << Script { { "QUIT", { "500 what\r\n" } } } << wait << "finished";
-    QTest::newRow("no reply to QUIT") << Script { { "QUIT", { "SILENT" } } } << silence << "finished";
-    QTest::newRow("close after 250") << Script { { "QUIT", { "CLOSE" } } } << wait << "finished";
+    // A reply is judged by its first line; one whose lines disagree is never a success.
+    QTest::newRow("message refused on the first of two lines")
+        << Script { { "END", { "550-5.7.1 rejected as spam\r\n250 2.0.0 ok\r\n" } } } << wait << wait
+        << "Message rejected by server";
+    QTest::newRow("EHLO refused on the first of two lines")
+        << Script { { "EHLO", { "550-scripted.test\r\n250 AUTH LOGIN\r\n" } } } << wait << wait
+        << "EHLO failed";
+    QTest::newRow("recipient refused on the last of two lines")
+        << Script { { "RCPT", { "250-OK\r\n550 no such user\r\n" } } } << wait << wait << "RCPT TO rejected";
+    QTest::newRow("password answered by lines of no code")
+        << Script { { "PASS", { "235-2.7.0 ok\r\nok\r\n" } } } << wait << wait << "Authentication failed";
+    QTest::newRow("multi-line greeting")
+        << Script { { "GREETING", { "220-scripted.test\r\n220 ready\r\n" } } } << wait << wait << "finished";
+    QTest::newRow("error reply to QUIT")
+        << Script { { "QUIT", { "500 what\r\n" } } } << wait << wait << "finished";
+    QTest::newRow("no reply to QUIT") << Script { { "QUIT", { "SILENT" } } } << silence << wait << "finished";
+    QTest::newRow("close after 250") << Script { { "QUIT", { "CLOSE" } } } << wait << wait << "finished";
     QTest::newRow("250 then close at once")
-        << Script { { "END", { "250 OK\r\n", "CLOSE" } } } << wait << "finished";
-    QTest::newRow("silent greeting") << Script { { "GREETING", { "SILENT" } } } << silence
+        << Script { { "END", { "250 OK\r\n", "CLOSE" } } } << wait << wait << "finished";
+    QTest::newRow("silent greeting") << Script { { "GREETING", { "SILENT" } } } << silence << wait
                                      << "Timeout in state: 2";
-    QTest::newRow("silent EHLO") << Script { { "EHLO", { "SILENT" } } } << silence << "Timeout in state: 4";
+    QTest::newRow("silent EHLO") << Script { { "EHLO", { "SILENT" } } } << silence << wait
+                                 << "Timeout in state: 4";
+    // The wait for the reply to the message has a time-out of its own: the short one is for it alone.
     QTest::newRow("silent after the message")
-        << Script { { "END", { "SILENT" } } } << silence << "Timeout in state: 18";
+        << Script { { "END", { "SILENT" } } } << wait << silence << "Timeout in state: 18";
 }
 
 void TestSmtpClient::conversation()
 {
     QFETCH(Script, script);
     QFETCH(int, commandTimeoutMs);
+    QFETCH(int, dataAckTimeoutMs);
     QFETCH(QString, expected);
 
     ScriptedSmtpServer server;
@@ -132,7 +154,7 @@ void TestSmtpClient::conversation()
     QSignalSpy errors(&client, &AsyncSmtpClient::error);
 
     SmtpConfig config = plainConfig(server.port(), commandTimeoutMs);
-    config.dataAckTimeoutMs = commandTimeoutMs;
+    config.dataAckTimeoutMs = dataAckTimeoutMs;
     client.sendMail(config, QStringLiteral("someone@example.test"), QStringLiteral("Report"),
                     QStringLiteral("<p>hello</p>\n.hidden dot\n"), QByteArray("PDF"),
                     QStringLiteral("report.pdf"));
@@ -153,6 +175,56 @@ void TestSmtpClient::conversation()
         QCOMPARE(commands.value(6), QByteArray("DATA"));
         QVERIFY(server.data().endsWith("\r\n.\r\n"));
         QVERIFY(!server.data().contains("\r\n.hidden"));
+    }
+}
+
+void TestSmtpClient::unsolicitedReplies_data()
+{
+    QTest::addColumn<Script>("script");
+    QTest::addColumn<QString>("expected");
+    // The commands the server received before the client gave up.
+    QTest::addColumn<int>("commands");
+    // Replies that came in one piece with the one before them, before the server could have read
+    // the command they would answer.
+    QTest::newRow("a second reply with the greeting")
+        << Script { { "GREETING", { "220 go\r\n250 fake\r\n" } } } << "Unexpected server reply" << 0;
+    QTest::newRow("the prompts for the name and the password with the greeting")
+        << Script { { "GREETING", { "220 go\r\n250 fake\r\n334 VXNlcm5hbWU6\r\n334 UGFzc3dvcmQ6\r\n" } } }
+        << "Unexpected server reply" << 0;
+    QTest::newRow("the start of a reply after the greeting")
+        << Script { { "GREETING", { "220 go\r\n25", "0 fake\r\n" } } } << "Unexpected server reply" << 0;
+    QTest::newRow("a prompt with the EHLO reply")
+        << Script { { "EHLO", { "250 AUTH LOGIN\r\n334 VXNlcm5hbWU6\r\n" } } } << "Unexpected server reply"
+        << 1;
+    QTest::newRow("an acceptance with the go-ahead for the message")
+        << Script { { "DATA", { "354 go ahead\r\n250 OK queued\r\n" } } } << "Unexpected server reply" << 7;
+    // The message was accepted: what follows cannot undo that.
+    QTest::newRow("a second reply after the acceptance")
+        << Script { { "END", { "250 OK queued\r\n221 bye\r\n" } } } << "finished" << 7;
+}
+
+void TestSmtpClient::unsolicitedReplies()
+{
+    QFETCH(Script, script);
+    QFETCH(QString, expected);
+    QFETCH(int, commands);
+
+    ScriptedSmtpServer server;
+    for (auto it = script.cbegin(); it != script.cend(); ++it)
+        server.setStep(it.key(), it.value());
+    AsyncSmtpClient client;
+    QSignalSpy finished(&client, &AsyncSmtpClient::finished);
+    QSignalSpy errors(&client, &AsyncSmtpClient::error);
+    client.sendMail(plainConfig(server.port()), QStringLiteral("someone@example.test"), QStringLiteral("s"),
+                    QStringLiteral("<p>x</p>"), QList<MailAttachment>());
+    QTRY_VERIFY_WITH_TIMEOUT(finished.count() + errors.count() > 0, 20000);
+    QCOMPARE(outcome(finished, errors), expected);
+    // Once the server has read the end of the connection, it has every command the client sent.
+    QTRY_COMPARE_WITH_TIMEOUT(server.endedConnections(), 1, 20000);
+    QCOMPARE(server.commands().size(), commands);
+    if (expected != QLatin1String("finished")) {
+        QCOMPARE(client.failure(), AsyncSmtpClient::Failure::Retryable);
+        QVERIFY(!server.data().contains("\r\n.\r\n"));
     }
 }
 
@@ -403,7 +475,8 @@ void TestSmtpClient::abortAtEveryStep_data()
     QTest::newRow("MAIL FROM") << QByteArray("MAIL") << int(AsyncSmtpClient::MailFromReply) << "retry";
     QTest::newRow("RCPT TO") << QByteArray("RCPT") << int(AsyncSmtpClient::RcptToReply) << "retry";
     QTest::newRow("DATA") << QByteArray("DATA") << int(AsyncSmtpClient::DataReply) << "retry";
-    // The end marker has been handed to the socket: the server may have the mail.
+    // The server has read the whole message, and this side has seen its TCP acknowledge every
+    // byte: it may have the mail.
     QTest::newRow("the message's reply")
         << QByteArray("END") << int(AsyncSmtpClient::AwaitDataAck) << "may still arrive";
     // The server has accepted the mail: a cancel cannot undo it.
@@ -418,12 +491,17 @@ void TestSmtpClient::abortAtEveryStep()
     ScriptedSmtpServer silent;
     silent.setStep(silentStep, { "SILENT" });
     ScriptedSmtpServer answering;
+    LogCapture log;
     AsyncSmtpClient client;
     QSignalSpy finished(&client, &AsyncSmtpClient::finished);
     QSignalSpy errors(&client, &AsyncSmtpClient::error);
     client.sendMail(plainConfig(silent.port()), QStringLiteral("a@example.test"), QStringLiteral("s"),
                     QStringLiteral("<p>x</p>"), QList<MailAttachment>());
     QTRY_COMPARE_WITH_TIMEOUT(client.currentState(), waitingState, 20000);
+    if (waitingState == AsyncSmtpClient::AwaitDataAck) {
+        QTRY_VERIFY_WITH_TIMEOUT(silent.data().endsWith("\r\n.\r\n"), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("waiting for the server's reply")), 20000);
+    }
     client.abort();
     QCOMPARE(client.currentState(), int(AsyncSmtpClient::Idle));
     if (expected == QLatin1String("delivered")) {

@@ -1,7 +1,8 @@
 // Mails delivered over TLS with AUTH LOGIN to Debian's aiosmtpd on loopback, parsed back by
 // Python's email package; an untrusted certificate; a reader slower than the data time-out; a
-// server that closes at every step, over TLS and plain TCP, and the next mail after it; an
-// attachment file cut while it is sent.
+// server that closes at every step, over TLS and plain TCP, and the next mail after it; a cancel
+// while the server's side has not acknowledged the message; replies that disagree or that nobody
+// asked for; an attachment file cut while it is sent.
 #include "asyncsmtpclient.h"
 #include "logcapture.h"
 #include "mailpeer.h"
@@ -17,6 +18,21 @@
 #include <QSslSocket>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
+
+// gcc names AddressSanitizer with a macro, clang (the sanitizer trees' compiler) as a feature.
+#if defined(__SANITIZE_ADDRESS__)
+#define MAIL_TEST_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define MAIL_TEST_ADDRESS_SANITIZER 1
+#endif
+#endif
+#ifndef MAIL_TEST_ADDRESS_SANITIZER
+#define MAIL_TEST_ADDRESS_SANITIZER 0
+#endif
 
 namespace {
 
@@ -66,6 +82,10 @@ private Q_SLOTS:
     void lostReplyAfterTheWholeMessage();
     void serverClosesAtEveryStep_data();
     void serverClosesAtEveryStep();
+    void cancelBeforeTheMessageIsAcknowledged_data();
+    void cancelBeforeTheMessageIsAcknowledged();
+    void misleadingReplies_data();
+    void misleadingReplies();
     void attachmentCutWhileSentIsNotEnded();
     void largeAttachmentStreamedFromItsFile();
 
@@ -450,9 +470,10 @@ void TestSmtpDelivery::serverClosesAtEveryStep()
     QFETCH(bool, tls);
     QFETCH(QString, step);
     QFETCH(QString, expected);
-    // The first connection ends after the step; the next one runs to its end. The server's small
-    // receive buffer keeps most of the 10 MB message on this side, so that a close in the data
-    // comes before its end marker has been handed to the socket.
+    // The first connection ends after the step; the next one runs to its end. The message is small
+    // but for the close in its body: there a report of some 200 KB, under the socket's low-water
+    // mark, so that its end marker is handed to the socket at once, while the server's small
+    // receive buffer keeps most of it from being acknowledged.
     QTemporaryDir dir;
     PeerProcess peer;
     QStringList arguments { QStringLiteral("slow"),       dir.path(),
@@ -469,14 +490,15 @@ void TestSmtpDelivery::serverClosesAtEveryStep()
     // Longer than the waits below: a client left waiting shows as no signal at all.
     config.commandTimeoutMs = 600000;
     config.dataAckTimeoutMs = 600000;
-    static const QByteArray video = randomBytes(8 * 1024 * 1024, 5);
+    static const QByteArray report = randomBytes(150 * 1024, 5);
+    const QByteArray pdf = step == QLatin1String("body") ? report : report.left(1024);
 
     AsyncSmtpClient client;
     QSignalSpy finished(&client, &AsyncSmtpClient::finished);
     QSignalSpy errors(&client, &AsyncSmtpClient::error);
     client.sendMail(
         config, QStringLiteral("parent@example.test"), QStringLiteral("first"), QStringLiteral("<p>x</p>"),
-        { MailAttachment { video, QStringLiteral("v.avi"), QStringLiteral("video/x-msvideo"), {} } });
+        { MailAttachment { pdf, QStringLiteral("r.pdf"), QStringLiteral("application/pdf"), {} } });
     QTRY_VERIFY_WITH_TIMEOUT(finished.count() + errors.count() > 0, 60000);
     QCOMPARE(client.currentState(), int(AsyncSmtpClient::Idle));
     if (expected == QLatin1String("delivered")) {
@@ -502,6 +524,143 @@ void TestSmtpDelivery::serverClosesAtEveryStep()
     const QJsonObject state = peer.slowState();
     QCOMPARE(state.value(QStringLiteral("connections")).toInt(), 2);
     QCOMPARE(state.value(QStringLiteral("accepted")).toInt(), expected == QLatin1String("delivered") ? 2 : 1);
+}
+
+void TestSmtpDelivery::cancelBeforeTheMessageIsAcknowledged_data()
+{
+    QTest::addColumn<bool>("tls");
+    QTest::addColumn<bool>("inTheSocket");
+    // The server stops reading after 8 KB of a report of some 200 KB: the end marker has been
+    // handed to the socket, but sits in its own buffers (a small kernel send buffer keeps it
+    // there) or in the kernel's queue, never acknowledged.
+    for (const bool tls : { false, true }) {
+        QTest::addRow("%s, the end still in the socket's buffers", tls ? "TLS" : "plain") << tls << true;
+        QTest::addRow("%s, the end unacknowledged in the kernel", tls ? "TLS" : "plain") << tls << false;
+    }
+}
+
+void TestSmtpDelivery::cancelBeforeTheMessageIsAcknowledged()
+{
+    QFETCH(bool, tls);
+    QFETCH(bool, inTheSocket);
+    QTemporaryDir dir;
+    PeerProcess stalling;
+    QStringList arguments { QStringLiteral("slow"),       dir.path(),
+                            QString::number(1 << 20),     QStringLiteral("0"),
+                            QStringLiteral("--rcvbuf"),   QStringLiteral("16384"),
+                            QStringLiteral("--stall-at"), QStringLiteral("8192") };
+    if (tls)
+        arguments << tlsArguments();
+    QVERIFY(stalling.start(arguments, dir.path()));
+    SmtpConfig config = tlsConfig();
+    config.port = stalling.port();
+    config.useSsl = tls;
+    config.allowPlainAuth = !tls;
+
+    AsyncSmtpClient client;
+    QSignalSpy finished(&client, &AsyncSmtpClient::finished);
+    QSignalSpy errors(&client, &AsyncSmtpClient::error);
+    client.sendMail(
+        config, QStringLiteral("parent@example.test"), QStringLiteral("s"), QStringLiteral("<p>x</p>"),
+        { MailAttachment {
+            randomBytes(150 * 1024, 7), QStringLiteral("r.pdf"), QStringLiteral("application/pdf"), {} } });
+    auto *socket = client.findChild<QAbstractSocket *>();
+    QVERIFY(socket);
+    if (inTheSocket)
+        connect(socket, &QAbstractSocket::connected, this,
+                [socket] { socket->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, 4096); });
+    auto socketHolds = [socket] {
+        const auto *ssl = qobject_cast<const QSslSocket *>(socket);
+        return socket->bytesToWrite() + (ssl ? ssl->encryptedBytesToWrite() : 0);
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(client.currentState(), int(AsyncSmtpClient::AwaitDataAck), 30000);
+    if (inTheSocket) {
+        QVERIFY(socketHolds() > 0);
+    } else {
+        // Everything has gone to the kernel, whose queue the stalled server does not drain.
+        QTRY_COMPARE_WITH_TIMEOUT(socketHolds(), qint64(0), 30000);
+        int unacknowledged = 0;
+        QCOMPARE(::ioctl(int(socket->socketDescriptor()), SIOCOUTQ, &unacknowledged), 0);
+        QVERIFY(unacknowledged > 0);
+    }
+    client.abort();
+    QCOMPARE(finished.count(), 0);
+    QCOMPARE(errors.count(), 1);
+    QCOMPARE(errors.at(0).at(0).toString(), QStringLiteral("Aborted by user"));
+    // A cancel, and nothing that may still arrive: another attempt would be the only copy.
+    QCOMPARE(client.failure(), AsyncSmtpClient::Failure::Retryable);
+    QCOMPARE(stalling.slowState().value(QStringLiteral("messages")).toInt(), 0);
+}
+
+void TestSmtpDelivery::misleadingReplies_data()
+{
+    QTest::addColumn<bool>("tls");
+    QTest::addColumn<QString>("step");
+    QTest::addColumn<QString>("reply");
+    QTest::addColumn<QString>("expected");
+    // The command lines the server received before the client gave up.
+    QTest::addColumn<int>("lines");
+    for (const bool tls : { false, true }) {
+        const char *transport = tls ? "TLS" : "plain";
+        // Judged by the first line: a refusal whose last line reads 250 is no acceptance.
+        QTest::addRow("%s, the message refused above a line of 250", transport)
+            << tls << "accepted"
+            << "550-5.7.1 rejected as spam\r\n250 2.0.0 ok\r\n"
+            << "Message rejected by server" << 7;
+        QTest::addRow("%s, EHLO refused above a line of 250", transport)
+            << tls << "ehlo"
+            << "550-slow.test\r\n250 AUTH LOGIN\r\n"
+            << "EHLO failed" << 1;
+        // A reply nobody asked for, in the greeting's packet, never answers a later command: the
+        // client sends nothing, least of all the name and the password.
+        QTest::addRow("%s, a second reply with the greeting", transport) << tls << "greeting"
+                                                                         << "220 go\r\n250 fake\r\n"
+                                                                         << "Unexpected server reply" << 0;
+        QTest::addRow("%s, the prompts for the name and the password with the greeting", transport)
+            << tls << "greeting"
+            << "220 go\r\n250 fake\r\n334 VXNlcm5hbWU6\r\n334 UGFzc3dvcmQ6\r\n"
+            << "Unexpected server reply" << 0;
+    }
+}
+
+void TestSmtpDelivery::misleadingReplies()
+{
+    QFETCH(bool, tls);
+    QFETCH(QString, step);
+    QFETCH(QString, reply);
+    QFETCH(QString, expected);
+    QFETCH(int, lines);
+    QTemporaryDir dir;
+    PeerProcess peer;
+    QStringList arguments { QStringLiteral("slow"),
+                            dir.path(),
+                            QString::number(1 << 20),
+                            QStringLiteral("0"),
+                            QStringLiteral("--reply"),
+                            step,
+                            reply };
+    if (tls)
+        arguments << tlsArguments();
+    QVERIFY(peer.start(arguments, dir.path()));
+    SmtpConfig config = tlsConfig();
+    config.port = peer.port();
+    config.useSsl = tls;
+    config.allowPlainAuth = !tls;
+
+    AsyncSmtpClient client;
+    QSignalSpy finished(&client, &AsyncSmtpClient::finished);
+    QSignalSpy errors(&client, &AsyncSmtpClient::error);
+    client.sendMail(config, QStringLiteral("parent@example.test"), QStringLiteral("s"),
+                    QStringLiteral("<p>x</p>"), QList<MailAttachment>());
+    QTRY_VERIFY_WITH_TIMEOUT(finished.count() + errors.count() > 0, 30000);
+    QCOMPARE(finished.count(), 0);
+    QCOMPARE(errors.count(), 1);
+    QCOMPARE(errors.at(0).at(0).toString(), expected);
+    QCOMPARE(client.failure(), AsyncSmtpClient::Failure::Retryable);
+    // Once the server has seen the connection end, it has read every line the client sent.
+    QTRY_COMPARE_WITH_TIMEOUT(peer.slowState().value(QStringLiteral("ended")).toInt(), 1, 30000);
+    const QJsonArray received = peer.slowState().value(QStringLiteral("lines")).toArray().at(0).toArray();
+    QVERIFY2(received.size() == lines, QJsonDocument(received).toJson().constData());
 }
 
 void TestSmtpDelivery::attachmentCutWhileSentIsNotEnded()
@@ -585,7 +744,7 @@ void TestSmtpDelivery::largeAttachmentStreamedFromItsFile()
     QTRY_VERIFY_WITH_TIMEOUT(finished.count() + errors.count() > 0, 120000);
     QVERIFY2(errors.isEmpty(), qPrintable(errors.value(0).value(0).toString()));
     const qint64 grown = statusBytes("VmHWM:") - before;
-#ifndef __SANITIZE_ADDRESS__
+#if !MAIL_TEST_ADDRESS_SANITIZER
     // AddressSanitizer keeps freed memory in quarantine (256 MB of it): the bound holds only without.
     QVERIFY2(grown < 64LL * 1024 * 1024, qPrintable(QString::number(grown)));
 #else
