@@ -32,8 +32,9 @@ public:
     void sendSingleMail(const TestRecord &record, const QString &videoPath, const QString &recipientEmail);
     void cancelOperation();
 
-    // Cancels the running job, drops queued ones, stops the mail thread and waits for it at most
-    // waitMs. Runs on aboutToQuit; true when the thread has ended.
+    // Cancels the running job (a report being rendered stops between the render's steps), drops
+    // queued ones, stops the mail thread and waits for it at most waitMs. Runs on aboutToQuit; true
+    // when the thread has ended.
     bool shutdown(int waitMs = 5000);
 
     // For tests: the worker, to set its pause and account before the first job.
