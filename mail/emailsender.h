@@ -18,6 +18,8 @@ class EmailSender : public QObject
     Q_OBJECT
 public:
     static EmailSender *instance();
+    // The process-wide sender if instance() has made it, else null.
+    static EmailSender *existingInstance();
 
     // The process uses instance(); tests make their own.
     explicit EmailSender(QObject *parent = nullptr);

@@ -1,14 +1,21 @@
 // The real program on the host stand-ins, ended by SIGTERM while a job is at a step where it
-// waits on a peer that never answers: an upload, a result mail, a cloud print, an update download.
-// The program ends soon, with status 0, and leaves no process behind. How long each end took is
-// printed.
+// waits on a peer that never answers: an upload, a result mail, a cloud print, an update download;
+// and while the report of a mail is being rendered. The program ends soon, with status 0, and
+// leaves no process behind. How long each end took is printed.
 #include "hostprogram.h"
 #include "screeningserver.h"
 #include "updateserver.h"
 
+#include <QBuffer>
+#include <QImage>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QtTest>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -29,6 +36,39 @@ public:
     }
 };
 
+// A screening server that reads an upload whole and answers it with a result line only once
+// release() is called.
+class HeldAnswerServer : public QTcpServer
+{
+public:
+    bool uploadRead() const
+    {
+        const int end = received.indexOf("\r\n\r\n");
+        if (end < 0)
+            return false;
+        const QRegularExpression length(QStringLiteral("content-length:\\s*(\\d+)"),
+                                        QRegularExpression::CaseInsensitiveOption);
+        const QRegularExpressionMatch match = length.match(QString::fromLatin1(received.left(end)));
+        return match.hasMatch() && received.size() - end - 4 >= match.captured(1).toLongLong();
+    }
+    void release()
+    {
+        const QByteArray body = "Pass,-0.25,-0.50,-0.25,-0.50,64,90,180";
+        client->write("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: "
+                      + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+        client->disconnectFromHost();
+    }
+    void incomingConnection(qintptr handle) override
+    {
+        client = new QTcpSocket(this);
+        client->setSocketDescriptor(handle);
+        connect(client, &QTcpSocket::readyRead, this, [this] { received += client->readAll(); });
+    }
+
+    QTcpSocket *client = nullptr;
+    QByteArray received;
+};
+
 } // namespace
 
 class TestShutdown : public QObject
@@ -40,6 +80,7 @@ private Q_SLOTS:
     void stalledMailEndsAtOnce();
     void stalledCloudPrintEndsAtOnce();
     void stalledDownloadEndsAtOnce();
+    void reportRenderNeverRunsUnderTheEnd();
 
 private:
     // SIGTERM; the program ends within the bound, normally and with 0, and no process that it had
@@ -195,6 +236,73 @@ void TestShutdown::stalledDownloadEndsAtOnce()
         return;
     // The partial package went with the program.
     QVERIFY(!QFile::exists(partial));
+}
+
+void TestShutdown::reportRenderNeverRunsUnderTheEnd()
+{
+    HeldAnswerServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    SilentServer mail;
+    QVERIFY(mail.listen(QHostAddress::LocalHost));
+    HostProgram program;
+    QVERIFY(program.isValid());
+    program.setDeployment(QStringLiteral("screening/port"), server.serverPort());
+    mailTo(program, mail.serverPort());
+    QVERIFY(program.start());
+    QVERIFY2(program.screenUntilUpload(), program.log().right(4000).constData());
+    const QString screenshot
+        = program.logLineAfter("[Camera] Captured screenshot for PDF:").remove(QLatin1Char('"'));
+    QVERIFY2(QFile::exists(screenshot), qPrintable(screenshot));
+    QVERIFY(QTest::qWaitFor([&] { return server.uploadRead(); }, 60000));
+
+    // The report's picture becomes a pipe that gives nothing until the test writes to it: the
+    // automatic mail's render stops there, inside the picture's decoding, where no request to
+    // stop reaches it.
+    QByteArray jpeg;
+    {
+        QImage picture(64, 48, QImage::Format_RGB32);
+        picture.fill(Qt::darkCyan);
+        QBuffer buffer(&jpeg);
+        QVERIFY(buffer.open(QIODevice::WriteOnly));
+        QVERIFY(picture.save(&buffer, "JPEG"));
+    }
+    QVERIFY(QFile::remove(screenshot));
+    QCOMPARE(::mkfifo(QFile::encodeName(screenshot).constData(), 0600), 0);
+    server.release();
+    int pipe = -1;
+    QVERIFY2(QTest::qWaitFor(
+                 [&] {
+                     // Opens once the render has opened the other end.
+                     pipe = ::open(QFile::encodeName(screenshot).constData(),
+                                   O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                     return pipe >= 0;
+                 },
+                 60000),
+             program.log().right(4000).constData());
+    QVERIFY(program.waitForLog("[EmailSender] Generating PDF report", 30000));
+
+    // The program ends while the render waits. Should the window system go (the application
+    // object destroyed) with the program still there, the render is let go at that point: had
+    // the end left the mail thread running, it would now render under the destructors.
+    bool released = false;
+    endsCleanly(program, [&] {
+        const QStringList threads = program.threadNames();
+        if (released || threads.contains(QStringLiteral("QXcbEventQueue")) || !program.isRunning())
+            return;
+        released = true;
+        [[maybe_unused]] const ssize_t n = ::write(pipe, jpeg.constData(), size_t(jpeg.size()));
+        ::close(pipe);
+        pipe = -1;
+    });
+    if (pipe >= 0)
+        ::close(pipe);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(!released);
+    // Held where no request to stop reaches it, the mail thread was left to the end of the process.
+    QVERIFY(program.log().contains("[Cleanup] Still running: mail thread - ending without clean-up"));
+    // The mail never went.
+    QVERIFY(mail.held.isEmpty());
 }
 
 QTEST_MAIN(TestShutdown)
