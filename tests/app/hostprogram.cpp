@@ -183,6 +183,17 @@ void HostProgram::press(const QPoint &point) const
                     QStringLiteral("click"), QStringLiteral("1") });
 }
 
+bool HostProgram::pressUntil(const QPoint &point, const QByteArray &marker, int timeoutMs)
+{
+    return QTest::qWaitFor(
+        [&] {
+            const int from = log().size();
+            press(point);
+            return waitForLog(marker, 5000, from);
+        },
+        timeoutMs);
+}
+
 QPoint HostProgram::buttonCentre(PageID page, const char *name)
 {
     QDialog window;
@@ -252,13 +263,12 @@ bool HostProgram::screenUntilUpload()
     // button says the network is not ready.
     if (!waitForLog("Connected: true", 60000))
         return false;
-    const QPoint photo = buttonCentre(PageID::Camera, "buttonPhoto");
-    press(buttonCentre(PageID::InfoInput, "buttonCamera"));
-    const bool onCamera = waitForLog("Navigated to PageID: 300", 30000);
-    if (!onCamera || !waitForLog("[Preview] Started successfully", 60000))
+    if (!pressUntil(buttonCentre(PageID::InfoInput, "buttonCamera"), "Navigated to PageID: 300", 60000)
+        || !waitForLog("[Preview] Started successfully", 60000))
         return false;
-    press(photo);
-    return waitForLog("[VisionScreening] Starting automatic upload", 60000);
+    return pressUntil(buttonCentre(PageID::Camera, "buttonPhoto"),
+                      "[Camera] Captured screenshot for PDF:", 60000)
+        && waitForLog("[VisionScreening] Starting automatic upload", 60000);
 }
 
 bool HostProgram::isRunning() const

@@ -51,6 +51,9 @@ public:
     QString logLineAfter(const QByteArray &prefix);
 
     void press(const QPoint &point) const;
+    // Presses point until the log shows marker within a few seconds of a press (a press that came
+    // before the window took presses is pressed again); false after timeoutMs.
+    bool pressUntil(const QPoint &point, const QByteArray &marker, int timeoutMs);
     // Centre of a button of the form on the given page, in the full-screen window.
     static QPoint buttonCentre(PageID page, const char *name);
     // Where the program's visible windows are on the screen.

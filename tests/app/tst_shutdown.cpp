@@ -190,12 +190,8 @@ void TestShutdown::stalledCloudPrintEndsAtOnce()
     QVERIFY(program.waitForLog("Navigated to PageID: 111", 60000));
     // The result page's print button: the print request waits for the printing service's answer.
     const QPoint print = HostProgram::buttonCentre(PageID::Result, "buttonPrintResult");
-    QVERIFY(QTest::qWaitFor(
-        [&] {
-            program.press(print);
-            return QTest::qWaitFor([&] { return !printer.held.isEmpty(); }, 2000);
-        },
-        60000));
+    QVERIFY(program.pressUntil(print, "[WiFiPrinter] Sending print request", 60000));
+    QVERIFY(QTest::qWaitFor([&] { return !printer.held.isEmpty(); }, 60000));
     endsCleanly(program);
 }
 
@@ -221,14 +217,19 @@ void TestShutdown::stalledDownloadEndsAtOnce()
     program.setDeployment(QStringLiteral("update/base_url"), server.baseUrl());
     QVERIFY(program.start());
 
-    program.press(HostProgram::buttonCentre(PageID::InfoInput, "buttonSetup"));
-    QVERIFY(program.waitForLog("Navigated to PageID: 100", 30000));
-    program.press(HostProgram::buttonCentre(PageID::Setup, "buttonUpdate"));
+    QVERIFY(program.pressUntil(HostProgram::buttonCentre(PageID::InfoInput, "buttonSetup"),
+                               "Navigated to PageID: 100", 60000));
+    QVERIFY(program.pressUntil(HostProgram::buttonCentre(PageID::Setup, "buttonUpdate"),
+                               "[OTA] Check update button clicked", 60000));
     // "Update now?": Yes.
     QVERIFY(program.waitForLog("[OTA] Update check completed, hasUpdate: true", 60000));
-    QVERIFY(program.pressLeftBoxButton(30000));
-    QVERIFY2(program.waitForLog("[OTA] User confirmed upgrade", 30000),
-             program.log().right(4000).constData());
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            const int from = program.log().size();
+            return program.pressLeftBoxButton(10000)
+                && program.waitForLog("[OTA] User confirmed upgrade", 5000, from);
+        },
+        60000));
     const QString partial = program.root().path(QStringLiteral("/tmp/ota/tessaview-1.0.8.tar"));
     QVERIFY(QTest::qWaitFor([&] { return QFileInfo(partial).size() > 0; }, 60000));
     endsCleanly(program);
