@@ -1,5 +1,6 @@
 #include "application.h"
 #include "applog.h"
+#include "backgroundwork.h"
 #include "firstpaintprobe.h"
 #include "maindialog.h"
 #include "shutdownsignals.h"
@@ -9,6 +10,14 @@
 #include <QFont>
 #include <QFontDatabase>
 #include <QTextCodec>
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+// How long the work off the GUI thread has to end once the window has gone.
+constexpr int backgroundWorkWaitMs = 5000;
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -52,6 +61,16 @@ int main(int argc, char **argv)
     window->showFullScreen();
     const int code = app.exec();
     qCDebug(lcApp) << "[Cleanup] Application exiting with code" << code;
+    // Every transfer was cancelled as the loop ended (aboutToQuit); the window stops its own threads.
     delete window;
+    const QStringList running = waitForBackgroundWork(backgroundWorkWaitMs);
+    if (!running.isEmpty()) {
+        // The destructors from here on would run under these threads. Everything to be kept is
+        // written already, so the process ends without them.
+        qCWarning(lcApp).noquote() << "[Cleanup] Still running:" << running.join(QStringLiteral(", "))
+                                   << "- ending without clean-up";
+        std::fflush(nullptr);
+        ::_exit(code);
+    }
     return code;
 }

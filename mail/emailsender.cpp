@@ -6,10 +6,22 @@
 #include <QCoreApplication>
 #include <QThread>
 
+#include <atomic>
+
+namespace {
+std::atomic<EmailSender *> processSender { nullptr };
+}
+
 EmailSender *EmailSender::instance()
 {
     static EmailSender sender;
+    processSender = &sender;
     return &sender;
+}
+
+EmailSender *EmailSender::existingInstance()
+{
+    return processSender;
 }
 
 EmailSender::EmailSender(QObject *parent)

@@ -18,6 +18,8 @@ class EmailSender : public QObject
     Q_OBJECT
 public:
     static EmailSender *instance();
+    // The process-wide sender if instance() has made it, else null.
+    static EmailSender *existingInstance();
 
     // The process uses instance(); tests make their own.
     explicit EmailSender(QObject *parent = nullptr);
@@ -32,8 +34,9 @@ public:
     void sendSingleMail(const TestRecord &record, const QString &videoPath, const QString &recipientEmail);
     void cancelOperation();
 
-    // Cancels the running job, drops queued ones, stops the mail thread and waits for it at most
-    // waitMs. Runs on aboutToQuit; true when the thread has ended.
+    // Cancels the running job (a report being rendered stops between the render's steps), drops
+    // queued ones, stops the mail thread and waits for it at most waitMs. Runs on aboutToQuit; true
+    // when the thread has ended.
     bool shutdown(int waitMs = 5000);
 
     // For tests: the worker, to set its pause and account before the first job.

@@ -292,6 +292,12 @@ bool EmailSenderWorker::isCancelled()
     return cancelled;
 }
 
+bool EmailSenderWorker::isStopped()
+{
+    QMutexLocker lock(&cancelMutex);
+    return stopped;
+}
+
 void EmailSenderWorker::runReport(const Job &job)
 {
     const TestRecord &record = job.records.first();
@@ -299,9 +305,13 @@ void EmailSenderWorker::runReport(const Job &job)
     if (job.kind == Job::RenderedReport) {
         // Rendered here, off the GUI thread: the screenshot's decoding and the layout take a while.
         qCDebug(lcMail) << "[EmailSender] Generating PDF report (in-memory)...";
-        pdfData = PdfReportGenerator::generatePdfData(record);
+        // A shutdown stops the render between its steps: the thread ends, not the render first.
+        pdfData = PdfReportGenerator::generatePdfData(record, [this] { return isStopped(); });
         if (pdfData.isEmpty()) {
-            qCWarning(lcMail) << "[EmailSender] Failed to generate PDF report (empty data)";
+            if (isStopped())
+                qCDebug(lcMail) << "[EmailSender] Report not sent: the mail service is stopping";
+            else
+                qCWarning(lcMail) << "[EmailSender] Failed to generate PDF report (empty data)";
             emit sendStarted();
             clearCancel();
             emit sendFinished(false, tr("Failed to generate PDF report"));

@@ -74,6 +74,7 @@ private:
     void runReport(const Job &job);
     void clearCancel();
     bool isCancelled();
+    bool isStopped();
     bool sendWithRetry(const QString &recipient, const QString &subject, const QString &html,
                        const QByteArray &attachmentData, const QString &attachmentName);
     bool sendWithRetry(const QString &recipient, const QString &subject, const QString &html,

@@ -4,6 +4,7 @@
 #include "maillog.h"
 #include "reportname.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDateTime>
@@ -169,6 +170,12 @@ QString fillMarkers(const QString &text, const QStringList &values)
     return out;
 }
 
+std::function<void(PdfReportGenerator::Step)> &stepHook()
+{
+    static std::function<void(PdfReportGenerator::Step)> hook;
+    return hook;
+}
+
 QString judgementText(const QString &judgement)
 {
     if (judgement.compare(QLatin1String("Pass"), Qt::CaseInsensitive) == 0)
@@ -204,12 +211,30 @@ QStringList PdfReportGenerator::fontCandidates(const QString &appDir)
     return candidates;
 }
 
-QByteArray PdfReportGenerator::generatePdfData(const TestRecord &record)
+void PdfReportGenerator::setStepHook(std::function<void(Step)> hook)
+{
+    stepHook() = std::move(hook);
+}
+
+QByteArray PdfReportGenerator::generatePdfData(const TestRecord &record,
+                                               const std::function<bool()> &stopRequested)
 {
     // The mail thread renders reports; the font search state is shared with any other caller.
     static QMutex rendering;
     QMutexLocker lock(&rendering);
+    // True when the render is to end before the step it is about to take.
+    const auto stopBefore = [&stopRequested](Step step) {
+        if (const auto &hook = stepHook())
+            hook(step);
+        if (!stopRequested || !stopRequested())
+            return false;
+        qCDebug(lcMail) << "[PdfReportGenerator] Rendering stopped";
+        return true;
+    };
+
     const QString generated = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm"));
+    if (stopBefore(Step::Fonts))
+        return QByteArray();
     if (!fontSearchDone) {
         fontSearchDone = true;
         for (const QString &path : fontCandidates(QCoreApplication::applicationDirPath())) {
@@ -235,20 +260,25 @@ QByteArray PdfReportGenerator::generatePdfData(const TestRecord &record)
         ? QStringLiteral("'SimSun', 'Microsoft YaHei', sans-serif")
         : QStringLiteral("'%1', 'SimSun', sans-serif").arg(cachedFontFamily);
 
+    if (stopBefore(Step::Screenshot))
+        return QByteArray();
+    const QString screenshot = screenshotElement(record.screenshotPath);
+
     // Record values are outside text and go in escaped.
     auto esc = [](const QString &text) { return text.toHtmlEscaped(); };
     const QString html = fillMarkers(
         QString::fromUtf8(reportTemplate),
         { fonts, generated, esc(record.userName), esc(record.gender), esc(record.birthDate),
-          esc(record.testTime), screenshotElement(record.screenshotPath), esc(record.rightSphere),
-          esc(record.rightCylinder), esc(record.rightAxis), esc(record.leftSphere), esc(record.leftCylinder),
-          esc(record.leftAxis), esc(record.ipd), esc(judgementText(record.judgement)),
-          esc(record.remarks.trimmed()) });
+          esc(record.testTime), screenshot, esc(record.rightSphere), esc(record.rightCylinder),
+          esc(record.rightAxis), esc(record.leftSphere), esc(record.leftCylinder), esc(record.leftAxis),
+          esc(record.ipd), esc(judgementText(record.judgement)), esc(record.remarks.trimmed()) });
     if (html.isEmpty()) {
         qCWarning(lcMail) << "[PdfReportGenerator] Failed to generate HTML content";
         return QByteArray();
     }
 
+    if (stopBefore(Step::Html))
+        return QByteArray();
     QTextDocument document;
     document.setDocumentMargin(0);
     document.setHtml(html);
@@ -268,8 +298,39 @@ QByteArray PdfReportGenerator::generatePdfData(const TestRecord &record)
         writer.setPageMargins(QMarginsF(12, 12, 12, 12), QPageLayout::Millimeter);
         // Laid out on the page inside its margins (in the layout's 96 pixels per inch), not on the
         // printer's default of 2 cm more margin and a page number.
-        document.setPageSize(writer.pageLayout().paintRect(QPageLayout::Point).size() * (96.0 / 72.0));
-        document.print(&writer);
+        const QSizeF page = writer.pageLayout().paintRect(QPageLayout::Point).size() * (96.0 / 72.0);
+        document.setPageSize(page);
+        if (stopBefore(Step::Layout))
+            return QByteArray();
+        const int pages = document.pageCount();
+
+        // Page by page, as QTextDocument::print draws a paginated document, so that a stop
+        // request is looked at between pages.
+        QPainter painter(&writer);
+        if (!painter.isActive()) {
+            qCWarning(lcMail) << "[PdfReportGenerator] Failed to start painting the PDF";
+            return QByteArray();
+        }
+        painter.scale(writer.width() / page.width(), writer.height() / page.height());
+        QAbstractTextDocumentLayout::PaintContext context;
+        // Black text whatever the system palette says.
+        context.palette.setColor(QPalette::Text, Qt::black);
+        for (int number = 0; number < pages; ++number) {
+            if (stopBefore(Step::Page))
+                return QByteArray();
+            if (number > 0 && !writer.newPage()) {
+                qCWarning(lcMail) << "[PdfReportGenerator] Failed to start a new page";
+                return QByteArray();
+            }
+            const QRectF view(0, number * page.height(), page.width(), page.height());
+            painter.save();
+            painter.translate(0, -view.top());
+            painter.setClipRect(view);
+            context.clip = view;
+            document.documentLayout()->draw(&painter, context);
+            painter.restore();
+        }
+        painter.end();
     }
     buffer.close();
     if (bytes.isEmpty()) {

@@ -9,6 +9,7 @@
 #include "systemmanager.h"
 #include "uploadtimer.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QMutexLocker>
 #include <QSettings>
@@ -30,6 +31,14 @@ QSettings *openStore()
 VisionScreeningUploader *VisionScreeningUploader::instance()
 {
     static VisionScreeningUploader uploader;
+    static const bool hooked = [] {
+        // A transfer in flight would hold the program's end in the thread pool until its time-out.
+        if (QCoreApplication::instance())
+            QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, &uploader,
+                             [] { uploader.cancelForShutdown(); });
+        return true;
+    }();
+    Q_UNUSED(hooked)
     return &uploader;
 }
 
@@ -269,6 +278,17 @@ void VisionScreeningUploader::cancelUpload()
     qCDebug(lcNetwork) << "[VisionScreeningUploader] Canceling upload";
     activeUploadId = 0;
     retryTimer->stop(); // a pending retry does not start
+    nativeUploader->cancel();
+}
+
+void VisionScreeningUploader::cancelForShutdown()
+{
+    QMutexLocker lock(&mutex);
+    retryTimer->stop();
+    if (activeUploadId != 0)
+        qCDebug(lcNetwork) << "[VisionScreeningUploader] Application ending, cancelling the upload";
+    activeUploadId = 0;
+    // Wakes a transfer's waits at once, whatever upload it belonged to.
     nativeUploader->cancel();
 }
 

@@ -15,6 +15,8 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QMutex>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -115,6 +117,7 @@ private Q_SLOTS:
     void idleCancelDoesNotTouchTheNextJob();
     void batchDuringReportRunsAfterIt();
     void shutdownEndsARunningJob();
+    void shutdownStopsAReportBeingRendered();
     void reportBodies_data();
     void reportBodies();
     void sizeTexts();
@@ -853,6 +856,41 @@ void TestEmailSender::shutdownEndsARunningJob()
     QCOMPARE(batch.size(), 0);
     QCOMPARE(silent.held.size(), 1);
     sender.reset();
+}
+
+void TestEmailSender::shutdownStopsAReportBeingRendered()
+{
+    using Step = PdfReportGenerator::Step;
+    // The render of the report is held as its layout begins, and the service stops meanwhile.
+    QSemaphore reached;
+    QSemaphore resume;
+    QMutex stepsMutex;
+    QList<int> steps;
+    PdfReportGenerator::setStepHook([&](Step step) {
+        {
+            QMutexLocker lock(&stepsMutex);
+            steps.append(int(step));
+        }
+        if (step == Step::Layout) {
+            reached.release();
+            resume.tryAcquire(1, 60000);
+        }
+    });
+    const auto unhook = qScopeGuard([] { PdfReportGenerator::setStepHook({}); });
+    LogCapture log;
+    auto sender = makeSender(peer.account());
+    sender->sendReportMail(sampleRecord(), QStringLiteral("a@example.org"));
+    QVERIFY(reached.tryAcquire(1, 60000));
+    sender->workerForTest()->stop();
+    resume.release();
+    QVERIFY(sender->shutdown(60000));
+    // No page was drawn after the stop, and nothing was sent.
+    QMutexLocker lock(&stepsMutex);
+    QCOMPARE(steps,
+             (QList<int> { int(Step::Fonts), int(Step::Screenshot), int(Step::Html), int(Step::Layout) }));
+    QVERIFY(log.contains(QStringLiteral("[PdfReportGenerator] Rendering stopped")));
+    QVERIFY(log.contains(QStringLiteral("[EmailSender] Report not sent: the mail service is stopping")));
+    QVERIFY(!peer.hasMail(nextMail));
 }
 
 void TestEmailSender::reportBodies_data()

@@ -9,9 +9,12 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTranslator>
 #include <QtTest>
+
+#include <atomic>
 
 namespace {
 
@@ -64,6 +67,8 @@ private Q_SLOTS:
     void reportFilePath_data();
     void reportFilePath();
     void writesIntoNewDirectory();
+    void stopRequestEndsTheRender_data();
+    void stopRequestEndsTheRender();
 
 private:
     QString writePdf(const TestRecord &record, const QString &name);
@@ -402,6 +407,57 @@ void TestPdfReport::writesIntoNewDirectory()
     blocker.close();
     QCOMPARE(PdfReportGenerator::writePdfFile(sampleRecord(), dir.filePath(QStringLiteral("blocker/r.pdf"))),
              QString());
+}
+
+void TestPdfReport::stopRequestEndsTheRender_data()
+{
+    using Step = PdfReportGenerator::Step;
+    // The step at which the request comes, and the steps the render has begun by its end.
+    QTest::addColumn<int>("stopAt");
+    QTest::addColumn<QList<int>>("steps");
+    QTest::newRow("fonts") << int(Step::Fonts) << QList<int> { int(Step::Fonts) };
+    QTest::newRow("screenshot") << int(Step::Screenshot)
+                                << QList<int> { int(Step::Fonts), int(Step::Screenshot) };
+    QTest::newRow("html") << int(Step::Html)
+                          << QList<int> { int(Step::Fonts), int(Step::Screenshot), int(Step::Html) };
+    QTest::newRow("layout") << int(Step::Layout)
+                            << QList<int> { int(Step::Fonts), int(Step::Screenshot), int(Step::Html),
+                                            int(Step::Layout) };
+    QTest::newRow("page") << int(Step::Page)
+                          << QList<int> { int(Step::Fonts), int(Step::Screenshot), int(Step::Html),
+                                          int(Step::Layout), int(Step::Page) };
+}
+
+void TestPdfReport::stopRequestEndsTheRender()
+{
+    QFETCH(int, stopAt);
+    QFETCH(QList<int>, steps);
+    TestRecord record = sampleRecord();
+    QImage image(600, 400, QImage::Format_RGB32);
+    image.fill(QColor(30, 120, 200));
+    record.screenshotPath = dir.filePath(QStringLiteral("stop.png"));
+    QVERIFY(image.save(record.screenshotPath));
+
+    std::atomic<bool> stop { false };
+    QList<int> seen;
+    PdfReportGenerator::setStepHook([&](PdfReportGenerator::Step step) {
+        seen.append(int(step));
+        if (int(step) == stopAt)
+            stop = true;
+    });
+    const auto unhook = qScopeGuard([] { PdfReportGenerator::setStepHook({}); });
+    LogCapture log;
+    const QByteArray pdf = PdfReportGenerator::generatePdfData(record, [&stop] { return stop.load(); });
+    QVERIFY(pdf.isEmpty());
+    QCOMPARE(seen, steps);
+    QVERIFY(log.contains(QStringLiteral("[PdfReportGenerator] Rendering stopped")));
+
+    // The next render, not asked to stop, is whole.
+    seen.clear();
+    stopAt = -1;
+    stop = false;
+    QVERIFY(PdfReportGenerator::generatePdfData(record, [&stop] { return stop.load(); }).startsWith("%PDF"));
+    QCOMPARE(seen.last(), int(PdfReportGenerator::Step::Page));
 }
 
 QTEST_MAIN(TestPdfReport)

@@ -1,0 +1,310 @@
+// The real program on the host stand-ins, ended by SIGTERM while a job is at a step where it
+// waits on a peer that never answers: an upload, a result mail, a cloud print, an update download;
+// and while the report of a mail is being rendered. The program ends soon, with status 0, and
+// leaves no process behind. How long each end took is printed.
+#include "hostprogram.h"
+#include "screeningserver.h"
+#include "updateserver.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QtTest>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Far below the time-outs of the stalled transfers (90 s and more): a program that waited for
+// one of them fails, one that ended at once passes on any machine.
+constexpr int endBoundMs = 30000;
+
+// Accepts connections and never says a word: a mail server or a cloud printer that stalls.
+class SilentServer : public QTcpServer
+{
+public:
+    QList<QTcpSocket *> held;
+    void incomingConnection(qintptr handle) override
+    {
+        auto *socket = new QTcpSocket(this);
+        socket->setSocketDescriptor(handle);
+        held.append(socket);
+    }
+};
+
+// A screening server that reads an upload whole and answers it with a result line only once
+// release() is called.
+class HeldAnswerServer : public QTcpServer
+{
+public:
+    bool uploadRead() const
+    {
+        const int end = received.indexOf("\r\n\r\n");
+        if (end < 0)
+            return false;
+        const QRegularExpression length(QStringLiteral("content-length:\\s*(\\d+)"),
+                                        QRegularExpression::CaseInsensitiveOption);
+        const QRegularExpressionMatch match = length.match(QString::fromLatin1(received.left(end)));
+        return match.hasMatch() && received.size() - end - 4 >= match.captured(1).toLongLong();
+    }
+    void release()
+    {
+        const QByteArray body = "Pass,-0.25,-0.50,-0.25,-0.50,64,90,180";
+        client->write("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: "
+                      + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+        client->disconnectFromHost();
+    }
+    void incomingConnection(qintptr handle) override
+    {
+        client = new QTcpSocket(this);
+        client->setSocketDescriptor(handle);
+        connect(client, &QTcpSocket::readyRead, this, [this] { received += client->readAll(); });
+    }
+
+    QTcpSocket *client = nullptr;
+    QByteArray received;
+};
+
+} // namespace
+
+class TestShutdown : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void stalledUploadEndsAtOnce();
+    void stalledMailEndsAtOnce();
+    void stalledCloudPrintEndsAtOnce();
+    void stalledDownloadEndsAtOnce();
+    void reportRenderNeverRunsUnderTheEnd();
+
+private:
+    // SIGTERM; the program ends within the bound, normally and with 0, and no process that it had
+    // started is left. Unless its end is held (whileEnding), every job it had running ended too:
+    // nothing was left to the process's end.
+    void endsCleanly(HostProgram &program, const std::function<void()> &whileEnding = {});
+    void mailTo(HostProgram &program, quint16 port);
+};
+
+void TestShutdown::init()
+{
+    if (!HostProgram::hasTools())
+        QSKIP("needs Xvfb and xdotool (scripts/install-deps)");
+}
+
+void TestShutdown::endsCleanly(HostProgram &program, const std::function<void()> &whileEnding)
+{
+    const QList<int> children = program.descendants();
+    const qint64 ms = program.terminate(endBoundMs, whileEnding);
+    const QByteArray log = program.log();
+    // The end of the log, should a check fail.
+    const auto lastLines = [&log] {
+        const QList<QByteArray> lines = log.split('\n');
+        qWarning("%s", lines.mid(qMax(0, lines.size() - 30)).join('\n').constData());
+    };
+    if (ms < 0)
+        lastLines();
+    QVERIFY2(ms >= 0, "the program was still running");
+    qInfo("%s: the program ended %lld ms after SIGTERM", QTest::currentTestFunction(), ms);
+    if (program.process().exitStatus() != QProcess::NormalExit)
+        lastLines();
+    QVERIFY2(program.process().exitStatus() == QProcess::NormalExit,
+             qPrintable(QStringLiteral("the program crashed (signal %1)").arg(program.process().exitCode())));
+    QCOMPARE(program.process().exitCode(), 0);
+    QVERIFY(log.contains("[Signal] Received signal 15 - initiating graceful shutdown"));
+    QVERIFY(log.contains("[Cleanup] Application exiting with code 0"));
+    if (!whileEnding)
+        QVERIFY2(!log.contains("[Cleanup] Still running"),
+                 log.mid(log.indexOf("[Cleanup] Still running")).constData());
+    for (const int pid : children) {
+        // Gone, or a zombie that nobody has reaped yet.
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (stat.open(QIODevice::ReadOnly)) {
+            const QByteArray text = stat.readAll();
+            QVERIFY2(text.mid(text.lastIndexOf(')') + 2, 1) == "Z", text.constData());
+        }
+    }
+}
+
+void TestShutdown::mailTo(HostProgram &program, quint16 port)
+{
+    program.setDeployment(QStringLiteral("mail/host"), QStringLiteral("127.0.0.1"));
+    program.setDeployment(QStringLiteral("mail/port"), port);
+    program.setDeployment(QStringLiteral("mail/tls"), false);
+    program.setDeployment(QStringLiteral("mail/allow_plain_auth"), true);
+    program.setConfig(QStringLiteral("video_export/enabled"), true);
+    program.setConfig(QStringLiteral("video_export/email"), QStringLiteral("clinic@example.org"));
+}
+
+void TestShutdown::stalledUploadEndsAtOnce()
+{
+    // The server takes the whole upload and never answers; the upload's time-out is 92 s.
+    ScreeningServer server({ QStringLiteral("200 stall") });
+    QVERIFY(server.isValid());
+    HostProgram program;
+    QVERIFY(program.isValid());
+    program.setDeployment(QStringLiteral("screening/port"), server.port);
+    QVERIFY(program.start());
+    QVERIFY2(program.screenUntilUpload(), program.log().right(4000).constData());
+    QVERIFY(QTest::qWaitFor([&] { return server.savedCount() == 1; }, 60000));
+    endsCleanly(program);
+}
+
+void TestShutdown::stalledMailEndsAtOnce()
+{
+    ScreeningServer server;
+    QVERIFY(server.isValid());
+    SilentServer mail;
+    QVERIFY(mail.listen(QHostAddress::LocalHost));
+    HostProgram program;
+    QVERIFY(program.isValid());
+    program.setDeployment(QStringLiteral("screening/port"), server.port);
+    mailTo(program, mail.serverPort());
+    QVERIFY(program.start());
+    QVERIFY2(program.screenUntilUpload(), program.log().right(4000).constData());
+    // The automatic result mail waits for the server's greeting.
+    QVERIFY2(QTest::qWaitFor([&] { return !mail.held.isEmpty(); }, 60000),
+             program.log().right(4000).constData());
+    endsCleanly(program);
+}
+
+void TestShutdown::stalledCloudPrintEndsAtOnce()
+{
+    ScreeningServer server;
+    QVERIFY(server.isValid());
+    SilentServer printer;
+    QVERIFY(printer.listen(QHostAddress::LocalHost));
+    HostProgram program;
+    QVERIFY(program.isValid());
+    program.setDeployment(QStringLiteral("screening/port"), server.port);
+    program.setDeployment(QStringLiteral("cloud_printer/url"),
+                          QStringLiteral("http://127.0.0.1:%1/apisc/sendMsg").arg(printer.serverPort()));
+    program.setConfig(QStringLiteral("printer/type"), QStringLiteral("WiFi"));
+    program.setConfig(QStringLiteral("printer/wifi_id"), QStringLiteral("Printer42"));
+    QVERIFY(program.start());
+    QVERIFY2(program.screenUntilUpload(), program.log().right(4000).constData());
+    QVERIFY(program.waitForLog("Navigated to PageID: 111", 60000));
+    // The result page's print button: the print request waits for the printing service's answer.
+    const QPoint print = HostProgram::buttonCentre(PageID::Result, "buttonPrintResult");
+    QVERIFY(program.pressUntil(print, "[WiFiPrinter] Sending print request", 60000));
+    QVERIFY(QTest::qWaitFor([&] { return !printer.held.isEmpty(); }, 60000));
+    endsCleanly(program);
+}
+
+void TestShutdown::stalledDownloadEndsAtOnce()
+{
+    // A package that comes at 4 KB a second: its download runs for minutes.
+    UpdateServer server;
+    QVERIFY(server.isValid());
+    UpdateServer::Package big;
+    QByteArray payload(2 * 1024 * 1024, '\0');
+    for (int i = 0; i < payload.size(); ++i)
+        payload[i] = char((qint64(i) * 7919) % 251);
+    big.files = { { "upgrade.sh", "exit 0\n" }, { "payload", payload } };
+    const QString md5 = server.addPackage(QStringLiteral("tessaview-1.0.8.tar"), big);
+    QVERIFY(!md5.isEmpty());
+    QVERIFY(server.writeVersionFile(QStringLiteral("1.0.8;tessaview-1.0.8.tar;%1;%2\n")
+                                        .arg(server.fileSize(QStringLiteral("tessaview-1.0.8.tar")))
+                                        .arg(md5)
+                                        .toUtf8()));
+    QVERIFY(server.setPackageRate(4 * 1024));
+    HostProgram program;
+    QVERIFY(program.isValid());
+    program.setDeployment(QStringLiteral("update/base_url"), server.baseUrl());
+    QVERIFY(program.start());
+
+    QVERIFY(program.pressUntil(HostProgram::buttonCentre(PageID::InfoInput, "buttonSetup"),
+                               "Navigated to PageID: 100", 60000));
+    QVERIFY(program.pressUntil(HostProgram::buttonCentre(PageID::Setup, "buttonUpdate"),
+                               "[OTA] Check update button clicked", 60000));
+    // "Update now?": Yes.
+    QVERIFY(program.waitForLog("[OTA] Update check completed, hasUpdate: true", 60000));
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            const int from = program.log().size();
+            return program.pressLeftBoxButton(10000)
+                && program.waitForLog("[OTA] User confirmed upgrade", 5000, from);
+        },
+        60000));
+    const QString partial = program.root().path(QStringLiteral("/tmp/ota/tessaview-1.0.8.tar"));
+    QVERIFY(QTest::qWaitFor([&] { return QFileInfo(partial).size() > 0; }, 60000));
+    endsCleanly(program);
+    if (QTest::currentTestFailed())
+        return;
+    // The partial package went with the program.
+    QVERIFY(!QFile::exists(partial));
+}
+
+void TestShutdown::reportRenderNeverRunsUnderTheEnd()
+{
+    HeldAnswerServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    SilentServer mail;
+    QVERIFY(mail.listen(QHostAddress::LocalHost));
+    HostProgram program;
+    QVERIFY(program.isValid());
+    program.setDeployment(QStringLiteral("screening/port"), server.serverPort());
+    mailTo(program, mail.serverPort());
+    QVERIFY(program.start());
+    QVERIFY2(program.screenUntilUpload(), program.log().right(4000).constData());
+    const QString screenshot
+        = program.logLineAfter("[Camera] Captured screenshot for PDF:").remove(QLatin1Char('"'));
+    QVERIFY2(QFile::exists(screenshot), qPrintable(screenshot));
+    QVERIFY(QTest::qWaitFor([&] { return server.uploadRead(); }, 60000));
+
+    // The report's picture becomes a pipe that gives nothing until the test writes to it: the
+    // automatic mail's render stops there, inside the picture's decoding, where no request to
+    // stop reaches it.
+    QByteArray jpeg;
+    {
+        QImage picture(64, 48, QImage::Format_RGB32);
+        picture.fill(Qt::darkCyan);
+        QBuffer buffer(&jpeg);
+        QVERIFY(buffer.open(QIODevice::WriteOnly));
+        QVERIFY(picture.save(&buffer, "JPEG"));
+    }
+    QVERIFY(QFile::remove(screenshot));
+    QCOMPARE(::mkfifo(QFile::encodeName(screenshot).constData(), 0600), 0);
+    server.release();
+    int pipe = -1;
+    QVERIFY2(QTest::qWaitFor(
+                 [&] {
+                     // Opens once the render has opened the other end.
+                     pipe = ::open(QFile::encodeName(screenshot).constData(),
+                                   O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                     return pipe >= 0;
+                 },
+                 60000),
+             program.log().right(4000).constData());
+    QVERIFY(program.waitForLog("[EmailSender] Generating PDF report", 30000));
+
+    // The program ends while the render waits. Should the window system go (the application
+    // object destroyed) with the program still there, the render is let go at that point: had
+    // the end left the mail thread running, it would now render under the destructors.
+    bool released = false;
+    endsCleanly(program, [&] {
+        const QStringList threads = program.threadNames();
+        if (released || threads.contains(QStringLiteral("QXcbEventQueue")) || !program.isRunning())
+            return;
+        released = true;
+        [[maybe_unused]] const ssize_t n = ::write(pipe, jpeg.constData(), size_t(jpeg.size()));
+        ::close(pipe);
+        pipe = -1;
+    });
+    if (pipe >= 0)
+        ::close(pipe);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(!released);
+    // Held where no request to stop reaches it, the mail thread was left to the end of the process.
+    QVERIFY(program.log().contains("[Cleanup] Still running: mail thread - ending without clean-up"));
+    // The mail never went.
+    QVERIFY(mail.held.isEmpty());
+}
+
+QTEST_MAIN(TestShutdown)
+#include "tst_shutdown.moc"
