@@ -97,10 +97,10 @@ public:
         press(objectName);
     }
 
-    // Watches for the next modal dialog other than the one open now; inside it, runs before(dialog),
-    // takes the picture and closes the dialog with after(dialog).
+    // Watches for the next modal dialog other than the one open now (with boxOnly, the next message
+    // box); inside it, runs before(dialog), takes the picture and closes the dialog with after(dialog).
     void expect(const QString &name, const std::function<void(QWidget *)> &before,
-                const std::function<void(QWidget *)> &after)
+                const std::function<void(QWidget *)> &after, bool boxOnly = false)
     {
         QPointer<QWidget> outer = QApplication::activeModalWidget();
         auto *poll = new QTimer;
@@ -108,7 +108,8 @@ public:
         QObject::connect(poll, &QTimer::timeout, [=] {
             QWidget *dialog = QApplication::activeModalWidget();
             *waited += 20;
-            if (dialog && dialog != outer && dialog->isVisible()) {
+            if (dialog && dialog != outer && dialog->isVisible()
+                && (!boxOnly || qobject_cast<MsgDialog *>(dialog))) {
                 poll->stop();
                 poll->deleteLater();
                 if (before)
@@ -1093,10 +1094,9 @@ void walkUpdate(Walk &walk, MainDialog *window)
     });
     walk.press(QStringLiteral("buttonUpdate"));
     walk.waitFor([window] {
-        auto *progress = window->findChild<UploadDlg *>();
-        return progress && progress->isVisible();
+        UploadDlg *progress = MainDialogTestAccess::uploadDlg(window);
+        return progress && progress->isVisible() && QApplication::activeModalWidget() == progress;
     });
-    walk.waitFor([window] { return QApplication::activeModalWidget() == window->findChild<UploadDlg *>(); });
     walk.shot(QStringLiteral("update_progress"));
     walk.expect(QStringLiteral("update_failed"), nullptr, ok);
     site.hold(false);
@@ -1132,16 +1132,18 @@ void walkUpdate(Walk &walk, MainDialog *window)
         UploadDlg *progress = MainDialogTestAccess::uploadDlg(window);
         return progress && progress->isVisible() && QApplication::activeModalWidget() == progress;
     });
-    walk.inside([&walk, &site, window](QWidget *question) {
+    walk.inside([&walk, &site, window, ok](QWidget *question) {
         site.hold(false);
         Walk::waitFor([window] {
             return MainDialogTestAccess::firmwareUpgrader(window)->state() == FirmwareUpgrader::Idle;
         });
         walk.shot(QStringLiteral("update_cancel_question_package_in"));
+        // After "Continue" the progress box is back while the package installs; then the result.
+        walk.expect(QStringLiteral("update_complete"), nullptr, ok, true);
         Walk::clickIn(question, QStringLiteral("buttonRight1"));
     });
+    // The touch is taken from the event loop.
     QTest::mouseClick(MainDialogTestAccess::uploadDlg(window), Qt::LeftButton);
-    walk.expect(QStringLiteral("update_complete"), nullptr, ok);
     shotsDone(3);
 }
 
