@@ -12,7 +12,6 @@
 #include "settingstables.h"
 #include "systemmanager.h"
 #include "ui_maindialog.h"
-#include "uploaddlg.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -38,6 +37,7 @@ MainDialog::MainDialog(QWidget *parent)
     , config(this, QStringLiteral("config.ini"))
     , navigator(new PageNavigator(ui))
     , wifiManager(QStringLiteral("wlan0"))
+    , outcomeBoxes([this](const QString &title, const QString &text) { windowBox(title, text); })
 {
     // The catalogue goes in before any widget exists, so the form comes up in its language.
     if (LanguageSwitch *language = languageSwitch())
@@ -131,6 +131,8 @@ bool MainDialog::event(QEvent *event)
 
 MainDialog::~MainDialog()
 {
+    logUnsentAutoMails();
+
     // From here on the form goes away: no event may reach the filter any more.
     if (QCoreApplication *app = QCoreApplication::instance())
         app->removeEventFilter(this);
@@ -186,33 +188,6 @@ void MainDialog::endJob()
         return;
     }
     --runningJobCount;
-}
-
-void MainDialog::ensureUploadDlg()
-{
-    if (uploadDlg)
-        return;
-    uploadDlg = new UploadDlg(this);
-    qCDebug(lcMainWindow) << "[MainDialog] UploadDlg created";
-    connect(uploadDlg, &UploadDlg::cancelRequested, this, &MainDialog::onUploadDlgCancelRequested,
-            Qt::UniqueConnection);
-}
-
-void MainDialog::onUploadDlgCancelRequested()
-{
-    if (!uploadDlg)
-        return;
-    // The job the dialog shows asks its own question.
-    if (uploadDlg->type == UploadDlg::PrintTestPage || uploadDlg->type == UploadDlg::PrintResult) {
-        printerPage->onProgressCancelRequested();
-        return;
-    }
-    if (uploadDlg->type == UploadDlg::VersionDownload) {
-        onUpdateCancelRequested();
-        return;
-    }
-    if (!screeningPage->isConfirmingCancel())
-        screeningPage->confirmUploadCancel();
 }
 
 void MainDialog::connectPageButtons()

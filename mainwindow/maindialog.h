@@ -1,6 +1,7 @@
 #pragma once
 
 #include "appconfig.h"
+#include "boxqueue.h"
 #include "firmwareupgrader.h"
 #include "infoinputcheck.h"
 #include "pageid.h"
@@ -24,6 +25,7 @@ class MsgDialog;
 class QDate;
 class PageNavigator;
 class PrinterPage;
+class ProgressJob;
 class QKeyEvent;
 class ScreeningPage;
 class SensorManager;
@@ -70,7 +72,7 @@ public:
 
     // True while an update downloads or installs: its modal progress dialog is up, and no
     // screening, print or mail may start.
-    bool isUpdateRunning() const { return updateJobRunning; }
+    bool isUpdateRunning() const;
 
     PageID currentPage() const;
 
@@ -106,8 +108,6 @@ private:
     void applyRuntimeTexts();
     void wireLaterPages();
     void applyMachineIdTexts();
-    // The one progress dialog of uploads, printing and the update, created on first use.
-    void ensureUploadDlg();
 
     // ---- page preparation, info-input page, page buttons (maindialog_pages.cpp) ----
     void onPageButtonClicked(QPushButton *button, PageID page);
@@ -179,7 +179,6 @@ private:
     // Stores a printer ID typed on the keypad (Bluetooth or cloud, by the printer type).
     void applyTypedPrinterId(const QString &id);
     void startBtPrintResult();
-    void onUploadDlgCancelRequested();
     void teardownBluetoothPrinter();
 
     // ---- Wi-Fi page and link status (maindialog_wifi.cpp) ----
@@ -209,8 +208,8 @@ private:
     void onCheckUpdateClicked();
     void showUpdateCheckingBox();
     void endUpdateCheck();
-    void showUpdateBox(const QString &text);
-    void closeUpdateProgress();
+    void startUpdateJob();
+    void closeUpdateProgress(bool success);
     void onUpdateCheckCompleted(bool hasUpdate, const QString &newVersion, const FirmwareVersion &firmware);
     void onDownloadProgress(qint64 bytesReceived, qint64 bytesTotal, int percentage);
     void onUpgradeCompleted(bool success);
@@ -222,13 +221,15 @@ private:
 
     // ---- e-mail actions (maindialog_mail.cpp) ----
     void setupMail();
-    void mailBox(const QString &title, const QString &text);
+    // A box with one button over the window (the mail's and the update's boxes).
+    void windowBox(const QString &title, const QString &text);
     void onResultPageEmailClicked();
     void sendCurrentResultEmail(bool isAuto, const TestRecord &record);
-    void onAutoSendFinished(bool success, const QString &errorMsg, const QPointer<UploadDlg> &progress,
-                            bool isAuto);
-    void onBatchEmailFinished(int successCount, int failCount, const QStringList &failedNames,
-                              const QPointer<UploadDlg> &progress);
+    void onResultMailFinished(bool success, const QString &errorMsg, const QPointer<UploadDlg> &progress,
+                              bool isAuto, const QString &person);
+    // Sends the automatic mails whose turn it is; logs those the program ends without.
+    void sendQueuedAutoMails();
+    void logUnsentAutoMails();
 
     // Members in construction order (timers and the scrim are Qt children of the window).
     QTimer *statusTimer = nullptr;
@@ -256,10 +257,8 @@ private:
     // The dialogs behind which the scrim stands now; dialogScrimDepth is their number.
     QSet<QObject *> scrimDialogs;
 
-    // History and user-detail pages: their state and logic.
-    HistoryPage *historyPage = nullptr;
-    // The screening road from the camera page to the result page: its state and logic.
-    ScreeningPage *screeningPage = nullptr;
+    HistoryPage *historyPage = nullptr; // the history and user-detail pages
+    ScreeningPage *screeningPage = nullptr; // the screening road, camera page to result page
 
     // Clock and battery.
     bool clockSynchronized = false;
@@ -269,11 +268,7 @@ private:
     // Level whose pixmap labelBattery shows now, -1 when it must be set again.
     int shownBatteryLevel = -1;
 
-    // Sensor hub of the battery indicator and the camera page.
-    SensorManager *sensorManager = nullptr;
-
-    // Progress dialog shared by uploads, printing and the update.
-    UploadDlg *uploadDlg = nullptr;
+    SensorManager *sensorManager = nullptr; // for the battery indicator and the camera page
 
     // Software update.
     FirmwareUpgrader *firmwareUpgrader = nullptr;
@@ -282,11 +277,9 @@ private:
     int updateCheckDelayMs = 450;
     MsgDialog *updateCheckingBox = nullptr;
     QString offeredVersion;
-    bool updateJobRunning = false;
+    QPointer<ProgressJob> updateJob; // from the confirmed offer to the update's end
     // Set while a download cancelled by the user winds down: its abort is no failure to show.
     bool updateCancelling = false;
-    // The download cancel question is open.
-    bool updateQuestionOpen = false;
     // The package came while the question was open; the upgrader waits, idle, for the answer.
     bool updateInstallHeld = false;
 
@@ -294,15 +287,13 @@ private:
     BluetoothPrinterService *btPrinterService = nullptr;
     BtLinkWarmer *btLinkWarmer = nullptr;
     PrinterPage *printerPage = nullptr;
-    // The question a touch on the progress dialog brings up while the update downloads (a print
-    // and an upload ask their own).
-    MsgDialog *uploadCancelDlg = nullptr;
 
-    // E-mail: 1 while a result e-mail is in flight.
-    QAtomicInt emailSending { 0 };
-    // Automatic result e-mails waiting for the one in flight, oldest first.
+    QAtomicInt emailSending { 0 }; // 1 while a result e-mail is in flight
+    // Automatic result e-mails waiting for their turn, oldest first, and the one in flight.
     QList<TestRecord> queuedAutoMails;
-    // True while a batch e-mail is in flight.
-    bool batchEmailSending = false;
+    TestRecord autoMailInFlight;
+    bool batchEmailSending = false; // while a batch e-mail is in flight
     int autoMailDelayMs = 500;
+    // The outcome boxes of mails, prints and uploads, one at a time.
+    BoxQueue outcomeBoxes;
 };

@@ -1,8 +1,9 @@
 // E-mail actions: the current result as a PDF report with its recording (from the result page's
 // mail button, or automatically after a screening), and a batch of people's records from the
 // history page. The mail service renders the report and does the sending on its own thread.
-// Automatic mails that come while a result mail is in flight wait in queuedAutoMails and go one
-// after another, in order, each with its own record.
+// Automatic mails wait in queuedAutoMails (from the result until their turn) and go one after
+// another, in order, each with its own record; each waiting mail holds the idle power-off back, and
+// those that never went are logged when the program ends. The outcomes' boxes show one at a time.
 #include "maindialog.h"
 
 #include "emailsender.h"
@@ -59,7 +60,7 @@ void MainDialog::setupMail()
     });
 }
 
-void MainDialog::mailBox(const QString &title, const QString &text)
+void MainDialog::windowBox(const QString &title, const QString &text)
 {
     MsgDialog box(this);
     box.setMessage(title, text, QString(), tr("OK"), QString());
@@ -70,7 +71,31 @@ void MainDialog::scheduleAutoMail(const TestRecord &record)
 {
     if (!config.videoExportEnabled)
         return;
-    QTimer::singleShot(autoMailDelayMs, this, [this, record] { sendCurrentResultEmail(true, record); });
+    // The mail waits from now on, and holds the idle power-off back as the one in flight does.
+    queuedAutoMails.append(record);
+    beginJob();
+    QTimer::singleShot(autoMailDelayMs, this, &MainDialog::sendQueuedAutoMails);
+}
+
+void MainDialog::sendQueuedAutoMails()
+{
+    while (!queuedAutoMails.isEmpty() && emailSending.loadAcquire() == 0) {
+        sendCurrentResultEmail(true, queuedAutoMails.takeFirst());
+        // The send holds the power-off back from here (or was refused): the queue lets it go.
+        endJob();
+    }
+}
+
+void MainDialog::logUnsentAutoMails()
+{
+    if (!autoMailInFlight.userName.isEmpty())
+        qCWarning(lcMainWindow).noquote()
+            << "[Email] Automatic mail still being sent as the program ends:" << autoMailInFlight.userName
+            << autoMailInFlight.testTime;
+    for (const TestRecord &record : qAsConst(queuedAutoMails))
+        qCWarning(lcMainWindow).noquote()
+            << "[Email] Automatic mail not sent, the program is ending:" << record.userName
+            << record.testTime;
 }
 
 void MainDialog::onResultPageEmailClicked()
@@ -89,33 +114,34 @@ void MainDialog::sendCurrentResultEmail(bool isAuto, const TestRecord &givenReco
                 record = result->record();
         }
         queuedAutoMails.append(record);
+        beginJob();
         qCDebug(lcMainWindow) << "[Email] Auto-send queued behind the email being sent; waiting:"
                               << queuedAutoMails.size();
         return;
     }
     if (!emailSending.testAndSetOrdered(0, 1)) {
         qCDebug(lcMainWindow) << "[Email] Already sending, ignoring duplicate request";
-        mailBox(tr("Info"), tr("Email is being sent, please wait"));
+        windowBox(tr("Info"), tr("Email is being sent, please wait"));
         return;
     }
     if (!config.videoExportEnabled) {
         emailSending.storeRelease(0);
         if (!isAuto)
-            mailBox(tr("Info"), tr("Email sending feature is not enabled, please enable it in settings"));
+            windowBox(tr("Info"), tr("Email sending feature is not enabled, please enable it in settings"));
         return;
     }
     const QString recipient = config.videoExportEmail.trimmed();
     if (recipient.isEmpty()) {
         emailSending.storeRelease(0);
         if (!isAuto)
-            mailBox(tr("Info"), tr("Recipient email address is not set, please configure it in settings"));
+            windowBox(tr("Info"), tr("Recipient email address is not set, please configure it in settings"));
         return;
     }
     if (!isValidEmail(recipient)) {
         emailSending.storeRelease(0);
         qCWarning(lcMainWindow) << "[Email] Invalid email format:" << recipient;
         if (!isAuto)
-            mailBox(tr("Invalid Email"), tr("Please enter a valid email address in settings"));
+            windowBox(tr("Invalid Email"), tr("Please enter a valid email address in settings"));
         return;
     }
     TestRecord record;
@@ -139,26 +165,29 @@ void MainDialog::sendCurrentResultEmail(bool isAuto, const TestRecord &givenReco
 
     EmailSender *sender = EmailSender::instance();
     disconnect(sender, &EmailSender::sendFinished, this, nullptr);
+    const QString person = QStringLiteral("%1 (%2)").arg(record.userName, record.testTime);
     connect(sender, &EmailSender::sendFinished, this,
-            [this, progress, sender, isAuto](bool success, const QString &errorMsg) {
+            [this, progress, sender, isAuto, person](bool success, const QString &errorMsg) {
                 disconnect(sender, &EmailSender::sendFinished, this, nullptr);
-                onAutoSendFinished(success, errorMsg, progress, isAuto);
+                onResultMailFinished(success, errorMsg, progress, isAuto, person);
             });
+    if (isAuto)
+        autoMailInFlight = record;
     beginJob();
     // The report is rendered on the mail thread: the GUI thread only hands the record over.
     sender->sendReportMail(record, recipient);
     qCDebug(lcMainWindow) << "[Email] PDF + Video email send request submitted to EmailSender";
 }
 
-void MainDialog::onAutoSendFinished(bool success, const QString &errorMsg,
-                                    const QPointer<UploadDlg> &progress, bool isAuto)
+void MainDialog::onResultMailFinished(bool success, const QString &errorMsg,
+                                      const QPointer<UploadDlg> &progress, bool isAuto, const QString &person)
 {
     emailSending.storeRelease(0);
+    autoMailInFlight = TestRecord();
     closeMailProgress(progress);
     // The next waiting automatic mail starts before this outcome's box waits for the operator, and
     // before this job ends, so that the idle power-off stays held back between them.
-    while (!queuedAutoMails.isEmpty() && emailSending.loadAcquire() == 0)
-        sendCurrentResultEmail(true, queuedAutoMails.takeFirst());
+    sendQueuedAutoMails();
     endJob();
     if (isAuto) {
         if (success) {
@@ -168,10 +197,12 @@ void MainDialog::onAutoSendFinished(bool success, const QString &errorMsg,
         // A mail that finally failed is told as any failed mail is.
         qCWarning(lcMainWindow) << "[Email] Auto-send failed:" << errorMsg;
     }
+    // One box at a time: failures that come while one shows wait, and are told together.
     if (success)
-        mailBox(tr("Success"), tr("Test results have been sent to your email"));
+        outcomeBoxes.tell(tr("Success"), tr("Test results have been sent to your email"));
     else
-        mailBox(tr("Failed"), tr("Email sending failed: %1").arg(errorMsg));
+        outcomeBoxes.tell(tr("Failed"), tr("Email sending failed: %1").arg(errorMsg),
+                          QStringLiteral("%1: %2").arg(person, errorMsg), tr("Emails not sent:\n%1"));
 }
 
 void MainDialog::onHistoryBatchEmailClicked()
@@ -180,7 +211,7 @@ void MainDialog::onHistoryBatchEmailClicked()
     // One batch at a time: its progress window and its outcome belong to it alone.
     if (batchEmailSending) {
         qCDebug(lcMainWindow) << "[Email] Batch mail already sending, ignoring request";
-        mailBox(tr("Info"), tr("Email is being sent, please wait"));
+        windowBox(tr("Info"), tr("Email is being sent, please wait"));
         return;
     }
     QList<TestRecord> records;
@@ -199,10 +230,10 @@ void MainDialog::onHistoryBatchEmailClicked()
             records.append(list);
     }
     if (records.isEmpty()) {
-        mailBox(tr("Info"),
-                missing.isEmpty() ? tr("Please select records to send")
-                                  : tr("No test records found for the following users:\n%1")
-                                        .arg(missing.join(QLatin1Char('\n'))));
+        windowBox(tr("Info"),
+                  missing.isEmpty() ? tr("Please select records to send")
+                                    : tr("No test records found for the following users:\n%1")
+                                          .arg(missing.join(QLatin1Char('\n'))));
         return;
     }
     qCDebug(lcMainWindow) << "[Email] Aggregated" << records.size() << "records from" << seen.size()
@@ -221,13 +252,13 @@ void MainDialog::onHistoryBatchEmailClicked()
         address = dialog.email;
     }
     if (address.isEmpty()) {
-        mailBox(tr("Error"), tr("Please enter recipient email address"));
+        windowBox(tr("Error"), tr("Please enter recipient email address"));
         return;
     }
     // The typed address goes into the mail's envelope and header: nothing malformed is sent.
     if (!isValidEmail(address)) {
         qCWarning(lcMainWindow) << "[Email] Invalid email format:" << address;
-        mailBox(tr("Invalid Email"), tr("Please enter a valid email address"));
+        windowBox(tr("Invalid Email"), tr("Please enter a valid email address"));
         return;
     }
 
@@ -238,26 +269,20 @@ void MainDialog::onHistoryBatchEmailClicked()
     connect(sender, &EmailSender::batchFinished, this,
             [this, progress, sender](int successCount, int failCount, const QStringList &failedNames) {
                 disconnect(sender, &EmailSender::batchFinished, this, nullptr);
-                onBatchEmailFinished(successCount, failCount, failedNames, progress);
+                batchEmailSending = false;
+                endJob();
+                closeMailProgress(progress);
+                if (failCount != 0)
+                    outcomeBoxes.tell(tr("Partial failure"),
+                                      tr("Sent %1 records successfully, %2 failed\nFailed records: %3")
+                                          .arg(successCount)
+                                          .arg(failCount)
+                                          .arg(failedNames.join(QStringLiteral(", "))));
+                else
+                    outcomeBoxes.tell(tr("Success"), tr("Successfully sent %1 records").arg(successCount));
             });
     batchEmailSending = true;
     beginJob();
     sender->sendBatchMails(records, address);
     qCDebug(lcMainWindow) << "[Email] Batch email send request submitted to EmailSender";
-}
-
-void MainDialog::onBatchEmailFinished(int successCount, int failCount, const QStringList &failedNames,
-                                      const QPointer<UploadDlg> &progress)
-{
-    batchEmailSending = false;
-    endJob();
-    closeMailProgress(progress);
-    if (failCount != 0)
-        mailBox(tr("Partial failure"),
-                tr("Sent %1 records successfully, %2 failed\nFailed records: %3")
-                    .arg(successCount)
-                    .arg(failCount)
-                    .arg(failedNames.join(QStringLiteral(", "))));
-    else
-        mailBox(tr("Success"), tr("Successfully sent %1 records").arg(successCount));
 }

@@ -9,7 +9,6 @@
 #include "printerpage.h"
 #include "screeningpage.h"
 #include "ui_maindialog.h"
-#include "uploaddlg.h"
 
 #include <QDebug>
 
@@ -23,10 +22,7 @@ void MainDialog::setupBluetoothPrinter()
     PrinterPage::Services services;
     services.bluetooth = btPrinterService;
     services.warmer = btLinkWarmer;
-    services.progressDialog = [this] {
-        ensureUploadDlg();
-        return uploadDlg;
-    };
+    services.outcomeBoxes = &outcomeBoxes;
     printerPage = new PrinterPage(ui, config, navigator, services, this, this);
     connect(printerPage, &PrinterPage::printStarted, this, &MainDialog::beginJob);
     connect(printerPage, &PrinterPage::printEnded, this, &MainDialog::endJob);

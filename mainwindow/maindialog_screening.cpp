@@ -6,7 +6,6 @@
 #include "screeningpage.h"
 #include "sensormanager.h"
 #include "ui_maindialog.h"
-#include "uploaddlg.h"
 
 #include <QDate>
 
@@ -27,10 +26,7 @@ void MainDialog::initScreeningPage()
     window.widget = this;
     window.person = [this] { return ScreeningPerson { ui->editName->text(), isMale, ui->editDate->text() }; };
     window.networkConnected = [this] { return wifiManager.isConnected(); };
-    window.progressDialog = [this] {
-        ensureUploadDlg();
-        return uploadDlg;
-    };
+    window.outcomeBoxes = &outcomeBoxes;
     screeningPage = new ScreeningPage(ui, config, navigator, window, this);
     connect(screeningPage, &ScreeningPage::uploadJobStarted, this, &MainDialog::beginJob);
     connect(screeningPage, &ScreeningPage::uploadJobEnded, this, &MainDialog::endJob);

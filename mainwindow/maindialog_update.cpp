@@ -8,6 +8,7 @@
 #include "firmwareupgrader.h"
 #include "mainwindowlog.h"
 #include "msgdialog.h"
+#include "progressjob.h"
 #include "serverurls.h"
 #include "uploaddlg.h"
 
@@ -51,6 +52,11 @@ void MainDialog::setupFirmwareUpgrader()
             connect(button, &QPushButton::clicked, this, &MainDialog::onCheckUpdateClicked);
         });
     }
+}
+
+bool MainDialog::isUpdateRunning() const
+{
+    return updateJob && updateJob->isRunning();
 }
 
 void MainDialog::onCheckUpdateClicked()
@@ -99,13 +105,6 @@ void MainDialog::endUpdateCheck()
     updateCheckInProgress = false;
 }
 
-void MainDialog::showUpdateBox(const QString &text)
-{
-    MsgDialog box(this);
-    box.setMessage(tr("System Update"), text, QString(), tr("OK"), QString());
-    box.exec();
-}
-
 void MainDialog::onUpdateCheckCompleted(bool hasUpdate, const QString &newVersion, const FirmwareVersion &)
 {
     qCDebug(lcMainWindow) << "[OTA] Update check completed, hasUpdate:" << hasUpdate
@@ -113,7 +112,7 @@ void MainDialog::onUpdateCheckCompleted(bool hasUpdate, const QString &newVersio
     endUpdateCheck();
 
     if (!hasUpdate) {
-        showUpdateBox(tr("Current version is up to date"));
+        windowBox(tr("System Update"), tr("Current version is up to date"));
         return;
     }
 
@@ -128,54 +127,46 @@ void MainDialog::onUpdateCheckCompleted(bool hasUpdate, const QString &newVersio
     }
 
     qCDebug(lcMainWindow) << "[OTA] User confirmed upgrade to" << newVersion;
-    // Modal while it runs: nothing else (screening, printing, mail) can be started meanwhile.
-    ensureUploadDlg();
-    uploadDlg->type = UploadDlg::VersionDownload;
-    uploadDlg->setModal(true);
-    if (isVisible()) {
-        uploadDlg->move(x() + (width() - uploadDlg->width()) / 2, y() + (height() - uploadDlg->height()) / 2);
-    }
-    uploadDlg->show();
-    uploadDlg->raise();
-    uploadDlg->activateWindow();
-    QCoreApplication::processEvents();
-
-    // The idle power-off waits until the update has ended.
-    updateJobRunning = true;
-    beginJob();
+    startUpdateJob();
     firmwareUpgrader->startUpgrade();
+}
+
+void MainDialog::startUpdateJob()
+{
+    // Modal while it runs: nothing else (screening, printing, mail) can be started meanwhile. The
+    // idle power-off waits until the update has ended.
+    updateJob = new ProgressJob(UploadDlg::VersionDownload, this, this);
+    connect(updateJob, &ProgressJob::cancelRequested, this, &MainDialog::onUpdateCancelRequested);
+    connect(updateJob, &ProgressJob::ended, this, &MainDialog::endJob);
+    beginJob();
+    updateJob->start();
+    QCoreApplication::processEvents();
 }
 
 void MainDialog::onDownloadProgress(qint64 bytesReceived, qint64 bytesTotal, int percentage)
 {
-    if (!uploadDlg || !uploadDlg->isOpen())
+    if (!updateJob || !updateJob->box() || !updateJob->box()->isOpen())
         return;
     qCDebug(lcMainWindow) << "[OTA] Download progress:" << percentage << "%"
                           << "(" << bytesReceived / 1024 << "/" << bytesTotal / 1024 << "KB)";
 }
 
-void MainDialog::closeUpdateProgress()
+void MainDialog::closeUpdateProgress(bool success)
 {
-    if (uploadDlg && uploadDlg->isOpen())
-        uploadDlg->close();
-    // A cancel question still open has nothing left to cancel.
-    if (updateJobRunning && uploadCancelDlg && uploadCancelDlg->isVisible())
-        uploadCancelDlg->reject();
-    if (updateJobRunning) {
-        updateJobRunning = false;
-        endJob();
-    }
+    // Its box and a cancel question still open go: there is nothing left to cancel.
+    if (updateJob)
+        updateJob->finish(success);
 }
 
 void MainDialog::onUpgradeCompleted(bool success)
 {
     qCDebug(lcMainWindow) << "[OTA] Upgrade completed, success:" << success;
-    closeUpdateProgress();
+    closeUpdateProgress(success);
     if (!success) {
-        showUpdateBox(tr("Update failed, please try again later"));
+        windowBox(tr("System Update"), tr("Update failed, please try again later"));
         return;
     }
-    showUpdateBox(tr("Update complete, restarting..."));
+    windowBox(tr("System Update"), tr("Update complete, restarting..."));
     qCDebug(lcMainWindow) << "[OTA] Upgrade successful, application will exit for restart";
 }
 
@@ -188,15 +179,16 @@ void MainDialog::onUpgradeError(FirmwareUpgrader::ErrorCode code, const QString 
     }
     qCWarning(lcMainWindow) << "[OTA] Upgrade error:" << FirmwareUpgrader::errorCodeName(code) << message;
     endUpdateCheck();
-    closeUpdateProgress();
+    closeUpdateProgress(false);
     // The updater's own message goes only to the log.
-    showUpdateBox(code == FirmwareUpgrader::NetworkError ? tr("Network error")
-                                                         : tr("Update failed, please try again later"));
+    windowBox(tr("System Update"),
+              code == FirmwareUpgrader::NetworkError ? tr("Network error")
+                                                     : tr("Update failed, please try again later"));
 }
 
 void MainDialog::onUpdateDownloadCompleted(bool success)
 {
-    if (!success || !updateQuestionOpen)
+    if (!success || !updateJob || !updateJob->isAsking())
         return;
     // Nothing is installed while the operator is asked whether to cancel: the upgrader stops before
     // unpacking, the verified package stays in its folder, and "Continue" starts it again from there.
@@ -213,28 +205,15 @@ void MainDialog::onUpdateCancelRequested()
         qCDebug(lcMainWindow) << "[OTA] Cancel requested while installing, ignored";
         return;
     }
-    if (uploadCancelDlg && uploadCancelDlg->isVisible())
-        return;
     qCDebug(lcMainWindow) << "[OTA] Download cancel requested by user";
-    if (!uploadCancelDlg)
-        uploadCancelDlg = new MsgDialog(this);
-    uploadCancelDlg->setMessage(tr("Cancel Download?"), QString(), tr("Confirm"), QString(), tr("Continue"));
-    uploadCancelDlg->clickedButton = -1;
-    // The question stands alone: the larger progress box would show around it.
-    uploadDlg->setAside(true);
-    updateQuestionOpen = true;
-    uploadCancelDlg->raise();
-    uploadCancelDlg->activateWindow();
-    const QPointer<MainDialog> alive(this);
-    const int r = uploadCancelDlg->exec();
-    // The window may have gone while the question showed (the program ending).
-    if (!alive)
+    switch (updateJob->ask(tr("Cancel Download?"), QString(), tr("Confirm"), tr("Continue"))) {
+    case ProgressJob::Answer::None:
+        // No answer (the program is ending): the download is neither cancelled nor continued, and a
+        // package that came meanwhile is not installed. The window may be gone.
+    case ProgressJob::Answer::Ended:
+        // An update that failed meanwhile has closed the question and shown why.
         return;
-    updateQuestionOpen = false;
-    // An update that failed meanwhile has closed the question and shown why.
-    if (!updateJobRunning)
-        return;
-    if (r == 1 && uploadCancelDlg->clickedButton == 0) {
+    case ProgressJob::Answer::Cancel:
         qCDebug(lcMainWindow) << "[OTA] User cancelled the download";
         if (!updateInstallHeld) {
             updateCancelling = true;
@@ -242,14 +221,15 @@ void MainDialog::onUpdateCancelRequested()
             updateCancelling = false;
         }
         updateInstallHeld = false;
-        closeUpdateProgress();
-        showUpdateBox(tr("Download cancelled"));
+        closeUpdateProgress(false);
+        windowBox(tr("System Update"), tr("Download cancelled"));
         return;
-    }
-    uploadDlg->setAside(false);
-    if (updateInstallHeld) {
-        updateInstallHeld = false;
-        qCDebug(lcMainWindow) << "[OTA] Installing the package that came while the question was open";
-        firmwareUpgrader->startUpgrade();
+    case ProgressJob::Answer::Continue:
+        if (updateInstallHeld) {
+            updateInstallHeld = false;
+            qCDebug(lcMainWindow) << "[OTA] Installing the package that came while the question was open";
+            firmwareUpgrader->startUpgrade();
+        }
+        return;
     }
 }

@@ -2,6 +2,7 @@
 
 #include "appconfig.h"
 #include "bluetoothprinterservice.h"
+#include "boxqueue.h"
 #include "btlinkwarmer.h"
 #include "btlistdlg.h"
 #include "btprintermanager.h"
@@ -11,6 +12,7 @@
 #include "msgdialog.h"
 #include "pagenavigator.h"
 #include "printerlinkpolicy.h"
+#include "progressjob.h"
 #include "qutils.h"
 #include "screeningresult.h"
 #include "systemmanager.h"
@@ -21,7 +23,6 @@
 
 #include <QDebug>
 #include <QMutexLocker>
-#include <QPointer>
 
 namespace {
 
@@ -343,7 +344,7 @@ void PrinterPage::onBluetoothBindFinished(bool success, const QString &mac, int,
         if (ui->editPrinterID->text() != mac)
             ui->editPrinterID->setText(mac);
     } else {
-        showMessage(tr("Error"), message.isEmpty() ? tr("Bluetooth printer binding failed") : message);
+        showOutcome(tr("Error"), message.isEmpty() ? tr("Bluetooth printer binding failed") : message);
         startBtPrinterScan();
     }
     autoBindPending = false;
@@ -359,7 +360,7 @@ void PrinterPage::onBluetoothError(const QString &message)
             setPrinterStatus(tr("Scan failed, please retry"), true);
         return;
     }
-    showMessage(tr("Error"), message);
+    showOutcome(tr("Error"), message);
 }
 
 void PrinterPage::onPrintTestPageClicked()
@@ -390,7 +391,7 @@ void PrinterPage::printBtTestPage()
     }
     if (!services.bluetooth)
         return;
-    showPrintProgress(UploadDlg::PrintTestPage);
+    btPrintJobs.append(startPrintJob(UploadDlg::PrintTestPage));
     services.bluetooth->printTestPage();
 }
 
@@ -404,11 +405,9 @@ void PrinterPage::printWifiTestPage()
         showMessage(tr("Error"), tr("Invalid device ID (6-20 alphanumeric characters)"));
         return;
     }
-    showPrintProgress(UploadDlg::PrintTestPage);
-    connect(WiFiPrinterService::instance(), &WiFiPrinterService::printFinished, this,
-            &PrinterPage::onWiFiPrintFinished, Qt::UniqueConnection);
-    qCDebug(lcMainWindow).noquote() << "[WiFi] Starting test page print to device:" << config.wifiId;
-    WiFiPrinterService::instance()->printTestPage(config.wifiId);
+    const QString id = config.wifiId;
+    qCDebug(lcMainWindow).noquote() << "[WiFi] Starting test page print to device:" << id;
+    sendCloudPrint(UploadDlg::PrintTestPage, [id](WiFiPrinterService *cloud) { cloud->printTestPage(id); });
 }
 
 void PrinterPage::printResult(const ScreeningResult *result)
@@ -433,7 +432,7 @@ void PrinterPage::printBtResult(const ScreeningResult *result)
         showMessage(tr("Error"), tr("No screening result available for printing"));
         return;
     }
-    showPrintProgress(UploadDlg::PrintResult);
+    btPrintJobs.append(startPrintJob(UploadDlg::PrintResult));
     services.bluetooth->printScreeningResult(receiptOf(*result));
 }
 
@@ -451,113 +450,84 @@ void PrinterPage::printWifiResult(const ScreeningResult *result)
         showMessage(tr("Error"), tr("No screening result available for printing"));
         return;
     }
-    showPrintProgress(UploadDlg::PrintResult);
-    connect(WiFiPrinterService::instance(), &WiFiPrinterService::printFinished, this,
-            &PrinterPage::onWiFiPrintFinished, Qt::UniqueConnection);
-    qCDebug(lcMainWindow).noquote() << "[WiFi] Starting result print to device:" << config.wifiId;
-    WiFiPrinterService::instance()->printScreeningResult(result->record(), config.wifiId);
+    const QString id = config.wifiId;
+    const TestRecord record = result->record();
+    qCDebug(lcMainWindow).noquote() << "[WiFi] Starting result print to device:" << id;
+    sendCloudPrint(UploadDlg::PrintResult,
+                   [id, record](WiFiPrinterService *cloud) { cloud->printScreeningResult(record, id); });
 }
 
-void PrinterPage::showPrintProgress(int type)
+ProgressJob *PrinterPage::startPrintJob(int type)
 {
-    printCancelledByUser = false;
-    if (UploadDlg *progress = services.progressDialog ? services.progressDialog() : nullptr) {
-        progress->type = type;
-        progress->setModal(true);
-        progress->show();
-        progress->raise();
-        progress->activateWindow();
-    }
-    // A print holds the idle power-off back until its result has come.
+    auto *job = new ProgressJob(type, window, this);
+    connect(job, &ProgressJob::cancelRequested, this, [this, job] { askToCancelPrint(job); });
+    connect(job, &ProgressJob::ended, this, [this] {
+        --runningPrintJobs;
+        emit printEnded();
+    });
     ++runningPrintJobs;
     emit printStarted();
+    job->start();
+    return job;
 }
 
-void PrinterPage::endPrintJob()
+void PrinterPage::sendCloudPrint(int type, const std::function<void(WiFiPrinterService *)> &send)
 {
-    if (runningPrintJobs == 0)
-        return;
-    --runningPrintJobs;
-    emit printEnded();
+    ProgressJob *job = startPrintJob(type);
+    // The cloud client does not say which request an outcome answers: each print has a client of
+    // its own, which goes with its job.
+    WiFiPrinterService *cloud
+        = services.cloudPrinter ? services.cloudPrinter(job) : new WiFiPrinterService(job);
+    connect(
+        cloud, &WiFiPrinterService::printFinished, job,
+        [this, job](bool success, const QString &message) { onWiFiPrintFinished(job, success, message); });
+    send(cloud);
 }
 
-void PrinterPage::onProgressCancelRequested()
+void PrinterPage::askToCancelPrint(ProgressJob *job)
 {
-    UploadDlg *progress = services.progressDialog ? services.progressDialog() : nullptr;
-    if (!progress || (printCancelDlg && printCancelDlg->isVisible()))
-        return;
     qCDebug(lcMainWindow) << "[MainDialog] Print cancel requested by user";
-    if (!printCancelDlg)
-        printCancelDlg = new MsgDialog(window);
-    printCancelDlg->setMessage(tr("Cancel Printing?"), QString(), tr("Confirm"), QString(), tr("Continue"));
-    printCancelDlg->clickedButton = -1;
-    // The question stands alone: the larger progress box would show around it.
-    progress->setAside(true);
-    printCancelDlg->raise();
-    printCancelDlg->activateWindow();
-    const QPointer<PrinterPage> alive(this);
-    const QPointer<UploadDlg> box(progress);
-    const int r = printCancelDlg->exec();
-    // The window may have gone while the question showed (the program ending); a print that ended
-    // meanwhile has closed its progress box (and the question).
-    if (!alive || !box || !progress->isOpen())
+    if (job->ask(tr("Cancel Printing?"), QString(), tr("Confirm"), tr("Continue"))
+        != ProgressJob::Answer::Cancel)
         return;
-    if (r == 1 && printCancelDlg->clickedButton == 0) {
-        qCDebug(lcMainWindow) << "[MainDialog] User confirmed cancel printing";
-        printCancelledByUser = true;
-        progress->reject();
-        return;
-    }
-    progress->setAside(false);
-}
-
-void PrinterPage::closePrintQuestion()
-{
-    // The print it asked about has ended: there is nothing left to cancel.
-    if (printCancelDlg && printCancelDlg->isVisible())
-        printCancelDlg->reject();
+    // The print itself cannot be called back: its outcome ends the job without a word.
+    qCDebug(lcMainWindow) << "[MainDialog] User confirmed cancel printing";
+    job->abandon();
 }
 
 void PrinterPage::onBluetoothPrintFinished(bool success, const QString &message)
 {
-    endPrintJob();
-    UploadDlg *progress = services.progressDialog ? services.progressDialog() : nullptr;
-    if (progress && progress->isOpen()
-        && (progress->type == UploadDlg::PrintTestPage || progress->type == UploadDlg::PrintResult))
-        progress->accept();
-    closePrintQuestion();
-    if (printCancelledByUser) {
-        printCancelledByUser = false;
+    // The service runs its jobs one at a time, in order: this outcome is the oldest job's.
+    if (btPrintJobs.isEmpty()) {
+        qCWarning(lcMainWindow).noquote() << "[Bluetooth] Print outcome without a print waiting:" << message;
+        return;
+    }
+    ProgressJob *job = btPrintJobs.takeFirst();
+    const bool cancelled = job->isAbandoned();
+    job->finish(success);
+    if (cancelled) {
         qCDebug(lcMainWindow).noquote()
             << "[Bluetooth] Print finished after user cancel, result suppressed:" << message;
         return;
     }
     if (!success)
-        showMessage(tr("Error"), message);
+        showOutcome(tr("Error"), message);
     else
         qCDebug(lcMainWindow).noquote() << "[Bluetooth] Print finished:" << message;
 }
 
-void PrinterPage::onWiFiPrintFinished(bool success, const QString &message)
+void PrinterPage::onWiFiPrintFinished(ProgressJob *job, bool success, const QString &message)
 {
-    endPrintJob();
-    UploadDlg *progress = services.progressDialog ? services.progressDialog() : nullptr;
-    if (progress && progress->isOpen()) {
-        if (success)
-            progress->accept();
-        else
-            progress->reject();
-    }
-    closePrintQuestion();
-    disconnect(WiFiPrinterService::instance(), &WiFiPrinterService::printFinished, this,
-               &PrinterPage::onWiFiPrintFinished);
-    if (printCancelledByUser) {
-        printCancelledByUser = false;
+    if (!job->isRunning())
+        return;
+    const bool cancelled = job->isAbandoned();
+    job->finish(success);
+    if (cancelled) {
         qCDebug(lcMainWindow).noquote()
             << "[WiFi] Print finished after user cancel, result suppressed:" << message;
         return;
     }
-    showMessage(success ? tr("Success") : tr("Error"), message);
+    showOutcome(success ? tr("Success") : tr("Error"), message);
     qCDebug(lcMainWindow).noquote() << "[WiFi] Print finished:" << (success ? "SUCCESS" : "FAILED")
                                     << message;
 }
@@ -567,4 +537,12 @@ void PrinterPage::showMessage(const QString &title, const QString &text)
     MsgDialog box;
     box.setMessage(title, text, QString(), tr("OK"), QString());
     box.exec();
+}
+
+void PrinterPage::showOutcome(const QString &title, const QString &text)
+{
+    if (services.outcomeBoxes)
+        services.outcomeBoxes->tell(title, text);
+    else
+        showMessage(title, text);
 }

@@ -11,11 +11,12 @@
 
 class AppConfig;
 class BluetoothPrinterService;
+class BoxQueue;
 class BtLinkWarmer;
-class MsgDialog;
 class PageNavigator;
+class ProgressJob;
 class QWidget;
-class UploadDlg;
+class WiFiPrinterService;
 struct ScreeningResult;
 namespace Ui {
 class MainDialog;
@@ -25,8 +26,11 @@ class MainDialog;
 // list, printer ID) and the printing of the test page and of a screening result, on a Bluetooth
 // printer (BluetoothPrinterService, kept warm by BtLinkWarmer) or on the cloud printer
 // (WiFiPrinterService). MainDialog forwards the page's buttons, the typed printer ID and the
-// result page's print button here. A print holds the idle power-off back from printStarted() to
-// printEnded().
+// result page's print button here. Each print is a ProgressJob with its own progress box and cancel
+// question, and only its own outcome ends it: Bluetooth jobs run one at a time, in order, so each
+// outcome is the oldest waiting job's; a cloud print sends through a WiFiPrinterService of its
+// own. A print holds the idle power-off back from printStarted() to printEnded(), a cancelled one
+// until its outcome has come.
 class PrinterPage : public QObject
 {
     Q_OBJECT
@@ -38,8 +42,11 @@ public:
     {
         BluetoothPrinterService *bluetooth = nullptr; // null: no Bluetooth printing
         BtLinkWarmer *warmer = nullptr; // null: no link kept warm
-        // The window's progress dialog (shared with uploads and the update), made on first use.
-        std::function<UploadDlg *()> progressDialog;
+        // The cloud printer client of one print, a child of parent; empty: a plain WiFiPrinterService.
+        std::function<WiFiPrinterService *(QObject *parent)> cloudPrinter;
+        // Where the boxes about what came back from the printer wait their turn with the window's
+        // other such boxes (null: shown at once).
+        BoxQueue *outcomeBoxes = nullptr;
     };
 
     // The form, the settings and the navigator outlive the page; window is the parent of the
@@ -64,9 +71,6 @@ public:
     // The result page's print button: prints result (null before the first screening) on the
     // chosen printer.
     void printResult(const ScreeningResult *result);
-    // A touch on the progress dialog while it shows a print: asks, and makes its result silent.
-    void onProgressCancelRequested();
-
     // Prints begun whose result has not come yet.
     int runningPrints() const { return runningPrintJobs; }
 
@@ -86,17 +90,21 @@ private:
     void printWifiTestPage();
     void printBtResult(const ScreeningResult *result);
     void printWifiResult(const ScreeningResult *result);
-    void showPrintProgress(int type);
-    void endPrintJob();
-    void closePrintQuestion();
+    // Shows the print's progress box; the job holds the idle power-off back until it has ended.
+    ProgressJob *startPrintJob(int type);
+    void sendCloudPrint(int type, const std::function<void(WiFiPrinterService *)> &send);
+    // A touch on a print's progress box: asks, and on "Confirm" lets its outcome pass unshown.
+    void askToCancelPrint(ProgressJob *job);
     void showMessage(const QString &title, const QString &text);
+    // A box about an outcome that came in the background (a print's, a bind's, a service error).
+    void showOutcome(const QString &title, const QString &text);
 
     void onBluetoothScanFinished(const QList<BtDevice> &devices);
     void onBluetoothScanStopped();
     void onBluetoothBindFinished(bool success, const QString &mac, int channel, const QString &message);
     void onBluetoothPrintFinished(bool success, const QString &message);
     void onBluetoothError(const QString &message);
-    void onWiFiPrintFinished(bool success, const QString &message);
+    void onWiFiPrintFinished(ProgressJob *job, bool success, const QString &message);
 
     Ui::MainDialog *ui;
     AppConfig &config;
@@ -112,7 +120,7 @@ private:
     QString autoBindMac;
     qint64 lastBtScanFinishedMs = 0;
     int scanDurationMs = 10000;
-    bool printCancelledByUser = false;
     int runningPrintJobs = 0;
-    MsgDialog *printCancelDlg = nullptr;
+    // Bluetooth prints waiting for their outcome, oldest first.
+    QList<ProgressJob *> btPrintJobs;
 };

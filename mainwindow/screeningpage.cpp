@@ -1,6 +1,7 @@
 #include "screeningpage.h"
 
 #include "appconfig.h"
+#include "boxqueue.h"
 #include "clock.h"
 #include "devicepath.h"
 #include "displaytexts.h"
@@ -12,6 +13,7 @@
 #include "msgdialog.h"
 #include "numkeypaddlg.h"
 #include "pagenavigator.h"
+#include "progressjob.h"
 #include "stderrlog.h"
 #include "strobesynccapture.h"
 #include "ui_maindialog.h"
@@ -631,7 +633,7 @@ void ScreeningPage::onRecordingFailed(const QString &reason)
     ui->buttonFlash->setEnabled(true);
     turnOffIrAfterRecording();
     pendingTest.store(0);
-    showBox(tr("Recording Error"), reason);
+    showOutcome(tr("Recording Error"), reason);
 }
 
 bool ScreeningPage::lampOn()
@@ -1048,70 +1050,53 @@ void ScreeningPage::applySavedIspValues()
 
 void ScreeningPage::showUploadDlg()
 {
-    uploadDlg = window.progressDialog();
-    if (uploadDlg->isOpen()) {
+    if (uploadJob && uploadJob->isRunning()) {
         qCWarning(lcMainWindow) << "[MainDialog] UploadDlg already visible, skipping";
         return;
     }
-    uploadDlg->type = UploadDlg::VisionScreeningUpload;
     uploadCancelledByUser = false;
     qCDebug(lcMainWindow) << "[MainDialog] Showing UploadDlg (non-blocking modal)";
-    uploadDlg->setModal(true);
-    const QWidget *w = window.widget;
-    if (w->isVisible())
-        uploadDlg->move(w->x() + (w->width() - uploadDlg->width()) / 2,
-                        w->y() + (w->height() - uploadDlg->height()) / 2);
-    uploadDlg->show();
-    uploadDlg->raise();
-    uploadDlg->activateWindow();
+    ProgressJob *job = new ProgressJob(UploadDlg::VisionScreeningUpload, window.widget, this);
+    uploadJob = job;
+    connect(job, &ProgressJob::cancelRequested, this, [this, job] { confirmUploadCancel(job); });
+    // The upload holds the idle power-off back until it has ended.
+    connect(job, &ProgressJob::ended, this, &ScreeningPage::uploadJobEnded);
+    emit uploadJobStarted();
+    job->start();
     qCDebug(lcMainWindow) << "[MainDialog] UploadDlg shown (main thread continues)";
 }
 
-void ScreeningPage::holdUploadJob(bool hold)
+void ScreeningPage::cancelUpload()
 {
-    if (hold == uploadJobHeld)
-        return;
-    uploadJobHeld = hold;
-    if (hold)
-        emit uploadJobStarted();
-    else
-        emit uploadJobEnded();
+    uploadCancelledByUser = true;
+    VisionScreeningUploader::instance()->cancelUpload();
+    if (uploadJob)
+        uploadJob->finish(false);
 }
 
 bool ScreeningPage::confirmUploadCancelOnReturn()
 {
-    VisionScreeningUploader *uploader = VisionScreeningUploader::instance();
-    if (!uploader->isUploading())
+    if (!VisionScreeningUploader::instance()->isUploading())
         return true;
-    // The progress box's own cancel question, with the return's texts: it belongs to the window
-    // and is closed when the upload ends while it shows.
-    if (!uploadCancelDlg)
-        uploadCancelDlg = new MsgDialog(window.widget);
-    uploadCancelDlg->setMessage(tr("Cancel Upload?"), tr("Upload in progress"), tr("Cancel"), QString(),
-                                tr("Continue"));
-    uploadCancelDlg->clickedButton = -1;
-    const QPointer<UploadDlg> progress = uploadDlg;
-    if (progress)
-        progress->setAside(true);
-    const QPointer<ScreeningPage> alive(this);
-    const int answer = uploadCancelDlg->exec();
-    // The window may have gone while the question showed (the program ending).
-    if (!alive)
+    if (!uploadJob || !uploadJob->isRunning()) {
+        qCDebug(lcMainWindow) << "[Camera] Canceling upload due to return button";
+        cancelUpload();
+        return true;
+    }
+    // The progress box's own cancel question, with the return's texts.
+    switch (uploadJob->ask(tr("Cancel Upload?"), tr("Upload in progress"), tr("Cancel"), tr("Continue"))) {
+    case ProgressJob::Answer::Cancel:
+        break;
+    case ProgressJob::Answer::Continue:
+    case ProgressJob::Answer::Ended:
+    case ProgressJob::Answer::None:
+        // An upload that ended meanwhile has shown its outcome; without an answer the page and the
+        // upload stay as they are (and the page may be gone).
         return false;
-    const bool cancel = answer == 1 && uploadCancelDlg->clickedButton == 0;
-    if (!cancel || !uploader->isUploading()) {
-        if (progress && progress->isSetAside())
-            progress->setAside(false);
-        return cancel;
     }
     qCDebug(lcMainWindow) << "[Camera] Canceling upload due to return button";
-    uploadCancelledByUser = true;
-    uploader->cancelUpload();
-    holdUploadJob(false);
-    if (uploadDlg && uploadDlg->isOpen()) {
-        uploadDlg->reject();
-        qCDebug(lcMainWindow) << "[UploadDlg] Dialog rejected (user returned)";
-    }
+    cancelUpload();
+    qCDebug(lcMainWindow) << "[UploadDlg] Dialog rejected (user returned)";
     return true;
 }
 
@@ -1119,7 +1104,6 @@ void ScreeningPage::onScreeningUploadStarted(const QString &path)
 {
     qCDebug(lcMainWindow) << "[VisionScreening] Upload started:" << path;
     videoPath = path;
-    holdUploadJob(true);
     showUploadDlg();
 }
 
@@ -1128,47 +1112,20 @@ void ScreeningPage::onScreeningRetrying(int attempt, int maxRetries)
     qCDebug(lcMainWindow) << "[VisionScreening] Retrying:" << attempt << "/" << maxRetries;
 }
 
-bool ScreeningPage::isConfirmingCancel() const
+void ScreeningPage::confirmUploadCancel(ProgressJob *job)
 {
-    return uploadCancelDlg && uploadCancelDlg->isVisible();
-}
-
-void ScreeningPage::confirmUploadCancel()
-{
-    if (isConfirmingCancel())
-        return;
     qCDebug(lcMainWindow) << "[MainDialog] Upload cancel requested by user";
-    if (!uploadCancelDlg)
-        uploadCancelDlg = new MsgDialog(window.widget);
-    uploadCancelDlg->setMessage(tr("Cancel Upload?"), QString(), tr("Confirm"), QString(), tr("Continue"));
-    uploadCancelDlg->clickedButton = -1;
-    // The question stands alone: the larger progress box would show around it.
-    const QPointer<UploadDlg> progress = uploadDlg;
-    if (progress)
-        progress->setAside(true);
-    uploadCancelDlg->raise();
-    uploadCancelDlg->activateWindow();
-    const QPointer<ScreeningPage> alive(this);
-    const int r = uploadCancelDlg->exec();
-    // The window may have gone while the question showed (the program ending).
-    if (!alive)
+    const ProgressJob::Answer answer
+        = job->ask(tr("Cancel Upload?"), QString(), tr("Confirm"), tr("Continue"));
+    // Without an answer nothing is touched: the window may be gone.
+    if (answer == ProgressJob::Answer::None || answer == ProgressJob::Answer::Continue)
         return;
-    VisionScreeningUploader *uploader = VisionScreeningUploader::instance();
-    if (!uploader->isUploading()) {
+    if (answer == ProgressJob::Answer::Ended) {
         qCDebug(lcMainWindow) << "[MainDialog] Upload already finished, ignoring cancel";
         return;
     }
-    if (r == 1 && uploadCancelDlg->clickedButton == 0) {
-        qCDebug(lcMainWindow) << "[MainDialog] User confirmed cancel";
-        uploadCancelledByUser = true;
-        uploader->cancelUpload();
-        holdUploadJob(false);
-        if (uploadDlg && uploadDlg->isOpen())
-            uploadDlg->reject();
-        return;
-    }
-    if (progress && progress->isSetAside())
-        progress->setAside(false);
+    qCDebug(lcMainWindow) << "[MainDialog] User confirmed cancel";
+    cancelUpload();
 }
 
 void ScreeningPage::onWifiConnectionLost()
@@ -1179,14 +1136,11 @@ void ScreeningPage::onWifiConnectionLost()
         return;
     qCDebug(lcMainWindow) << "[WiFi] Upload in progress, canceling due to WiFi disconnection";
     uploader->cancelUpload();
-    holdUploadJob(false);
-    if (uploadDlg && uploadDlg->isOpen()) {
-        uploadDlg->reject();
+    if (uploadJob) {
+        uploadJob->finish(false);
         qCDebug(lcMainWindow) << "[UploadDlg] Dialog rejected (WiFi disconnected)";
     }
-    if (isConfirmingCancel())
-        uploadCancelDlg->reject();
-    showBox(tr("Upload Failed"), tr("WiFi disconnected"));
+    showOutcome(tr("Upload Failed"), tr("WiFi disconnected"));
 }
 
 void ScreeningPage::onScreeningUploadFailed(const QString &errorMsg)
@@ -1195,20 +1149,23 @@ void ScreeningPage::onScreeningUploadFailed(const QString &errorMsg)
         qCDebug(lcMainWindow) << "[VisionScreening] Upload was cancelled by user, ignoring error";
         return;
     }
-    holdUploadJob(false);
     UploadTimer::instance().mark(UploadTimer::ResultDisplay,
                                  QStringLiteral("Upload failed: %1").arg(errorMsg));
     UploadTimer::instance().printReport();
     qCDebug(lcMainWindow) << "[VisionScreening] Upload failed:" << errorMsg;
-    if (uploadDlg && uploadDlg->isOpen()) {
-        uploadDlg->reject();
+    if (uploadJob) {
+        uploadJob->finish(false);
         qCDebug(lcMainWindow) << "[UploadDlg] Dialog rejected (upload failed)";
     }
-    if (isConfirmingCancel()) {
-        uploadCancelDlg->reject();
-        qCDebug(lcMainWindow) << "[UploadCancelDlg] Dialog rejected (upload failed)";
-    }
-    showBox(tr("Error"), errorMsg);
+    showOutcome(tr("Error"), errorMsg);
+}
+
+void ScreeningPage::showOutcome(const QString &title, const QString &text)
+{
+    if (window.outcomeBoxes)
+        window.outcomeBoxes->tell(title, text);
+    else
+        showBox(title, text);
 }
 
 // ---- result page ----------------------------------------------------------------------------------
@@ -1242,7 +1199,6 @@ void ScreeningPage::onScreeningUploadFinished(const VisionScreeningUploader::Vis
         qCDebug(lcMainWindow) << "[VisionScreening] Upload was cancelled by user, ignoring result";
         return;
     }
-    holdUploadJob(false);
     UploadTimer::instance().mark(UploadTimer::ResultDisplay, QStringLiteral("Showing result page"));
     UploadTimer::instance().printReport();
     qCDebug(lcMainWindow) << "[VisionScreening] Upload finished successfully";
@@ -1250,13 +1206,9 @@ void ScreeningPage::onScreeningUploadFinished(const VisionScreeningUploader::Vis
                           << answer.displayLeftCylinder << answer.displayLeftAxis;
     qCDebug(lcMainWindow) << "[VisionScreening] Right eye:" << answer.displayRightSphere
                           << answer.displayRightCylinder << answer.displayRightAxis;
-    if (uploadDlg && uploadDlg->isOpen()) {
-        uploadDlg->accept();
+    if (uploadJob) {
+        uploadJob->finish(true);
         qCDebug(lcMainWindow) << "[UploadDlg] Dialog accepted (upload success)";
-    }
-    if (isConfirmingCancel()) {
-        uploadCancelDlg->reject();
-        qCDebug(lcMainWindow) << "[UploadCancelDlg] Dialog rejected (upload finished)";
     }
 
     stopCameraPreview();

@@ -14,12 +14,12 @@
 #include <optional>
 
 class AppConfig;
+class BoxQueue;
 class MPPVirVi2Vo;
-class MsgDialog;
 class PageNavigator;
+class ProgressJob;
 class QTimer;
 class QWidget;
-class UploadDlg;
 class VideoRecorder;
 class ViewfinderOverlay;
 namespace Ui {
@@ -34,7 +34,8 @@ class MainDialog;
 //
 // It gets the form, the settings, the navigator and what it needs of the window (Window); it
 // hands back by signal: the upload's hold on the idle power-off, and each saved result (the window
-// mails it). MainDialog forwards the sensor snapshots and the progress dialog's cancel request.
+// mails it). MainDialog forwards the sensor snapshots. The upload is a ProgressJob: its progress box,
+// the question a touch on the box or the return button brings up, and its end.
 class ScreeningPage : public QObject
 {
     Q_OBJECT
@@ -44,15 +45,16 @@ public:
     // What the page takes from the window.
     struct Window
     {
-        // Parent of the page's keypads and confirmation box; see-through over the video layer
-        // while the camera page shows.
+        // Parent of the page's keypads, boxes and the upload's progress box; see-through over the
+        // video layer while the camera page shows.
         QWidget *widget = nullptr;
         // The info-input page's entries: the person of the camera page and of the result.
         std::function<ScreeningPerson()> person;
         // Whether the Wi-Fi link is up, asked when a recording has ended.
         std::function<bool()> networkConnected;
-        // The window's one progress dialog (uploads, printing, the update), made on first use.
-        std::function<UploadDlg *()> progressDialog;
+        // Where the boxes about what came in the background (a failed recording or upload) wait
+        // their turn with the window's other such boxes (null: shown at once).
+        BoxQueue *outcomeBoxes = nullptr;
     };
 
     // The form, the settings and the navigator are not owned; all outlive the page.
@@ -86,10 +88,6 @@ public:
     int latestCameraBrightness() const;
 
     // ---- upload ----
-    // A touch on the progress dialog while it shows the screening upload (or another job that is
-    // not a print): asks, and cancels the upload on "Confirm".
-    void confirmUploadCancel();
-    bool isConfirmingCancel() const;
     void onWifiConnectionLost();
 
     // ---- result page ----
@@ -154,9 +152,14 @@ private:
     void editIspField(bool exposure);
     void applySavedIspValues();
 
+    // Shows the upload's progress box, unless the upload's job runs already.
     void showUploadDlg();
-    void holdUploadJob(bool hold);
+    // A touch on the upload's progress box: asks, and cancels the upload on "Confirm".
+    void confirmUploadCancel(ProgressJob *job);
     bool confirmUploadCancelOnReturn();
+    // Stops the running upload; later outcomes of it are ignored.
+    void cancelUpload();
+    void showOutcome(const QString &title, const QString &text);
     void onScreeningUploadStarted(const QString &videoPath);
     void onScreeningRetrying(int attempt, int maxRetries);
     void onScreeningUploadFailed(const QString &errorMsg);
@@ -208,9 +211,7 @@ private:
     qint64 lastHotCornerPressMs = 0;
 
     // Upload and result page.
-    QPointer<UploadDlg> uploadDlg;
-    MsgDialog *uploadCancelDlg = nullptr;
+    QPointer<ProgressJob> uploadJob;
     bool uploadCancelledByUser = false;
-    bool uploadJobHeld = false;
     std::optional<ScreeningResult> lastResult;
 };

@@ -44,6 +44,12 @@
         <translation>Error al enviar el correo: %1</translation>
     </message>
     <message>
+        <source>Emails not sent:
+%1</source>
+        <translation>Correos no enviados:
+%1</translation>
+    </message>
+    <message>
         <source>Please select records to send</source>
         <translation>Seleccione los registros que desea enviar</translation>
     </message>

@@ -44,6 +44,12 @@
         <translation>邮件发送失败：%1</translation>
     </message>
     <message>
+        <source>Emails not sent:
+%1</source>
+        <translation>以下邮件未发送：
+%1</translation>
+    </message>
+    <message>
         <source>Please select records to send</source>
         <translation>请选择要发送的记录</translation>
     </message>

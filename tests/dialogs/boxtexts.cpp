@@ -80,6 +80,7 @@ const std::vector<BoxText> table = {
     { "MainDialog", "Email is being sent, please wait", Role::Text },
     { "MainDialog", "Email is not valid!", Role::Text },
     { "MainDialog", "Email sending failed: %1", Role::Text },
+    { "MainDialog", "Emails not sent:\n%1", Role::Text },
     { "MainDialog", "Email sending feature is not enabled, please enable it in settings", Role::Text },
     { "MainDialog", "Network error", Role::Text },
     { "MainDialog", "Network is not ready!", Role::Text },
@@ -228,14 +229,17 @@ const EntryPoint entryPoints[] = {
     { "showBox", { "title", "text", "left", "middle", "right" } },
     { "showBox", { "title", "text" } },
     { "showOkBox", { "title", "text", "middle" } },
-    { "mailBox", { "title", "text" } },
+    { "windowBox", { "title", "text" } },
+    { "showOutcome", { "title", "text" } },
+    { "ask", { "title", "text", "left", "right" } },
+    { "tell", { "title", "text" } },
+    { "tell", { "title", "text", "-", "text" } },
     { "showCameraBox", { "title", "text" } },
     { "showRecordBox", { "title", "text" } },
     { "showPlainBox", { "title", "text", "middle" } },
     { "showMessage", { "title", "text" } },
     { "showMessage", { "title", "text", "left", "middle", "right", "-" } },
     { "setBoxMessage", { "-", "title", "text", "left", "middle", "right" } },
-    { "showUpdateBox", { "text" } },
 };
 
 // Where the texts of a variable argument come from: the literals that `pattern` finds in
@@ -337,8 +341,11 @@ BoxTextScan scanBoxTexts()
                 ++scan.calls;
                 const bool forwarding = isEntryPoint(in->name, in->params.size());
                 auto slotBranches = [&](const QString &slot) {
-                    const int i = entry.arguments.indexOf(slot);
-                    return i < 0 || i >= args.size() ? QStringList() : branches(args[i]);
+                    QStringList out;
+                    for (int i = 0; i < entry.arguments.size() && i < args.size(); ++i)
+                        if (entry.arguments[i] == slot)
+                            out << branches(args[i]);
+                    return out;
                 };
                 auto allEmpty = [&](const QString &slot) {
                     for (const QString &b : slotBranches(slot))

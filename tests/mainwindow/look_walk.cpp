@@ -2,7 +2,8 @@
 // fields — and saves a picture of the whole screen at every page, keypad and message box that can
 // be reached without the camera and mail services, first in English, then the main pages again
 // in Chinese and Spanish after switching the language on the region page, the printer page with
-// the stand-in Bluetooth printer, the camera page with the sensors of a simulated device moving in
+// the stand-in Bluetooth printer and the cloud printer of the walk (a print given up, then the
+// print after it), the camera page with the sensors of a simulated device moving in
 // and out of position, the Wi-Fi page on the stand-in supplicant, and at last the software update
 // against the update server of the walk. With each picture it lists the texts on the screen that
 // do not fit their widgets.
@@ -15,10 +16,12 @@
 #include "colorvisiontest.h"
 #include "cvtrecord.h"
 #include "cvtrecordstore.h"
+#include "deployment.h"
 #include "devicepath.h"
 #include "digitview.h"
 #include "eview.h"
 #include "eyetestrecordstore.h"
+#include "heldhttppeer.h"
 #include "historymanager.h"
 #include "maindialog.h"
 #include "maindialogfixture.h"
@@ -39,6 +42,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
+#include <QSettings>
 #include <QStackedWidget>
 #include <QTableView>
 #include <QTableWidget>
@@ -98,10 +102,10 @@ public:
         press(objectName);
     }
 
-    // Watches for the next modal dialog other than the one open now; inside it, runs before(dialog),
-    // takes the picture and closes the dialog with after(dialog).
+    // Watches for the next modal dialog other than the one open now (with boxOnly, the next message
+    // box); inside it, runs before(dialog), takes the picture and closes the dialog with after(dialog).
     void expect(const QString &name, const std::function<void(QWidget *)> &before,
-                const std::function<void(QWidget *)> &after)
+                const std::function<void(QWidget *)> &after, bool boxOnly = false)
     {
         QPointer<QWidget> outer = QApplication::activeModalWidget();
         auto *poll = new QTimer;
@@ -109,7 +113,8 @@ public:
         QObject::connect(poll, &QTimer::timeout, [=] {
             QWidget *dialog = QApplication::activeModalWidget();
             *waited += 20;
-            if (dialog && dialog != outer && dialog->isVisible()) {
+            if (dialog && dialog != outer && dialog->isVisible()
+                && (!boxOnly || qobject_cast<MsgDialog *>(dialog))) {
                 poll->stop();
                 poll->deleteLater();
                 if (before)
@@ -330,6 +335,8 @@ void walkOwnPrinterSearch(Walk &walk, MainDialog *window, const QString &tag)
     setMode(before);
 }
 
+void walkCloudPrints(Walk &walk, MainDialog *window, const QString &tag);
+
 // The printer part of the machine-ID page with the stand-in printer "POS-58": search, the device
 // list, the bound printer, a test page and the cloud printer type.
 void walkPrinter(Walk &walk, MainDialog *window)
@@ -352,6 +359,65 @@ void walkPrinter(Walk &walk, MainDialog *window)
     walk.press(QStringLiteral("buttonPrintPrompt"));
     walk.shot(QStringLiteral("printer_cloud_type"));
     walk.press(QStringLiteral("buttonPrintPrompt"));
+    walkCloudPrints(walk, window, QStringLiteral("printer"));
+}
+
+// Two prints on the cloud printer of the walk (a loopback printer that answers when told): the
+// first is given up on its question while the printer holds it; the second shows its own box and
+// then its own outcome; the first one's reply, coming last, shows nothing.
+HeldHttpPeer *cloudPrinter = nullptr; // made by main()
+
+void walkCloudPrints(Walk &walk, MainDialog *window, const QString &tag)
+{
+    if (!cloudPrinter)
+        return;
+    HeldHttpPeer &printer = *cloudPrinter;
+    AppConfig &config = MainDialogTestAccess::config(window);
+    const int type = config.printerType;
+    const QString id = config.wifiId;
+    config.printerType = PrinterWiFi;
+    config.wifiId = QStringLiteral("PRN123456");
+    MainDialogTestAccess::updatePrinterPage(window);
+    const int before = printer.requests();
+    const auto boxUp = [window] {
+        UploadDlg *progress = MainDialogTestAccess::uploadDlg(window);
+        return progress && progress->isVisible() && QApplication::activeModalWidget() == progress;
+    };
+
+    walk.press(QStringLiteral("buttonPrintTestpage"));
+    walk.waitOrSay([&] { return boxUp() && printer.requests() == before + 1; },
+                   QStringLiteral("the first print"));
+    walk.shot(tag + QStringLiteral("_cloud_print_1_printing"));
+    walk.inside([&walk, tag](QWidget *question) {
+        walk.shot(tag + QStringLiteral("_cloud_print_1_cancel_question"));
+        Walk::clickIn(question, QStringLiteral("buttonLeft1"));
+    });
+    QTest::mouseClick(MainDialogTestAccess::uploadDlg(window), Qt::LeftButton);
+    walk.waitOrSay(
+        [window] { return !MainDialogTestAccess::uploadDlg(window) && !QApplication::activeModalWidget(); },
+        QStringLiteral("the first print given up"));
+    walk.shot(tag + QStringLiteral("_cloud_print_1_cancelled"));
+
+    walk.press(QStringLiteral("buttonPrintTestpage"));
+    walk.waitOrSay([&] { return boxUp() && printer.requests() == before + 2; },
+                   QStringLiteral("the second print"));
+    walk.shot(tag + QStringLiteral("_cloud_print_2_printing"));
+    bool told = false;
+    walk.expect(tag + QStringLiteral("_cloud_print_2_printed"), nullptr, [&told](QWidget *box) {
+        Walk::clickIn(box, QStringLiteral("buttonMiddle1"));
+        told = true;
+    });
+    printer.answer(before + 1);
+    walk.waitOrSay([&told] { return told && !QApplication::activeModalWidget(); },
+                   QStringLiteral("the second print's outcome"));
+    printer.answer(before);
+    walk.waitOrSay([window] { return window->runningJobs() == 0; },
+                   QStringLiteral("the first print's reply"));
+    walk.shot(tag + QStringLiteral("_cloud_print_1_late_reply"));
+
+    config.printerType = type;
+    config.wifiId = id;
+    MainDialogTestAccess::updatePrinterPage(window);
 }
 
 // A few colour-vision results, so that the test's history shows rows.
@@ -782,6 +848,7 @@ void walkLanguage(Walk &walk, MainDialog *window, const QString &languageButton,
     walkUpdateQuestions(walk, window, tag);
     walk.press(QStringLiteral("buttonMachineID"));
     walk.shot(tag + QStringLiteral("_machineid"));
+    walkCloudPrints(walk, window, tag + QStringLiteral("_printer"));
     walkOwnPrinterSearch(walk, window, tag + QStringLiteral("_printer"));
     walkPrinterSearch(walk, tag + QStringLiteral("_printer"), Walk::reject);
     walk.press(QStringLiteral("buttonMachineIDReturn"));
@@ -1106,10 +1173,9 @@ void walkUpdate(Walk &walk, MainDialog *window)
     });
     walk.press(QStringLiteral("buttonUpdate"));
     walk.waitFor([window] {
-        auto *progress = window->findChild<UploadDlg *>();
-        return progress && progress->isVisible();
+        UploadDlg *progress = MainDialogTestAccess::uploadDlg(window);
+        return progress && progress->isVisible() && QApplication::activeModalWidget() == progress;
     });
-    walk.waitFor([window] { return QApplication::activeModalWidget() == window->findChild<UploadDlg *>(); });
     walk.shot(QStringLiteral("update_progress"));
     walk.expect(QStringLiteral("update_failed"), nullptr, ok);
     site.hold(false);
@@ -1145,16 +1211,18 @@ void walkUpdate(Walk &walk, MainDialog *window)
         UploadDlg *progress = MainDialogTestAccess::uploadDlg(window);
         return progress && progress->isVisible() && QApplication::activeModalWidget() == progress;
     });
-    walk.inside([&walk, &site, window](QWidget *question) {
+    walk.inside([&walk, &site, window, ok](QWidget *question) {
         site.hold(false);
         Walk::waitFor([window] {
             return MainDialogTestAccess::firmwareUpgrader(window)->state() == FirmwareUpgrader::Idle;
         });
         walk.shot(QStringLiteral("update_cancel_question_package_in"));
+        // After "Continue" the progress box is back while the package installs; then the result.
+        walk.expect(QStringLiteral("update_complete"), nullptr, ok, true);
         Walk::clickIn(question, QStringLiteral("buttonRight1"));
     });
+    // The touch is taken from the event loop.
     QTest::mouseClick(MainDialogTestAccess::uploadDlg(window), Qt::LeftButton);
-    walk.expect(QStringLiteral("update_complete"), nullptr, ok);
     shotsDone(3);
 }
 
@@ -1225,6 +1293,18 @@ int main(int argc, char **argv)
     seedHistory();
     seedColorVisionHistory();
     seedVisionResults();
+
+    // The cloud printer of the walk, in this process, so that the walk chooses when each print is
+    // answered; the deployment file of the walk names it.
+    HeldHttpPeer printer;
+    if (printer.isListening()) {
+        QSettings deployment(platform::Deployment::filePath(), QSettings::IniFormat);
+        deployment.setValue(QStringLiteral("cloud_printer/url"), printer.url());
+        deployment.sync();
+        cloudPrinter = &printer;
+    } else {
+        err << "no loopback port for the cloud printer; its prints are not walked\n";
+    }
 
     auto *window = new MainDialog;
     window->showFullScreen();

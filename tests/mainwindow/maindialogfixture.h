@@ -41,6 +41,7 @@
 #include "msgdialog.h"
 #include "pagenavigator.h"
 #include "printerpage.h"
+#include "progressjob.h"
 #include "screeningpage.h"
 #include "sensormanager.h"
 #include "systemmanager.h"
@@ -51,6 +52,7 @@
 #include "videorecorder.h"
 #include "viewfinderoverlay.h"
 #include "wifipage.h"
+#include "wifiprinterservice.h"
 
 #include <QDir>
 #include <QMutexLocker>
@@ -171,8 +173,9 @@ public:
 
     // Software update.
     static FirmwareUpgrader *firmwareUpgrader(MainDialog *w) { return w->firmwareUpgrader; }
-    static UploadDlg *uploadDlg(MainDialog *w) { return w->uploadDlg; }
-    static void ensureUploadDlg(MainDialog *w) { w->ensureUploadDlg(); }
+    // The update's job from the confirmed offer to its end, as the offer's "Yes" starts it.
+    static ProgressJob *updateJob(MainDialog *w) { return w->updateJob; }
+    static void startUpdateJob(MainDialog *w) { w->startUpdateJob(); }
     static MsgDialog *updateCheckingBox(MainDialog *w) { return w->updateCheckingBox; }
     static bool updateCheckInProgress(MainDialog *w) { return w->updateCheckInProgress; }
     static QString offeredVersion(MainDialog *w) { return w->offeredVersion; }
@@ -193,6 +196,11 @@ public:
     static qint64 &lastBtScanFinishedMs(MainDialog *w) { return w->printerPage->lastBtScanFinishedMs; }
     static void updatePrinterPage(MainDialog *w) { w->updatePrinterPage(); }
     static void printTestPage(MainDialog *w) { w->onPrintTestPageClicked(); }
+    // The cloud printer client each print makes from now on.
+    static void setCloudPrinter(MainDialog *w, std::function<WiFiPrinterService *(QObject *)> make)
+    {
+        w->printerPage->services.cloudPrinter = std::move(make);
+    }
     // The page on its own (driven without a window).
     static void setScanDurationMs(PrinterPage *page, int ms) { page->scanDurationMs = ms; }
     static QList<BtDevice> lastBtDevices(PrinterPage *page)
@@ -210,7 +218,23 @@ public:
     {
         uploadFinished(w->screeningPage, r);
     }
-    static void uploadDlgCancelRequested(MainDialog *w) { w->onUploadDlgCancelRequested(); }
+    // The progress box of the job that runs now (the upload, a print, the update) while it is up
+    // or set aside under its question; null when there is none.
+    static UploadDlg *uploadDlg(MainDialog *w)
+    {
+        UploadDlg *open = nullptr;
+        for (ProgressJob *job : w->findChildren<ProgressJob *>())
+            if (job->isRunning() && job->box() && job->box()->isOpen())
+                open = job->box();
+        return open;
+    }
+    // A touch on that box as its job takes it: the job asks its question, from inside this call.
+    static void uploadDlgCancelRequested(MainDialog *w)
+    {
+        for (ProgressJob *job : w->findChildren<ProgressJob *>())
+            if (job->isRunning() && job->box() && job->box()->isVisible())
+                emit job->cancelRequested();
+    }
     static void regionSelected(MainDialog *w, int region) { w->onRegionSelected(region); }
 
     // ISP tuning controls.

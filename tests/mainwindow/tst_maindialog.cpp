@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTcpServer>
@@ -89,6 +90,17 @@ public:
         answering = true;
         answerRequests();
     }
+    bool hasRequest() const { return !held.isEmpty(); }
+    // Requests have come, and the client has closed every connection it made.
+    bool clientsGone() const
+    {
+        if (held.isEmpty())
+            return false;
+        for (QTcpSocket *socket : held)
+            if (socket->state() == QAbstractSocket::ConnectedState)
+                return false;
+        return true;
+    }
 
 private:
     void answerRequests()
@@ -118,6 +130,122 @@ private:
     bool answering = false;
 };
 
+// Peers that keep every job running: a port that never answers (the upload, the mail), a printer
+// that holds its request and, for the download, an update server that sends the package slowly.
+struct JobPeers
+{
+    BlackholeListener silent;
+    HeldPrinter printer;
+    std::unique_ptr<UpdateServer> updates;
+    std::unique_ptr<ScopedEnv> deployment;
+    QTemporaryDir videos;
+};
+
+// Makes the window of f with its peers and starts job; box: the box the job shows.
+void startJob(JobBox job, MainDialogFixture &f, JobPeers &peers, QPointer<QWidget> &box)
+{
+    const bool download = job == JobBox::Download || job == JobBox::DownloadQuestion;
+    const bool upload
+        = job == JobBox::Upload || job == JobBox::UploadQuestion || job == JobBox::UploadReturnQuestion;
+    BlackholeListener &silent = peers.silent;
+    QVERIFY(silent.isValid());
+    QVERIFY(peers.printer.isListening());
+    QString updateUrl = QStringLiteral("http://127.0.0.1:%1/").arg(silent.port);
+    if (download) {
+        peers.updates = std::make_unique<UpdateServer>();
+        UpdateServer *updates = peers.updates.get();
+        QVERIFY(updates->isValid());
+        const QString md5 = updates->addPackage(QStringLiteral("tessaview-1.0.8.tar"),
+                                                { { "upgrade.sh", "exit 0\n" }, { "VERSION", "1.0.8\n" } });
+        QVERIFY(!md5.isEmpty());
+        QVERIFY(updates->writeVersionFile(QStringLiteral("1.0.8;tessaview-1.0.8.tar;%1;%2\n")
+                                              .arg(updates->fileSize(QStringLiteral("tessaview-1.0.8.tar")))
+                                              .arg(md5)
+                                              .toUtf8()));
+        QVERIFY(updates->setPackageRate(16));
+        updateUrl = updates->baseUrl();
+    }
+    const QString deploymentPath = f.workDir() + QStringLiteral("/deployment.ini");
+    {
+        QSettings d(deploymentPath, QSettings::IniFormat);
+        for (const char *key : { "china_host", "india_host", "philippines_host", "us_host" })
+            d.setValue(QStringLiteral("screening/") + QLatin1String(key), QStringLiteral("127.0.0.1"));
+        d.setValue(QStringLiteral("screening/port"), silent.port);
+        d.setValue(QStringLiteral("cloud_printer/url"), peers.printer.url());
+        d.setValue(QStringLiteral("cloud_printer/api_key"), QStringLiteral("KEY"));
+        d.setValue(QStringLiteral("cloud_printer/member_code"), QStringLiteral("0123456789abcdef"));
+        d.setValue(QStringLiteral("mail/host"), QStringLiteral("127.0.0.1"));
+        d.setValue(QStringLiteral("mail/port"), silent.port);
+        d.setValue(QStringLiteral("mail/mailbox"), QStringLiteral("device@oculane.test"));
+        d.setValue(QStringLiteral("mail/password"), QStringLiteral("loopback"));
+        d.setValue(QStringLiteral("update/base_url"), updateUrl);
+    }
+    peers.deployment = std::make_unique<ScopedEnv>("OCULANE_DEPLOYMENT", QFile::encodeName(deploymentPath));
+    f.setConfig(QStringLiteral("printer/type"), QStringLiteral("WiFi"));
+    f.setConfig(QStringLiteral("printer/wifi_id"), QStringLiteral("ABC123456"));
+    f.setConfig(QStringLiteral("video_export/enabled"), true);
+    f.setConfig(QStringLiteral("video_export/email"), QStringLiteral("clinic@oculane.test"));
+    if (upload)
+        connectWifiStandIn(f.deviceRoot());
+
+    MainDialog *w = f.create();
+    switch (job) {
+    case JobBox::UpdateCheck:
+        MainDialogTestAccess::setUpdateCheckDelayMs(w, 0);
+        f.ui()->buttonSetup->click();
+        f.ui()->buttonUpdate->click();
+        QTRY_VERIFY_WITH_TIMEOUT(MainDialogTestAccess::updateCheckingBox(w)
+                                     && MainDialogTestAccess::updateCheckingBox(w)->isVisible(),
+                                 30000);
+        box = MainDialogTestAccess::updateCheckingBox(w);
+        break;
+    case JobBox::Download:
+    case JobBox::DownloadQuestion: {
+        ModalAnswerer yes(ModalAnswerer::clickButton(QStringLiteral("buttonLeft1")));
+        f.ui()->buttonSetup->click();
+        f.ui()->buttonUpdate->click();
+        QTRY_VERIFY_WITH_TIMEOUT(yes.answered(), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(MainDialogTestAccess::firmwareUpgrader(w)->state(),
+                                  FirmwareUpgrader::DownloadingFirmware, 30000);
+        box = MainDialogTestAccess::uploadDlg(w);
+        break;
+    }
+    case JobBox::Upload:
+    case JobBox::UploadQuestion:
+    case JobBox::UploadReturnQuestion:
+        QTRY_VERIFY_WITH_TIMEOUT(MainDialogTestAccess::wifiManager(w).isConnected(), 30000);
+        MainDialogTestAccess::navigator(w)->navigateTo(PageID::Camera);
+        MainDialogTestAccess::screeningPage(w)->onRecordingFinished(
+            makeFile(peers.videos, QStringLiteral("r.avi"), 1024 * 1024));
+        QVERIFY(VisionScreeningUploader::instance()->isUploading());
+        box = MainDialogTestAccess::uploadDlg(w);
+        break;
+    case JobBox::Print:
+    case JobBox::PrintQuestion:
+        MainDialogTestAccess::printTestPage(w);
+        box = MainDialogTestAccess::uploadDlg(w);
+        // The request is in the printer's hands.
+        QTRY_VERIFY_WITH_TIMEOUT(peers.printer.hasRequest(), 30000);
+        break;
+    case JobBox::Mail:
+        MainDialogTestAccess::sendCurrentResultEmail(w, false, TestRecord());
+        for (UploadDlg *dialog : w->findChildren<UploadDlg *>())
+            if (dialog->isVisible())
+                box = dialog;
+        break;
+    }
+    QVERIFY(box && box->isVisible());
+}
+
+// The touch on the job's box that asks its question (for the upload on the camera page, also its
+// return button); the question runs its loop inside this call.
+void askAboutJob(JobBox job, MainDialog *w)
+{
+    if (job == JobBox::UploadReturnQuestion)
+        MainDialogTestAccess::screeningPage(w)->onCameraReturnClicked();
+    else
+        MainDialogTestAccess::uploadDlgCancelRequested(w);
+}
 } // namespace
 
 Q_DECLARE_METATYPE(JobBox)
@@ -167,6 +295,8 @@ private Q_SLOTS:
     void deletedWindowStopsFiltering();
     void windowGoesWhileABoxShows_data();
     void windowGoesWhileABoxShows();
+    void questionEndedWithoutAnAnswer_data();
+    void questionEndedWithoutAnAnswer();
 
 private:
     RowFixture rows;
@@ -896,7 +1026,6 @@ void TestMainDialog::windowGoesWhileABoxShows_data()
 void TestMainDialog::windowGoesWhileABoxShows()
 {
     QFETCH(JobBox, job);
-    const bool download = job == JobBox::Download || job == JobBox::DownloadQuestion;
     const bool upload
         = job == JobBox::Upload || job == JobBox::UploadQuestion || job == JobBox::UploadReturnQuestion;
     const bool print = job == JobBox::Print || job == JobBox::PrintQuestion;
@@ -905,98 +1034,13 @@ void TestMainDialog::windowGoesWhileABoxShows()
 
     MainDialogFixture f;
     QVERIFY(f.isValid());
-    // Peers that keep every job running: a port that never answers, a printer that holds its
-    // request and, for the download, an update server that sends the package slowly.
-    BlackholeListener silent;
-    QVERIFY(silent.isValid());
-    HeldPrinter printer;
-    QVERIFY(printer.isListening());
-    std::unique_ptr<UpdateServer> updates;
-    QString updateUrl = QStringLiteral("http://127.0.0.1:%1/").arg(silent.port);
-    if (download) {
-        updates = std::make_unique<UpdateServer>();
-        QVERIFY(updates->isValid());
-        const QString md5 = updates->addPackage(QStringLiteral("tessaview-1.0.8.tar"),
-                                                { { "upgrade.sh", "exit 0\n" }, { "VERSION", "1.0.8\n" } });
-        QVERIFY(!md5.isEmpty());
-        QVERIFY(updates->writeVersionFile(QStringLiteral("1.0.8;tessaview-1.0.8.tar;%1;%2\n")
-                                              .arg(updates->fileSize(QStringLiteral("tessaview-1.0.8.tar")))
-                                              .arg(md5)
-                                              .toUtf8()));
-        QVERIFY(updates->setPackageRate(16));
-        updateUrl = updates->baseUrl();
-    }
-    const QString deploymentPath = f.workDir() + QStringLiteral("/deployment.ini");
-    {
-        QSettings d(deploymentPath, QSettings::IniFormat);
-        for (const char *key : { "china_host", "india_host", "philippines_host", "us_host" })
-            d.setValue(QStringLiteral("screening/") + QLatin1String(key), QStringLiteral("127.0.0.1"));
-        d.setValue(QStringLiteral("screening/port"), silent.port);
-        d.setValue(QStringLiteral("cloud_printer/url"), printer.url());
-        d.setValue(QStringLiteral("cloud_printer/api_key"), QStringLiteral("KEY"));
-        d.setValue(QStringLiteral("cloud_printer/member_code"), QStringLiteral("0123456789abcdef"));
-        d.setValue(QStringLiteral("mail/host"), QStringLiteral("127.0.0.1"));
-        d.setValue(QStringLiteral("mail/port"), silent.port);
-        d.setValue(QStringLiteral("mail/mailbox"), QStringLiteral("device@oculane.test"));
-        d.setValue(QStringLiteral("mail/password"), QStringLiteral("loopback"));
-        d.setValue(QStringLiteral("update/base_url"), updateUrl);
-    }
-    const ScopedEnv deployment("OCULANE_DEPLOYMENT", QFile::encodeName(deploymentPath));
-    f.setConfig(QStringLiteral("printer/type"), QStringLiteral("WiFi"));
-    f.setConfig(QStringLiteral("printer/wifi_id"), QStringLiteral("ABC123456"));
-    f.setConfig(QStringLiteral("video_export/enabled"), true);
-    f.setConfig(QStringLiteral("video_export/email"), QStringLiteral("clinic@oculane.test"));
-    if (upload)
-        connectWifiStandIn(f.deviceRoot());
-    QSignalSpy printed(WiFiPrinterService::instance(), &WiFiPrinterService::printFinished);
+    JobPeers peers;
     QSignalSpy mailed(EmailSender::instance(), &EmailSender::sendFinished);
-    QTemporaryDir videos;
-
-    MainDialog *w = f.create();
     QPointer<QWidget> box;
-    switch (job) {
-    case JobBox::UpdateCheck:
-        MainDialogTestAccess::setUpdateCheckDelayMs(w, 0);
-        f.ui()->buttonSetup->click();
-        f.ui()->buttonUpdate->click();
-        QTRY_VERIFY_WITH_TIMEOUT(MainDialogTestAccess::updateCheckingBox(w)
-                                     && MainDialogTestAccess::updateCheckingBox(w)->isVisible(),
-                                 30000);
-        box = MainDialogTestAccess::updateCheckingBox(w);
-        break;
-    case JobBox::Download:
-    case JobBox::DownloadQuestion: {
-        ModalAnswerer yes(ModalAnswerer::clickButton(QStringLiteral("buttonLeft1")));
-        f.ui()->buttonSetup->click();
-        f.ui()->buttonUpdate->click();
-        QTRY_VERIFY_WITH_TIMEOUT(yes.answered(), 30000);
-        QTRY_COMPARE_WITH_TIMEOUT(MainDialogTestAccess::firmwareUpgrader(w)->state(),
-                                  FirmwareUpgrader::DownloadingFirmware, 30000);
-        box = MainDialogTestAccess::uploadDlg(w);
-        break;
-    }
-    case JobBox::Upload:
-    case JobBox::UploadQuestion:
-    case JobBox::UploadReturnQuestion:
-        QTRY_VERIFY_WITH_TIMEOUT(MainDialogTestAccess::wifiManager(w).isConnected(), 30000);
-        MainDialogTestAccess::navigator(w)->navigateTo(PageID::Camera);
-        MainDialogTestAccess::screeningPage(w)->onRecordingFinished(
-            makeFile(videos, QStringLiteral("r.avi"), 1024 * 1024));
-        QVERIFY(VisionScreeningUploader::instance()->isUploading());
-        box = MainDialogTestAccess::uploadDlg(w);
-        break;
-    case JobBox::Print:
-    case JobBox::PrintQuestion:
-        MainDialogTestAccess::printTestPage(w);
-        box = MainDialogTestAccess::uploadDlg(w);
-        break;
-    case JobBox::Mail:
-        MainDialogTestAccess::sendCurrentResultEmail(w, false, TestRecord());
-        for (UploadDlg *dialog : w->findChildren<UploadDlg *>())
-            if (dialog->isVisible())
-                box = dialog;
-        break;
-    }
+    startJob(job, f, peers, box);
+    if (QTest::currentTestFailed())
+        return;
+    MainDialog *w = f.dialog();
     QVERIFY(box && box->isVisible());
 
     if (question) {
@@ -1006,10 +1050,7 @@ void TestMainDialog::windowGoesWhileABoxShows()
             asked = dialog;
             f.destroy();
         });
-        if (job == JobBox::UploadReturnQuestion)
-            MainDialogTestAccess::screeningPage(w)->onCameraReturnClicked();
-        else
-            MainDialogTestAccess::uploadDlgCancelRequested(w);
+        askAboutJob(job, w);
         QVERIFY(goWhileAsking.answered());
         QCOMPARE(goWhileAsking.dialogClass(), QStringLiteral("MsgDialog"));
         QVERIFY(asked.isNull());
@@ -1025,14 +1066,71 @@ void TestMainDialog::windowGoesWhileABoxShows()
         VisionScreeningUploader::instance()->cancelUpload();
         QTRY_VERIFY_WITH_TIMEOUT(!VisionScreeningUploader::instance()->isUploading(), 30000);
     }
-    if (print) {
-        printer.answer();
-        QTRY_COMPARE_WITH_TIMEOUT(printed.count(), 1, 30000);
-    }
+    // A print's request goes with its job: nothing of it is left in flight.
+    if (print)
+        QTRY_VERIFY_WITH_TIMEOUT(peers.printer.clientsGone(), 30000);
     if (job == JobBox::Mail) {
         EmailSender::instance()->cancelOperation();
         QTRY_COMPARE_WITH_TIMEOUT(mailed.count(), 1, 30000);
     }
+}
+
+void TestMainDialog::questionEndedWithoutAnAnswer_data()
+{
+    QTest::addColumn<JobBox>("job");
+    QTest::newRow("download cancel question") << JobBox::DownloadQuestion;
+    QTest::newRow("upload cancel question") << JobBox::UploadQuestion;
+    QTest::newRow("upload question on return") << JobBox::UploadReturnQuestion;
+    QTest::newRow("print cancel question") << JobBox::PrintQuestion;
+}
+
+// SIGTERM or SIGINT while a job's question is open ends every event loop, the question's with
+// them: that is no answer. The job is neither continued (its box does not come back, nothing new
+// starts) nor cancelled (nothing cancelled is reported); it ends with the program.
+void TestMainDialog::questionEndedWithoutAnAnswer()
+{
+    QFETCH(JobBox, job);
+    // The process-wide uploader drops what it still runs, however the test ends.
+    const auto idle = qScopeGuard([] { VisionScreeningUploader::instance()->cancelUpload(); });
+    MainDialogFixture f;
+    QVERIFY(f.isValid());
+    JobPeers peers;
+    QPointer<QWidget> box;
+    startJob(job, f, peers, box);
+    if (QTest::currentTestFailed())
+        return;
+    MainDialog *w = f.dialog();
+    LogCapture log;
+
+    // The program's own loop (the application's here) with the question's inside it; the signal's
+    // quit() ends both from inside the question. What the question's end left is noted before the
+    // program goes on ending.
+    ModalAnswerer quit([](QWidget *) { QCoreApplication::quit(); });
+    bool boxBack = true;
+    int jobsLeft = -1;
+    QTimer::singleShot(0, w, [&] {
+        askAboutJob(job, w);
+        boxBack = box && box->isVisible();
+        jobsLeft = w->runningJobs();
+    });
+    QTimer bound;
+    bound.setSingleShot(true);
+    connect(&bound, &QTimer::timeout, [] { QCoreApplication::exit(7); });
+    bound.start(60000);
+    QCOMPARE(QCoreApplication::exec(), 0);
+    QVERIFY(quit.answered());
+    QCOMPARE(quit.dialogClass(), QStringLiteral("MsgDialog"));
+    QVERIFY(!boxBack);
+    QCOMPARE(jobsLeft, 1);
+    for (const char *line :
+         { "[MainDialog] User confirmed cancel", "[Camera] Canceling upload due to return button",
+           "[OTA] User cancelled the download", "[OTA] Installing the package" })
+        QVERIFY2(!log.contains(QLatin1String(line)), line);
+    if (job == JobBox::UploadReturnQuestion)
+        QCOMPARE(w->currentPage(), PageID::Camera);
+
+    // The program ends.
+    f.destroy();
 }
 
 OCULANE_MAINDIALOG_TEST_MAIN(TestMainDialog)

@@ -215,6 +215,9 @@ private Q_SLOTS:
     void automaticMailWaitsForTheOneInFlight();
     void tenAutomaticMailsInOrder();
     void failedAutomaticMailIsShown();
+    void failedAutomaticMailsShowOneBoxAtATime();
+    void waitingAutomaticMailHoldsThePowerOff();
+    void mailsLeftAtTheEndAreLogged();
     void batchMailOfCheckedPeople();
     void batchRefusals_data();
     void batchRefusals();
@@ -270,9 +273,10 @@ void TestMainDialogMail::init()
 
 void TestMainDialogMail::cleanup()
 {
-    // Nothing may still be in flight for the next test.
-    QVERIFY(waitUntil([this] { return MainDialogTestAccess::emailSending(w) == 0 && w->runningJobs() == 0; },
-                      30000));
+    // Nothing may still be in flight for the next test (a test that ended the program has no window).
+    if (fixture->dialog())
+        QVERIFY(waitUntil(
+            [this] { return MainDialogTestAccess::emailSending(w) == 0 && w->runningJobs() == 0; }, 30000));
     fixture.reset();
     w = nullptr;
     ui = nullptr;
@@ -677,6 +681,119 @@ void TestMainDialogMail::failedAutomaticMailIsShown()
     QVERIFY(waitUntil([&] { return log.contains(QStringLiteral("[Email] Auto-send success")); }, 30000));
     QCOMPARE(boxes.texts.size(), 1);
     QCOMPARE(attempts->load(), 4);
+}
+
+// With the mail server down, three people's automatic mails fail one after another while the
+// operator has not yet closed the first failure's box: one box at a time, the failures that came
+// meanwhile told together, each with its person.
+void TestMainDialogMail::failedAutomaticMailsShowOneBoxAtATime()
+{
+    QTcpServer closed;
+    QVERIFY(closed.listen(QHostAddress::LocalHost));
+    SmtpConfig refused = peer.account();
+    refused.port = closed.serverPort();
+    closed.close();
+    EmailSenderWorker *worker = EmailSender::instance()->workerForTest();
+    worker->setAccountFunction([refused] { return refused; });
+    const auto restore = qScopeGuard([worker] { worker->setAccountFunction(senderAccountConfig); });
+
+    LogCapture log;
+    useAccount(QStringLiteral("parent@example.org"));
+    MainDialogTestAccess::setAutoMailDelayMs(w, 0);
+    const QString failed = QStringLiteral("Failed to send email after multiple retries");
+    // The boxes are left open until all three mails have failed; then each is closed in turn.
+    int mostAtOnce = 0;
+    QStringList texts;
+    QTimer poll;
+    poll.setInterval(20);
+    connect(&poll, &QTimer::timeout, [&] {
+        int open = 0;
+        for (QWidget *top : QApplication::topLevelWidgets())
+            open += qobject_cast<MsgDialog *>(top) && top->isVisible() ? 1 : 0;
+        mostAtOnce = qMax(mostAtOnce, open);
+        auto *box = qobject_cast<MsgDialog *>(QApplication::activeModalWidget());
+        if (log.count(QStringLiteral("[Email] Auto-send failed:")) < 3 || !box || !box->isVisible()
+            || box->property("answered").toBool())
+            return;
+        // (A box can come where a closed one was: it is marked, not remembered by address.)
+        box->setProperty("answered", true);
+        texts << boxText(box);
+        QTest::mouseClick(box->findChild<QPushButton *>(QStringLiteral("buttonMiddle1")), Qt::LeftButton);
+    });
+    poll.start();
+    w->scheduleAutoMail(makeRecord("Ann", "2018-01-01", "2026-01-01 10:00"));
+    w->scheduleAutoMail(makeRecord("Ben", "2018-01-01", "2026-01-01 10:05"));
+    w->scheduleAutoMail(makeRecord("Cy", "2018-01-01", "2026-01-01 10:10"));
+    QVERIFY(waitUntil([&] { return texts.size() == 2 && !QApplication::activeModalWidget(); }, 60000));
+    QCOMPARE(mostAtOnce, 1);
+    QCOMPARE(texts,
+             QStringList({ QStringLiteral("Failed / Email sending failed: ") + failed,
+                           QStringLiteral("Failed / Emails not sent:\nBen (2026-01-01 10:05): %1\n"
+                                          "Cy (2026-01-01 10:10): %1")
+                               .arg(failed) }));
+    QCOMPARE(w->runningJobs(), 0);
+}
+
+// An automatic mail waits from the result until its turn; meanwhile the idle power-off waits for
+// it as it waits for a mail in flight.
+void TestMainDialogMail::waitingAutomaticMailHoldsThePowerOff()
+{
+    useAccount(QStringLiteral("parent@example.org"));
+    MainDialogTestAccess::setAutoMailDelayMs(w, 600000);
+    LogCapture log;
+    w->scheduleAutoMail(makeRecord("Ann", "2018-01-01", "2026-01-01 10:00"));
+    QCOMPARE(MainDialogTestAccess::emailSending(w), 0);
+    QCOMPARE(w->runningJobs(), 1);
+    QVERIFY(
+        QMetaObject::invokeMethod(MainDialogTestAccess::powerOffTimer(w), "timeout", Qt::DirectConnection));
+    QVERIFY(log.contains(QStringLiteral("Power Off held back: 1 job(s) running")));
+    QVERIFY(fixture->deviceRoot().calls(QStringLiteral("poweroff")).isEmpty());
+    // The next result's mail, without delay, finds it waiting: both go, in order, and the power-off
+    // is free again.
+    MainDialogTestAccess::setAutoMailDelayMs(w, 0);
+    w->scheduleAutoMail(makeRecord("Ben", "2018-01-01", "2026-01-01 10:05"));
+    QCOMPARE(nextMail().value(QStringLiteral("subject")).toString(),
+             QStringLiteral("Oculane Vision Screening Report - Ann"));
+    QCOMPARE(nextMail().value(QStringLiteral("subject")).toString(),
+             QStringLiteral("Oculane Vision Screening Report - Ben"));
+    QVERIFY(waitUntil([&] { return log.count(QStringLiteral("[Email] Auto-send success")) == 2; }, 30000));
+    QCOMPARE(w->runningJobs(), 0);
+}
+
+// The program ends (SIGTERM) with one automatic mail in flight and two waiting: each mail that did
+// not go is logged with its person and time.
+void TestMainDialogMail::mailsLeftAtTheEndAreLogged()
+{
+    MailPeer holding;
+    QVERIFY(holding.start({ QStringLiteral("--hold-ms"), QStringLiteral("3000") }));
+    EmailSenderWorker *worker = EmailSender::instance()->workerForTest();
+    const SmtpConfig account = holding.account();
+    worker->setAccountFunction([account] { return account; });
+    const auto restore = qScopeGuard([worker] { worker->setAccountFunction(senderAccountConfig); });
+    QSignalSpy finished(EmailSender::instance(), &EmailSender::sendFinished);
+
+    useAccount(QStringLiteral("parent@example.org"));
+    MainDialogTestAccess::setAutoMailDelayMs(w, 0);
+    w->scheduleAutoMail(makeRecord("Ann", "2018-01-01", "2026-01-01 10:00"));
+    w->scheduleAutoMail(makeRecord("Ben", "2018-01-01", "2026-01-01 10:05"));
+    w->scheduleAutoMail(makeRecord("Cy", "2018-01-01", "2026-01-01 10:10"));
+    QVERIFY(waitUntil([this] { return MainDialogTestAccess::emailSending(w) == 1; }, 30000));
+    QCOMPARE(w->runningJobs(), 3);
+    LogCapture log;
+    fixture->destroy();
+    w = nullptr;
+    QCOMPARE(log.count(QStringLiteral("[Email] Automatic mail still being sent as the program ends:")), 1);
+    QVERIFY(log.contains(
+        QtWarningMsg,
+        QStringLiteral("[Email] Automatic mail still being sent as the program ends: Ann 2026-01-01 10:00")));
+    QVERIFY(log.contains(
+        QtWarningMsg,
+        QStringLiteral("[Email] Automatic mail not sent, the program is ending: Ben 2026-01-01 10:05")));
+    QVERIFY(log.contains(
+        QtWarningMsg,
+        QStringLiteral("[Email] Automatic mail not sent, the program is ending: Cy 2026-01-01 10:10")));
+    // The mail service ends the one in flight before the next test.
+    QVERIFY(waitUntil([&] { return finished.count() == 1; }, 30000));
 }
 
 void TestMainDialogMail::batchMailOfCheckedPeople()

@@ -9,11 +9,14 @@
 #include "clock.h"
 #include "cloudprinterpeer.h"
 #include "fakeclock.h"
+#include "heldhttppeer.h"
 #include "logcapture.h"
 #include "maindialogfixture.h"
 #include "modalanswerer.h"
 #include "printjobpool.h"
 #include "programrunner.h"
+#include "scopedenv.h"
+#include "screeningserver.h"
 #include "uploaddlg.h"
 
 #include <QLabel>
@@ -21,6 +24,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QSemaphore>
+#include <QSettings>
 #include <QTableWidget>
 #include <QThreadPool>
 #include <QtConcurrent>
@@ -96,6 +100,43 @@ QByteArray receiptBytes()
     return out + QByteArray("\x1B\x64\x04\x1D\x56\x00", 6);
 }
 
+// Answers every message box with its one button while it lives, keeping "title|text" of each.
+struct BoxCollector
+{
+    QStringList texts;
+    QTimer timer;
+    BoxCollector()
+    {
+        timer.setInterval(20);
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            // A box can come where a closed one was: it is marked, not remembered by address.
+            auto *box = qobject_cast<MsgDialog *>(QApplication::activeModalWidget());
+            if (!box || box->property("collected").toBool() || !box->isVisible())
+                return;
+            box->setProperty("collected", true);
+            texts << box->findChild<QLabel *>(QStringLiteral("labelTitle"))->text() + QLatin1Char('|')
+                    + box->findChild<QLabel *>(QStringLiteral("labelMsg"))->text();
+            QTest::mouseClick(box->findChild<QPushButton *>(QStringLiteral("buttonMiddle1")), Qt::LeftButton);
+        });
+        timer.start();
+    }
+};
+
+// Whether a job's progress box shows.
+bool boxShown(MainDialog *w)
+{
+    UploadDlg *box = MainDialogTestAccess::uploadDlg(w);
+    return box && box->isVisible();
+}
+
+// Presses the left button ("Confirm") of the question that a touch on the job's box brings up.
+void confirmCancel(MainDialog *w)
+{
+    ModalAnswerer confirm(ModalAnswerer::clickButton(QStringLiteral("buttonLeft1")));
+    MainDialogTestAccess::uploadDlgCancelRequested(w);
+    QVERIFY(confirm.answered());
+}
+
 } // namespace
 
 class TestMainDialogPrinter : public QObject
@@ -114,6 +155,9 @@ private slots:
     void failedBindShowsItsBoxAndScansAgain();
     void keypadBindWhileBinding();
     void cancelledPrintShowsNoBox();
+    void cancelledCloudPrintsLateReplyEndsOnlyItsOwnJob_data();
+    void cancelledCloudPrintsLateReplyEndsOnlyItsOwnJob();
+    void cancelledBluetoothPrintsOutcomeIsItsOwn();
     void printQuestionStandsAlone();
     void cloudResultPrint_data();
     void cloudResultPrint();
@@ -276,11 +320,11 @@ void TestMainDialogPrinter::testPageWaitsForTheScanToSettle()
     const int before = f.deviceRoot().read(QStringLiteral("/calls/rfcomm0.out")).size();
     QTest::mouseClick(f.ui()->buttonPrintTestpage, Qt::LeftButton);
     QCOMPARE(w->runningJobs(), 1);
-    auto *progress = w->findChild<UploadDlg *>();
+    const QPointer<UploadDlg> progress = MainDialogTestAccess::uploadDlg(w);
     QVERIFY(progress && progress->isVisible());
     QCOMPARE(progress->type, 4);
     QTRY_COMPARE_WITH_TIMEOUT(w->runningJobs(), 0, 30000);
-    QVERIFY(!progress->isVisible());
+    QVERIFY(!progress || !progress->isVisible());
     const QByteArray page = f.deviceRoot().read(QStringLiteral("/calls/rfcomm0.out")).mid(before);
     QVERIFY(page.contains("Bluetooth Test Page...\n"));
     QVERIFY(page.contains("           2024-03-05 14:07:09\n"));
@@ -318,7 +362,7 @@ void TestMainDialogPrinter::receiptFromTheResultPage()
     LogCapture log;
     QTest::mouseClick(ui->buttonPrintResult, Qt::LeftButton);
     QCOMPARE(w->runningJobs(), 1);
-    QCOMPARE(w->findChild<UploadDlg *>()->type, 5);
+    QCOMPARE(MainDialogTestAccess::uploadDlg(w)->type, 5);
     QTRY_COMPARE_WITH_TIMEOUT(w->runningJobs(), 0, 30000);
     QVERIFY(log.contains(QStringLiteral("[Bluetooth] Print finished: Print completed")));
     QTRY_COMPARE_WITH_TIMEOUT(f.deviceRoot().read(QStringLiteral("/calls/rfcomm0.out")), receiptBytes(),
@@ -453,7 +497,7 @@ void TestMainDialogPrinter::cancelledPrintShowsNoBox()
     MainDialogTestAccess::navigator(w)->navigateTo(PageID::Result);
     LogCapture log;
     QTest::mouseClick(f.ui()->buttonPrintResult, Qt::LeftButton);
-    auto *progress = w->findChild<UploadDlg *>();
+    const QPointer<UploadDlg> progress = MainDialogTestAccess::uploadDlg(w);
     QVERIFY(progress && progress->isVisible());
     ModalAnswerer confirm([](QWidget *dialog) {
         for (const char *name : { "buttonLeft", "buttonLeft1" }) {
@@ -465,13 +509,151 @@ void TestMainDialogPrinter::cancelledPrintShowsNoBox()
         }
     });
     QTest::mouseClick(progress, Qt::LeftButton);
-    QVERIFY(confirm.answered());
+    QTRY_VERIFY_WITH_TIMEOUT(confirm.answered(), 30000);
     QVERIFY(!progress->isVisible());
     ModalAnswerer noBox(ModalAnswerer::accept(), 300);
     QTRY_COMPARE_WITH_TIMEOUT(w->runningJobs(), 0, 30000);
     QVERIFY(log.contains(QStringLiteral(
         "[Bluetooth] Print finished after user cancel, result suppressed: Printer not connected")));
     QTRY_VERIFY(!noBox.answered());
+}
+
+void TestMainDialogPrinter::cancelledCloudPrintsLateReplyEndsOnlyItsOwnJob_data()
+{
+    QTest::addColumn<bool>("upload");
+    QTest::newRow("then a second print") << false;
+    QTest::newRow("then an upload") << true;
+}
+
+// "Confirm" on a cloud print's question closes its box, but its request stays in flight. Its reply,
+// coming after the next job has started (and, for a second print, after that print's own reply),
+// ends its own job alone: it shows nothing, closes no other job's box, and every job's reply is
+// handled, so that the idle power-off is held back no longer than the jobs run.
+void TestMainDialogPrinter::cancelledCloudPrintsLateReplyEndsOnlyItsOwnJob()
+{
+    QFETCH(bool, upload);
+    MainDialogFixture f;
+    QVERIFY(f.isValid());
+    HeldHttpPeer printer;
+    QVERIFY(printer.isListening());
+    HeldHttpPeer server;
+    QVERIFY(server.isListening());
+    const ScopedEnv deployment("OCULANE_DEPLOYMENT");
+    writeScreeningDeployment(f.workDir(), server.serverPort());
+    {
+        QSettings d(f.workDir() + QStringLiteral("/deployment.ini"), QSettings::IniFormat);
+        d.setValue(QStringLiteral("cloud_printer/url"), printer.url());
+        d.setValue(QStringLiteral("cloud_printer/api_key"), QStringLiteral("KEY"));
+        d.setValue(QStringLiteral("cloud_printer/member_code"), QStringLiteral("0123456789abcdef"));
+    }
+    f.setConfig(QStringLiteral("printer/type"), QStringLiteral("WiFi"));
+    f.setConfig(QStringLiteral("printer/wifi_id"), QStringLiteral("PRN123456"));
+    if (upload)
+        connectWifiStandIn(f.deviceRoot());
+    MainDialog *w = f.create();
+    ScreeningPage *screening = MainDialogTestAccess::screeningPage(w);
+    screening->showResult(someResult());
+    MainDialogTestAccess::navigator(w)->navigateTo(PageID::Result);
+    LogCapture log;
+
+    QTest::mouseClick(f.ui()->buttonPrintResult, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(printer.requests(), 1, 30000);
+    confirmCancel(w);
+    QVERIFY(!boxShown(w));
+    // Its request is still in flight.
+    QCOMPARE(w->runningJobs(), 1);
+
+    QPointer<UploadDlg> next;
+    QTemporaryDir videos;
+    if (!upload) {
+        QTest::mouseClick(f.ui()->buttonPrintResult, Qt::LeftButton);
+        next = MainDialogTestAccess::uploadDlg(w);
+        QVERIFY(next && next->isVisible());
+        QTRY_COMPARE_WITH_TIMEOUT(printer.requests(), 2, 30000);
+        QCOMPARE(w->runningJobs(), 2);
+        // The second print's own reply comes first: its box goes and its outcome is told.
+        QString title;
+        QString text;
+        ModalAnswerer box(readBox(&title, &text), 30000);
+        printer.answer(1);
+        QTRY_VERIFY_WITH_TIMEOUT(box.answered(), 30000);
+        QCOMPARE(title + QLatin1Char('|') + text, QStringLiteral("Success|Print successful"));
+        QVERIFY(!next || !next->isOpen());
+        QCOMPARE(w->runningJobs(), 1);
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(MainDialogTestAccess::wifiManager(w).isConnected(), 30000);
+        MainDialogTestAccess::navigator(w)->navigateTo(PageID::Camera);
+        screening->onRecordingFinished(makeFile(videos, QStringLiteral("r.avi"), 100 * 1024));
+        next = MainDialogTestAccess::uploadDlg(w);
+        QVERIFY(next && next->isVisible());
+        QCOMPARE(next->type, int(UploadDlg::VisionScreeningUpload));
+        QVERIFY(VisionScreeningUploader::instance()->isUploading());
+        QCOMPARE(w->runningJobs(), 2);
+    }
+
+    // The cancelled print's reply, last.
+    ModalAnswerer noBox(ModalAnswerer::accept(), 30000,
+                        [](QWidget *dialog) { return qobject_cast<MsgDialog *>(dialog) != nullptr; });
+    printer.answer(0);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        log.contains(
+            QStringLiteral("[WiFi] Print finished after user cancel, result suppressed: Print successful")),
+        30000);
+    QVERIFY(!noBox.answered());
+    if (!upload) {
+        QCOMPARE(w->runningJobs(), 0);
+        return;
+    }
+    // The upload's box is still up, and the window still waits behind it.
+    QVERIFY(next && next->isVisible());
+    QCOMPARE(QApplication::activeModalWidget(), next.data());
+    QCOMPARE(w->runningJobs(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(server.requests(), 1, 30000);
+    server.answer(0, "Pass,0.25,0.50,-0.25,-0.25,62,90,180");
+    QTRY_COMPARE_WITH_TIMEOUT(w->currentPage(), PageID::Result, 30000);
+    QVERIFY(!next || !next->isOpen());
+    QCOMPARE(w->runningJobs(), 0);
+}
+
+// Bluetooth prints run one at a time, in order: each outcome is its own print's. A print cancelled
+// while it waits its turn says nothing when it fails, and the print after it keeps its box until
+// its own outcome, which it tells.
+void TestMainDialogPrinter::cancelledBluetoothPrintsOutcomeIsItsOwn()
+{
+    MainDialogFixture f;
+    QVERIFY(f.isValid());
+    f.setConfig(QStringLiteral("printer/type"), QStringLiteral("WiFi"));
+    MainDialog *w = f.create();
+    // The jobs wait on the pool until the test lets them go; then each fails (nothing bound).
+    const auto jobsMayRun = std::make_shared<QSemaphore>();
+    QtConcurrent::run(printJobPool(), [jobsMayRun] { jobsMayRun->acquire(); });
+    struct Release
+    {
+        std::shared_ptr<QSemaphore> semaphore;
+        ~Release() { semaphore->release(); }
+    } release { jobsMayRun };
+    MainDialogTestAccess::config(w).printerType = PrinterBT;
+    MainDialogTestAccess::config(w).btId = pos58;
+    MainDialogTestAccess::screeningPage(w)->showResult(someResult());
+    MainDialogTestAccess::navigator(w)->navigateTo(PageID::Result);
+    LogCapture log;
+
+    QTest::mouseClick(f.ui()->buttonPrintResult, Qt::LeftButton);
+    confirmCancel(w);
+    QTest::mouseClick(f.ui()->buttonPrintResult, Qt::LeftButton);
+    const QPointer<UploadDlg> second = MainDialogTestAccess::uploadDlg(w);
+    QVERIFY(second && second->isVisible());
+    QCOMPARE(w->runningJobs(), 2);
+
+    BoxCollector boxes;
+    jobsMayRun->release();
+    QTRY_COMPARE_WITH_TIMEOUT(w->runningJobs(), 0, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(boxes.texts.size(), 1, 30000);
+    QCOMPARE(boxes.texts, QStringList { QStringLiteral("Error|Printer not connected") });
+    QCOMPARE(log.count(QStringLiteral(
+                 "[Bluetooth] Print finished after user cancel, result suppressed: Printer not connected")),
+             1);
+    QVERIFY(!second || !second->isOpen());
 }
 
 // The print's cancel question stands alone: the progress box is hidden under it and comes back
@@ -495,7 +677,7 @@ void TestMainDialogPrinter::printQuestionStandsAlone()
     MainDialogTestAccess::screeningPage(w)->showResult(someResult());
     MainDialogTestAccess::navigator(w)->navigateTo(PageID::Result);
     QTest::mouseClick(f.ui()->buttonPrintResult, Qt::LeftButton);
-    auto *progress = w->findChild<UploadDlg *>();
+    const QPointer<UploadDlg> progress = MainDialogTestAccess::uploadDlg(w);
     QVERIFY(progress && progress->isVisible());
 
     bool hidden = false;
@@ -504,7 +686,7 @@ void TestMainDialogPrinter::printQuestionStandsAlone()
         QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("buttonRight1")), Qt::LeftButton);
     });
     QTest::mouseClick(progress, Qt::LeftButton);
-    QVERIFY(goOn.answered());
+    QTRY_VERIFY_WITH_TIMEOUT(goOn.answered(), 30000);
     QVERIFY(hidden);
     QVERIFY(progress->isVisible());
     QCOMPARE(w->runningJobs(), 1);
@@ -526,10 +708,10 @@ void TestMainDialogPrinter::printQuestionStandsAlone()
         questionClosed = waitUntil([&] { return !dialog->isVisible() && box.answered(); }, 30000);
     });
     QTest::mouseClick(progress, Qt::LeftButton);
-    QVERIFY(ask.answered());
+    QTRY_VERIFY_WITH_TIMEOUT(ask.answered(), 30000);
     QVERIFY(questionClosed);
     QCOMPARE(failure, QStringLiteral("Error|Printer not connected"));
-    QVERIFY(!progress->isOpen());
+    QVERIFY(!progress || !progress->isOpen());
     QCOMPARE(w->runningJobs(), 0);
 }
 

@@ -222,7 +222,7 @@ void TestMainDialogResult::recordingFinishedUploads()
     QVERIFY(MainDialogTestAccess::uploadDlg(w)->isVisible());
     QCOMPARE(w->runningJobs(), 1); // the idle power-off waits
     QTRY_COMPARE_WITH_TIMEOUT(w->currentPage(), PageID::Result, 30000);
-    QVERIFY(!MainDialogTestAccess::uploadDlg(w)->isVisible());
+    QVERIFY(!MainDialogTestAccess::uploadDlg(w));
     QCOMPARE(w->runningJobs(), 0);
     QVERIFY(f.ui()->labelResultPass->isVisibleTo(f.ui()->pageResult));
     const TestRecord saved = recordOf(QStringLiteral("Dee Upload"));
@@ -384,7 +384,7 @@ void TestMainDialogResult::confirmedCancelIgnoresLateResult()
         makeFile(dir, QStringLiteral("big.avi"), 20 * 1024 * 1024));
     QVERIFY(VisionScreeningUploader::instance()->isUploading());
     // "Continue": the question stands alone, the progress box hidden under it and back after it.
-    UploadDlg *progress = MainDialogTestAccess::uploadDlg(w);
+    const QPointer<UploadDlg> progress = MainDialogTestAccess::uploadDlg(w);
     QVERIFY(progress->isVisible());
     bool hidden = false;
     {
@@ -406,7 +406,8 @@ void TestMainDialogResult::confirmedCancelIgnoresLateResult()
     MainDialogTestAccess::uploadDlgCancelRequested(w);
     QVERIFY(answer.answered());
     QVERIFY(!VisionScreeningUploader::instance()->isUploading());
-    QVERIFY(!MainDialogTestAccess::uploadDlg(w)->isVisible());
+    QVERIFY(!progress || !progress->isVisible());
+    QVERIFY(!MainDialogTestAccess::uploadDlg(w));
     QCOMPARE(w->runningJobs(), 0);
     QTRY_VERIFY_WITH_TIMEOUT(
         log.contains(QStringLiteral("[VisionScreeningUploader] Upload was cancelled, ignoring failure")),
@@ -466,7 +467,7 @@ void TestMainDialogResult::returnButtonDuringUpload()
     QTest::mouseClick(f.ui()->buttonCameraReturn, Qt::LeftButton);
     QVERIFY(answer.answered());
     QVERIFY(!VisionScreeningUploader::instance()->isUploading());
-    QVERIFY(!MainDialogTestAccess::uploadDlg(w)->isVisible());
+    QVERIFY(!MainDialogTestAccess::uploadDlg(w));
     QCOMPARE(w->currentPage(), PageID::InfoInput);
     QCOMPARE(w->runningJobs(), 0);
 }

@@ -236,7 +236,7 @@ void TestMainDialogUpdate::updateRunsModalAndHoldsPowerOff()
     BoxAnswerer boxes(true, [this] { server->hold(true); });
     fixture->ui()->buttonUpdate->click();
     QVERIFY(waitUntil([w] { return MainDialogTestAccess::uploadDlg(w) && w->isUpdateRunning(); }, 20000));
-    UploadDlg *progress = MainDialogTestAccess::uploadDlg(w);
+    const QPointer<UploadDlg> progress = MainDialogTestAccess::uploadDlg(w);
     QVERIFY(progress->isVisible());
     QVERIFY(progress->isModal());
     QCOMPARE(progress->type, int(UploadDlg::VersionDownload));
@@ -264,7 +264,7 @@ void TestMainDialogUpdate::updateRunsModalAndHoldsPowerOff()
     QCOMPARE(boxes.boxes,
              QStringList({ "System Update|New version: 1.0.8\nUpdate now?",
                            "System Update|Update complete, restarting..." }));
-    QVERIFY(!progress->isVisible());
+    QVERIFY(!progress || !progress->isVisible());
     QCOMPARE(w->runningJobs(), 0);
     QVERIFY(!w->isUpdateRunning());
     QCOMPARE(MainDialogTestAccess::firmwareUpgrader(w)->state(), FirmwareUpgrader::Completed);
@@ -318,8 +318,7 @@ void TestMainDialogUpdate::failureBoxes()
     QCOMPARE(answerer.boxes, boxes);
     QVERIFY(!MainDialogTestAccess::updateCheckInProgress(w));
     QVERIFY(!MainDialogTestAccess::updateCheckingBox(w));
-    if (UploadDlg *progress = MainDialogTestAccess::uploadDlg(w))
-        QVERIFY(!progress->isVisible());
+    QVERIFY(!MainDialogTestAccess::uploadDlg(w));
     QCOMPARE(w->runningJobs(), 0);
     QVERIFY(!w->isUpdateRunning());
     QVERIFY(fixture->deviceRoot().read(QStringLiteral("/root/app/VERSION")).isEmpty());
@@ -362,12 +361,9 @@ void TestMainDialogUpdate::progressIsLogged()
     MainDialogTestAccess::downloadProgress(w, 524288, 1048576, 50);
     QVERIFY(!log.contains(QStringLiteral("[OTA] Download progress:")));
 
-    MainDialogTestAccess::ensureUploadDlg(w);
-    UploadDlg *progress = MainDialogTestAccess::uploadDlg(w);
-    progress->type = UploadDlg::VersionDownload;
-    progress->show();
+    MainDialogTestAccess::startUpdateJob(w);
+    QVERIFY(MainDialogTestAccess::uploadDlg(w));
     MainDialogTestAccess::downloadProgress(w, 524288, 1048576, 50);
-    progress->hide();
     QVERIFY(log.contains(QStringLiteral("[OTA] Download progress: 50 % ( 512 / 1024 KB)")));
 }
 
@@ -417,13 +413,14 @@ void TestMainDialogUpdate::cancelledDownload()
     fixture->ui()->buttonUpdate->click();
     const QString partial = fixture->deviceRoot().path(QStringLiteral("/tmp/ota/tessaview-1.0.8.tar"));
     const bool downloading = waitUntil([&] { return QFileInfo(partial).size() > 0; }, 30000);
-    UploadDlg *progress = MainDialogTestAccess::uploadDlg(w);
-    if (downloading && progress)
+    const QPointer<UploadDlg> progress = MainDialogTestAccess::uploadDlg(w);
+    const bool boxShown = progress && progress->isVisible();
+    if (downloading && boxShown)
         QTest::mouseClick(progress, Qt::LeftButton);
     const bool ended = waitUntil(
         [&] { return answerer.boxes.size() == boxes.size() && !QApplication::activeModalWidget(); }, 30000);
     languageSwitch()->loadLanguage(QStringLiteral("en_US"));
-    QVERIFY(downloading && progress);
+    QVERIFY(downloading && boxShown);
     QVERIFY(ended);
     QCOMPARE(answerer.boxes, boxes);
     QCOMPARE(answerer.captions, captions);
@@ -431,7 +428,7 @@ void TestMainDialogUpdate::cancelledDownload()
     // The download has ended and its partial package is gone; nothing was installed.
     QCOMPARE(MainDialogTestAccess::firmwareUpgrader(w)->state(), FirmwareUpgrader::Idle);
     QVERIFY(!QFile::exists(partial));
-    QVERIFY(!progress->isVisible());
+    QVERIFY(!progress || !progress->isVisible());
     QCOMPARE(w->runningJobs(), 0);
     QVERIFY(!w->isUpdateRunning());
     QVERIFY(fixture->deviceRoot().read(QStringLiteral("/root/app/VERSION")).isEmpty());
@@ -444,11 +441,14 @@ void TestMainDialogUpdate::questionHoldsTheInstall_data()
     QTest::addColumn<bool>("installs");
     QTest::newRow("Confirm") << "buttonLeft1" << false;
     QTest::newRow("Continue") << "buttonRight1" << true;
+    // SIGTERM: the program's loops end, the question's with them.
+    QTest::newRow("no answer") << "" << false;
 }
 
 // The package comes in full while the operator is still asked "Cancel Download?": nothing is
 // installed until the answer. "Confirm" cancels; "Continue" installs then. The progress box is hidden
-// while the question shows and comes back after "Continue".
+// while the question shows and comes back after "Continue". A question whose loop ends without a
+// press (the program ending) is no answer: nothing is installed, cancelled or shown again.
 void TestMainDialogUpdate::questionHoldsTheInstall()
 {
     QFETCH(QString, button);
@@ -472,7 +472,7 @@ void TestMainDialogUpdate::questionHoldsTheInstall()
     });
     fixture->ui()->buttonUpdate->click();
     QVERIFY(waitUntil([&] { return offer.answered() && w->isUpdateRunning(); }, 20000));
-    UploadDlg *progress = MainDialogTestAccess::uploadDlg(w);
+    const QPointer<UploadDlg> progress = MainDialogTestAccess::uploadDlg(w);
     FirmwareUpgrader *upgrader = MainDialogTestAccess::firmwareUpgrader(w);
     QCOMPARE(upgrader->state(), FirmwareUpgrader::DownloadingFirmware);
     QSignalSpy downloaded(upgrader, &FirmwareUpgrader::downloadCompleted);
@@ -495,11 +495,40 @@ void TestMainDialogUpdate::questionHoldsTheInstall()
             came = waitUntil([&] { return downloaded.count() == 1; }, 30000);
             stateAfterDownload = upgrader->state();
             installedWhileAsked = fixture->deviceRoot().read(QStringLiteral("/root/app/VERSION"));
-            press(box, button);
+            if (button.isEmpty())
+                QCoreApplication::quit();
+            else
+                press(box, button);
         },
         60000, [&](QWidget *box) { return title(box) == QLatin1String("Cancel Download?"); });
+    if (button.isEmpty()) {
+        // The program's own loop (the application's here) around the question's. What the
+        // question's end left is noted before the program goes on ending.
+        bool boxBack = true;
+        bool stillRunning = false;
+        QTimer::singleShot(0, w, [&] {
+            MainDialogTestAccess::uploadDlgCancelRequested(w);
+            boxBack = progress && progress->isVisible();
+            stillRunning = w->isUpdateRunning() && w->runningJobs() == 1;
+        });
+        QTimer bound;
+        bound.setSingleShot(true);
+        connect(&bound, &QTimer::timeout, [] { QCoreApplication::exit(7); });
+        bound.start(60000);
+        QCOMPARE(QCoreApplication::exec(), 0);
+        QVERIFY(question.answered());
+        QVERIFY(came);
+        QCOMPARE(stateAfterDownload, FirmwareUpgrader::Idle);
+        QVERIFY(!boxBack);
+        QVERIFY(stillRunning);
+        QVERIFY(!log.contains(QStringLiteral("[OTA] Installing the package")));
+        QVERIFY(!log.contains(QStringLiteral("[OTA] User cancelled the download")));
+        QVERIFY(endBoxes.isEmpty());
+        QVERIFY(fixture->deviceRoot().read(QStringLiteral("/root/app/VERSION")).isEmpty());
+        return;
+    }
     QTest::mouseClick(progress, Qt::LeftButton);
-    QVERIFY(question.answered());
+    QTRY_VERIFY_WITH_TIMEOUT(question.answered(), 60000);
     QVERIFY(came);
     QCOMPARE(downloaded.at(0).at(0).toBool(), true);
     QVERIFY(progressHidden);
@@ -515,7 +544,7 @@ void TestMainDialogUpdate::questionHoldsTheInstall()
         QVERIFY(end.answered());
         QCOMPARE(endBoxes, QStringList { "Download cancelled" });
         QCOMPARE(upgrader->state(), FirmwareUpgrader::Idle);
-        QVERIFY(!progress->isOpen());
+        QVERIFY(!progress || !progress->isOpen());
         QCOMPARE(w->runningJobs(), 0);
         QVERIFY(!w->isUpdateRunning());
         QVERIFY(fixture->deviceRoot().read(QStringLiteral("/root/app/VERSION")).isEmpty());
@@ -533,7 +562,7 @@ void TestMainDialogUpdate::questionHoldsTheInstall()
     QCOMPARE(endBoxes, QStringList { "Update complete, restarting..." });
     QCOMPARE(upgrader->state(), FirmwareUpgrader::Completed);
     QCOMPARE(fixture->deviceRoot().read(QStringLiteral("/root/app/VERSION")), QByteArray("1.0.8\n"));
-    QVERIFY(!progress->isOpen());
+    QVERIFY(!progress || !progress->isOpen());
     QCOMPARE(w->runningJobs(), 0);
 }
 

@@ -106,7 +106,6 @@ private:
     std::unique_ptr<AppConfig> config;
     std::unique_ptr<BluetoothPrinterService> service;
     std::unique_ptr<BtLinkWarmer> warmer;
-    std::unique_ptr<UploadDlg> progress;
     std::unique_ptr<PrinterPage> page;
 };
 
@@ -130,11 +129,6 @@ void TestPrinterPage::init()
     PrinterPage::Services services;
     services.bluetooth = service.get();
     services.warmer = warmer.get();
-    services.progressDialog = [this] {
-        if (!progress)
-            progress = std::make_unique<UploadDlg>(host.get());
-        return progress.get();
-    };
     page = std::make_unique<PrinterPage>(ui.get(), *config, navigator.get(), services, host.get());
     QObject::connect(navigator.get(), &PageNavigator::pageChanged, page.get(),
                      &PrinterPage::updateBtWarmerForPage);
@@ -146,7 +140,6 @@ void TestPrinterPage::cleanup()
 {
     // The page holds the form, the settings and the services: it goes first.
     page.reset();
-    progress.reset();
     warmer.reset();
     service.reset();
     config.reset();
@@ -303,6 +296,7 @@ void TestPrinterPage::cloudResultPrint()
     page->printResult(&result);
     QCOMPARE(started.count(), 1);
     QCOMPARE(page->runningPrints(), 1);
+    const QPointer<UploadDlg> progress = host->findChild<UploadDlg *>();
     QVERIFY(progress && progress->isVisible());
     QCOMPARE(progress->type, int(UploadDlg::PrintResult));
     QString title;
@@ -312,7 +306,7 @@ void TestPrinterPage::cloudResultPrint()
     QCOMPARE(title + QLatin1Char('|') + text, QStringLiteral("Success|Print successful"));
     QCOMPARE(ended.count(), 1);
     QCOMPARE(page->runningPrints(), 0);
-    QVERIFY(!progress->isVisible());
+    QVERIFY(!progress || !progress->isVisible());
     QCOMPARE(peer.requests().size(), 1);
     const QString paper = peer.printed().join(QLatin1Char('\n'));
     QVERIFY2(paper.contains(QLatin1String("Name: Ana\n")), qPrintable(paper));

@@ -120,7 +120,7 @@ void TestScreeningRoad::fromInfoInputToHistoryAndMail()
     QVERIFY(uploaded.startsWith(ScreeningPage::recordingDirectory() + QStringLiteral("/camera_")));
 
     QTRY_COMPARE_WITH_TIMEOUT(w->currentPage(), PageID::Result, 60000);
-    QTRY_VERIFY_WITH_TIMEOUT(!MainDialogTestAccess::uploadDlg(w)->isVisible(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!MainDialogTestAccess::uploadDlg(w), 10000);
     QCOMPARE(ui->labelUserName->text(), QStringLiteral("Eve Road"));
     QCOMPARE(ui->labelSPHR->text(), QStringLiteral("+0.75"));
     QCOMPARE(ui->labelIPD->text(), QStringLiteral("61"));

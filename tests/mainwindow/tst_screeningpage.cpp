@@ -52,7 +52,6 @@ private:
     std::unique_ptr<AppConfig> config;
     std::unique_ptr<PageNavigator> navigator;
     std::unique_ptr<ScreeningPage> page;
-    UploadDlg *progress = nullptr;
     ScreeningPerson person { QStringLiteral("Ann Page"), false, QStringLiteral("2019-05-01") };
     bool networkUp = false;
 
@@ -117,11 +116,6 @@ private slots:
         window.widget = host.get();
         window.person = [this] { return person; };
         window.networkConnected = [this] { return networkUp; };
-        window.progressDialog = [this] {
-            if (!progress)
-                progress = new UploadDlg(host.get());
-            return progress;
-        };
         page = std::make_unique<ScreeningPage>(ui.get(), *config, navigator.get(), window);
         page->setTmpSpaceProbe([](const QString &) { return qint64(1) << 32; });
         host->show();
@@ -136,7 +130,6 @@ private slots:
         config.reset();
         ui.reset();
         host.reset();
-        progress = nullptr;
         root.reset();
         hostkit::reset();
     }
