@@ -171,7 +171,7 @@
         <translation>Report Time</translation>
     </message>
     <message>
-        <location line="+95"/>
+        <location line="+105"/>
         <source>Failed to generate PDF report</source>
         <translation>Failed to generate PDF report</translation>
     </message>
@@ -198,7 +198,7 @@
         <translation>Failed to read video file</translation>
     </message>
     <message>
-        <location line="+123"/>
+        <location line="+124"/>
         <source>The mail server did not confirm the mail; it may still arrive</source>
         <translation>The mail server did not confirm the mail; it may still arrive</translation>
     </message>
@@ -208,7 +208,7 @@
         <translation>Failed to send email after multiple retries</translation>
     </message>
     <message>
-        <location filename="../../mail/asyncsmtpclient.cpp" line="+128"/>
+        <location filename="../../mail/asyncsmtpclient.cpp" line="+132"/>
         <source>Cannot read the certificate authority file</source>
         <translation>Cannot read the certificate authority file</translation>
     </message>
@@ -223,7 +223,7 @@
         <translation>SSL socket unavailable</translation>
     </message>
     <message>
-        <location line="+216"/>
+        <location line="+256"/>
         <location filename="../../mail/mailcomposition.cpp" line="+253"/>
         <source>Attachment file changed while sending</source>
         <translation>Attachment file changed while sending</translation>

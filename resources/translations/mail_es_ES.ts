@@ -171,7 +171,7 @@
         <translation>Hora del Informe</translation>
     </message>
     <message>
-        <location line="+95"/>
+        <location line="+105"/>
         <source>Failed to generate PDF report</source>
         <translation>No se pudo generar el informe PDF</translation>
     </message>
@@ -198,7 +198,7 @@
         <translation>No se pudo leer el archivo de video</translation>
     </message>
     <message>
-        <location line="+123"/>
+        <location line="+124"/>
         <source>The mail server did not confirm the mail; it may still arrive</source>
         <translation>El servidor de correo no confirmó el correo; es posible que aún llegue</translation>
     </message>
@@ -208,7 +208,7 @@
         <translation>Error al enviar el correo tras varios reintentos</translation>
     </message>
     <message>
-        <location filename="../../mail/asyncsmtpclient.cpp" line="+128"/>
+        <location filename="../../mail/asyncsmtpclient.cpp" line="+132"/>
         <source>Cannot read the certificate authority file</source>
         <translation>No se puede leer el archivo de la autoridad de certificación</translation>
     </message>
@@ -223,7 +223,7 @@
         <translation>SSL no disponible</translation>
     </message>
     <message>
-        <location line="+216"/>
+        <location line="+256"/>
         <location filename="../../mail/mailcomposition.cpp" line="+253"/>
         <source>Attachment file changed while sending</source>
         <translation>El archivo adjunto cambió durante el envío</translation>

@@ -171,7 +171,7 @@
         <translation>报告时间</translation>
     </message>
     <message>
-        <location line="+95"/>
+        <location line="+105"/>
         <source>Failed to generate PDF report</source>
         <translation>生成PDF报告失败</translation>
     </message>
@@ -198,7 +198,7 @@
         <translation>读取视频文件失败</translation>
     </message>
     <message>
-        <location line="+123"/>
+        <location line="+124"/>
         <source>The mail server did not confirm the mail; it may still arrive</source>
         <translation>邮件服务器未确认收到邮件，邮件可能仍会送达</translation>
     </message>
@@ -208,7 +208,7 @@
         <translation>多次重试后发送邮件失败</translation>
     </message>
     <message>
-        <location filename="../../mail/asyncsmtpclient.cpp" line="+128"/>
+        <location filename="../../mail/asyncsmtpclient.cpp" line="+132"/>
         <source>Cannot read the certificate authority file</source>
         <translation>无法读取证书颁发机构文件</translation>
     </message>
@@ -223,7 +223,7 @@
         <translation>SSL 不可用</translation>
     </message>
     <message>
-        <location line="+216"/>
+        <location line="+256"/>
         <location filename="../../mail/mailcomposition.cpp" line="+253"/>
         <source>Attachment file changed while sending</source>
         <translation>附件文件在发送过程中被更改</translation>

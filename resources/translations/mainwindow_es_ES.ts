@@ -612,7 +612,7 @@ de cribado</translation>
         <translation>Inclinación</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.cpp" line="+325"/>
+        <location filename="../../mainwindow/maindialog.cpp" line="+300"/>
         <location filename="../../mainwindow/maindialog_events.cpp" line="+26"/>
         <location filename="../../mainwindow/maindialog_settings.cpp" line="-147"/>
         <location line="+16"/>
@@ -723,7 +723,7 @@ de cribado</translation>
 <context>
     <name>PrinterPage</name>
     <message>
-        <location filename="../../mainwindow/printerpage.cpp" line="+145"/>
+        <location filename="../../mainwindow/printerpage.cpp" line="+146"/>
         <source>Searching…</source>
         <translation>Buscando…</translation>
     </message>
@@ -787,19 +787,19 @@ de cribado</translation>
         <location line="+4"/>
         <location line="+12"/>
         <location line="+4"/>
-        <location line="+17"/>
+        <location line="+15"/>
         <location line="+6"/>
         <location line="+6"/>
         <location line="+10"/>
         <location line="+4"/>
         <location line="+4"/>
-        <location line="+85"/>
-        <location line="+24"/>
+        <location line="+64"/>
+        <location line="+16"/>
         <source>Error</source>
         <translation>Error</translation>
     </message>
     <message>
-        <location line="-279"/>
+        <location line="-248"/>
         <location line="+47"/>
         <source>Invalid Bluetooth address</source>
         <translation>Dirección Bluetooth no válida</translation>
@@ -832,30 +832,30 @@ de cribado</translation>
     </message>
     <message>
         <location line="+6"/>
-        <location line="+44"/>
+        <location line="+42"/>
         <source>Please select a printer first</source>
         <translation>Seleccione primero una impresora</translation>
     </message>
     <message>
-        <location line="-37"/>
+        <location line="-35"/>
         <source>Please select a Bluetooth printer first</source>
         <translation>Seleccione primero una impresora Bluetooth</translation>
     </message>
     <message>
         <location line="+4"/>
-        <location line="+39"/>
+        <location line="+37"/>
         <source>Invalid Bluetooth printer address. Please reselect.</source>
         <translation>Dirección de impresora Bluetooth no válida. Vuelva a seleccionarla.</translation>
     </message>
     <message>
-        <location line="-27"/>
-        <location line="+43"/>
+        <location line="-25"/>
+        <location line="+41"/>
         <source>Please enter WiFi printer device ID</source>
         <translation>Introduzca el ID del dispositivo de la impresora WiFi</translation>
     </message>
     <message>
-        <location line="-39"/>
-        <location line="+43"/>
+        <location line="-37"/>
+        <location line="+41"/>
         <source>Invalid device ID (6-20 alphanumeric characters)</source>
         <translation>ID de dispositivo no válido (6-20 caracteres alfanuméricos)</translation>
     </message>
@@ -866,7 +866,7 @@ de cribado</translation>
         <translation>No hay ningún resultado de cribado para imprimir</translation>
     </message>
     <message>
-        <location line="+41"/>
+        <location line="+40"/>
         <source>Cancel Printing?</source>
         <translation>¿Cancelar impresión?</translation>
     </message>
@@ -881,7 +881,7 @@ de cribado</translation>
         <translation>Continuar</translation>
     </message>
     <message>
-        <location line="+68"/>
+        <location line="+40"/>
         <source>Success</source>
         <translation>Éxito</translation>
     </message>
@@ -958,7 +958,7 @@ de cribado</translation>
 <context>
     <name>ScreeningPage</name>
     <message>
-        <location filename="../../mainwindow/screeningpage.cpp" line="+79"/>
+        <location filename="../../mainwindow/screeningpage.cpp" line="+81"/>
         <source>OK</source>
         <translation>Aceptar</translation>
     </message>
@@ -984,18 +984,18 @@ de cribado</translation>
     </message>
     <message>
         <location line="+320"/>
-        <location line="+572"/>
+        <location line="+524"/>
         <source>Upload Failed</source>
         <translation>Carga fallida</translation>
     </message>
     <message>
-        <location line="-572"/>
-        <location line="+572"/>
+        <location line="-524"/>
+        <location line="+524"/>
         <source>WiFi disconnected</source>
         <translation>WiFi desconectado</translation>
     </message>
     <message>
-        <location line="-555"/>
+        <location line="-507"/>
         <source>Recording Error</source>
         <translation>Error de grabación</translation>
     </message>
@@ -1010,13 +1010,13 @@ de cribado</translation>
         <translation>MANUAL</translation>
     </message>
     <message>
-        <location line="+285"/>
-        <location line="+53"/>
+        <location line="+280"/>
+        <location line="+32"/>
         <source>Cancel Upload?</source>
         <translation>¿Cancelar carga?</translation>
     </message>
     <message>
-        <location line="-53"/>
+        <location line="-32"/>
         <source>Upload in progress</source>
         <translation>Carga en curso</translation>
     </message>
@@ -1026,8 +1026,8 @@ de cribado</translation>
         <translation>Cancelar</translation>
     </message>
     <message>
-        <location line="+1"/>
-        <location line="+52"/>
+        <location line="+0"/>
+        <location line="+32"/>
         <source>Continue</source>
         <translation>Continuar</translation>
     </message>
@@ -1037,7 +1037,7 @@ de cribado</translation>
         <translation>Confirmar</translation>
     </message>
     <message>
-        <location line="+68"/>
+        <location line="+41"/>
         <source>Error</source>
         <translation>Error</translation>
     </message>

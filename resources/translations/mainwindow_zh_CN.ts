@@ -611,7 +611,7 @@ results</source>
         <translation>倾角</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.cpp" line="+325"/>
+        <location filename="../../mainwindow/maindialog.cpp" line="+300"/>
         <location filename="../../mainwindow/maindialog_events.cpp" line="+26"/>
         <location filename="../../mainwindow/maindialog_settings.cpp" line="-147"/>
         <location line="+16"/>
@@ -722,7 +722,7 @@ results</source>
 <context>
     <name>PrinterPage</name>
     <message>
-        <location filename="../../mainwindow/printerpage.cpp" line="+145"/>
+        <location filename="../../mainwindow/printerpage.cpp" line="+146"/>
         <source>Searching…</source>
         <translation>搜索中…</translation>
     </message>
@@ -785,19 +785,19 @@ results</source>
         <location line="+4"/>
         <location line="+12"/>
         <location line="+4"/>
-        <location line="+17"/>
+        <location line="+15"/>
         <location line="+6"/>
         <location line="+6"/>
         <location line="+10"/>
         <location line="+4"/>
         <location line="+4"/>
-        <location line="+85"/>
-        <location line="+24"/>
+        <location line="+64"/>
+        <location line="+16"/>
         <source>Error</source>
         <translation>错误</translation>
     </message>
     <message>
-        <location line="-279"/>
+        <location line="-248"/>
         <location line="+47"/>
         <source>Invalid Bluetooth address</source>
         <translation>蓝牙地址无效</translation>
@@ -830,30 +830,30 @@ results</source>
     </message>
     <message>
         <location line="+6"/>
-        <location line="+44"/>
+        <location line="+42"/>
         <source>Please select a printer first</source>
         <translation>请先选择打印机</translation>
     </message>
     <message>
-        <location line="-37"/>
+        <location line="-35"/>
         <source>Please select a Bluetooth printer first</source>
         <translation>请先选择蓝牙打印机</translation>
     </message>
     <message>
         <location line="+4"/>
-        <location line="+39"/>
+        <location line="+37"/>
         <source>Invalid Bluetooth printer address. Please reselect.</source>
         <translation>蓝牙打印机地址无效，请重新选择。</translation>
     </message>
     <message>
-        <location line="-27"/>
-        <location line="+43"/>
+        <location line="-25"/>
+        <location line="+41"/>
         <source>Please enter WiFi printer device ID</source>
         <translation>请输入WiFi打印机设备ID</translation>
     </message>
     <message>
-        <location line="-39"/>
-        <location line="+43"/>
+        <location line="-37"/>
+        <location line="+41"/>
         <source>Invalid device ID (6-20 alphanumeric characters)</source>
         <translation>设备ID无效（6-20位字母或数字）</translation>
     </message>
@@ -864,7 +864,7 @@ results</source>
         <translation>没有可打印的筛查结果</translation>
     </message>
     <message>
-        <location line="+41"/>
+        <location line="+40"/>
         <source>Cancel Printing?</source>
         <translation>取消打印？</translation>
     </message>
@@ -879,7 +879,7 @@ results</source>
         <translation>继续</translation>
     </message>
     <message>
-        <location line="+68"/>
+        <location line="+40"/>
         <source>Success</source>
         <translation>成功</translation>
     </message>
@@ -956,7 +956,7 @@ results</source>
 <context>
     <name>ScreeningPage</name>
     <message>
-        <location filename="../../mainwindow/screeningpage.cpp" line="+79"/>
+        <location filename="../../mainwindow/screeningpage.cpp" line="+81"/>
         <source>OK</source>
         <translation>确定</translation>
     </message>
@@ -982,18 +982,18 @@ results</source>
     </message>
     <message>
         <location line="+320"/>
-        <location line="+572"/>
+        <location line="+524"/>
         <source>Upload Failed</source>
         <translation>上传失败</translation>
     </message>
     <message>
-        <location line="-572"/>
-        <location line="+572"/>
+        <location line="-524"/>
+        <location line="+524"/>
         <source>WiFi disconnected</source>
         <translation>WiFi已断开</translation>
     </message>
     <message>
-        <location line="-555"/>
+        <location line="-507"/>
         <source>Recording Error</source>
         <translation>录制错误</translation>
     </message>
@@ -1008,13 +1008,13 @@ results</source>
         <translation>手动</translation>
     </message>
     <message>
-        <location line="+285"/>
-        <location line="+53"/>
+        <location line="+280"/>
+        <location line="+32"/>
         <source>Cancel Upload?</source>
         <translation>取消上传？</translation>
     </message>
     <message>
-        <location line="-53"/>
+        <location line="-32"/>
         <source>Upload in progress</source>
         <translation>正在上传</translation>
     </message>
@@ -1024,8 +1024,8 @@ results</source>
         <translation>取消</translation>
     </message>
     <message>
-        <location line="+1"/>
-        <location line="+52"/>
+        <location line="+0"/>
+        <location line="+32"/>
         <source>Continue</source>
         <translation>继续</translation>
     </message>
@@ -1035,7 +1035,7 @@ results</source>
         <translation>确认</translation>
     </message>
     <message>
-        <location line="+68"/>
+        <location line="+41"/>
         <source>Error</source>
         <translation>错误</translation>
     </message>
