@@ -1,5 +1,6 @@
 #include "updateserver.h"
 
+#include "processend.h"
 #include "tempdeviceroot.h"
 
 #include <QCryptographicHash>
@@ -72,10 +73,7 @@ UpdateServer::UpdateServer(bool tls)
 
 UpdateServer::~UpdateServer()
 {
-    if (m_server.state() != QProcess::NotRunning) {
-        m_server.kill();
-        m_server.waitForFinished(5000);
-    }
+    endProcess(m_server, 0);
 }
 
 QString UpdateServer::regionDir() const
