@@ -14,7 +14,8 @@
 #include <QXmlStreamReader>
 #include <QtTest>
 
-namespace {
+// Named: the test class, which has linkage, holds some of these types.
+namespace cataloguestest {
 
 // The folders whose sources make up the program (tests and benchmarks are not shown to anyone).
 const QStringList sourceFolders { "app",     "core",     "platform", "dialogs",     "mainwindow", "capture",
@@ -124,7 +125,9 @@ QVector<Entry> readCatalogue(const QString &path, QString *error)
     return entries;
 }
 
-} // namespace
+} // namespace cataloguestest
+
+using namespace cataloguestest;
 
 class TestCatalogues : public QObject
 {
