@@ -49,16 +49,6 @@ private:
     RotorSimulator sim;
     int quitCalls = 0;
     int quitCode = -1; // the exit code of the last quit
-    // Runs that were to end the program and that a missed strobe edge ended (code 1), which the
-    // test then runs again as an engineer would: their quits are not the test's outcome.
-    int missedStrobeQuits = 0;
-    bool isRetriedRunsQuit(int code)
-    {
-        if (code != 1 || missedStrobeQuits == 0)
-            return false;
-        --missedStrobeQuits;
-        return true;
-    }
 
     QString attr(const char *name) const { return rotor.filePath(QString::fromLatin1(name)); }
     void put(const char *name, const QByteArray &value)
@@ -78,15 +68,18 @@ private:
         QFile::remove(attr(name));
         QVERIFY(QDir(rotor.path()).mkdir(QString::fromLatin1(name)));
     }
-    void startSimulator(const QStringList &extra = QStringList()) { QVERIFY(sim.start(rotor.path(), extra)); }
+    // By default the strobe edge is held (--held-edge): the page meets it however late it looks,
+    // so a missed edge is a fault, never the load of the machine.
+    void startSimulator(const QStringList &extra = { QStringLiteral("--held-edge") })
+    {
+        QVERIFY(sim.start(rotor.path(), extra));
+    }
     void stopSimulator() { sim.stop(); }
     // A page whose quitting is counted instead of ending the test.
     std::unique_ptr<CameraWidget> makeWidget()
     {
         auto w = std::make_unique<CameraWidget>();
         w->quitApplication = [this](int code) {
-            if (isRetriedRunsQuit(code))
-                return;
             ++quitCalls;
             quitCode = code;
         };
@@ -102,33 +95,12 @@ private:
     static int dialogRows(CameraWidget &w) { return part<QTableWidget>(w, "tableResults")->rowCount(); }
     QString udisk() const { return root->path(QStringLiteral("/mnt/UDISK")); }
     void useScreeningServer(const ScreeningServer &server) { writeScreeningDeployment(work.path(), server); }
-    // Missed strobe edges so far (the page's own line, not the lines that quote it).
-    static int strobeMisses(const StderrCapture &err)
-    {
-        int misses = 0;
-        for (const QString &line : err.lines())
-            misses += line.startsWith(QStringLiteral("[IR] Timeout waiting for STROBE edge")) ? 1 : 0;
-        return misses;
-    }
-    // The page waits 50 ms for a strobe edge; on a loaded machine the simulator can be starved for
-    // that long. A missed edge (counted from missesBefore) is retried, as an engineer presses Test
-    // again.
-    void retryMissedStrobe(CameraWidget &w, const StderrCapture &err, const QString &format,
-                           const QString &dir, bool quit, int missesBefore)
-    {
-        for (int i = 0; i < 20 && strobeMisses(err) > missesBefore; ++i) {
-            if (quit)
-                missedStrobeQuits += strobeMisses(err) - missesBefore;
-            missesBefore = strobeMisses(err);
-            w.runE2ETest(format, dir, quit);
-        }
-    }
     void startTest(CameraWidget &w, const StderrCapture &err, bool quit, const QString &format = QString(),
                    const QString &dir = QString())
     {
-        const int before = strobeMisses(err);
         w.runE2ETest(format, dir, quit);
-        retryMissedStrobe(w, err, format, dir, quit, before);
+        QVERIFY2(!err.contains(QStringLiteral("[IR] Timeout waiting for STROBE edge")),
+                 qPrintable(err.lines().join(QString())));
     }
     // Waits until the uploader is idle again (an earlier test's upload must not run into the next).
     static bool uploaderIdle()
@@ -177,7 +149,6 @@ private slots:
         hostkit::setPaced(false);
         quitCalls = 0;
         quitCode = -1;
-        missedStrobeQuits = 0;
         QDir dir(rotor.path());
         for (const QString &name : dir.entryList(QDir::Files | QDir::System | QDir::Hidden))
             dir.remove(name);
@@ -437,7 +408,8 @@ private slots:
 
         WriteWatch watch(rotor.path());
         w->onStartPreview();
-        retryMissedStrobe(*w, err, QString(), QString(), false, 0);
+        QVERIFY2(!err.contains(QStringLiteral("[IR] Timeout waiting for STROBE edge")),
+                 qPrintable(err.lines().join(QString())));
         QVERIFY(err.contains(QStringLiteral("[Recorder] Preview ready, starting pending test (avi)")));
         QVERIFY(
             err.contains(QStringLiteral("[IR] Saved IR state before test: OFF"))); // the start forced it off
@@ -552,7 +524,10 @@ private slots:
     {
         QFETCH(QString, failure);
         QFETCH(QString, line);
-        startSimulator(failure == QLatin1String("nostrobe") ? QStringList { "--no-strobe" } : QStringList());
+        if (failure == QLatin1String("nostrobe"))
+            startSimulator({ QStringLiteral("--no-strobe") });
+        else
+            startSimulator();
         if (failure == QLatin1String("nostrobe")) // past the simulator's own start
             QTRY_VERIFY_WITH_TIMEOUT(get("strobe_elapsed_us").toInt() > 10000, 20000);
         auto w = makeWidget();
@@ -738,8 +713,6 @@ private slots:
         QSignalSpy uploaded(VisionScreeningUploader::instance(), &VisionScreeningUploader::uploadFinished);
         QList<int> order; // 1 upload finished, 2 quit
         w->quitApplication = [&](int code) {
-            if (isRetriedRunsQuit(code))
-                return;
             order << 2;
             quitCode = code;
         };
