@@ -21,6 +21,7 @@
 #include <csignal>
 #include <ctime>
 #include <memory>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -673,9 +674,10 @@ void TestFirmwareUpgrader::slowStartIsWaitedFor()
             return;
         holder = ::fork();
         if (holder == 0) {
+            // Plain system calls: the sanitizers' wrappers are not meant for a forked child.
             timespec left { 6, 0 };
-            while (::nanosleep(&left, &left) != 0) { }
-            ::_exit(0);
+            while (::syscall(SYS_nanosleep, &left, &left) != 0) { }
+            ::syscall(SYS_exit_group, 0);
         }
     });
     bool holderEnded = false;
