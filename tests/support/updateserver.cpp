@@ -12,7 +12,8 @@
 
 namespace {
 
-constexpr int startMs = 15000;
+// Python and its TLS modules can take many seconds to start on a busy machine.
+constexpr int startMs = 60000;
 
 bool run(const QString &program, const QStringList &args, const QString &workDir = QString())
 {
