@@ -59,6 +59,7 @@ FirmwareUpgrader::FirmwareUpgrader(QObject *parent)
 
     connect(process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), this,
             &FirmwareUpgrader::onProcessFinished);
+    connect(process, &QProcess::started, this, &FirmwareUpgrader::onProcessStarted);
     connect(process, &QProcess::errorOccurred, this, &FirmwareUpgrader::onProcessError);
     connect(requestTimer, &QTimer::timeout, this, &FirmwareUpgrader::onRequestTimeout);
 }
@@ -578,6 +579,19 @@ bool FirmwareUpgrader::startProcess(ProcessStage stage, const QString &program, 
     return true;
 }
 
+void FirmwareUpgrader::onProcessStarted()
+{
+    if (cancelled)
+        return;
+    if (processStage == ProcessStage::Extracting) {
+        qCDebug(lcNetwork) << "Starting firmware extraction...";
+        emit statusMessage(QStringLiteral("Extracting firmware files..."));
+    } else if (processStage == ProcessStage::Script) {
+        qCDebug(lcNetwork) << "Executing upgrade script...";
+        emit statusMessage(QStringLiteral("Running upgrade script..."));
+    }
+}
+
 void FirmwareUpgrader::onProcessError(QProcess::ProcessError error)
 {
     // A crash or a kill ends in finished(); only a program that never ran ends here.
@@ -688,8 +702,6 @@ void FirmwareUpgrader::onListingFinished(int exitCode, QProcess::ExitStatus exit
         setState(Idle);
         return;
     }
-    qCDebug(lcNetwork) << "Starting firmware extraction...";
-    emit statusMessage(QStringLiteral("Extracting firmware files..."));
 }
 
 void FirmwareUpgrader::onExtractionFinished(int exitCode, QProcess::ExitStatus exitStatus)
@@ -742,8 +754,6 @@ void FirmwareUpgrader::executeUpgradeScript()
         setState(Idle);
         return;
     }
-    qCDebug(lcNetwork) << "Executing upgrade script...";
-    emit statusMessage(QStringLiteral("Running upgrade script..."));
 }
 
 void FirmwareUpgrader::onUpgradeScriptFinished(int exitCode, QProcess::ExitStatus exitStatus)
