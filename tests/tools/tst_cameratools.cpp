@@ -156,7 +156,7 @@ private slots:
         err += p.readAllStandardError();
         QVERIFY(sim.stop());
         QCOMPARE(p.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(p.exitCode(), 0);
+        QVERIFY2(p.exitCode() == 0, err.constData());
         const QStringList files = QDir(clips).entryList({ "camera_*.avi" });
         QCOMPARE(files.size(), 1);
         for (const char *line : { "[Sync] Critical section: ", "[Recorder] Recording finished: ",
