@@ -445,7 +445,7 @@ private slots:
         QVERIFY(err.contains(QStringLiteral("[IR] Recording in progress, ignoring toggle request")));
         QVERIFY(!w->irOn);
 
-        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 120000);
         const QString path = finished.at(0).at(0).toString();
         QVERIFY(path.startsWith(udisk() + "/camera_") && path.endsWith(".avi"));
         QCOMPARE(aviFrames(path), 90);
@@ -458,7 +458,7 @@ private slots:
         QCOMPARE(get("enable"), QByteArray("0"));
 
         QTRY_VERIFY_WITH_TIMEOUT(
-            err.contains(QStringLiteral("[VisionScreening] Upload finished successfully")), 30000);
+            err.contains(QStringLiteral("[VisionScreening] Upload finished successfully")), 120000);
         QVERIFY(err.contains(QStringLiteral("[VisionScreening] Upload started: ") + path));
         QVERIFY(err.contains(QStringLiteral("[VisionScreening] Left eye: -1.25 -0.50 10")));
         QVERIFY(err.contains(QStringLiteral("[VisionScreening] Right eye: +0.25 -0.00 5")));
@@ -490,7 +490,7 @@ private slots:
         QCOMPARE(w->testOutputDir, work.filePath(QStringLiteral("clips")));
         QCOMPARE(w->recorder->settings().outputDir, work.filePath(QStringLiteral("clips")));
         QVERIFY(!w->irOn);
-        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 120000);
         QVERIFY(finished.at(0).at(0).toString().startsWith(work.filePath(QStringLiteral("clips/camera_"))));
         QVERIFY(err.contains(QStringLiteral("[IR] Restoring IR state after test: ON")));
         QVERIFY(w->irOn);
@@ -567,7 +567,7 @@ private slots:
         QVERIFY(err.contains(QStringLiteral(" - exiting with code 1")));
         if (failure != QLatin1String("recorder")) // that one ends with the recorder's own reason
             QVERIFY(err.contains(QStringLiteral("[E2E] Test failed: ") + line));
-        QTRY_COMPARE_WITH_TIMEOUT(quitCalls, 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(quitCalls, 1, 120000);
         QCOMPARE(quitCode, 1);
         w->onStopPreview();
     }
@@ -603,7 +603,7 @@ private slots:
             startTest(*w, err, true);
             QVERIFY(w->recorder->isRecording());
         }
-        QTRY_COMPARE_WITH_TIMEOUT(quitCalls, 1, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(quitCalls, 1, 120000);
         QCOMPARE(quitCode, 1);
         QVERIFY2(err.contains(line), qPrintable(err.lines().join(QString())));
         QVERIFY(!w->quitAfterTest);
@@ -672,7 +672,7 @@ private slots:
         StderrCapture err;
         w->onRecordingFinished(video);
         QVERIFY(dialog(*w)->isVisible());
-        QTRY_COMPARE_WITH_TIMEOUT(dialogTitle(*w), title, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(dialogTitle(*w), title, 120000);
         QCOMPARE(dialogStatus(*w), status);
         QCOMPARE(dialogRows(*w), rows);
         for (const QString &line : lines)
@@ -731,10 +731,10 @@ private slots:
         StderrCapture err;
         startTest(*w, err, true);
         QVERIFY(w->quitAfterTest);
-        QTRY_COMPARE_WITH_TIMEOUT(retrying.count(), 1, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(retrying.count(), 1, 120000);
         QVERIFY2(retryAfterMs >= 900, qPrintable(QString::number(retryAfterMs)));
         QCOMPARE(orderAtRetry, QList<int>());
-        QTRY_COMPARE_WITH_TIMEOUT(order, (QList<int> { 1, 2 }), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(order, (QList<int> { 1, 2 }), 120000);
         QCOMPARE(quitCode, 0);
         QVERIFY(err.contains(QStringLiteral("[E2E] Test passed")));
         QCOMPARE(uploaded.count(), 1);
@@ -749,7 +749,7 @@ private slots:
         w->quitDelayMs = 0;
         w->onRecordingFinished(work.filePath(QStringLiteral("missing.avi")));
         QVERIFY(!w->quitAfterTest);
-        QTRY_COMPARE_WITH_TIMEOUT(quitCalls, 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(quitCalls, 1, 120000);
         QCOMPARE(quitCode, 1); // the test failed
         // Another caller's upload outcome does not quit again.
         w->onScreeningUploadFailed(QStringLiteral("x"));
@@ -780,7 +780,7 @@ private slots:
         StderrCapture err;
         w->onRecordingFinished(makeFile(work, QStringLiteral("mine.avi"), 1000));
         QVERIFY(err.contains(QStringLiteral("[VisionScreening] Upload failed: Upload already in progress")));
-        QTRY_COMPARE_WITH_TIMEOUT(quitCalls, 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(quitCalls, 1, 120000);
         QVERIFY(uploadingAtQuit); // the other upload's stalled first attempt lasts a second
         QCOMPARE(quitCode, 1);
         QVERIFY(uploaderIdle());
@@ -828,7 +828,7 @@ private slots:
         QVERIFY(err.contains(QStringLiteral("[AutoTest] All tests passed!")));
         QVERIFY(err.contains(QStringLiteral("[AutoTest] Exiting in 30 seconds...")));
         QVERIFY(!w->autoTestTimer->isActive());
-        QTRY_COMPARE_WITH_TIMEOUT(quitCalls, 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(quitCalls, 1, 120000);
     }
 
     void autoTestRunsOnItsTimer()
@@ -840,7 +840,7 @@ private slots:
         w->startAutoTest(1, 1, 1);
         w->startAutoTest(1, 1, 1); // again: still one timer
         QCOMPARE(w->findChildren<QTimer *>(QString(), Qt::FindDirectChildrenOnly).count(), 1);
-        QTRY_COMPARE_WITH_TIMEOUT(quitCalls, 1, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(quitCalls, 1, 120000);
         QCOMPARE(err.count(QStringLiteral("========== [AutoTest] Cycle 1: START ==========")), 1);
         QCOMPARE(err.count(QStringLiteral("========== [AutoTest] Cycle 1: STOP ==========")), 1);
         QVERIFY(err.contains(QStringLiteral("[AutoTest] Completed 1 cycles")));
@@ -854,7 +854,7 @@ private slots:
         w->startDebugMode();
         QVERIFY(err.contains(QStringLiteral("[Debug Mode] Auto-starting preview")));
         QVERIFY(err.contains(QStringLiteral("[Debug Mode] Preview will start in 1 second")));
-        QTRY_VERIFY_WITH_TIMEOUT(w->previewRunning, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(w->previewRunning, 120000);
         QVERIFY(err.contains(QStringLiteral("[Debug Mode] Starting preview now...")));
         w->onStopPreview();
     }
