@@ -11,7 +11,8 @@
 // their ends) is judged from its bytes; any other line is decoded and parsed by
 // TestRecord::fromLine, so that both roads give the same records.
 
-namespace {
+// Named, not anonymous: HistoryIndex::Data, a class with linkage, holds some of these types.
+namespace historyindexparts {
 
 // Below this size one thread reads faster than several start.
 constexpr int parallelFrom = 256 * 1024;
@@ -472,7 +473,9 @@ quint64 nextSpace()
 // Above this many entries appended since the file was read, they are merged into the read ones.
 constexpr int maxLateEntries = 4096;
 
-} // namespace
+} // namespace historyindexparts
+
+using namespace historyindexparts;
 
 // Plain bytes: vectors of them grow by realloc, and copy with memcpy.
 Q_DECLARE_TYPEINFO(Entry, Q_PRIMITIVE_TYPE);

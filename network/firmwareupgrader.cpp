@@ -23,7 +23,6 @@
 namespace {
 
 constexpr int transferTimeoutMs = 300000;
-constexpr int processStartMs = 5000;
 constexpr int killWaitMs = 5000;
 constexpr int exitDelayMs = 1000;
 constexpr qint64 digestBlock = 8192;
@@ -60,6 +59,8 @@ FirmwareUpgrader::FirmwareUpgrader(QObject *parent)
 
     connect(process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), this,
             &FirmwareUpgrader::onProcessFinished);
+    connect(process, &QProcess::started, this, &FirmwareUpgrader::onProcessStarted);
+    connect(process, &QProcess::errorOccurred, this, &FirmwareUpgrader::onProcessError);
     connect(requestTimer, &QTimer::timeout, this, &FirmwareUpgrader::onRequestTimeout);
 }
 
@@ -565,17 +566,53 @@ bool FirmwareUpgrader::startProcess(ProcessStage stage, const QString &program, 
 {
     QString why;
     if (!platform::ProgramRunner::prepare(*process, program, arguments, &why)) {
-        qCWarning(lcNetwork).noquote() << "[OTA] Cannot run" << program << "-" << why;
+        qCWarning(lcNetwork) << "[OTA] Cannot run" << program << "-" << why;
         return false;
     }
-    processStage = stage;
+    // The start is not waited for: on a busy device it can take seconds, and a program that cannot
+    // be run is reported later (onProcessError) like one refused here.
     process->start();
-    if (!process->waitForStarted(processStartMs)) {
-        processStage = ProcessStage::None;
+    if (process->state() == QProcess::NotRunning)
         return false;
-    }
+    processStage = stage;
     process->closeWriteChannel();
     return true;
+}
+
+void FirmwareUpgrader::onProcessStarted()
+{
+    if (cancelled)
+        return;
+    if (processStage == ProcessStage::Extracting) {
+        qCDebug(lcNetwork) << "Starting firmware extraction...";
+        emit statusMessage(QStringLiteral("Extracting firmware files..."));
+    } else if (processStage == ProcessStage::Script) {
+        qCDebug(lcNetwork) << "Executing upgrade script...";
+        emit statusMessage(QStringLiteral("Running upgrade script..."));
+    }
+}
+
+void FirmwareUpgrader::onProcessError(QProcess::ProcessError error)
+{
+    // A crash or a kill ends in finished(); only a program that never ran ends here.
+    if (error != QProcess::FailedToStart || processStage == ProcessStage::None)
+        return;
+    const ProcessStage stage = processStage;
+    processStage = ProcessStage::None;
+    if (cancelled) {
+        setState(Idle);
+        return;
+    }
+    qCWarning(lcNetwork).noquote() << "[OTA] Cannot run" << process->program() << "-"
+                                   << process->errorString();
+    if (stage == ProcessStage::Script) {
+        setError(ProcessError, QStringLiteral("Failed to start upgrade script"));
+        emit upgradeCompleted(false);
+    } else {
+        setError(ProcessError, QStringLiteral("Failed to start extraction process"));
+        emit extractionCompleted(false);
+    }
+    setState(Idle);
 }
 
 void FirmwareUpgrader::onProcessFinished(int exitCode, QProcess::ExitStatus exitStatus)
@@ -665,8 +702,6 @@ void FirmwareUpgrader::onListingFinished(int exitCode, QProcess::ExitStatus exit
         setState(Idle);
         return;
     }
-    qCDebug(lcNetwork) << "Starting firmware extraction...";
-    emit statusMessage(QStringLiteral("Extracting firmware files..."));
 }
 
 void FirmwareUpgrader::onExtractionFinished(int exitCode, QProcess::ExitStatus exitStatus)
@@ -719,8 +754,6 @@ void FirmwareUpgrader::executeUpgradeScript()
         setState(Idle);
         return;
     }
-    qCDebug(lcNetwork) << "Executing upgrade script...";
-    emit statusMessage(QStringLiteral("Running upgrade script..."));
 }
 
 void FirmwareUpgrader::onUpgradeScriptFinished(int exitCode, QProcess::ExitStatus exitStatus)

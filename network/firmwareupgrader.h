@@ -99,6 +99,8 @@ private slots:
     void onFirmwareDownloaded();
     void onDownloadProgress(qint64 bytesReceived, qint64 bytesTotal);
     void onProcessFinished(int exitCode, QProcess::ExitStatus exitStatus);
+    void onProcessStarted();
+    void onProcessError(QProcess::ProcessError error);
     void onNetworkError(QNetworkReply::NetworkError error);
     void requestApplicationExit();
     void onRequestTimeout();

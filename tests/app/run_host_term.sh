@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # scripts/run-host without a display, ended by SIGTERM: the application, its X server, every
-# stand-in and the X authority folder are gone afterwards.
+# stand-in and the X authority folder are gone afterwards. Its peers listen on ports of their own,
+# named in its deployment file, also when the ports of sim/deployment.ini are taken (as by another
+# checkout's run).
 #   run_host_term.sh BUILD_DIR
 set -euo pipefail
 build=$(realpath "$1")
@@ -33,12 +35,32 @@ fail() {
   exit 1
 }
 
+# The ports sim/deployment.ini names, held here where they are free.
+/usr/bin/python3 -c '
+import signal, socket
+held = []
+for port in (15000, 18631, 2465):
+    s = socket.socket()
+    try:
+        s.bind(("127.0.0.1", port))
+        s.listen()
+        held.append(s)
+    except OSError:
+        pass
+print("holding", flush=True)
+signal.pause()
+' >"$log.holder" &
+holder=$!
+wait_for 60 grep -q holding "$log.holder" || fail "the port holder did not start"
+
 env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u XAUTHORITY OCULANE_BUILD_DIR="$build" \
   setsid "$top/scripts/run-host" >"$log" 2>&1 &
 runner=$!
 cleanup() {
   kill -KILL -- "-$runner" 2>/dev/null || true
-  rm -f "$log"
+  kill -KILL "$holder" 2>/dev/null || true
+  wait "$holder" 2>/dev/null || true
+  rm -f "$log" "$log.holder"
 }
 trap cleanup EXIT
 
@@ -59,6 +81,19 @@ done)
 [ -n "$xvfb" ] || fail "no X server among: $(ps -o pid=,args= -p "$(echo $started | tr ' ' ,)")"
 auth=$(tr '\0' '\n' <"/proc/$xvfb/cmdline" | sed -n '/^-auth$/{n;p}')
 [ -n "$auth" ] && [ -f "$auth" ] || fail "no X authority file of the X server"
+
+# Each peer the deployment file names is one this run started.
+deployment="$build/host/deployment.ini"
+in_group() { sed -n "/^\[$1\]/,/^\[/ s/^$2=//p" "$deployment"; }
+for peer in "screening $(in_group screening port)" \
+  "cloud_printer $(in_group cloud_printer url | sed -n 's#^http://127\.0\.0\.1:\([0-9]*\)/.*#\1#p')" \
+  "mail $(in_group mail port)"; do
+  set -- $peer
+  [ -n "${2:-}" ] || fail "no port for $1 in $deployment"
+  listener=$(ss -Hltnp "sport = :$2" | sed -n 's/.*pid=\([0-9]*\).*/\1/p' | head -n 1)
+  echo "$started" | grep -qx "${listener:-none}" ||
+    fail "$1: port $2 of $deployment is not one of this run's peers (listener: ${listener:-none})"
+done
 
 kill -TERM "$runner"
 runner_gone() { ! kill -0 "$runner" 2>/dev/null; }

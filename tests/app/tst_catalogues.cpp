@@ -26,7 +26,8 @@
 #include <QXmlStreamReader>
 #include <QtTest>
 
-namespace {
+// Named: the test class, which has linkage, holds some of these types.
+namespace cataloguestest {
 
 // The folders whose sources make up the program (tests and benchmarks are not shown to anyone).
 const QStringList sourceFolders { "app",     "core",     "platform", "dialogs",     "mainwindow", "capture",
@@ -317,7 +318,9 @@ QVector<VariableSite> variableSites(const QString &relative, const QString &code
     return sites;
 }
 
-} // namespace
+} // namespace cataloguestest
+
+using namespace cataloguestest;
 
 class TestCatalogues : public QObject
 {

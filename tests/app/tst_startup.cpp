@@ -1,4 +1,5 @@
 #include "pagenavigator.h"
+#include "processend.h"
 #include "tempdeviceroot.h"
 #include "ui_maindialog.h"
 
@@ -89,26 +90,32 @@ void TestStartup::signalEndsApplicationCleanly()
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("OCULANE_ROOT"), root.root());
     env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("*.debug=true"));
+    // The window's first frame is reported on standard output ("<ns> <peak kB> <resident kB>"): the
+    // event loop runs from then on.
+    env.insert(QStringLiteral("OCULANE_FIRST_PAINT_FD"), QStringLiteral("1"));
     app.setProcessEnvironment(env);
     app.setWorkingDirectory(root.path("/root/app"));
     app.setProcessChannelMode(QProcess::MergedChannels);
     app.start(QStringLiteral(TESSAVIEW_PATH), QStringList());
-    QVERIFY2(app.waitForStarted(10000), qPrintable(app.errorString()));
+    QVERIFY2(app.waitForStarted(30000), qPrintable(app.errorString()));
 
     QByteArray output;
-    QElapsedTimer timer;
-    timer.start();
-    while (!output.contains("Launching MainDialog") && timer.elapsed() < 20000) {
-        app.waitForReadyRead(100);
-        output += app.readAll();
-    }
+    const QRegularExpression frameReport(QStringLiteral("(^|\\n)\\d+ \\d+ \\d+\\n"));
+    QVERIFY2(QTest::qWaitFor(
+                 [&] {
+                     output += app.readAll();
+                     return frameReport.match(QString::fromLatin1(output)).hasMatch()
+                         || app.state() == QProcess::NotRunning;
+                 },
+                 120000),
+             output.constData());
+    QVERIFY2(frameReport.match(QString::fromLatin1(output)).hasMatch(), output.constData());
     QVERIFY2(output.contains("[Signal] Registered handlers for SIGTERM and SIGINT"), output.constData());
     // The lines read as they always have: no category in front.
     QVERIFY2(output.contains("\n[Signal] Registered handlers for SIGTERM and SIGINT\n"), output.constData());
     QVERIFY2(output.contains("Launching MainDialog"), output.constData());
     // Every attribute was set while it still counted.
     QVERIFY2(!output.contains("must be set before QCoreApplication is created"), output.constData());
-    QTest::qWait(300); // let the event loop start
 
     ::kill(app.processId(), signum);
     QVERIFY(app.waitForFinished(20000));
@@ -168,8 +175,7 @@ void TestStartup::interruptWhileMessageBoxIsOpen()
     ::kill(app.processId(), SIGINT);
     QVERIFY(app.waitForFinished(20000));
     output += app.readAll();
-    xvfb.terminate();
-    xvfb.waitForFinished(5000);
+    QVERIFY(endProcess(xvfb));
 
     QCOMPARE(app.exitStatus(), QProcess::NormalExit);
     QCOMPARE(app.exitCode(), 0);

@@ -1,4 +1,5 @@
 #include "mailpeer.h"
+#include "processend.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -19,8 +20,7 @@ QByteArray readAll(const QString &path)
 
 PeerProcess::~PeerProcess()
 {
-    m_process.kill();
-    m_process.waitForFinished(30000);
+    endProcess(m_process, 0);
 }
 
 bool PeerProcess::start(const QStringList &arguments, const QString &dir)

@@ -76,7 +76,7 @@ void TestFutureResult::taskCancelledBeforeItStarted()
     QFuture<int> queued = QtConcurrent::run(&pool, [] { return 7; });
     queued.cancel();
     release.release();
-    pool.waitForDone();
+    QVERIFY(pool.waitForDone(60000));
 
     const auto outcome = takeFutureResult(queued);
     QVERIFY(!outcome.ok);

@@ -5,6 +5,7 @@
 #include "logcapture.h"
 #include "maindialogfixture.h"
 #include "modalanswerer.h"
+#include "processend.h"
 #include "sensorstandins.h"
 
 #include <QLabel>
@@ -51,13 +52,7 @@ public:
                         QStringList { script(), QStringLiteral("--root"), root, QStringLiteral("run") }
                             + runArguments);
     }
-    ~DeviceSim()
-    {
-        m_process.terminate();
-        if (!m_process.waitForFinished(20000))
-            m_process.kill();
-        m_process.waitForFinished(20000);
-    }
+    ~DeviceSim() { endProcess(m_process, 20000); }
     bool started() { return m_initialSet && m_process.waitForStarted(20000); }
 
     bool set(const QStringList &values) const

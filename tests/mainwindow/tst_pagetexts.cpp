@@ -15,7 +15,8 @@
 #include <map>
 #include <memory>
 
-namespace {
+// Named: the test class, which has linkage, holds some of these types.
+namespace pagetextstest {
 
 const QStringList locales { "en_US", "zh_CN", "es_ES" };
 
@@ -85,7 +86,9 @@ QVector<CodeText> codeTexts()
     return out;
 }
 
-} // namespace
+} // namespace pagetextstest
+
+using namespace pagetextstest;
 
 class TestPageTexts : public QObject
 {

@@ -7,6 +7,7 @@
 // path and saved networks, as when the device's supplicant restarts.
 
 #include "devicepath.h"
+#include "processend.h"
 #include "tempdeviceroot.h"
 #include "wpactrl.h"
 
@@ -64,10 +65,7 @@ public:
         if (ctrl)
             wpa_ctrl_close(ctrl);
         ctrl = nullptr;
-        process.terminate();
-        if (!process.waitForFinished(10000))
-            process.kill();
-        process.waitForFinished(5000);
+        endProcess(process);
         ready = false;
     }
 

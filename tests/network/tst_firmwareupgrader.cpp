@@ -18,7 +18,11 @@
 #include <QThread>
 #include <QtTest>
 
+#include <csignal>
+#include <ctime>
 #include <memory>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -125,6 +129,7 @@ private Q_SLOTS:
     void successfulUpgradeQuitsAfterOneSecond();
     void failedScriptRefusesFurtherWork();
     void secondAttemptInTheSameRun();
+    void slowStartIsWaitedFor();
     void cancelWhileTarRuns();
     void writeErrorIsAFileError();
     void httpsVerifiesTheServer();
@@ -180,7 +185,7 @@ bool TestFirmwareUpgrader::checkNow(FirmwareUpgrader *u, Recorder &r)
     const int before = r.events.size();
     u->checkForUpdate(runningVersion);
     const bool ended = waitUntil(
-        [&] { return u->state() == FirmwareUpgrader::Idle && r.events.size() > before + 1; }, 20000);
+        [&] { return u->state() == FirmwareUpgrader::Idle && r.events.size() > before + 1; }, 60000);
     if (!ended)
         qWarning("the check did not end");
     return ended && r.events.constLast().startsWith(QLatin1String("check:true"));
@@ -197,7 +202,7 @@ void TestFirmwareUpgrader::upgradeNow(FirmwareUpgrader *u, Recorder &r)
                 && (s == FirmwareUpgrader::Completed || s == FirmwareUpgrader::Failed
                     || s == FirmwareUpgrader::Idle);
         },
-        30000);
+        120000);
     QVERIFY2(ended, "the upgrade did not end");
 }
 
@@ -647,6 +652,56 @@ void TestFirmwareUpgrader::secondAttemptInTheSameRun()
     QVERIFY(!r.statuses.contains(QStringLiteral("Downloading firmware: tessaview-1.0.8.tar")));
     QCOMPARE(u->state(), FirmwareUpgrader::Completed);
     QCOMPARE(root->read(QStringLiteral("/root/app/VERSION")), QByteArray("1.0.8\n"));
+}
+
+void TestFirmwareUpgrader::slowStartIsWaitedFor()
+{
+    // On a busy device tar can take seconds to start: a start is judged by whether the program
+    // runs, never by a time. Here the first start (the member list) is known only after 6 s: a
+    // child of the test, made just as the start begins, holds the start's notice pipe open that
+    // long (it runs nothing, only sleeps).
+    UpdateServer::Package good;
+    good.files = { { "upgrade.sh", goodScript }, { "VERSION", "1.0.8\n" } };
+    publish(good);
+    FirmwareUpgrader *u = makeUpgrader();
+    Recorder r(u);
+    QVERIFY(checkNow(u, r));
+    QProcess *process = u->findChild<QProcess *>();
+    QVERIFY(process);
+    pid_t holder = 0;
+    connect(process, &QProcess::stateChanged, u, [&holder](QProcess::ProcessState state) {
+        if (state != QProcess::Starting || holder != 0)
+            return;
+        holder = ::fork();
+        if (holder == 0) {
+            // Plain system calls: the sanitizers' wrappers are not meant for a forked child.
+            timespec left { 6, 0 };
+            while (::syscall(SYS_nanosleep, &left, &left) != 0) { }
+            ::syscall(SYS_exit_group, 0);
+        }
+    });
+    bool holderEnded = false;
+    const auto reaped = [&] {
+        int status = 0;
+        holderEnded = holderEnded || (holder > 0 && ::waitpid(holder, &status, WNOHANG) == holder);
+        return holderEnded;
+    };
+    // However the test ends, the holder does not outlive it.
+    const auto endHolder = qScopeGuard([&] {
+        if (holder > 0 && !holderEnded) {
+            ::kill(holder, SIGKILL);
+            ::waitpid(holder, nullptr, 0);
+        }
+    });
+    r.events.clear();
+    upgradeNow(u, r);
+    QVERIFY(holder > 0);
+    QVERIFY2(!r.errors.contains(QStringLiteral("Failed to start extraction process")),
+             qPrintable(r.errors.join(QLatin1Char('\n'))));
+    QCOMPARE(r.outcomes(), QStringList({ "download:true", "extract:true", "upgrade:true" }));
+    QCOMPARE(u->state(), FirmwareUpgrader::Completed);
+    QCOMPARE(root->read(QStringLiteral("/root/app/VERSION")), QByteArray("1.0.8\n"));
+    QVERIFY(QTest::qWaitFor(reaped, 60000));
 }
 
 void TestFirmwareUpgrader::cancelWhileTarRuns()

@@ -3,6 +3,7 @@
 // with udhcpd serving addresses from a second namespace at the other end. Skipped where the
 // machine forbids namespaces.
 #include "logcapture.h"
+#include "processend.h"
 #include "tempdeviceroot.h"
 #include "wifimanager.h"
 #include "wifipage.h"
@@ -139,12 +140,7 @@ bool TestWifiNetns::startDhcpServer()
 
 void TestWifiNetns::stopDhcpServer()
 {
-    if (dhcpServer.state() != QProcess::NotRunning) {
-        dhcpServer.terminate();
-        if (!dhcpServer.waitForFinished(10000))
-            dhcpServer.kill();
-        dhcpServer.waitForFinished(5000);
-    }
+    endProcess(dhcpServer);
 }
 
 void TestWifiNetns::cleanupTestCase()
@@ -205,10 +201,7 @@ bool TestWifiNetns::startSupplicant(bool freshConfig)
 
 void TestWifiNetns::cleanup()
 {
-    supplicant.terminate();
-    if (!supplicant.waitForFinished(10000))
-        supplicant.kill();
-    supplicant.waitForFinished(5000);
+    endProcess(supplicant);
     root.reset();
 }
 

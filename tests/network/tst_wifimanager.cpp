@@ -202,7 +202,7 @@ void TestWifiManager::ownThreadPool()
     m.checkStatus();
     const bool joined = QTest::qWaitFor([&] { return finished.count() == 1 && status.count() >= 1; }, waitMs);
     busy.release(threads);
-    global->waitForDone(waitMs);
+    QVERIFY(global->waitForDone(waitMs));
     QVERIFY(joined);
     QVERIFY(finished.at(0).at(0).toBool());
 }

@@ -422,15 +422,28 @@ void TestWpaCtrl::timedCommandCountsItsWaitForTheConnection()
         [&](int64_t us) { nowNs += us * 1000; });
     const auto systemClock = qScopeGuard([] { platform::MonotonicClock::setSource({}, {}); });
 
-    auto holder = std::async(std::launch::async, [&client] { return client.sendCommand("HOLD"); });
-    QTRY_VERIFY_WITH_TIMEOUT(peer.commands().contains("HOLD"), 10000);
+    std::future<WifiCommandResult> holder;
+    std::future<WifiCommandResult> timed;
+    // However the test ends, neither command is left waiting when its future is destroyed: the
+    // held one is let go and the clock passes the time-out.
+    bool released = false;
+    const auto unblock = qScopeGuard([&] {
+        if (!released)
+            release.release();
+        nowNs += int64_t(100) * 1000 * 1000 * 1000;
+    });
+    holder = std::async(std::launch::async, [&client] { return client.sendCommand("HOLD"); });
+    QTRY_VERIFY_WITH_TIMEOUT(peer.commands().contains("HOLD"), 30000);
     const int readsBefore = reads;
-    auto timed = std::async(std::launch::async, [&client] { return client.sendCommand("SLOW", 45000); });
+    timed = std::async(std::launch::async, [&client] { return client.sendCommand("SLOW", 45000); });
     // Once the command has taken its time (before it can have the connection), its wait for the
     // connection lasts 50 s.
-    QTest::qWaitFor([&] { return reads > readsBefore; }, 10000);
+    QVERIFY(QTest::qWaitFor([&] { return reads > readsBefore; }, 30000));
     nowNs += int64_t(50) * 1000 * 1000 * 1000;
     release.release();
+    released = true;
+    QVERIFY(QTest::qWaitFor(
+        [&holder] { return holder.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 30000));
     QCOMPARE(holder.get().code, int(Success));
     QVERIFY(QTest::qWaitFor(
         [&timed] { return timed.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 30000));

@@ -1,5 +1,6 @@
 #include "cloudprinterpeer.h"
 
+#include "processend.h"
 #include "tempdeviceroot.h"
 
 #include <QDir>
@@ -44,13 +45,7 @@ CloudPrinterPeer::CloudPrinterPeer(const QString &apiKey, const QString &memberC
 
 CloudPrinterPeer::~CloudPrinterPeer()
 {
-    if (m_process.state() != QProcess::NotRunning) {
-        m_process.terminate();
-        if (!m_process.waitForFinished(5000)) {
-            m_process.kill();
-            m_process.waitForFinished(5000);
-        }
-    }
+    endProcess(m_process, 5000);
     if (m_hadPrevious)
         qputenv("OCULANE_DEPLOYMENT", m_previous);
     else

@@ -3,6 +3,7 @@
 // Runs sim/ir-rotor (Debian's /usr/bin/python3) on an attribute directory for one test; it plays
 // the IR LED rotor driver's sysfs attributes and the camera's strobe. Stopped when destroyed.
 
+#include "processend.h"
 #include "tempdeviceroot.h"
 
 #include <QFile>
@@ -34,15 +35,8 @@ public:
 
     qint64 processId() const { return m_process.processId(); }
 
-    void stop()
-    {
-        if (m_process.state() == QProcess::NotRunning)
-            return;
-        m_process.terminate();
-        if (!m_process.waitForFinished(10000))
-            m_process.kill();
-        m_process.waitForFinished(10000);
-    }
+    // Whether it has ended (a simulator that outlives its SIGKILL fails the test).
+    bool stop() { return endProcess(m_process); }
 
 private:
     QProcess m_process;

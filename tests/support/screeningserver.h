@@ -4,6 +4,7 @@
 // Its answers come from a script (one line per request, the last one repeated; see the server's
 // help), and every request it reads is kept in savedRequest(n).
 
+#include "processend.h"
 #include "tempdeviceroot.h"
 
 #include <QDir>
@@ -49,11 +50,7 @@ public:
         if (line.startsWith("PORT "))
             port = line.mid(5).toInt();
     }
-    ~ScreeningServer()
-    {
-        process.kill();
-        process.waitForFinished(10000);
-    }
+    ~ScreeningServer() { endProcess(process, 0); }
 
     bool isValid() const { return port > 0; }
     qint64 processId() const { return process.processId(); }

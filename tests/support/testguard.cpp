@@ -6,8 +6,12 @@
 // it, at any depth, also what detaches itself (setsid, a double fork) or outlives the process that
 // started it. Once the test program has ended, normally or not (an abort, a crash, a kill), the
 // guard kills every process still below it with SIGKILL, names each on standard error, and then
-// ends as the test did: with its exit code, or by the same signal. SIGTERM, SIGINT, SIGHUP and
-// SIGQUIT are passed on to the test, and the test dies with the guard (PR_SET_PDEATHSIG).
+// ends as the test did: with its exit code, or by the same signal. A test that ended with 0 but
+// left something running fails: the guard then ends with 1 and says so. What is already ending
+// when the test ends (exiting, or with a signal on its way that ends it) is waited for but is no
+// leftover. SIGTERM, SIGINT,
+// SIGHUP and SIGQUIT are passed on to the test, and the test dies with the guard
+// (PR_SET_PDEATHSIG).
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -35,7 +39,41 @@ struct Process
 {
     pid_t pid;
     std::string name;
+    bool ending; // exiting, or a signal that ends it is on its way to it
 };
+
+// Whether a signal that ends it is on its way to the process: a SIGKILL, or another signal that
+// ends a process by default and that it neither blocks, ignores nor handles (from
+// /proc/PID/status).
+bool fatalSignalPending(long pid)
+{
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%ld/status", pid);
+    FILE *file = std::fopen(path, "re");
+    if (!file)
+        return false;
+    unsigned long long pending = 0, blocked = 0, ignored = 0, caught = 0;
+    char line[256];
+    while (std::fgets(line, sizeof line, file)) {
+        unsigned long long mask = 0;
+        if (std::sscanf(line, "SigPnd: %llx", &mask) == 1 || std::sscanf(line, "ShdPnd: %llx", &mask) == 1)
+            pending |= mask;
+        else if (std::sscanf(line, "SigBlk: %llx", &mask) == 1)
+            blocked = mask;
+        else if (std::sscanf(line, "SigIgn: %llx", &mask) == 1)
+            ignored = mask;
+        else if (std::sscanf(line, "SigCgt: %llx", &mask) == 1)
+            caught = mask;
+    }
+    std::fclose(file);
+    const auto bit = [](int signal) { return 1ULL << (signal - 1); };
+    if (pending & bit(SIGKILL))
+        return true;
+    unsigned long long endsByDefault = ~0ULL;
+    for (const int harmless : { SIGCHLD, SIGCONT, SIGSTOP, SIGTSTP, SIGTTIN, SIGTTOU, SIGURG, SIGWINCH })
+        endsByDefault &= ~bit(harmless);
+    return (pending & endsByDefault & ~blocked & ~ignored & ~caught) != 0;
+}
 
 // The live processes whose parent is this one (zombies aside).
 std::vector<Process> children()
@@ -63,26 +101,35 @@ std::vector<Process> children()
         const char *close = read ? std::strrchr(line, ')') : nullptr;
         char state = 0;
         long parent = 0;
-        if (!open || !close || close < open || std::sscanf(close + 1, " %c %ld", &state, &parent) != 2)
+        unsigned long flags = 0;
+        if (!open || !close || close < open
+            || std::sscanf(close + 1, " %c %ld %*d %*d %*d %*d %lu", &state, &parent, &flags) != 3)
             continue;
-        if (parent == self && state != 'Z')
-            found.push_back({ pid_t(pid), std::string(open + 1, close) });
+        // PF_EXITING: the process is on its way out (the flag is the kernel's own, 0x4).
+        constexpr unsigned long exiting = 0x4;
+        if (parent == self && state != 'Z' && state != 'X')
+            found.push_back({ pid_t(pid), std::string(open + 1, close),
+                              (flags & exiting) != 0 || fatalSignalPending(pid) });
     }
     ::closedir(proc);
     return found;
 }
 
-// Kills what is left below the guard, also what the killed ones leave to it, and reaps them all.
-void endLeftovers()
+// Kills what is left below the guard, also what the killed ones leave to it, and reaps them all;
+// how many of them were still running, neither exiting nor being killed.
+int endLeftovers()
 {
-    std::set<pid_t> named;
+    std::set<pid_t> seen;
+    int leftovers = 0;
     for (;;) {
         const std::vector<Process> found = children();
         for (const Process &process : found) {
-            if (named.insert(process.pid).second)
+            if (seen.insert(process.pid).second && !process.ending) {
+                ++leftovers;
                 std::fprintf(stderr,
                              "testguard: killing process %d (%s), still running when the test ended\n",
                              int(process.pid), process.name.c_str());
+            }
             ::kill(process.pid, SIGKILL);
         }
         // Wait for one of them to die; with none listed, look again shortly (one may have been
@@ -90,7 +137,7 @@ void endLeftovers()
         int status = 0;
         const pid_t ended = ::waitpid(-1, &status, found.empty() ? WNOHANG : 0);
         if (ended < 0 && errno == ECHILD)
-            return;
+            return leftovers;
         if (ended == 0)
             ::usleep(10000);
     }
@@ -147,7 +194,7 @@ int main(int argc, char **argv)
         // Else an orphan the guard had adopted ended, or a signal was passed on.
     }
     testPid = 0;
-    endLeftovers();
+    const int leftovers = endLeftovers();
 
     if (WIFSIGNALED(status)) {
         const int signal = WTERMSIG(status);
@@ -159,5 +206,13 @@ int main(int argc, char **argv)
         ::raise(signal);
         return 128 + signal;
     }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+    const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+    if (code == 0 && leftovers > 0) {
+        std::fprintf(stderr,
+                     "testguard: FAIL: the test passed but left %d process%s running; a test ends "
+                     "what it started\n",
+                     leftovers, leftovers == 1 ? "" : "es");
+        return 1;
+    }
+    return code;
 }

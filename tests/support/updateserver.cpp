@@ -1,5 +1,6 @@
 #include "updateserver.h"
 
+#include "processend.h"
 #include "tempdeviceroot.h"
 
 #include <QCryptographicHash>
@@ -11,7 +12,8 @@
 
 namespace {
 
-constexpr int startMs = 15000;
+// Python and its TLS modules can take many seconds to start on a busy machine.
+constexpr int startMs = 60000;
 
 bool run(const QString &program, const QStringList &args, const QString &workDir = QString())
 {
@@ -72,10 +74,7 @@ UpdateServer::UpdateServer(bool tls)
 
 UpdateServer::~UpdateServer()
 {
-    if (m_server.state() != QProcess::NotRunning) {
-        m_server.kill();
-        m_server.waitForFinished(5000);
-    }
+    endProcess(m_server, 0);
 }
 
 QString UpdateServer::regionDir() const

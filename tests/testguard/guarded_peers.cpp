@@ -1,8 +1,9 @@
 // Starts loopback peers and stand-ins the way the test fixtures do, prints "peer <name> <pid>" for
-// each, "helper <pid>" and "started"; once a line comes on standard input it ends as MODE says,
-// stopping none of them:
-//   guarded_peers abort|crash|exit|wait
-// abort: abort(); crash: a SIGSEGV; exit: _exit(3), so that no destructor runs; wait: until killed.
+// each, "helper <pid>" and "started"; once a line comes on standard input it ends as MODE says:
+//   guarded_peers abort|crash|exit|pass|end|wait
+// abort: abort(); crash: a SIGSEGV; exit: _exit(3), so that no destructor runs; pass: _exit(0),
+// stopping none of them either; end: a SIGKILL to each peer, then _exit(0) at once, without
+// waiting for them; wait: until killed.
 #include "cloudprinterpeer.h"
 #include "mailpeer.h"
 #include "programrunner.h"
@@ -14,6 +15,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QTest>
+#include <QVector>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -22,8 +24,11 @@
 
 namespace {
 
+QVector<pid_t> peers;
+
 void print(const char *name, qint64 pid)
 {
+    peers << pid_t(pid);
     std::printf("peer %s %lld\n", name, static_cast<long long>(pid));
     std::fflush(stdout);
 }
@@ -99,6 +104,13 @@ int main(int argc, char **argv)
         ::raise(SIGSEGV);
     if (mode == "exit")
         ::_exit(3);
+    if (mode == "pass")
+        ::_exit(0);
+    if (mode == "end") {
+        for (const pid_t peer : qAsConst(peers))
+            ::kill(peer, SIGKILL);
+        ::_exit(0);
+    }
     for (;;)
         ::pause();
 }

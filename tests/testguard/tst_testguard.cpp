@@ -24,21 +24,29 @@ private slots:
 
 void TestTestGuard::peersEndWithTheTest_data()
 {
-    // mode: how the helper ends by itself; then: what is done to it from outside.
+    // mode: how the helper ends by itself; then: what is done to it from outside; leftovers: the
+    // guard had to end the peers (and names them).
     QTest::addColumn<QString>("mode");
     QTest::addColumn<QString>("then");
     QTest::addColumn<bool>("crashed");
     QTest::addColumn<int>("exitCode");
+    QTest::addColumn<bool>("leftovers");
     QTest::newRow("the test aborts") << "abort"
-                                     << "" << true << 0;
+                                     << "" << true << 0 << true;
     QTest::newRow("the test crashes") << "crash"
-                                      << "" << true << 0;
-    QTest::newRow("the test exits without stopping them") << "exit"
-                                                          << "" << false << 3;
+                                      << "" << true << 0 << true;
+    QTest::newRow("the test fails without stopping them") << "exit"
+                                                          << "" << false << 3 << true;
+    // A test that passes but leaves its peers running fails.
+    QTest::newRow("the test passes without stopping them") << "pass"
+                                                           << "" << false << 1 << true;
+    // Killed by the test just before it ended, still dying when the guard looks: no leftovers.
+    QTest::newRow("the test kills them and passes") << "end"
+                                                    << "" << false << 0 << false;
     QTest::newRow("the test is killed") << "wait"
-                                        << "kill the test" << true << 0;
+                                        << "kill the test" << true << 0 << true;
     QTest::newRow("the guard is told to stop") << "wait"
-                                               << "stop the guard" << true << 0;
+                                               << "stop the guard" << true << 0 << true;
 }
 
 void TestTestGuard::peersEndWithTheTest()
@@ -47,8 +55,8 @@ void TestTestGuard::peersEndWithTheTest()
     QFETCH(QString, then);
     QFETCH(bool, crashed);
     QFETCH(int, exitCode);
+    QFETCH(bool, leftovers);
     QProcess guard;
-    guard.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     guard.start(QStringLiteral(TESTGUARD), { QStringLiteral(GUARDED_PEERS), mode });
     QByteArray output;
     QVERIFY(QTest::qWaitFor(
@@ -82,10 +90,21 @@ void TestTestGuard::peersEndWithTheTest()
     else if (then == QLatin1String("stop the guard"))
         guard.terminate();
     QVERIFY(guard.waitForFinished(120000));
+    const QByteArray said = guard.readAllStandardError();
     // The guard ends as the test did, so that CTest reports the test's own end.
     QCOMPARE(guard.exitStatus(), crashed ? QProcess::CrashExit : QProcess::NormalExit);
     if (!crashed)
         QCOMPARE(guard.exitCode(), exitCode);
+    // Each peer it ended is named; only a passing test's leftovers turn it into a failure.
+    for (auto it = peers.cbegin(); it != peers.cend(); ++it)
+        QVERIFY2(said.contains(QStringLiteral("testguard: killing process %1 (").arg(it.value()).toUtf8())
+                     == leftovers,
+                 said.constData());
+    QCOMPARE(said.contains("testguard: FAIL: the test passed but left "), mode == QLatin1String("pass"));
+    if (mode == QLatin1String("pass"))
+        QVERIFY2(said.contains("testguard: FAIL: the test passed but left 7 processes running; a test "
+                               "ends what it started\n"),
+                 said.constData());
 
     for (auto it = peers.cbegin(); it != peers.cend(); ++it)
         QTRY_VERIFY2_WITH_TIMEOUT(isGone(it.value()),

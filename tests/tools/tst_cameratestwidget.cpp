@@ -83,9 +83,11 @@ private:
     {
         return QDir(m_root->path("/mnt/UDISK")).entryList({ "camera_*.avi" }, QDir::Files, QDir::Name);
     }
+    // The strobe edge is held (--held-edge): the page meets it however late it looks, so a missed
+    // edge is a fault, never the load of the machine.
     void startSimulator()
     {
-        QVERIFY(m_sim.start(m_irRoot));
+        QVERIFY(m_sim.start(m_irRoot, { QStringLiteral("--held-edge") }));
         // The simulator's counter runs from 0; the still tree's reads 41. Past its first edge the
         // counter is above 0, so every edge the page waits for is one the simulator made.
         QTRY_VERIFY_WITH_TIMEOUT(
@@ -383,13 +385,8 @@ private slots:
         CameraTestWidget page;
         click(&page, "startButton");
         click(&page, "irButton");
-        // The simulator shares the machine: a missed 50 ms window is tried again.
-        for (int attempt = 0; attempt < 10; ++attempt) {
-            log.clear();
-            click(&page, "recordButton");
-            if (!log.contains("[IR] Timeout waiting for STROBE edge"))
-                break;
-        }
+        click(&page, "recordButton");
+        QVERIFY2(!log.contains("[IR] Timeout waiting for STROBE edge"), qPrintable(log.texts().join('\n')));
         QVERIFY(log.contains("[CameraTest] Recording started:"));
         // The driver took the burst: frame count, mode, and the arming, which it acknowledges.
         QVERIFY(waitForAttribute("armed", "1\n"));

@@ -1,6 +1,7 @@
 // The engineering tool's command line, run as a program: its help, unknown pages and options,
 // the camera test page coming up on the host media kit, and the camera page's test recording
 // uploaded to the loopback screening server.
+#include "processend.h"
 #include "rotorsimulator.h"
 #include "screeningserver.h"
 #include "tempdeviceroot.h"
@@ -10,6 +11,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <csignal>
 
 class TestCameraTools : public QObject
 {
@@ -120,40 +122,41 @@ private slots:
         QVERIFY(server.isValid());
         writeScreeningDeployment(work.path(), server);
         const QString rotor = work.filePath("rotor");
+        // The camera's strobe edge is always just past (--held-edge), so the page meets one
+        // however late it looks: here the simulator even gets no time at all (stopped) until the
+        // page has armed the LEDs. A missed edge is a fault.
         RotorSimulator sim;
-        QVERIFY(sim.start(rotor));
+        QVERIFY(sim.start(rotor, { "--held-edge" }));
+        const pid_t simPid = pid_t(sim.processId());
+        QCOMPARE(::kill(simPid, SIGSTOP), 0);
+        const auto resumeSim = qScopeGuard([simPid] { ::kill(simPid, SIGCONT); });
 
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("IR_ROTOR_SYSFS", rotor);
         env.insert("XDG_CONFIG_HOME", work.filePath("xdg")); // the uploader's own store
         const QString clips = root.path("/mnt/UDISK/clips"); // the device directory given below
-        // A strobe edge missed by a starved simulator ends the test without a recording (and the
-        // program with code 1): run it again.
         QProcess p;
         p.setProcessEnvironment(env);
         p.setWorkingDirectory(work.path());
+        p.start(program(), { "--page", "camera", "--e2e", "AVI", "/mnt/UDISK/clips", "--quit" });
+        QVERIFY(p.waitForStarted(30000));
         QByteArray err;
-        for (int attempt = 0; attempt < 3; ++attempt) {
-            err.clear();
-            p.start(program(), { "--page", "camera", "--e2e", "AVI", "/mnt/UDISK/clips", "--quit" });
-            QVERIFY(p.waitForStarted(10000));
-            QVERIFY(QTest::qWaitFor(
+        const auto readUntil = [&](const QByteArray &line) {
+            return QTest::qWaitFor(
                 [&] {
                     err += p.readAllStandardError();
-                    return p.state() == QProcess::NotRunning;
+                    return err.contains(line) || p.state() == QProcess::NotRunning;
                 },
-                60000));
-            if (!err.contains("[IR] Timeout waiting for STROBE edge"))
-                break;
-        }
-        if (err.contains("[IR] Timeout waiting for STROBE edge")) {
-            sim.stop();
-            QSKIP("the simulator missed the page's 50 ms strobe window three times on this loaded machine");
-        }
+                120000);
+        };
+        QVERIFY2(readUntil("[Sync] Critical section: "), err.constData());
+        QVERIFY2(!err.contains("[IR] Timeout waiting for STROBE edge"), err.constData());
+        QCOMPARE(::kill(simPid, SIGCONT), 0);
+        QVERIFY2(p.waitForFinished(120000) || p.state() == QProcess::NotRunning, err.constData());
         err += p.readAllStandardError();
-        sim.stop();
+        QVERIFY(sim.stop());
         QCOMPARE(p.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(p.exitCode(), 0);
+        QVERIFY2(p.exitCode() == 0, err.constData());
         const QStringList files = QDir(clips).entryList({ "camera_*.avi" });
         QCOMPARE(files.size(), 1);
         for (const char *line : { "[Sync] Critical section: ", "[Recorder] Recording finished: ",
@@ -218,10 +221,8 @@ private slots:
         QVERIFY(p.waitForStarted(10000));
         const bool ended = p.waitForFinished(60000);
         const QString err = QString::fromUtf8(p.readAllStandardError());
-        if (!ended) {
-            p.kill();
-            p.waitForFinished(10000);
-        }
+        if (!ended)
+            endProcess(p, 0);
         QVERIFY2(ended, qPrintable(err));
         QCOMPARE(p.exitStatus(), QProcess::NormalExit);
         QCOMPARE(p.exitCode(), 1);

@@ -49,16 +49,6 @@ private:
     RotorSimulator sim;
     int quitCalls = 0;
     int quitCode = -1; // the exit code of the last quit
-    // Runs that were to end the program and that a missed strobe edge ended (code 1), which the
-    // test then runs again as an engineer would: their quits are not the test's outcome.
-    int missedStrobeQuits = 0;
-    bool isRetriedRunsQuit(int code)
-    {
-        if (code != 1 || missedStrobeQuits == 0)
-            return false;
-        --missedStrobeQuits;
-        return true;
-    }
 
     QString attr(const char *name) const { return rotor.filePath(QString::fromLatin1(name)); }
     void put(const char *name, const QByteArray &value)
@@ -78,15 +68,18 @@ private:
         QFile::remove(attr(name));
         QVERIFY(QDir(rotor.path()).mkdir(QString::fromLatin1(name)));
     }
-    void startSimulator(const QStringList &extra = QStringList()) { QVERIFY(sim.start(rotor.path(), extra)); }
+    // By default the strobe edge is held (--held-edge): the page meets it however late it looks,
+    // so a missed edge is a fault, never the load of the machine.
+    void startSimulator(const QStringList &extra = { QStringLiteral("--held-edge") })
+    {
+        QVERIFY(sim.start(rotor.path(), extra));
+    }
     void stopSimulator() { sim.stop(); }
     // A page whose quitting is counted instead of ending the test.
     std::unique_ptr<CameraWidget> makeWidget()
     {
         auto w = std::make_unique<CameraWidget>();
         w->quitApplication = [this](int code) {
-            if (isRetriedRunsQuit(code))
-                return;
             ++quitCalls;
             quitCode = code;
         };
@@ -102,33 +95,12 @@ private:
     static int dialogRows(CameraWidget &w) { return part<QTableWidget>(w, "tableResults")->rowCount(); }
     QString udisk() const { return root->path(QStringLiteral("/mnt/UDISK")); }
     void useScreeningServer(const ScreeningServer &server) { writeScreeningDeployment(work.path(), server); }
-    // Missed strobe edges so far (the page's own line, not the lines that quote it).
-    static int strobeMisses(const StderrCapture &err)
-    {
-        int misses = 0;
-        for (const QString &line : err.lines())
-            misses += line.startsWith(QStringLiteral("[IR] Timeout waiting for STROBE edge")) ? 1 : 0;
-        return misses;
-    }
-    // The page waits 50 ms for a strobe edge; on a loaded machine the simulator can be starved for
-    // that long. A missed edge (counted from missesBefore) is retried, as an engineer presses Test
-    // again.
-    void retryMissedStrobe(CameraWidget &w, const StderrCapture &err, const QString &format,
-                           const QString &dir, bool quit, int missesBefore)
-    {
-        for (int i = 0; i < 20 && strobeMisses(err) > missesBefore; ++i) {
-            if (quit)
-                missedStrobeQuits += strobeMisses(err) - missesBefore;
-            missesBefore = strobeMisses(err);
-            w.runE2ETest(format, dir, quit);
-        }
-    }
     void startTest(CameraWidget &w, const StderrCapture &err, bool quit, const QString &format = QString(),
                    const QString &dir = QString())
     {
-        const int before = strobeMisses(err);
         w.runE2ETest(format, dir, quit);
-        retryMissedStrobe(w, err, format, dir, quit, before);
+        QVERIFY2(!err.contains(QStringLiteral("[IR] Timeout waiting for STROBE edge")),
+                 qPrintable(err.lines().join(QString())));
     }
     // Waits until the uploader is idle again (an earlier test's upload must not run into the next).
     static bool uploaderIdle()
@@ -177,7 +149,6 @@ private slots:
         hostkit::setPaced(false);
         quitCalls = 0;
         quitCode = -1;
-        missedStrobeQuits = 0;
         QDir dir(rotor.path());
         for (const QString &name : dir.entryList(QDir::Files | QDir::System | QDir::Hidden))
             dir.remove(name);
@@ -437,7 +408,8 @@ private slots:
 
         WriteWatch watch(rotor.path());
         w->onStartPreview();
-        retryMissedStrobe(*w, err, QString(), QString(), false, 0);
+        QVERIFY2(!err.contains(QStringLiteral("[IR] Timeout waiting for STROBE edge")),
+                 qPrintable(err.lines().join(QString())));
         QVERIFY(err.contains(QStringLiteral("[Recorder] Preview ready, starting pending test (avi)")));
         QVERIFY(
             err.contains(QStringLiteral("[IR] Saved IR state before test: OFF"))); // the start forced it off
@@ -473,7 +445,7 @@ private slots:
         QVERIFY(err.contains(QStringLiteral("[IR] Recording in progress, ignoring toggle request")));
         QVERIFY(!w->irOn);
 
-        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 120000);
         const QString path = finished.at(0).at(0).toString();
         QVERIFY(path.startsWith(udisk() + "/camera_") && path.endsWith(".avi"));
         QCOMPARE(aviFrames(path), 90);
@@ -486,7 +458,7 @@ private slots:
         QCOMPARE(get("enable"), QByteArray("0"));
 
         QTRY_VERIFY_WITH_TIMEOUT(
-            err.contains(QStringLiteral("[VisionScreening] Upload finished successfully")), 30000);
+            err.contains(QStringLiteral("[VisionScreening] Upload finished successfully")), 120000);
         QVERIFY(err.contains(QStringLiteral("[VisionScreening] Upload started: ") + path));
         QVERIFY(err.contains(QStringLiteral("[VisionScreening] Left eye: -1.25 -0.50 10")));
         QVERIFY(err.contains(QStringLiteral("[VisionScreening] Right eye: +0.25 -0.00 5")));
@@ -518,7 +490,7 @@ private slots:
         QCOMPARE(w->testOutputDir, work.filePath(QStringLiteral("clips")));
         QCOMPARE(w->recorder->settings().outputDir, work.filePath(QStringLiteral("clips")));
         QVERIFY(!w->irOn);
-        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 120000);
         QVERIFY(finished.at(0).at(0).toString().startsWith(work.filePath(QStringLiteral("clips/camera_"))));
         QVERIFY(err.contains(QStringLiteral("[IR] Restoring IR state after test: ON")));
         QVERIFY(w->irOn);
@@ -552,7 +524,10 @@ private slots:
     {
         QFETCH(QString, failure);
         QFETCH(QString, line);
-        startSimulator(failure == QLatin1String("nostrobe") ? QStringList { "--no-strobe" } : QStringList());
+        if (failure == QLatin1String("nostrobe"))
+            startSimulator({ QStringLiteral("--no-strobe") });
+        else
+            startSimulator();
         if (failure == QLatin1String("nostrobe")) // past the simulator's own start
             QTRY_VERIFY_WITH_TIMEOUT(get("strobe_elapsed_us").toInt() > 10000, 20000);
         auto w = makeWidget();
@@ -592,7 +567,7 @@ private slots:
         QVERIFY(err.contains(QStringLiteral(" - exiting with code 1")));
         if (failure != QLatin1String("recorder")) // that one ends with the recorder's own reason
             QVERIFY(err.contains(QStringLiteral("[E2E] Test failed: ") + line));
-        QTRY_COMPARE_WITH_TIMEOUT(quitCalls, 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(quitCalls, 1, 120000);
         QCOMPARE(quitCode, 1);
         w->onStopPreview();
     }
@@ -628,7 +603,7 @@ private slots:
             startTest(*w, err, true);
             QVERIFY(w->recorder->isRecording());
         }
-        QTRY_COMPARE_WITH_TIMEOUT(quitCalls, 1, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(quitCalls, 1, 120000);
         QCOMPARE(quitCode, 1);
         QVERIFY2(err.contains(line), qPrintable(err.lines().join(QString())));
         QVERIFY(!w->quitAfterTest);
@@ -697,7 +672,7 @@ private slots:
         StderrCapture err;
         w->onRecordingFinished(video);
         QVERIFY(dialog(*w)->isVisible());
-        QTRY_COMPARE_WITH_TIMEOUT(dialogTitle(*w), title, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(dialogTitle(*w), title, 120000);
         QCOMPARE(dialogStatus(*w), status);
         QCOMPARE(dialogRows(*w), rows);
         for (const QString &line : lines)
@@ -738,8 +713,6 @@ private slots:
         QSignalSpy uploaded(VisionScreeningUploader::instance(), &VisionScreeningUploader::uploadFinished);
         QList<int> order; // 1 upload finished, 2 quit
         w->quitApplication = [&](int code) {
-            if (isRetriedRunsQuit(code))
-                return;
             order << 2;
             quitCode = code;
         };
@@ -758,10 +731,10 @@ private slots:
         StderrCapture err;
         startTest(*w, err, true);
         QVERIFY(w->quitAfterTest);
-        QTRY_COMPARE_WITH_TIMEOUT(retrying.count(), 1, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(retrying.count(), 1, 120000);
         QVERIFY2(retryAfterMs >= 900, qPrintable(QString::number(retryAfterMs)));
         QCOMPARE(orderAtRetry, QList<int>());
-        QTRY_COMPARE_WITH_TIMEOUT(order, (QList<int> { 1, 2 }), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(order, (QList<int> { 1, 2 }), 120000);
         QCOMPARE(quitCode, 0);
         QVERIFY(err.contains(QStringLiteral("[E2E] Test passed")));
         QCOMPARE(uploaded.count(), 1);
@@ -776,7 +749,7 @@ private slots:
         w->quitDelayMs = 0;
         w->onRecordingFinished(work.filePath(QStringLiteral("missing.avi")));
         QVERIFY(!w->quitAfterTest);
-        QTRY_COMPARE_WITH_TIMEOUT(quitCalls, 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(quitCalls, 1, 120000);
         QCOMPARE(quitCode, 1); // the test failed
         // Another caller's upload outcome does not quit again.
         w->onScreeningUploadFailed(QStringLiteral("x"));
@@ -807,7 +780,7 @@ private slots:
         StderrCapture err;
         w->onRecordingFinished(makeFile(work, QStringLiteral("mine.avi"), 1000));
         QVERIFY(err.contains(QStringLiteral("[VisionScreening] Upload failed: Upload already in progress")));
-        QTRY_COMPARE_WITH_TIMEOUT(quitCalls, 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(quitCalls, 1, 120000);
         QVERIFY(uploadingAtQuit); // the other upload's stalled first attempt lasts a second
         QCOMPARE(quitCode, 1);
         QVERIFY(uploaderIdle());
@@ -855,7 +828,7 @@ private slots:
         QVERIFY(err.contains(QStringLiteral("[AutoTest] All tests passed!")));
         QVERIFY(err.contains(QStringLiteral("[AutoTest] Exiting in 30 seconds...")));
         QVERIFY(!w->autoTestTimer->isActive());
-        QTRY_COMPARE_WITH_TIMEOUT(quitCalls, 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(quitCalls, 1, 120000);
     }
 
     void autoTestRunsOnItsTimer()
@@ -867,7 +840,7 @@ private slots:
         w->startAutoTest(1, 1, 1);
         w->startAutoTest(1, 1, 1); // again: still one timer
         QCOMPARE(w->findChildren<QTimer *>(QString(), Qt::FindDirectChildrenOnly).count(), 1);
-        QTRY_COMPARE_WITH_TIMEOUT(quitCalls, 1, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(quitCalls, 1, 120000);
         QCOMPARE(err.count(QStringLiteral("========== [AutoTest] Cycle 1: START ==========")), 1);
         QCOMPARE(err.count(QStringLiteral("========== [AutoTest] Cycle 1: STOP ==========")), 1);
         QVERIFY(err.contains(QStringLiteral("[AutoTest] Completed 1 cycles")));
@@ -881,7 +854,7 @@ private slots:
         w->startDebugMode();
         QVERIFY(err.contains(QStringLiteral("[Debug Mode] Auto-starting preview")));
         QVERIFY(err.contains(QStringLiteral("[Debug Mode] Preview will start in 1 second")));
-        QTRY_VERIFY_WITH_TIMEOUT(w->previewRunning, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(w->previewRunning, 120000);
         QVERIFY(err.contains(QStringLiteral("[Debug Mode] Starting preview now...")));
         w->onStopPreview();
     }
