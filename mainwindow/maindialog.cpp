@@ -9,6 +9,7 @@
 #include "printerpage.h"
 #include "screeningpage.h"
 #include "sensormanager.h"
+#include "settingsnotwritten.h"
 #include "settingstables.h"
 #include "systemmanager.h"
 #include "ui_maindialog.h"
@@ -296,8 +297,7 @@ void MainDialog::onReferralSelected(int profile)
     const bool saved = config.saveAlgorithm();
     updateReferralPage();
     if (!saved)
-        showMessage(tr("Error"),
-                    tr("The settings could not be written. The previous settings stay in effect."));
+        showSettingsNotWritten();
 }
 
 void MainDialog::wireLaterPages()

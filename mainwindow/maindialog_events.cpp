@@ -6,6 +6,7 @@
 #include "msgdialog.h"
 #include "numkeypaddlg.h"
 #include "qutils.h"
+#include "settingsnotwritten.h"
 #include "systemmanager.h"
 #include "ui_maindialog.h"
 
@@ -216,10 +217,11 @@ void MainDialog::emailLabelClicked()
     const QString entered = label->text().trimmed();
     bool notSaved = false;
     if (!config.setVideoExportEmail(entered, &notSaved)) {
-        showMessage(tr("Error"),
-                    notSaved ? tr("The settings could not be written. The previous settings stay in effect.")
-                             : tr("Email is not valid!"));
         label->setText(config.videoExportEmail.isEmpty() ? placeholder : config.videoExportEmail);
+        if (notSaved)
+            showSettingsNotWritten();
+        else
+            showMessage(tr("Error"), tr("Email is not valid!"));
         return;
     }
     label->setText(entered.isEmpty() ? placeholder : entered);

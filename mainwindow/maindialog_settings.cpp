@@ -7,6 +7,7 @@
 #include "mainwindowlog.h"
 #include "msgdialog.h"
 #include "sensormanager.h"
+#include "settingsnotwritten.h"
 #include "settingstables.h"
 #include "systemmanager.h"
 #include "timedlg.h"
@@ -75,8 +76,7 @@ void MainDialog::onRegionSelected(int region)
     config.serverRegion = region;
     if (!config.saveGlobal()) {
         updateCountryPage();
-        showMessage(tr("Error"),
-                    tr("The settings could not be written. The previous settings stay in effect."));
+        showSettingsNotWritten();
         return;
     }
     updateCountryPage();
@@ -91,8 +91,7 @@ void MainDialog::onLanguageSelected(int language)
     config.language = language;
     if (!config.saveGlobal()) {
         updateCountryPage();
-        showMessage(tr("Error"),
-                    tr("The settings could not be written. The previous settings stay in effect."));
+        showSettingsNotWritten();
         return;
     }
 
@@ -160,8 +159,7 @@ void MainDialog::chooseSleepTime(bool screenOff)
             config.autoPoweroffMin = minutes;
         if (!config.savePower()) {
             updateSleepTimePage();
-            showMessage(tr("Error"),
-                        tr("The settings could not be written. The previous settings stay in effect."));
+            showSettingsNotWritten();
             return;
         }
     }
@@ -191,8 +189,7 @@ void MainDialog::onTimezoneClicked()
     if (!config.saveTimezone()) {
         // The system keeps the zone the settings keep.
         updateTimezonePage();
-        showMessage(tr("Error"),
-                    tr("The settings could not be written. The previous settings stay in effect."));
+        showSettingsNotWritten();
         return;
     }
     updateTimezonePage();
@@ -251,8 +248,7 @@ void MainDialog::onEmailReportingToggled()
     const bool saved = config.saveVideoExport();
     updateParamPage();
     if (!saved)
-        showMessage(tr("Error"),
-                    tr("The settings could not be written. The previous settings stay in effect."));
+        showSettingsNotWritten();
 }
 
 void MainDialog::onCalibrationStep(int pitchDelta, int distanceDelta)
@@ -268,8 +264,7 @@ void MainDialog::onCalibrationStep(int pitchDelta, int distanceDelta)
     config.sensorDistance = distance;
     if (!config.saveSensor()) {
         updateParamPage();
-        showMessage(tr("Error"),
-                    tr("The settings could not be written. The previous settings stay in effect."));
+        showSettingsNotWritten();
         return;
     }
     updateParamPage();
@@ -286,8 +281,7 @@ void MainDialog::onFactoryResetClicked()
 
     // Every key goes; the defaults are not written back, so the next start loads them again.
     if (!config.clearAll()) {
-        showMessage(tr("Error"),
-                    tr("The settings could not be written. The previous settings stay in effect."));
+        showSettingsNotWritten();
         return;
     }
     qCDebug(lcMainWindow) << "Settings reset to factory default";

@@ -15,6 +15,7 @@
 #include "progressjob.h"
 #include "qutils.h"
 #include "screeningresult.h"
+#include "settingsnotwritten.h"
 #include "systemmanager.h"
 #include "testrecord.h"
 #include "ui_maindialog.h"
@@ -155,15 +156,12 @@ void PrinterPage::updatePrinterPage()
     const bool userSearch = userBtScan && services.bluetooth && services.bluetooth->isScanning();
     setPrinterStatus(userSearch ? tr("Searching for printers…") : tr("Select a printer or enter its ID"),
                      false);
-    QString id;
     if (config.printerType == PrinterWiFi) {
         ui->buttonPrintPrompt->setText(tr("WiFi Printer"));
         ui->buttonPrinterSelect->hide();
         ui->buttonScanPrinter->hide();
-        id = config.wifiId;
     } else {
         ui->buttonPrintPrompt->setText(tr("BT Printer"));
-        id = config.btId;
         bool haveDevices = false;
         {
             QMutexLocker lock(&btDevicesMutex);
@@ -173,20 +171,29 @@ void PrinterPage::updatePrinterPage()
         ui->buttonScanPrinter->setVisible(true);
         showScanState();
     }
-    ui->editPrinterID->setText(id.isEmpty() ? tr("Select or enter ID") : id);
+    showSavedPrinterId();
     QUtils::generateQrCode(ui->labelMachineIDBarcode, wlanMac());
     ui->labelMachineIDSWVersion->setText(
         tr("Version: %1").arg(QString::fromStdString(SystemManager::instance().firmwareVersion())));
 }
 
+void PrinterPage::showSavedPrinterId()
+{
+    const QString &id = config.printerType == PrinterWiFi ? config.wifiId : config.btId;
+    ui->editPrinterID->setText(id.isEmpty() ? tr("Select or enter ID") : id);
+}
+
 void PrinterPage::onPrinterTypeClicked()
 {
     config.printerType = config.printerType == PrinterWiFi ? PrinterBT : PrinterWiFi;
-    config.savePrinter();
-    qCDebug(lcMainWindow).nospace() << "Printer type set to "
-                                    << (config.printerType == PrinterBT ? "Bluetooth" : "WiFi");
+    const bool saved = config.savePrinter();
+    if (saved)
+        qCDebug(lcMainWindow).nospace()
+            << "Printer type set to " << (config.printerType == PrinterBT ? "Bluetooth" : "WiFi");
     updatePrinterPage();
     updateBtWarmerForPage(navigator->currentPage());
+    if (!saved)
+        showSettingsNotWritten();
 }
 
 void PrinterPage::onScanPrinterClicked()
@@ -282,10 +289,15 @@ void PrinterPage::requestBtBind(const QList<BtDevice> &devices)
         showMessage(tr("Error"), tr("Invalid Bluetooth address"));
         return;
     }
-    ui->editPrinterID->setText(mac);
-    config.btId = mac;
-    config.savePrinter();
     ui->buttonPrinterSelect->setVisible(true);
+    config.btId = mac;
+    if (!config.savePrinter()) {
+        // No bind either: the next start would not know this printer.
+        showSavedPrinterId();
+        showSettingsNotWritten();
+        return;
+    }
+    ui->editPrinterID->setText(mac);
     bindUnlessBusy(mac, false);
 }
 
@@ -317,7 +329,11 @@ void PrinterPage::applyTypedPrinterId(const QString &id)
 {
     if (config.printerType == PrinterWiFi) {
         config.wifiId = id;
-        config.savePrinter();
+        if (!config.savePrinter()) {
+            showSavedPrinterId();
+            showSettingsNotWritten();
+            return;
+        }
         qCDebug(lcMainWindow).noquote() << "WiFi Printer ID set to" << id;
         return;
     }
@@ -325,14 +341,19 @@ void PrinterPage::applyTypedPrinterId(const QString &id)
     const QString mac = id.trimmed().toUpper();
     if (!BtPrinterManager::isValidMac(mac)) {
         qCDebug(lcMainWindow).noquote() << "BT Printer ID rejected:" << id;
-        ui->editPrinterID->setText(config.btId.isEmpty() ? tr("Select or enter ID") : config.btId);
+        showSavedPrinterId();
         showMessage(tr("Error"), tr("Invalid Bluetooth address"));
         return;
     }
-    ui->editPrinterID->setText(mac);
     config.btId = mac;
     config.printerType = PrinterBT;
-    config.savePrinter();
+    if (!config.savePrinter()) {
+        // No bind either: the next start would not know this printer.
+        showSavedPrinterId();
+        showSettingsNotWritten();
+        return;
+    }
+    ui->editPrinterID->setText(mac);
     qCDebug(lcMainWindow).noquote() << "BT Printer ID set to" << mac;
     bindUnlessBusy(mac, true);
 }

@@ -81,6 +81,8 @@ signals:
 private:
     void startBtPrinterScan();
     void setPrinterStatus(const QString &text, bool isError);
+    // The printer ID field: the saved ID of the printer type, or the prompt.
+    void showSavedPrinterId();
     // The search button: "Searching…" while any search runs.
     void showScanState();
     void requestBtBind(const QList<BtDevice> &devices);

@@ -14,6 +14,7 @@
 #include "numkeypaddlg.h"
 #include "pagenavigator.h"
 #include "progressjob.h"
+#include "settingsnotwritten.h"
 #include "stderrlog.h"
 #include "strobesynccapture.h"
 #include "ui_maindialog.h"
@@ -916,12 +917,16 @@ void ScreeningPage::toggleIspDebugControls()
         if (ispControlsVisible)
             w->raise();
     }
-    if (ispControlsVisible) {
-        ui->lineEditIspExp->setText(QString::number(config.ispExposure));
-        ui->lineEditIspGain->setText(config.ispGain < 1 ? QStringLiteral("256")
-                                                        : QString::number(config.ispGain));
-    }
+    if (ispControlsVisible)
+        showSavedIspValues();
     qCDebug(lcMainWindow) << "[ISP Debug] controls" << (ispControlsVisible ? "shown" : "hidden");
+}
+
+void ScreeningPage::showSavedIspValues()
+{
+    ui->lineEditIspExp->setText(QString::number(config.ispExposure));
+    ui->lineEditIspGain->setText(config.ispGain < 1 ? QStringLiteral("256")
+                                                    : QString::number(config.ispGain));
 }
 
 void ScreeningPage::editIspField(bool exposure)
@@ -987,18 +992,20 @@ void ScreeningPage::editIspField(bool exposure)
     }
     if (exposure) {
         config.ispExposure = value;
-        config.saveIsp();
-        if (gainUsed == -1 || (gainUsed >= gainMin && gainUsed <= gainMax)) {
+        if (gainUsed == -1 || (gainUsed >= gainMin && gainUsed <= gainMax))
             config.ispGain = gainUsed;
-            config.saveIsp();
-        }
     } else {
-        if (expUsed == -1 || (expUsed >= expMin && expUsed <= expMax)) {
+        if (expUsed == -1 || (expUsed >= expMin && expUsed <= expMax))
             config.ispExposure = expUsed;
-            config.saveIsp();
-        }
         config.ispGain = value;
-        config.saveIsp();
+    }
+    if (!config.saveIsp()) {
+        // The ISP goes back to what it ran before, and the fields show the saved values.
+        if (readOk)
+            applyIspExposureGain(curExp, curGain);
+        showSavedIspValues();
+        showSettingsNotWritten();
+        return;
     }
     QThread::msleep(50);
     int backExp = 0;

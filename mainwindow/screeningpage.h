@@ -149,6 +149,8 @@ private:
     void setupIspHotCorner();
     bool hotCornerPressed();
     void toggleIspDebugControls();
+    // The ISP fields: the values config.ini holds.
+    void showSavedIspValues();
     void editIspField(bool exposure);
     void applySavedIspValues();
 

@@ -1,11 +1,13 @@
 // The hidden ISP controls of the camera page against the host media kit: the typed value is
-// clamped, written to the ISP, saved and read back.
+// clamped, written to the ISP, saved and read back, or taken back when it cannot be saved.
 #include "hostmediakit.h"
 #include "logcapture.h"
 #include "maindialogfixture.h"
 #include "modalanswerer.h"
 
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 
 class TestMainDialogIsp : public QObject
 {
@@ -18,6 +20,8 @@ private slots:
     void keypadClosedWithoutTyping();
     void writeFailsWithoutIsp();
     void previewAppliesSavedValues();
+    void valueThatCannotBeSavedIsShown_data();
+    void valueThatCannotBeSavedIsShown();
 };
 
 namespace {
@@ -152,6 +156,58 @@ void TestMainDialogIsp::previewAppliesSavedValues()
     QCOMPARE(hostkit::ispState().gain, 256);
     QCOMPARE(f.ui()->lineEditIspExp->text(), QStringLiteral("2000"));
     QCOMPARE(f.ui()->lineEditIspGain->text(), QStringLiteral("256"));
+}
+
+void TestMainDialogIsp::valueThatCannotBeSavedIsShown_data()
+{
+    QTest::addColumn<bool>("exposure");
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("exposure") << true << "1600";
+    QTest::newRow("gain") << false << "1024";
+}
+
+void TestMainDialogIsp::valueThatCannotBeSavedIsShown()
+{
+    // config.ini cannot be written: the box says so, the ISP runs on as before, and both fields show
+    // the saved values, which the next start applies.
+    QFETCH(bool, exposure);
+    QFETCH(QString, typed);
+    MainDialogFixture f;
+    f.setConfig(QStringLiteral("isp/exposure"), 2000);
+    f.setConfig(QStringLiteral("isp/gain"), 512);
+    MainDialog *w = cameraWindow(f);
+    QVERIFY(w);
+    MainDialogTestAccess::toggleIspDebugControls(w);
+    const QByteArray before = ImmutableFile::bytes(f.configPath());
+    const ImmutableFile locked(f.configPath());
+    if (!locked.isSet())
+        QSKIP("the file system has no immutable files");
+
+    QLineEdit *field = exposure ? f.ui()->lineEditIspExp : f.ui()->lineEditIspGain;
+    QString message;
+    std::unique_ptr<ModalAnswerer> box;
+    ModalAnswerer keypad([&](QWidget *dialog) {
+        box = std::make_unique<ModalAnswerer>([&message](QWidget *shown) {
+            message = shown->findChild<QLabel *>(QStringLiteral("labelMsg"))->text();
+            QTest::mouseClick(shown->findChild<QPushButton *>(QStringLiteral("buttonMiddle1")),
+                              Qt::LeftButton);
+        });
+        field->setText(typed);
+        QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+    });
+    QTest::mouseClick(field, Qt::LeftButton);
+    QVERIFY(keypad.answered());
+    QVERIFY(box && box->answered());
+    QCOMPARE(message,
+             QCoreApplication::translate(
+                 "MainDialog", "The settings could not be written. The previous settings stay in effect."));
+    QCOMPARE(f.ui()->lineEditIspExp->text(), QStringLiteral("2000"));
+    QCOMPARE(f.ui()->lineEditIspGain->text(), QStringLiteral("512"));
+    QCOMPARE(hostkit::ispState().exposure, 2000);
+    QCOMPARE(hostkit::ispState().gain, 512);
+    QCOMPARE(MainDialogTestAccess::config(w).ispExposure, 2000);
+    QCOMPARE(MainDialogTestAccess::config(w).ispGain, 512);
+    QCOMPARE(ImmutableFile::bytes(f.configPath()), before);
 }
 
 OCULANE_MAINDIALOG_TEST_MAIN(TestMainDialogIsp)

@@ -11,11 +11,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QStackedWidget>
-#include <fcntl.h>
-#include <linux/fs.h>
 #include <memory>
-#include <sys/ioctl.h>
-#include <unistd.h>
 
 namespace {
 
@@ -65,28 +61,6 @@ QString linkedZone(TempDeviceRoot &root)
 QString translated(const char *context, const char *text)
 {
     return QCoreApplication::translate(context, text);
-}
-
-// Sets or clears the immutable flag of a file (chattr +i); false where the file system has none.
-bool setImmutable(const QString &path, bool on)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    int flags = 0;
-    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-    if (ok) {
-        flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
-        ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    }
-    ::close(fd);
-    return ok;
-}
-
-QByteArray fileBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 } // namespace
@@ -691,10 +665,10 @@ void TestMainDialogSettings::settingThatCannotBeWrittenIsShown()
     const AppConfig &config = MainDialogTestAccess::config(w);
     const QString dump = config.dump();
     const QString path = fixture->configPath();
-    const QByteArray before = fileBytes(path);
-    if (!setImmutable(path, true))
+    const QByteArray before = ImmutableFile::bytes(path);
+    const ImmutableFile locked(path);
+    if (!locked.isSet())
         QSKIP("the file system has no immutable files");
-    const auto writable = qScopeGuard([path] { setImmutable(path, false); });
 
     const QString expected = translated(
         "MainDialog", "The settings could not be written. The previous settings stay in effect.");
@@ -736,7 +710,7 @@ void TestMainDialogSettings::settingThatCannotBeWrittenIsShown()
     QCOMPARE(message, expected);
 
     // Nothing changed: not the file, not the values, not what the pages show.
-    QCOMPARE(fileBytes(path), before);
+    QCOMPARE(ImmutableFile::bytes(path), before);
     QCOMPARE(config.dump(), dump);
     QCOMPARE(checkedAmong(ui, regionButtons), QStringList { "buttonSelectUS" });
     QCOMPARE(checkedAmong(ui, languageButtons), QStringList { "buttonSelectEnglish2" });

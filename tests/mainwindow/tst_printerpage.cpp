@@ -96,6 +96,8 @@ private Q_SLOTS:
     void goodSearchEndedByUsStands();
     void pressDuringTheDevicesOwnSearchTakesItsResult();
     void cloudResultPrint();
+    void printerSettingThatCannotBeWrittenIsShown_data();
+    void printerSettingThatCannotBeWrittenIsShown();
 
 private:
     std::unique_ptr<TempDeviceRoot> root;
@@ -311,6 +313,82 @@ void TestPrinterPage::cloudResultPrint()
     const QString paper = peer.printed().join(QLatin1Char('\n'));
     QVERIFY2(paper.contains(QLatin1String("Name: Ana\n")), qPrintable(paper));
     QVERIFY2(paper.contains(QLatin1String("Gender: Female\n")), qPrintable(paper));
+}
+
+void TestPrinterPage::printerSettingThatCannotBeWrittenIsShown_data()
+{
+    QTest::addColumn<int>("type"); // the saved printer type
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("entered"); // typed on the keypad or chosen in the device list
+    QTest::newRow("printer type") << int(PrinterBT) << "type" << QString();
+    QTest::newRow("cloud printer ID") << int(PrinterWiFi) << "keypad"
+                                      << "PRN999999";
+    QTest::newRow("Bluetooth ID") << int(PrinterBT) << "keypad"
+                                  << "11:22:33:44:55:66";
+    QTest::newRow("Bluetooth device list") << int(PrinterBT) << "list" << pos58;
+}
+
+void TestPrinterPage::printerSettingThatCannotBeWrittenIsShown()
+{
+    // config.ini cannot be written: one box says so, the page goes on showing the saved printer,
+    // and no printer is bound that the next start would not know.
+    QFETCH(int, type);
+    QFETCH(QString, control);
+    QFETCH(QString, entered);
+    const QString savedBt = QStringLiteral("AA:BB:CC:DD:EE:FF");
+    const QString savedCloud = QStringLiteral("PRN123456");
+    config->printerType = type;
+    config->btId = savedBt;
+    config->wifiId = savedCloud;
+    QVERIFY(config->saveAll());
+    QVERIFY(root->write(QStringLiteral("/bt/scan"), "early\n"));
+    navigator->navigateTo(PageID::MachineID);
+    page->updatePrinterPage();
+    const QString path = work->filePath(QStringLiteral("config.ini"));
+    const QByteArray before = ImmutableFile::bytes(path);
+    const QString dump = config->dump();
+    const ImmutableFile locked(path);
+    if (!locked.isSet())
+        QSKIP("the file system has no immutable files");
+
+    QString title;
+    QString text;
+    std::unique_ptr<ModalAnswerer> box;
+    if (control == QLatin1String("list")) {
+        ModalAnswerer list([&](QWidget *dialog) {
+            box = std::make_unique<ModalAnswerer>(readBox(&title, &text));
+            auto *dlg = qobject_cast<BtListDlg *>(dialog);
+            dlg->selectedRow = 0;
+            dlg->done(1);
+        });
+        page->onScanPrinterClicked();
+        QTRY_VERIFY_WITH_TIMEOUT(list.answered(), 30000);
+        QVERIFY(box);
+        QTRY_VERIFY_WITH_TIMEOUT(!warmer->isPaused(), 30000); // the scan program has ended
+    } else {
+        box = std::make_unique<ModalAnswerer>(readBox(&title, &text));
+        if (control == QLatin1String("type")) {
+            page->onPrinterTypeClicked();
+        } else {
+            // What the window does with the keypad's text.
+            ui->editPrinterID->setText(entered);
+            page->applyTypedPrinterId(entered);
+        }
+    }
+    // The box is shown from inside the call.
+    QVERIFY(box->answered());
+    QCOMPARE(title, QStringLiteral("Error"));
+    QCOMPARE(text,
+             QCoreApplication::translate(
+                 "MainDialog", "The settings could not be written. The previous settings stay in effect."));
+    QCOMPARE(ImmutableFile::bytes(path), before);
+    QCOMPARE(config->dump(), dump);
+    QCOMPARE(ui->buttonPrintPrompt->text(),
+             type == PrinterWiFi ? QStringLiteral("WiFi Printer") : QStringLiteral("BT Printer"));
+    QCOMPARE(ui->editPrinterID->text(), type == PrinterWiFi ? savedCloud : savedBt);
+    // No bind was asked for, so no second box can follow.
+    QCOMPARE(service->lastBindMac(), QString());
+    QVERIFY(!service->isBindInProgress());
 }
 
 OCULANE_MAINDIALOG_TEST_MAIN(TestPrinterPage)
