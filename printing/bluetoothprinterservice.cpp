@@ -135,7 +135,8 @@ void BluetoothPrinterService::handleBindResult(bool ok, const QString &mac, int 
         emit bindFinished(false, mac, channel, message);
         return;
     }
-    if (appConfig) {
+    // The printer the settings already hold (the start's own bind) needs no write.
+    if (appConfig && appConfig->btId.compare(mac, Qt::CaseInsensitive) != 0) {
         appConfig->btId = mac;
         if (!appConfig->savePrinter()) {
             // Bound until the next start only, when the printer before it would be back: no binding.

@@ -99,6 +99,7 @@ private slots:
     void failedConnectionTest();
     void connectionTestSendsOneLineToASlowPrinter();
     void failedBindAndCooldown();
+    void bindThatCannotBeSavedFails_data();
     void bindThatCannotBeSavedFails();
     void refusedSecondBindLeavesTheFirstAlone();
     void printJobsOneAfterAnother();
@@ -209,14 +210,24 @@ void TestBluetoothPrinterService::failedBindAndCooldown()
     QVERIFY(!f.service->isBindBusy());
 }
 
+void TestBluetoothPrinterService::bindThatCannotBeSavedFails_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<bool>("bound");
+    // Another printer would be bound only until the next start, when the one before it is back:
+    // the bind says so and keeps the printer before it.
+    QTest::newRow("another printer") << QStringLiteral("11:22:33:44:55:66") << false;
+    // The printer the settings already hold (the start's own bind) needs no write.
+    QTest::newRow("the stored printer") << pos58 << true;
+}
+
 void TestBluetoothPrinterService::bindThatCannotBeSavedFails()
 {
-    // The settings file cannot be written: the printer would be bound only until the next start,
-    // when the one before it is back. The bind says so and keeps the printer before it.
+    QFETCH(QString, stored);
+    QFETCH(bool, bound);
     Fixture f;
     QVERIFY(f.root.isValid());
-    const QString old = QStringLiteral("11:22:33:44:55:66");
-    f.config.btId = old;
+    f.config.btId = stored;
     QVERIFY(f.config.savePrinter());
     const QString path = f.dir.path() + QStringLiteral("/config.ini");
     QFile file(path);
@@ -227,18 +238,26 @@ void TestBluetoothPrinterService::bindThatCannotBeSavedFails()
         QSKIP("the file system has no immutable files");
     const auto writable = qScopeGuard([path] { setImmutable(path, false); });
 
-    QSignalSpy bound(f.service.get(), &BluetoothPrinterService::bindFinished);
-    f.service->bindDevice(pos58, 1);
-    QTRY_COMPARE_WITH_TIMEOUT(bound.count(), 1, 20000);
-    QCOMPARE(bound.at(0).at(0).toBool(), false);
-    QCOMPARE(bound.at(0).at(1).toString(), pos58);
-    QCOMPARE(bound.at(0).at(3).toString(),
-             QStringLiteral(
-                 "The printer could not be saved in the settings. The previous printer stays in effect."));
-    QCOMPARE(f.config.btId, old);
-    QVERIFY(!f.service->isBindInProgress());
+    QSignalSpy finished(f.service.get(), &BluetoothPrinterService::bindFinished);
+    f.service->bindDevice(QStringLiteral("66:22:5a:10:0e:58"), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 20000);
+    QCOMPARE(finished.at(0).at(0).toBool(), bound);
+    QCOMPARE(finished.at(0).at(1).toString(), pos58);
+    if (bound) {
+        QCOMPARE(finished.at(0).at(3).toString(), QString());
+        QTRY_VERIFY_WITH_TIMEOUT(!f.service->isBindInProgress(), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.printed(), keepAlive, 10000);
+    } else {
+        QCOMPARE(
+            finished.at(0).at(3).toString(),
+            QStringLiteral(
+                "The printer could not be saved in the settings. The previous printer stays in effect."));
+        QVERIFY(!f.service->isBindInProgress());
+    }
+    QCOMPARE(f.config.btId, stored);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), before);
+    QVERIFY(f.printerEnd.end());
 }
 
 void TestBluetoothPrinterService::refusedSecondBindLeavesTheFirstAlone()
