@@ -105,10 +105,10 @@
     </message>
     <message>
         <location line="+285"/>
-        <location filename="../../mainwindow/maindialog_events.cpp" line="+158"/>
+        <location filename="../../mainwindow/maindialog_events.cpp" line="+159"/>
         <location filename="../../mainwindow/maindialog_pages.cpp" line="+19"/>
         <location line="+64"/>
-        <location filename="../../mainwindow/maindialog_settings.cpp" line="+103"/>
+        <location filename="../../mainwindow/maindialog_settings.cpp" line="+102"/>
         <location filename="../../mainwindow/maindialog_visiontests.cpp" line="+27"/>
         <source>Please enter your name</source>
         <translation>Escribe tu nombre</translation>
@@ -344,7 +344,7 @@
         <location line="+379"/>
         <location line="+375"/>
         <location line="+2300"/>
-        <location filename="../../mainwindow/maindialog_settings.cpp" line="+112"/>
+        <location filename="../../mainwindow/maindialog_settings.cpp" line="+110"/>
         <source>Arnold</source>
         <translation>Arnold</translation>
     </message>
@@ -612,20 +612,12 @@ de cribado</translation>
         <translation>Inclinación</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.cpp" line="+300"/>
-        <location filename="../../mainwindow/maindialog_events.cpp" line="+26"/>
-        <location filename="../../mainwindow/maindialog_settings.cpp" line="-147"/>
-        <location line="+16"/>
-        <location line="+69"/>
-        <location line="+31"/>
-        <location line="+60"/>
-        <location line="+17"/>
-        <location line="+18"/>
+        <location filename="../../mainwindow/settingsnotwritten.cpp" line="+11"/>
         <source>The settings could not be written. The previous settings stay in effect.</source>
         <translation>No se pudo guardar la configuración. La configuración anterior sigue vigente.</translation>
     </message>
     <message>
-        <location line="+18"/>
+        <location filename="../../mainwindow/maindialog.cpp" line="+318"/>
         <source>Product Model: %1</source>
         <translation>Modelo: %1</translation>
     </message>
@@ -645,40 +637,34 @@ de cribado</translation>
         <translation>¡La red no está lista!</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog_events.cpp" line="-34"/>
+        <location filename="../../mainwindow/maindialog_events.cpp" line="-8"/>
         <location filename="../../mainwindow/maindialog_pages.cpp" line="+3"/>
         <source>Date is not valid!</source>
         <translation>¡La fecha no es válida!</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.cpp" line="-21"/>
-        <location filename="../../mainwindow/maindialog_events.cpp" line="+0"/>
-        <location line="+33"/>
+        <location line="+0"/>
+        <location line="+37"/>
         <location filename="../../mainwindow/maindialog_pages.cpp" line="+5"/>
-        <location filename="../../mainwindow/maindialog_settings.cpp" line="-212"/>
-        <location line="+16"/>
-        <location line="+69"/>
-        <location line="+31"/>
-        <location line="+60"/>
-        <location line="+17"/>
-        <location line="+18"/>
+        <location filename="../../mainwindow/settingsnotwritten.cpp" line="-1"/>
         <source>Error</source>
         <translation>Error</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog_events.cpp" line="-67"/>
+        <location line="-71"/>
         <location filename="../../mainwindow/maindialog_status.cpp" line="+98"/>
+        <location filename="../../mainwindow/settingsnotwritten.cpp" line="+2"/>
         <source>OK</source>
         <translation>Aceptar</translation>
     </message>
     <message>
         <location line="+56"/>
-        <location filename="../../mainwindow/maindialog_settings.cpp" line="-47"/>
+        <location filename="../../mainwindow/maindialog_settings.cpp" line="+16"/>
         <source>Please Input Email</source>
         <translation>Introduzca el correo electrónico</translation>
     </message>
     <message>
-        <location line="+13"/>
+        <location line="+15"/>
         <source>Email is not valid!</source>
         <translation>¡Correo electrónico no válido!</translation>
     </message>
@@ -698,7 +684,7 @@ de cribado</translation>
         <translation>Apagar</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog_settings.cpp" line="+41"/>
+        <location filename="../../mainwindow/maindialog_settings.cpp" line="+39"/>
         <location filename="../../mainwindow/maindialog_status.cpp" line="+0"/>
         <source>Yes</source>
         <translation>Sí</translation>
@@ -710,12 +696,12 @@ de cribado</translation>
         <translation>No</translation>
     </message>
     <message>
-        <location line="-62"/>
+        <location line="-60"/>
         <source>Matta</source>
         <translation>Matta</translation>
     </message>
     <message>
-        <location line="+62"/>
+        <location line="+60"/>
         <source>Restore</source>
         <translation>Restaurar</translation>
     </message>
@@ -723,7 +709,7 @@ de cribado</translation>
 <context>
     <name>PrinterPage</name>
     <message>
-        <location filename="../../mainwindow/printerpage.cpp" line="+146"/>
+        <location filename="../../mainwindow/printerpage.cpp" line="+147"/>
         <source>Searching…</source>
         <translation>Buscando…</translation>
     </message>
@@ -738,29 +724,28 @@ de cribado</translation>
         <translation>Elija impresora o escriba el ID</translation>
     </message>
     <message>
-        <location line="+4"/>
+        <location line="+3"/>
         <source>WiFi Printer</source>
         <translation>Impresora WiFi</translation>
     </message>
     <message>
-        <location line="+5"/>
+        <location line="+4"/>
         <source>BT Printer</source>
         <translation>Impresora BT</translation>
     </message>
     <message>
-        <location line="+11"/>
-        <location line="+152"/>
+        <location line="+19"/>
         <source>Select or enter ID</source>
         <translation>Elegir o escribir ID</translation>
     </message>
     <message>
-        <location line="-149"/>
+        <location line="-6"/>
         <source>Version: %1</source>
         <translation>Versión: %1</translation>
     </message>
     <message>
-        <location line="-23"/>
-        <location line="+45"/>
+        <location line="-20"/>
+        <location line="+51"/>
         <source>Searching for printers…</source>
         <translation>Buscando impresoras…</translation>
     </message>
@@ -779,8 +764,8 @@ de cribado</translation>
     </message>
     <message>
         <location line="+54"/>
-        <location line="+47"/>
-        <location line="+18"/>
+        <location line="+56"/>
+        <location line="+23"/>
         <location line="+16"/>
         <location line="+15"/>
         <location line="+7"/>
@@ -799,24 +784,24 @@ de cribado</translation>
         <translation>Error</translation>
     </message>
     <message>
-        <location line="-248"/>
-        <location line="+47"/>
+        <location line="-262"/>
+        <location line="+56"/>
         <source>Invalid Bluetooth address</source>
         <translation>Dirección Bluetooth no válida</translation>
     </message>
     <message>
-        <location line="-26"/>
-        <location line="+69"/>
+        <location line="-30"/>
+        <location line="+78"/>
         <source>Info</source>
         <translation>Información</translation>
     </message>
     <message>
-        <location line="-69"/>
+        <location line="-78"/>
         <source>Binding in progress, please wait</source>
         <translation>Vinculación en curso, espere por favor</translation>
     </message>
     <message>
-        <location line="+44"/>
+        <location line="+53"/>
         <source>Bluetooth printer binding failed</source>
         <translation>Error al vincular la impresora Bluetooth</translation>
     </message>
@@ -958,7 +943,7 @@ de cribado</translation>
 <context>
     <name>ScreeningPage</name>
     <message>
-        <location filename="../../mainwindow/screeningpage.cpp" line="+81"/>
+        <location filename="../../mainwindow/screeningpage.cpp" line="+82"/>
         <source>OK</source>
         <translation>Aceptar</translation>
     </message>
@@ -984,18 +969,18 @@ de cribado</translation>
     </message>
     <message>
         <location line="+320"/>
-        <location line="+524"/>
+        <location line="+530"/>
         <source>Upload Failed</source>
         <translation>Carga fallida</translation>
     </message>
     <message>
-        <location line="-524"/>
-        <location line="+524"/>
+        <location line="-530"/>
+        <location line="+530"/>
         <source>WiFi disconnected</source>
         <translation>WiFi desconectado</translation>
     </message>
     <message>
-        <location line="-507"/>
+        <location line="-513"/>
         <source>Recording Error</source>
         <translation>Error de grabación</translation>
     </message>
@@ -1010,7 +995,7 @@ de cribado</translation>
         <translation>MANUAL</translation>
     </message>
     <message>
-        <location line="+280"/>
+        <location line="+286"/>
         <location line="+32"/>
         <source>Cancel Upload?</source>
         <translation>¿Cancelar carga?</translation>

@@ -105,10 +105,10 @@
     </message>
     <message>
         <location line="+285"/>
-        <location filename="../../mainwindow/maindialog_events.cpp" line="+158"/>
+        <location filename="../../mainwindow/maindialog_events.cpp" line="+159"/>
         <location filename="../../mainwindow/maindialog_pages.cpp" line="+19"/>
         <location line="+64"/>
-        <location filename="../../mainwindow/maindialog_settings.cpp" line="+103"/>
+        <location filename="../../mainwindow/maindialog_settings.cpp" line="+102"/>
         <location filename="../../mainwindow/maindialog_visiontests.cpp" line="+27"/>
         <source>Please enter your name</source>
         <translation>请输入你的名字</translation>
@@ -344,7 +344,7 @@
         <location line="+379"/>
         <location line="+375"/>
         <location line="+2300"/>
-        <location filename="../../mainwindow/maindialog_settings.cpp" line="+112"/>
+        <location filename="../../mainwindow/maindialog_settings.cpp" line="+110"/>
         <source>Arnold</source>
         <translation>Arnold</translation>
     </message>
@@ -611,20 +611,12 @@ results</source>
         <translation>倾角</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.cpp" line="+300"/>
-        <location filename="../../mainwindow/maindialog_events.cpp" line="+26"/>
-        <location filename="../../mainwindow/maindialog_settings.cpp" line="-147"/>
-        <location line="+16"/>
-        <location line="+69"/>
-        <location line="+31"/>
-        <location line="+60"/>
-        <location line="+17"/>
-        <location line="+18"/>
+        <location filename="../../mainwindow/settingsnotwritten.cpp" line="+11"/>
         <source>The settings could not be written. The previous settings stay in effect.</source>
         <translation>无法写入设置。之前的设置仍然有效。</translation>
     </message>
     <message>
-        <location line="+18"/>
+        <location filename="../../mainwindow/maindialog.cpp" line="+318"/>
         <source>Product Model: %1</source>
         <translation>产品型号： %1</translation>
     </message>
@@ -644,40 +636,34 @@ results</source>
         <translation>网络未就绪！</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog_events.cpp" line="-34"/>
+        <location filename="../../mainwindow/maindialog_events.cpp" line="-8"/>
         <location filename="../../mainwindow/maindialog_pages.cpp" line="+3"/>
         <source>Date is not valid!</source>
         <translation>日期无效！</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.cpp" line="-21"/>
-        <location filename="../../mainwindow/maindialog_events.cpp" line="+0"/>
-        <location line="+33"/>
+        <location line="+0"/>
+        <location line="+37"/>
         <location filename="../../mainwindow/maindialog_pages.cpp" line="+5"/>
-        <location filename="../../mainwindow/maindialog_settings.cpp" line="-212"/>
-        <location line="+16"/>
-        <location line="+69"/>
-        <location line="+31"/>
-        <location line="+60"/>
-        <location line="+17"/>
-        <location line="+18"/>
+        <location filename="../../mainwindow/settingsnotwritten.cpp" line="-1"/>
         <source>Error</source>
         <translation>错误</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog_events.cpp" line="-67"/>
+        <location line="-71"/>
         <location filename="../../mainwindow/maindialog_status.cpp" line="+98"/>
+        <location filename="../../mainwindow/settingsnotwritten.cpp" line="+2"/>
         <source>OK</source>
         <translation>确定</translation>
     </message>
     <message>
         <location line="+56"/>
-        <location filename="../../mainwindow/maindialog_settings.cpp" line="-47"/>
+        <location filename="../../mainwindow/maindialog_settings.cpp" line="+16"/>
         <source>Please Input Email</source>
         <translation>请输入邮箱</translation>
     </message>
     <message>
-        <location line="+13"/>
+        <location line="+15"/>
         <source>Email is not valid!</source>
         <translation>邮箱地址无效！</translation>
     </message>
@@ -697,7 +683,7 @@ results</source>
         <translation>关机</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog_settings.cpp" line="+41"/>
+        <location filename="../../mainwindow/maindialog_settings.cpp" line="+39"/>
         <location filename="../../mainwindow/maindialog_status.cpp" line="+0"/>
         <source>Yes</source>
         <translation>是</translation>
@@ -709,12 +695,12 @@ results</source>
         <translation>否</translation>
     </message>
     <message>
-        <location line="-62"/>
+        <location line="-60"/>
         <source>Matta</source>
         <translation>Matta</translation>
     </message>
     <message>
-        <location line="+62"/>
+        <location line="+60"/>
         <source>Restore</source>
         <translation>恢复出厂设置</translation>
     </message>
@@ -722,7 +708,7 @@ results</source>
 <context>
     <name>PrinterPage</name>
     <message>
-        <location filename="../../mainwindow/printerpage.cpp" line="+146"/>
+        <location filename="../../mainwindow/printerpage.cpp" line="+147"/>
         <source>Searching…</source>
         <translation>搜索中…</translation>
     </message>
@@ -737,29 +723,28 @@ results</source>
         <translation>选择打印机或手动输入序列号</translation>
     </message>
     <message>
-        <location line="+4"/>
+        <location line="+3"/>
         <source>WiFi Printer</source>
         <translation>WiFi打印机</translation>
     </message>
     <message>
-        <location line="+5"/>
+        <location line="+4"/>
         <source>BT Printer</source>
         <translation>蓝牙打印机</translation>
     </message>
     <message>
-        <location line="+11"/>
-        <location line="+152"/>
+        <location line="+19"/>
         <source>Select or enter ID</source>
         <translation>选择或输入序列号</translation>
     </message>
     <message>
-        <location line="-149"/>
+        <location line="-6"/>
         <source>Version: %1</source>
         <translation>版本：%1</translation>
     </message>
     <message>
-        <location line="-23"/>
-        <location line="+45"/>
+        <location line="-20"/>
+        <location line="+51"/>
         <source>Searching for printers…</source>
         <translation>正在搜索打印机…</translation>
     </message>
@@ -777,8 +762,8 @@ results</source>
     </message>
     <message>
         <location line="+54"/>
-        <location line="+47"/>
-        <location line="+18"/>
+        <location line="+56"/>
+        <location line="+23"/>
         <location line="+16"/>
         <location line="+15"/>
         <location line="+7"/>
@@ -797,24 +782,24 @@ results</source>
         <translation>错误</translation>
     </message>
     <message>
-        <location line="-248"/>
-        <location line="+47"/>
+        <location line="-262"/>
+        <location line="+56"/>
         <source>Invalid Bluetooth address</source>
         <translation>蓝牙地址无效</translation>
     </message>
     <message>
-        <location line="-26"/>
-        <location line="+69"/>
+        <location line="-30"/>
+        <location line="+78"/>
         <source>Info</source>
         <translation>提示</translation>
     </message>
     <message>
-        <location line="-69"/>
+        <location line="-78"/>
         <source>Binding in progress, please wait</source>
         <translation>正在绑定，请稍候</translation>
     </message>
     <message>
-        <location line="+44"/>
+        <location line="+53"/>
         <source>Bluetooth printer binding failed</source>
         <translation>蓝牙打印机绑定失败</translation>
     </message>
@@ -956,7 +941,7 @@ results</source>
 <context>
     <name>ScreeningPage</name>
     <message>
-        <location filename="../../mainwindow/screeningpage.cpp" line="+81"/>
+        <location filename="../../mainwindow/screeningpage.cpp" line="+82"/>
         <source>OK</source>
         <translation>确定</translation>
     </message>
@@ -982,18 +967,18 @@ results</source>
     </message>
     <message>
         <location line="+320"/>
-        <location line="+524"/>
+        <location line="+530"/>
         <source>Upload Failed</source>
         <translation>上传失败</translation>
     </message>
     <message>
-        <location line="-524"/>
-        <location line="+524"/>
+        <location line="-530"/>
+        <location line="+530"/>
         <source>WiFi disconnected</source>
         <translation>WiFi已断开</translation>
     </message>
     <message>
-        <location line="-507"/>
+        <location line="-513"/>
         <source>Recording Error</source>
         <translation>录制错误</translation>
     </message>
@@ -1008,7 +993,7 @@ results</source>
         <translation>手动</translation>
     </message>
     <message>
-        <location line="+280"/>
+        <location line="+286"/>
         <location line="+32"/>
         <source>Cancel Upload?</source>
         <translation>取消上传？</translation>

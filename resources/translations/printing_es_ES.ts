@@ -4,7 +4,7 @@
 <context>
     <name>BluetoothPrinterService</name>
     <message>
-        <location filename="../../printing/bluetoothprinterservice.cpp" line="+146"/>
+        <location filename="../../printing/bluetoothprinterservice.cpp" line="+147"/>
         <source>The printer could not be saved in the settings. The previous printer stays in effect.</source>
         <translation>No se pudo guardar la impresora en la configuración. La impresora anterior sigue vigente.</translation>
     </message>
@@ -18,7 +18,7 @@
         <translation>Error al escanear Bluetooth</translation>
     </message>
     <message>
-        <location filename="../../printing/bluetoothprinterservice.cpp" line="-36"/>
+        <location filename="../../printing/bluetoothprinterservice.cpp" line="-37"/>
         <location filename="../../printing/btprintermanager.cpp" line="+12"/>
         <source>Please wait...</source>
         <translation>Por favor espere...</translation>
@@ -79,7 +79,7 @@
         <translation>Error de impresión, reintente</translation>
     </message>
     <message>
-        <location filename="../../printing/bluetoothprinterservice.cpp" line="+95"/>
+        <location filename="../../printing/bluetoothprinterservice.cpp" line="+96"/>
         <source>Connection test failed</source>
         <translation>Error en prueba de conexión</translation>
     </message>

@@ -4,7 +4,7 @@
 <context>
     <name>BluetoothPrinterService</name>
     <message>
-        <location filename="../../printing/bluetoothprinterservice.cpp" line="+146"/>
+        <location filename="../../printing/bluetoothprinterservice.cpp" line="+147"/>
         <source>The printer could not be saved in the settings. The previous printer stays in effect.</source>
         <translation>无法在设置中保存打印机。之前的打印机仍然有效。</translation>
     </message>
@@ -18,7 +18,7 @@
         <translation>蓝牙扫描失败</translation>
     </message>
     <message>
-        <location filename="../../printing/bluetoothprinterservice.cpp" line="-36"/>
+        <location filename="../../printing/bluetoothprinterservice.cpp" line="-37"/>
         <location filename="../../printing/btprintermanager.cpp" line="+12"/>
         <source>Please wait...</source>
         <translation>请稍候...</translation>
@@ -79,7 +79,7 @@
         <translation>打印失败，请重试</translation>
     </message>
     <message>
-        <location filename="../../printing/bluetoothprinterservice.cpp" line="+95"/>
+        <location filename="../../printing/bluetoothprinterservice.cpp" line="+96"/>
         <source>Connection test failed</source>
         <translation>连接测试失败</translation>
     </message>
