@@ -5,7 +5,8 @@
 // The guard is the test's parent and a child subreaper, so everything the test starts stays below
 // it, at any depth, also what detaches itself (setsid, a double fork) or outlives the process that
 // started it. Once the test program has ended, normally or not (an abort, a crash, a kill), the
-// guard kills every process still below it with SIGKILL, names each on standard error, and then
+// guard gives what is still below it a few seconds to end by itself, then kills every process
+// still there with SIGKILL, names each on standard error, and then
 // ends as the test did: with its exit code, or by the same signal. A test that ended with 0 but
 // left something running fails: the guard then ends with 1 and says so. What is already ending
 // when the test ends (exiting, or with a signal on its way that ends it) is waited for but is no
@@ -17,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <dirent.h>
 #include <set>
 #include <string>
@@ -115,6 +117,30 @@ std::vector<Process> children()
     return found;
 }
 
+// Gives what is below the guard a few seconds to end by itself once the test has ended: a helper
+// that ends when the test's end closes its pipe (the sanitizers' symbolizer, a peer reading the
+// test's output) is not left running. Returns at once when nothing is left.
+// TESTGUARD_GRACE_MS sets another time (the guard's own test shortens it where the peers are
+// meant to be left).
+void awaitOwnEnds()
+{
+    const char *setting = std::getenv("TESTGUARD_GRACE_MS");
+    const long graceMs = setting ? std::strtol(setting, nullptr, 10) : 10000;
+    timespec start {};
+    ::clock_gettime(CLOCK_MONOTONIC, &start);
+    for (;;) {
+        int status = 0;
+        while (::waitpid(-1, &status, WNOHANG) > 0) { }
+        if (children().empty())
+            return;
+        timespec now {};
+        ::clock_gettime(CLOCK_MONOTONIC, &now);
+        if ((now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000 >= graceMs)
+            return;
+        ::usleep(10000);
+    }
+}
+
 // Kills what is left below the guard, also what the killed ones leave to it, and reaps them all;
 // how many of them were still running, neither exiting nor being killed.
 int endLeftovers()
@@ -194,6 +220,7 @@ int main(int argc, char **argv)
         // Else an orphan the guard had adopted ended, or a signal was passed on.
     }
     testPid = 0;
+    awaitOwnEnds();
     const int leftovers = endLeftovers();
 
     if (WIFSIGNALED(status)) {

@@ -1,9 +1,10 @@
 // Starts loopback peers and stand-ins the way the test fixtures do, prints "peer <name> <pid>" for
 // each, "helper <pid>" and "started"; once a line comes on standard input it ends as MODE says:
-//   guarded_peers abort|crash|exit|pass|end|wait
+//   guarded_peers abort|crash|exit|pass|end|linger|wait
 // abort: abort(); crash: a SIGSEGV; exit: _exit(3), so that no destructor runs; pass: _exit(0),
 // stopping none of them either; end: a SIGKILL to each peer, then _exit(0) at once, without
-// waiting for them; wait: until killed.
+// waiting for them; linger: as end, leaving a helper that ends by itself a second after this
+// program's end has closed its input (as the sanitizers' symbolizer does); wait: until killed.
 #include "cloudprinterpeer.h"
 #include "mailpeer.h"
 #include "programrunner.h"
@@ -20,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -106,9 +108,15 @@ int main(int argc, char **argv)
         ::_exit(3);
     if (mode == "pass")
         ::_exit(0);
-    if (mode == "end") {
+    if (mode == "end" || mode == "linger") {
         for (const pid_t peer : qAsConst(peers))
             ::kill(peer, SIGKILL);
+        int input[2];
+        if (mode == "linger" && ::pipe2(input, O_CLOEXEC) == 0 && ::fork() == 0) {
+            ::dup2(input[0], STDIN_FILENO);
+            ::execlp("sh", "sh", "-c", "cat >/dev/null; sleep 1", static_cast<char *>(nullptr));
+            ::_exit(127);
+        }
         ::_exit(0);
     }
     for (;;)

@@ -43,6 +43,9 @@ void TestTestGuard::peersEndWithTheTest_data()
     // Killed by the test just before it ended, still dying when the guard looks: no leftovers.
     QTest::newRow("the test kills them and passes") << "end"
                                                     << "" << false << 0 << false;
+    // A helper that ends by itself once the test's end has closed its input is not left running.
+    QTest::newRow("the test leaves a helper that ends by itself") << "linger"
+                                                                  << "" << false << 0 << false;
     QTest::newRow("the test is killed") << "wait"
                                         << "kill the test" << true << 0 << true;
     QTest::newRow("the guard is told to stop") << "wait"
@@ -57,6 +60,12 @@ void TestTestGuard::peersEndWithTheTest()
     QFETCH(int, exitCode);
     QFETCH(bool, leftovers);
     QProcess guard;
+    // The peers meant to be left need not be given the guard's usual time to end by themselves.
+    if (leftovers) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("TESTGUARD_GRACE_MS"), QStringLiteral("200"));
+        guard.setProcessEnvironment(environment);
+    }
     guard.start(QStringLiteral(TESTGUARD), { QStringLiteral(GUARDED_PEERS), mode });
     QByteArray output;
     QVERIFY(QTest::qWaitFor(
