@@ -1,8 +1,10 @@
-// The real program on the host stand-ins, ended by SIGTERM while a job is at a step where it
-// waits on a peer that never answers: an upload, a result mail, a cloud print, an update download;
-// and while the report of a mail is being rendered. The program ends soon, with status 0, and
-// leaves no process behind. How long each end took is printed.
+// The real program on the host stand-ins, ended by SIGTERM while a job is at a step where it waits
+// on a peer that never answers: an upload, a result mail, a cloud print, an update download, a
+// Bluetooth print or connection test on a link that takes nothing; and while the report of a mail
+// is being rendered. The program ends soon, with status 0, and leaves no process behind. How long
+// each end took is printed.
 #include "hostprogram.h"
+#include "rfcommpeer.h"
 #include "screeningserver.h"
 #include "updateserver.h"
 
@@ -13,8 +15,10 @@
 #include <QtTest>
 
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 namespace {
@@ -81,6 +85,8 @@ private Q_SLOTS:
     void stalledCloudPrintEndsAtOnce();
     void stalledDownloadEndsAtOnce();
     void reportRenderNeverRunsUnderTheEnd();
+    void stalledBluetoothPrintEndsAtOnce_data();
+    void stalledBluetoothPrintEndsAtOnce();
 
 private:
     // SIGTERM; the program ends within the bound, normally and with 0, and no process that it had
@@ -109,7 +115,8 @@ void TestShutdown::endsCleanly(HostProgram &program, const std::function<void()>
     if (ms < 0)
         lastLines();
     QVERIFY2(ms >= 0, "the program was still running");
-    qInfo("%s: the program ended %lld ms after SIGTERM", QTest::currentTestFunction(), ms);
+    qInfo("%s(%s): the program ended %lld ms after SIGTERM", QTest::currentTestFunction(),
+          QTest::currentDataTag() ? QTest::currentDataTag() : "", ms);
     if (program.process().exitStatus() != QProcess::NormalExit)
         lastLines();
     QVERIFY2(program.process().exitStatus() == QProcess::NormalExit,
@@ -304,6 +311,95 @@ void TestShutdown::reportRenderNeverRunsUnderTheEnd()
     QVERIFY(program.log().contains("[Cleanup] Still running: mail thread - ending without clean-up"));
     // The mail never went.
     QVERIFY(mail.held.isEmpty());
+}
+
+namespace {
+
+const QString printerMac = QStringLiteral("AA:BB:CC:DD:EE:01");
+
+// The printer is bound at start-up (after a scan that ends at once), with the stand-in programs.
+void bindPrinterAtStart(HostProgram &program)
+{
+    program.setConfig(QStringLiteral("printer/type"), QStringLiteral("BT"));
+    program.setConfig(QStringLiteral("printer/bt_id"), printerMac);
+    QVERIFY(program.root().write(QStringLiteral("/bt/devices"), printerMac.toLatin1() + " -60 POS-58\n"));
+    QVERIFY(program.root().write(QStringLiteral("/bt/scan"), "early\n"));
+}
+
+} // namespace
+
+void TestShutdown::stalledBluetoothPrintEndsAtOnce_data()
+{
+    QTest::addColumn<bool>("receipt");
+    // The keep-alive line of the connection test after the start-up binding, on a link that takes
+    // nothing from its start: three attempts of a 5 s write for each of its commands.
+    QTest::newRow("connection test") << false;
+    // The result page's receipt on a link that stops taking bytes after the binding: the same.
+    QTest::newRow("receipt") << true;
+}
+
+// A print job that waits on a link that takes nothing notices the program's end and stops there:
+// nothing of it reaches the printer afterwards, and the process does not end under it.
+void TestShutdown::stalledBluetoothPrintEndsAtOnce()
+{
+    QFETCH(bool, receipt);
+    ScreeningServer server;
+    QVERIFY(server.isValid());
+    HostProgram program;
+    QVERIFY(program.isValid());
+    RfcommPeerGuard peer(program.root());
+    program.setDeployment(QStringLiteral("screening/port"), server.port);
+    bindPrinterAtStart(program);
+    if (!receipt)
+        QVERIFY(program.root().write(QStringLiteral("/bt/link"), "stalled\n"));
+    QVERIFY(program.start());
+    int link = -1;
+    qint64 printedBefore = 0; // what the printer had taken before its link stalled
+    const auto closeLink = qScopeGuard([&link] {
+        if (link >= 0)
+            ::close(link);
+    });
+    if (receipt) {
+        QVERIFY2(program.waitForLog("[Bluetooth] Bind+test completed", 60000),
+                 program.log().right(4000).constData());
+        QVERIFY(!program.log().contains("Connection test failed"));
+        QVERIFY2(program.screenUntilUpload(), program.log().right(4000).constData());
+        QVERIFY(program.waitForLog("Navigated to PageID: 111", 60000));
+        printedBefore = QFileInfo(program.root().path(QStringLiteral("/calls/rfcomm0.out"))).size();
+        // The link stops taking bytes, as a printer that has stopped its data stops it.
+        const QByteArray device = QFile::encodeName(program.root().path(QStringLiteral("/dev/rfcomm0")));
+        link = ::open(device.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        QVERIFY(link >= 0);
+        QCOMPARE(::tcflow(link, TCOOFF), 0);
+        const QPoint print = HostProgram::buttonCentre(PageID::Result, "buttonPrintResult");
+        QVERIFY(program.pressUntil(print, "[SerialTransport] write select timeout", 60000));
+    } else {
+        QVERIFY2(program.waitForLog("[SerialTransport] write select timeout", 60000),
+                 program.log().right(4000).constData());
+    }
+    endsCleanly(program);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(program.log().contains("[SerialTransport] Stopped on request while waiting for the link"));
+    QVERIFY(!program.log().contains("retry attempt 3"));
+    // Once the link takes bytes again, nothing of the job comes after what the test sends.
+    if (link < 0) {
+        const QByteArray device = QFile::encodeName(program.root().path(QStringLiteral("/dev/rfcomm0")));
+        link = ::open(device.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        QVERIFY(link >= 0);
+    }
+    QCOMPARE(::tcflow(link, TCOON), 0);
+    QCOMPARE(::write(link, "END\n", 4), ssize_t(4));
+    const QString out = program.root().path(QStringLiteral("/calls/rfcomm0.out"));
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            QFile file(out);
+            return file.open(QIODevice::ReadOnly) && file.readAll().endsWith("END\n");
+        },
+        30000));
+    QFile file(out);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll().mid(printedBefore), QByteArray("END\n"));
 }
 
 QTEST_MAIN(TestShutdown)
