@@ -1,8 +1,8 @@
 // The real program on the host stand-ins, ended by SIGTERM while a job is at a step where it waits
 // on a peer that never answers: an upload, a result mail, a cloud print, an update download, a
-// Bluetooth print or connection test on a link that takes nothing; and while the report of a mail
-// is being rendered. The program ends soon, with status 0, and leaves no process behind. How long
-// each end took is printed.
+// Bluetooth print or connection test on a link that takes nothing, a Bluetooth scan, pairing or
+// bind; and while the report of a mail is being rendered. The program ends soon, with status 0, and
+// leaves no process behind. How long each end took is printed.
 #include "hostprogram.h"
 #include "rfcommpeer.h"
 #include "screeningserver.h"
@@ -87,6 +87,8 @@ private Q_SLOTS:
     void reportRenderNeverRunsUnderTheEnd();
     void stalledBluetoothPrintEndsAtOnce_data();
     void stalledBluetoothPrintEndsAtOnce();
+    void bluetoothStepEndsAtOnce_data();
+    void bluetoothStepEndsAtOnce();
 
 private:
     // SIGTERM; the program ends within the bound, normally and with 0, and no process that it had
@@ -127,6 +129,9 @@ void TestShutdown::endsCleanly(HostProgram &program, const std::function<void()>
     if (!whileEnding)
         QVERIFY2(!log.contains("[Cleanup] Still running"),
                  log.mid(log.indexOf("[Cleanup] Still running")).constData());
+    // Every program it ran was ended by its owner, not left to Qt's clean-up.
+    QVERIFY2(!log.contains("QProcess: Destroyed while process"),
+             log.mid(log.indexOf("QProcess: Destroyed while process")).left(300).constData());
     for (const int pid : children) {
         // Gone, or a zombie that nobody has reaped yet.
         QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
@@ -400,6 +405,49 @@ void TestShutdown::stalledBluetoothPrintEndsAtOnce()
     QFile file(out);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll().mid(printedBefore), QByteArray("END\n"));
+}
+
+void TestShutdown::bluetoothStepEndsAtOnce_data()
+{
+    QTest::addColumn<QString>("setting");
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QString>("call");
+    // The start-up scan's program, busy and deaf to its commands.
+    QTest::newRow("scan") << "scan=held"
+                          << "bluetoothctl"
+                          << "< scan on";
+    // The pairing of the start-up binding, which never answers.
+    QTest::newRow("pairing") << "pair=hang"
+                             << "bluetoothctl"
+                             << "< pair";
+    QTest::newRow("rfcomm bind") << "bind=hang"
+                                 << "rfcomm"
+                                 << "rfcomm bind";
+}
+
+// A Bluetooth program under way (a scan, a pairing, an rfcomm bind) is ended with the program.
+void TestShutdown::bluetoothStepEndsAtOnce()
+{
+    QFETCH(QString, setting);
+    QFETCH(QString, program);
+    QFETCH(QString, call);
+    HostProgram host;
+    QVERIFY(host.isValid());
+    RfcommPeerGuard peer(host.root());
+    bindPrinterAtStart(host);
+    QVERIFY(host.root().write(QStringLiteral("/bt/") + setting.section(QLatin1Char('='), 0, 0),
+                              setting.section(QLatin1Char('='), 1).toLatin1() + "\n"));
+    QVERIFY(host.start());
+    QVERIFY2(QTest::qWaitFor(
+                 [&] {
+                     for (const QString &line : host.root().calls(program))
+                         if (line.startsWith(call))
+                             return true;
+                     return false;
+                 },
+                 60000),
+             host.log().right(4000).constData());
+    endsCleanly(host);
 }
 
 QTEST_MAIN(TestShutdown)
