@@ -1,11 +1,13 @@
 // The real program on the host stand-ins, ended by SIGTERM while a job is at a step where it waits
 // on a peer that never answers: an upload, a result mail, a cloud print, an update download, a
 // Bluetooth print or connection test on a link that takes nothing, a Bluetooth scan, pairing or
-// bind; and while the report of a mail is being rendered. The program ends soon, with status 0, and
-// leaves no process behind. How long each end took is printed.
+// bind, a Wi-Fi join with a supplicant that stopped answering; and while the report of a mail is
+// being rendered. The program ends soon, with status 0, and leaves no process behind. How long each
+// end took is printed.
 #include "hostprogram.h"
 #include "rfcommpeer.h"
 #include "screeningserver.h"
+#include "standinsupplicant.h"
 #include "updateserver.h"
 
 #include <QBuffer>
@@ -89,6 +91,7 @@ private Q_SLOTS:
     void stalledBluetoothPrintEndsAtOnce();
     void bluetoothStepEndsAtOnce_data();
     void bluetoothStepEndsAtOnce();
+    void stalledWifiJoinEndsAtOnce();
 
 private:
     // SIGTERM; the program ends within the bound, normally and with 0, and no process that it had
@@ -448,6 +451,41 @@ void TestShutdown::bluetoothStepEndsAtOnce()
                  60000),
              host.log().right(4000).constData());
     endsCleanly(host);
+}
+
+// A join that waits for a supplicant that stopped answering ends its waits at the program's end
+// (before, the end waited for its reply, the monitor's leave and the status checks behind it).
+void TestShutdown::stalledWifiJoinEndsAtOnce()
+{
+    HostProgram program;
+    QVERIFY(program.isValid());
+    StandInSupplicant supplicant(R"([{"ssid": "Clinic Guest", "bssid": "02:11:22:33:44:03", "freq": 2412,
+                                     "level": -57, "flags": "[ESS]"}])");
+    QVERIFY(supplicant.isReady());
+    QVERIFY(program.start());
+    QVERIFY(program.pressUntil(HostProgram::buttonCentre(PageID::InfoInput, "buttonSetup"),
+                               "Navigated to PageID: 100", 60000));
+    QVERIFY(program.pressUntil(HostProgram::buttonCentre(PageID::Setup, "buttonWIFI"),
+                               "Navigated to PageID: 200", 60000));
+    QVERIFY2(program.waitForLog("Found 1 networks:", 60000), program.log().right(4000).constData());
+    // The supplicant stops answering; the open network's join begins.
+    QCOMPARE(::kill(pid_t(supplicant.processId()), SIGSTOP), 0);
+    const auto resume = qScopeGuard([&] { ::kill(pid_t(supplicant.processId()), SIGCONT); });
+    const QRect table = HostProgram::widgetRect(PageID::WiFi, "tableViewWireless");
+    QVERIFY(table.isValid());
+    QVERIFY(program.pressUntil(QPoint(table.center().x(), table.top() + 25),
+                               "Selected network: \"Clinic Guest\"", 60000));
+    const int from = program.log().size();
+    QVERIFY(program.pressRightBoxButton(20000));
+    QVERIFY2(program.waitForLog("Connecting to network: \"Clinic Guest\"", 20000, from),
+             program.log().right(4000).constData());
+    endsCleanly(program);
+    if (QTest::currentTestFailed())
+        return;
+    // The join's wait for its reply was ended, not waited out.
+    QVERIFY(!program.log().contains("[WpaCtrl] No reply in time"));
+    QVERIFY(program.log().contains("[WiFiManager] Ending during a join"));
+    QVERIFY(!program.log().contains("[WiFiManager] Wi-Fi work still running at shutdown"));
 }
 
 QTEST_MAIN(TestShutdown)
