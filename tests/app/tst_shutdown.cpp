@@ -1,9 +1,9 @@
 // The real program on the host stand-ins, ended by SIGTERM while a job is at a step where it waits
 // on a peer that never answers: an upload, a result mail, a cloud print, an update download, a
 // Bluetooth print or connection test on a link that takes nothing, a Bluetooth scan, pairing or
-// bind, a Wi-Fi join with a supplicant that stopped answering; and while the report of a mail is
-// being rendered. The program ends soon, with status 0, and leaves no process behind. How long each
-// end took is printed.
+// bind, a Wi-Fi join with a supplicant that stopped answering; while the report of a mail is being
+// rendered or a large history is being deleted. The program ends soon, with status 0, and leaves no
+// process behind. How long each end took is printed.
 #include "hostprogram.h"
 #include "rfcommpeer.h"
 #include "screeningserver.h"
@@ -11,6 +11,7 @@
 #include "updateserver.h"
 
 #include <QBuffer>
+#include <QCryptographicHash>
 #include <QImage>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -92,6 +93,7 @@ private Q_SLOTS:
     void bluetoothStepEndsAtOnce_data();
     void bluetoothStepEndsAtOnce();
     void stalledWifiJoinEndsAtOnce();
+    void historyDeleteStopsWhole();
 
 private:
     // SIGTERM; the program ends within the bound, normally and with 0, and no process that it had
@@ -334,6 +336,15 @@ void bindPrinterAtStart(HostProgram &program)
     QVERIFY(program.root().write(QStringLiteral("/bt/scan"), "early\n"));
 }
 
+QByteArray fileDigest(const QString &path)
+{
+    QFile file(path);
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
+        return QByteArray();
+    return hash.result();
+}
+
 } // namespace
 
 void TestShutdown::stalledBluetoothPrintEndsAtOnce_data()
@@ -486,6 +497,54 @@ void TestShutdown::stalledWifiJoinEndsAtOnce()
     QVERIFY(!program.log().contains("[WpaCtrl] No reply in time"));
     QVERIFY(program.log().contains("[WiFiManager] Ending during a join"));
     QVERIFY(!program.log().contains("[WiFiManager] Wi-Fi work still running at shutdown"));
+}
+
+// A delete of a large history that the program's end meets gives up (before its rename): the
+// history stays whole as it was, and no temporary file is left. Run to its end, the delete of
+// 200,000 people takes seconds (a line of the log for each record, then the rewrite); tst_history
+// stops a rewrite at each of its steps.
+void TestShutdown::historyDeleteStopsWhole()
+{
+    HostProgram program;
+    QVERIFY(program.isValid());
+    const QString history = program.root().path(QStringLiteral("/mnt/UDISK/CAMCFG/result.txt"));
+    {
+        // 200,000 people: the delete of them all logs and rewrites for seconds.
+        QFile file(history);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QByteArray block;
+        for (int i = 0; i < 200000; ++i) {
+            block += "Person " + QByteArray::number(i)
+                + ",Female,2016-04-12|2025-03-01 09:15,+0.50,-0.75,90,+0.25,-0.50,85,58,Pass,N/A,N/A,N/A\n";
+            if (block.size() > (1 << 20) || i == 199999) {
+                QCOMPARE(file.write(block), qint64(block.size()));
+                block.clear();
+            }
+        }
+    }
+    const QByteArray before = fileDigest(history);
+    QVERIFY(!before.isEmpty());
+    QVERIFY(program.start());
+    QVERIFY(program.pressUntil(HostProgram::buttonCentre(PageID::InfoInput, "buttonHistory"),
+                               "Navigated to PageID: 101", 60000));
+    QVERIFY(program.waitForLog("[History] Loaded 200000 unique users", 60000));
+    QVERIFY(program.pressUntil(HostProgram::buttonCentre(PageID::History, "buttonSelectAll"),
+                               "Select all toggled: true", 60000));
+    // "Delete 200000 user(s) and all records?": Yes.
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            const int from = program.log().size();
+            program.press(HostProgram::buttonCentre(PageID::History, "buttonHistoryDelete"));
+            return program.pressLeftBoxButton(10000)
+                && program.waitForLog("[History] Starting background delete", 5000, from);
+        },
+        60000));
+    endsCleanly(program);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(fileDigest(history), before);
+    QVERIFY(!QFile::exists(history + QStringLiteral(".tmp")));
+    QVERIFY(program.log().contains("History rewrite stopped: the program is ending"));
 }
 
 QTEST_MAIN(TestShutdown)
