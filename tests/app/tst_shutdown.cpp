@@ -2,8 +2,8 @@
 // on a peer that never answers: an upload, a result mail, a cloud print, an update download, a
 // Bluetooth print or connection test on a link that takes nothing, a Bluetooth scan, pairing or
 // bind, a Wi-Fi join with a supplicant that stopped answering; while the report of a mail is being
-// rendered or a large history is being deleted. The program ends soon, with status 0, and leaves no
-// process behind. How long each end took is printed.
+// rendered, a large history is being deleted or an update is being installed. The program ends
+// soon, with status 0, and leaves no process behind. How long each end took is printed.
 #include "hostprogram.h"
 #include "rfcommpeer.h"
 #include "screeningserver.h"
@@ -94,6 +94,8 @@ private Q_SLOTS:
     void bluetoothStepEndsAtOnce();
     void stalledWifiJoinEndsAtOnce();
     void historyDeleteStopsWhole();
+    void updateInstallEnds_data();
+    void updateInstallEnds();
 
 private:
     // SIGTERM; the program ends within the bound, normally and with 0, and no process that it had
@@ -545,6 +547,77 @@ void TestShutdown::historyDeleteStopsWhole()
     QCOMPARE(fileDigest(history), before);
     QVERIFY(!QFile::exists(history + QStringLiteral(".tmp")));
     QVERIFY(program.log().contains("History rewrite stopped: the program is ending"));
+}
+
+void TestShutdown::updateInstallEnds_data()
+{
+    QTest::addColumn<bool>("script");
+    // tar unpacks (the stand-in waits on a program of its own): it ends with what it started, and
+    // nothing is installed.
+    QTest::newRow("unpacking") << false;
+    // upgrade.sh installs (its commands take seconds): it finishes before the program ends.
+    QTest::newRow("upgrade script") << true;
+}
+
+void TestShutdown::updateInstallEnds()
+{
+    QFETCH(bool, script);
+    UpdateServer server;
+    QVERIFY(server.isValid());
+    HostProgram program;
+    QVERIFY(program.isValid());
+    const QString installed = program.root().path(QStringLiteral("/root/app/installed"));
+    UpdateServer::Package package;
+    package.files = { { "upgrade.sh", "sleep 3\necho 1.0.8 > '" + QFile::encodeName(installed) + "'\n" } };
+    const QString md5 = server.addPackage(QStringLiteral("tessaview-1.0.8.tar"), package);
+    QVERIFY(!md5.isEmpty());
+    QVERIFY(server.writeVersionFile(QStringLiteral("1.0.8;tessaview-1.0.8.tar;%1;%2\n")
+                                        .arg(server.fileSize(QStringLiteral("tessaview-1.0.8.tar")))
+                                        .arg(md5)
+                                        .toUtf8()));
+    if (!script) {
+        QVERIFY(program.root().write(QStringLiteral("/bin/tar"),
+                                     "#!/bin/sh\necho \"tar $*\" >> \"$(dirname \"$0\")/../calls/tar.log\"\n"
+                                     "sleep 600\n"));
+        QVERIFY(QFile::setPermissions(program.root().path(QStringLiteral("/bin/tar")),
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    }
+    program.setDeployment(QStringLiteral("update/base_url"), server.baseUrl());
+    QVERIFY(program.start());
+    QVERIFY(program.pressUntil(HostProgram::buttonCentre(PageID::InfoInput, "buttonSetup"),
+                               "Navigated to PageID: 100", 60000));
+    QVERIFY(program.pressUntil(HostProgram::buttonCentre(PageID::Setup, "buttonUpdate"),
+                               "[OTA] Check update button clicked", 60000));
+    // "Update now?": Yes.
+    QVERIFY(program.waitForLog("[OTA] Update check completed, hasUpdate: true", 60000));
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            const int from = program.log().size();
+            return program.pressLeftBoxButton(10000)
+                && program.waitForLog("[OTA] User confirmed upgrade", 5000, from);
+        },
+        60000));
+    if (script) {
+        QVERIFY2(program.waitForLog("Executing upgrade script...", 60000),
+                 program.log().right(3000).constData());
+    } else {
+        QVERIFY2(
+            QTest::qWaitFor([&] { return !program.root().calls(QStringLiteral("tar")).isEmpty(); }, 60000),
+            program.log().right(3000).constData());
+    }
+    endsCleanly(program);
+    if (QTest::currentTestFailed())
+        return;
+    if (script) {
+        // The install went to its end.
+        QCOMPARE(program.root().read(QStringLiteral("/root/app/installed")), QByteArray("1.0.8\n"));
+        QVERIFY(program.log().contains("Upgrade script execution completed"));
+    } else {
+        QVERIFY(!QFile::exists(installed));
+    }
+    // The package and what was unpacked went with the program.
+    QVERIFY(!QFile::exists(program.root().path(QStringLiteral("/tmp/ota/tessaview-1.0.8.tar"))));
+    QVERIFY(!QFile::exists(program.root().path(QStringLiteral("/tmp/ota/extract"))));
 }
 
 QTEST_MAIN(TestShutdown)
