@@ -2,8 +2,10 @@
 // on a peer that never answers: an upload, a result mail, a cloud print, an update download, a
 // Bluetooth print or connection test on a link that takes nothing, a Bluetooth scan, pairing or
 // bind, a Wi-Fi join with a supplicant that stopped answering; while the report of a mail is being
-// rendered, a large history is being deleted or an update is being installed. The program ends
-// soon, with status 0, and leaves no process behind. How long each end took is printed.
+// rendered, a large history is being deleted, an update is being installed or a recording is being
+// made. The program ends soon, with status 0, and leaves no process behind. How long each end took
+// is printed.
+#include "avifile.h"
 #include "hostprogram.h"
 #include "rfcommpeer.h"
 #include "screeningserver.h"
@@ -96,6 +98,7 @@ private Q_SLOTS:
     void historyDeleteStopsWhole();
     void updateInstallEnds_data();
     void updateInstallEnds();
+    void recordingEndsWhole();
 
 private:
     // SIGTERM; the program ends within the bound, normally and with 0, and no process that it had
@@ -618,6 +621,40 @@ void TestShutdown::updateInstallEnds()
     // The package and what was unpacked went with the program.
     QVERIFY(!QFile::exists(program.root().path(QStringLiteral("/tmp/ota/tessaview-1.0.8.tar"))));
     QVERIFY(!QFile::exists(program.root().path(QStringLiteral("/tmp/ota/extract"))));
+}
+
+// A recording under way when the program ends: the capture and stream threads end, and the file is
+// closed whole with the frames it has (never left open and cut), and no recording is announced.
+void TestShutdown::recordingEndsWhole()
+{
+    ScreeningServer server;
+    QVERIFY(server.isValid());
+    HostProgram program;
+    QVERIFY(program.isValid());
+    program.setDeployment(QStringLiteral("screening/port"), server.port);
+    QVERIFY(program.start());
+    QVERIFY(program.waitForLog("Connected: true", 60000));
+    QVERIFY(program.pressUntil(HostProgram::buttonCentre(PageID::InfoInput, "buttonCamera"),
+                               "Navigated to PageID: 300", 60000));
+    QVERIFY(program.waitForLog("[Preview] Started successfully", 60000));
+    QVERIFY(program.pressUntil(HostProgram::buttonCentre(PageID::Camera, "buttonPhoto"),
+                               "[Recorder] Recording started: ", 60000));
+    const QString path = program.logLineAfter("[Recorder] Recording started: ").remove(QLatin1Char('"'));
+    endsCleanly(program);
+    if (QTest::currentTestFailed())
+        return;
+    if (program.log().contains("[Recorder] Recording finished:"))
+        QSKIP("the recording had ended before the program's end");
+    QVERIFY(program.log().contains("[Cleanup] Cancelling active recording"));
+    QVERIFY(!program.log().contains("[VisionScreening] Starting automatic upload"));
+    QCOMPARE(server.savedCount(), 0);
+    AviFile *avi = AVI_open_input_file(QFile::encodeName(path).constData());
+    QVERIFY2(avi, qPrintable(path));
+    const long frames = AVI_video_frames(avi);
+    AVI_close(avi);
+    const QByteArray captured
+        = program.logLineAfter("[Recorder] AVI frames captured: ").section(' ', 0, 0).toLatin1();
+    QCOMPARE(QByteArray::number(qlonglong(frames)), captured);
 }
 
 QTEST_MAIN(TestShutdown)
