@@ -7,6 +7,7 @@
 #include "parallelwork.h"
 #include "recordqueries.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -86,7 +87,23 @@ qint64 readInParallel(int fd, char *into, qint64 offset, qint64 length)
 HistoryManager *HistoryManager::instance()
 {
     static HistoryManager store(defaultDataFilePath());
+    static const bool hooked = [] {
+        // A delete of a large history would hold the program's end in the thread pool for seconds.
+        // The store is often made on a pool thread, which runs no event loop: the stop is called
+        // where the signal is sent.
+        if (QCoreApplication::instance())
+            QObject::connect(
+                QCoreApplication::instance(), &QCoreApplication::aboutToQuit, &store, [] { store.stop(); },
+                Qt::DirectConnection);
+        return true;
+    }();
+    Q_UNUSED(hooked)
     return &store;
+}
+
+void HistoryManager::stop()
+{
+    stopping = true;
 }
 
 QString HistoryManager::defaultDataFilePath()
@@ -386,9 +403,9 @@ HistoryManager::deleteWhere(const std::function<bool(const HistoryIndex &, int)>
 {
     Pending pending;
     const MatchDeletion result = deleteWith(
-        [&matches](const HistoryIndex &all, int) {
+        [this, &matches](const HistoryIndex &all, int) {
             QList<int> positions;
-            for (int i = 0; i < all.size(); ++i) {
+            for (int i = 0; i < all.size() && !stopping; ++i) {
                 if (matches(all, i))
                     positions.append(i);
             }
@@ -437,7 +454,15 @@ HistoryManager::MatchDeletion HistoryManager::deleteWith(const Selector &select,
         loggingAppends = false;
         ownAppends.clear();
     });
+    const auto stopped = [this] {
+        if (!stopping)
+            return false;
+        qCWarning(lcCore) << "History rewrite stopped: the program is ending; the history stays as it was";
+        return true;
+    };
     for (int attempt = 1; attempt <= rewriteAttempts; ++attempt) {
+        if (stopped())
+            return result;
         FileStamp base;
         bool readable = true;
         const HistoryIndex all = lookup(&base, &readable);
@@ -448,6 +473,8 @@ HistoryManager::MatchDeletion HistoryManager::deleteWith(const Selector &select,
             return result;
         }
         const QList<int> indexes = select(all, attempt);
+        if (stopped())
+            return result;
         result.total = all.size();
         result.matched = indexes.size();
         if (indexes.isEmpty()) {
@@ -455,6 +482,10 @@ HistoryManager::MatchDeletion HistoryManager::deleteWith(const Selector &select,
             return result;
         }
         const Rewrite done = deleteAt(all, base, indexes, pending);
+        if (done == Rewrite::Stopped) {
+            stopped();
+            return result;
+        }
         if (done != Rewrite::FileChanged) {
             result.ok = done == Rewrite::Done;
             return result;
@@ -748,6 +779,8 @@ HistoryManager::Rewrite HistoryManager::deleteAt(const HistoryIndex &records, co
     QVector<bool> removed(records.size(), false);
     QVector<int> gone;
     for (const int index : qAsConst(sorted)) {
+        if (stopping)
+            return Rewrite::Stopped;
         if (index < 0 || index >= records.size()) {
             qCWarning(lcCore) << "Invalid index:" << index;
             continue;
@@ -791,7 +824,7 @@ bool HistoryManager::writeRecords(QFile &file, const HistoryIndex &index, const 
     qint64 previous = -1;
     int previousSize = 0;
     auto writeChunk = [&] {
-        if (!error->isEmpty() || chunk.isEmpty())
+        if (!error->isEmpty() || chunk.isEmpty() || stopping)
             return;
         if (!platform::writeToFile(file, chunk, error))
             return;
@@ -814,6 +847,8 @@ bool HistoryManager::writeRecords(QFile &file, const HistoryIndex &index, const 
     // The records newest first, each line as it was read; then the lines that gave no record, as
     // they were: a torn line or one from another version is not lost to an unrelated delete.
     for (const int position : keep) {
+        if (stopping)
+            return false;
         index.appendLine(position, chunk);
         lineDone();
     }
@@ -862,8 +897,16 @@ HistoryManager::Rewrite HistoryManager::saveAllAtomically(const HistoryIndex &in
         pending.errors << tr("Cannot open file: %1").arg(error);
         return Rewrite::Failed;
     };
+    // Stopped before the rename: the new file goes, the history stays whole as it was.
+    auto abandon = [&] {
+        file.close();
+        QFile::remove(temporary);
+        return Rewrite::Stopped;
+    };
     QString writeError;
     writeRecords(file, index, keep, &writeError);
+    if (stopping)
+        return abandon();
     flushAndSync(&writeError);
     if (!writeError.isEmpty())
         return writeFailed(writeError);
@@ -885,6 +928,8 @@ HistoryManager::Rewrite HistoryManager::saveAllAtomically(const HistoryIndex &in
 
     if (stepHook)
         stepHook(Step::RewriteWritten);
+    if (stopping)
+        return abandon();
 
     Released released;
     QMutexLocker fileLock(&fileMutex);

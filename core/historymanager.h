@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QRecursiveMutex>
 #include <QString>
+#include <atomic>
 #include <functional>
 
 class QFile;
@@ -70,6 +71,10 @@ public:
     // The same for every record of the given people (equal userName and birthDate).
     MatchDeletion deleteRecordsOfUsers(const QList<TestRecord> &people);
     bool clearAll();
+    // As the program ends (the store of instance() hears of it by itself): a delete under way gives
+    // up before it renames its new file (the temporary file goes, the history stays as it was; one
+    // that renames completes), and none starts any more. Saves and reads go on.
+    void stop();
 
     // Test seam: called on the working thread at each step below, while the step's work waits.
     // FileRead: the whole file was read, before the store checks whether it changed meanwhile.
@@ -119,7 +124,7 @@ private:
         FileStamp after;
         QByteArray line;
     };
-    enum class Rewrite { Done, Failed, FileChanged };
+    enum class Rewrite { Done, Failed, FileChanged, Stopped };
     // The positions to delete in a look-up of the history; attempt 1, 2, ... (a later attempt runs
     // on the file as read again after another writer changed it).
     using Selector = std::function<QList<int>(const HistoryIndex &all, int attempt)>;
@@ -175,4 +180,5 @@ private:
     bool loggingAppends = false;
     QList<OwnAppend> ownAppends;
     std::function<void(Step)> stepHook;
+    std::atomic<bool> stopping { false };
 };

@@ -20,16 +20,35 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <csignal>
+#include <unistd.h>
+
 namespace {
 
 constexpr int transferTimeoutMs = 300000;
 constexpr int killWaitMs = 5000;
 constexpr int exitDelayMs = 1000;
+// How long the upgrader's end lets an upgrade script that runs finish its install; one that takes
+// longer is ended with everything it started.
+constexpr int scriptFinishMs = 60000;
+// Between asking a script's process group to end and killing it.
+constexpr int groupTermWaitMs = 1000;
 constexpr qint64 digestBlock = 8192;
 // Left free in the download folder by a package whose size the version file does not give.
 constexpr qint64 unannouncedSizeMarginBytes = 4 * 1024 * 1024;
 
 const QByteArray userAgent = QByteArrayLiteral("Oculane-Upgrader/1.0");
+
+// Starts its program in a process group of its own, so that what the program starts in turn (the
+// decompressor of tar, the commands of a script) ends with it.
+class GroupLeaderProcess : public QProcess
+{
+public:
+    using QProcess::QProcess;
+
+protected:
+    void setupChildProcess() override { ::setpgid(0, 0); }
+};
 
 // What the network layer reports for an aborted request.
 QString operationCanceled()
@@ -41,7 +60,7 @@ QString operationCanceled()
 
 FirmwareUpgrader::FirmwareUpgrader(QObject *parent)
     : QObject(parent)
-    , process(new QProcess(this))
+    , process(new GroupLeaderProcess(this))
     , requestTimer(new QTimer(this))
     , m_productModel(QStringLiteral("RK52"))
     , m_region(QStringLiteral("us"))
@@ -66,8 +85,29 @@ FirmwareUpgrader::FirmwareUpgrader(QObject *parent)
 
 FirmwareUpgrader::~FirmwareUpgrader()
 {
+    // An install under way is not cut short: a script stopped half-way may leave the application
+    // neither the old version nor the new one. Unpacking only fills the download folder.
+    if (processStage == ProcessStage::Script && process->state() != QProcess::NotRunning) {
+        qCWarning(lcNetwork) << "[OTA] The upgrade script is installing: waiting for it to finish (at most"
+                             << scriptFinishMs / 1000 << "s)";
+        if (!process->waitForFinished(scriptFinishMs)) {
+            qCWarning(lcNetwork) << "[OTA] The upgrade script did not finish in time: ending it";
+            signalProcessGroup(SIGTERM);
+            process->waitForFinished(groupTermWaitMs);
+        }
+    }
     cancelOperation();
     cleanupTempFiles();
+}
+
+void FirmwareUpgrader::signalProcessGroup(int signal)
+{
+    const qint64 pid = process->processId();
+    if (pid <= 0)
+        return;
+    // The process leads its group; should it not (it could not be made), the process alone.
+    if (::kill(-pid_t(pid), signal) != 0)
+        ::kill(pid_t(pid), signal);
 }
 
 // Made by the first request: a network manager loads Qt's bearer plugins, and D-Bus with them, as
@@ -276,7 +316,8 @@ void FirmwareUpgrader::cancelOperation()
         failRequest(operationCanceled());
     discardPartialDownload();
     if (process->state() != QProcess::NotRunning) {
-        process->kill();
+        // With everything it started: nothing of tar or of a script outlives the cancel.
+        signalProcessGroup(SIGKILL);
         process->waitForFinished(killWaitMs);
     }
     setState(Idle);

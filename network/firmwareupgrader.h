@@ -21,6 +21,11 @@ class QTimer;
 // says (without a size there, than the folder holds less a few MB); a larger one is refused and
 // its partial file removed.
 //
+// tar and the script run in a process group of their own, and a cancel ends the whole group. The
+// upgrader's end (the program's) lets an upgrade script that is running finish its install first,
+// for at most a minute, since one cut half-way may leave the application broken; unpacking is
+// ended at once.
+//
 // Server layout: <base>/<product in lower case>/<region>/versionMulti.txt and .../<package>. The
 // base URL (http or https; https certificates are verified) comes from the deployment file's
 // "update/base_url".
@@ -139,6 +144,8 @@ private:
     void executeUpgradeScript();
     void onUpgradeScriptFinished(int exitCode, QProcess::ExitStatus exitStatus);
     bool startProcess(ProcessStage stage, const QString &program, const QStringList &arguments);
+    // Sends signal to the running process and to everything it started (its process group).
+    void signalProcessGroup(int signal);
     // Forgets the held reply and schedules its deletion, which ends a transfer still running. It is
     // never aborted: an error the network thread has already queued for it would then meet the
     // abort's own, and Qt logs "QNetworkReplyImplPrivate::error: Internal problem, this method must

@@ -21,7 +21,8 @@ namespace {
 constexpr int workerThreads = 4;
 constexpr int selectedPriority = 10;
 constexpr int otherPriority = 1;
-// The longest a worker can still be busy: a DHCP run, or a control-socket reply wait.
+// The bound of the wait for the work at the manager's end, which stops every wait of the work at
+// once: only a worker that hangs outside them meets it.
 constexpr int shutdownWaitMs = 45000;
 // How often a program that may be stopped is looked at.
 constexpr int stopCheckMs = 50;
@@ -122,6 +123,10 @@ WiFiManager::~WiFiManager()
 {
     stopping = true;
     statusTimer->stop();
+    // The work on the pool ends now: a reply wait, a program's run, a join's wait for its link.
+    ctrlClient.abort();
+    if (joinsRunning > 0)
+        qCDebug(lcNetwork) << "[WiFiManager] Ending during a join: it stops here, without an outcome";
     if (!workers.waitForDone(shutdownWaitMs))
         qCWarning(lcNetwork) << "[WiFiManager] Wi-Fi work still running at shutdown";
     ctrlClient.close();
@@ -165,7 +170,8 @@ WifiCommandResult WiFiManager::executeCommand(QMutex &serialiser, const QString 
         return fail(Timeout, QStringLiteral("Command timeout: %1").arg(commandText));
     if (deadlinePassed())
         return deadlineFailure();
-    if (stopWhen && stopWhen())
+    const auto stopNow = [&] { return stopping || (stopWhen && stopWhen()); };
+    if (stopNow())
         return fail(CommandFailed, QStringLiteral("Command stopped: %1").arg(commandText));
     QProcess process;
     QString error;
@@ -183,10 +189,10 @@ WifiCommandResult WiFiManager::executeCommand(QMutex &serialiser, const QString 
     bool stopped = false;
     for (;;) {
         const qint64 left = runLimit.remainingTime();
-        finished = process.waitForFinished(int(stopWhen ? std::min<qint64>(left, stopCheckMs) : left));
+        finished = process.waitForFinished(int(std::min<qint64>(left, stopCheckMs)));
         if (finished || process.state() == QProcess::NotRunning || runLimit.hasExpired())
             break;
-        if (stopWhen && stopWhen()) {
+        if (stopNow()) {
             stopped = true;
             break;
         }
@@ -233,6 +239,8 @@ WifiCommandResult WiFiManager::supplicantCommand(const QString &socketCommand,
 {
     if (deadlinePassed())
         return deadlineFailure();
+    if (stopping)
+        return WifiCommandResult::failure(CommandFailed, QStringLiteral("Command stopped"));
     // After the supplicant went away (a restart) its socket is tried again before every command.
     if (ctrlClient.isOpen() || ctrlClient.reopen()) {
         const WifiCommandResult result = hasDeadline()
@@ -499,7 +507,8 @@ WiFiManager::WaitOutcome WiFiManager::waitForConnection(const QByteArray &ssid, 
         const int64_t leftUs = (deadlineNs - platform::MonotonicClock::nowNs()) / 1000;
         if (leftUs <= 0)
             break;
-        platform::MonotonicClock::sleepUs(std::min<int64_t>(leftUs, int64_t(timing.pollIntervalMs) * 1000));
+        if (!pauseUnlessStopping(std::min<int64_t>(leftUs, int64_t(timing.pollIntervalMs) * 1000)))
+            break;
         if (wrongKeyFlag.load(std::memory_order_acquire)) {
             qCDebug(lcNetwork) << "[WiFi] Wrong key detected via event!";
             return { false, true };
@@ -629,6 +638,16 @@ void WiFiManager::selectWork(int networkId, int64_t deadlineNs)
                 outcome.connected        ? QString()
                     : outcome.authFailed ? QStringLiteral("AUTHENTICATION_FAILED")
                                          : QStringLiteral("Connection timeout"));
+}
+
+bool WiFiManager::pauseUnlessStopping(int64_t us)
+{
+    for (int64_t left = us; left > 0; left -= int64_t(stopCheckMs) * 1000) {
+        if (stopping)
+            return false;
+        platform::MonotonicClock::sleepUs(std::min<int64_t>(left, int64_t(stopCheckMs) * 1000));
+    }
+    return !stopping;
 }
 
 void WiFiManager::postOutcome(bool success, const QString &ssid, const QString &errorMsg)

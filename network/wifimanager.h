@@ -35,6 +35,10 @@ class QTimer;
 // check starts one. Every step of a join, waits for locks included, keeps to one deadline taken at
 // its request (Timing::joinTimeoutMs, inside the page's 15 s), so its outcome comes in time; the
 // network of a failed join is removed after its outcome, whatever that removal waits for.
+//
+// The manager's end stops its work at once: a reply wait, a program's run, a join's wait for the
+// link and the lock waits behind them end, and no further command is sent. A join cut off there has
+// no outcome; what it has configured stays with the supplicant, which goes on with it.
 class WiFiManager : public QObject
 {
     Q_OBJECT
@@ -151,6 +155,9 @@ private:
                      WiFiSecurity security, int64_t deadlineNs);
     void selectWork(int networkId, int64_t deadlineNs);
     void postOutcome(bool success, const QString &ssid, const QString &errorMsg);
+    // Sleeps us microseconds (on the monotonic clock) unless the manager's end comes first; false
+    // then.
+    bool pauseUnlessStopping(int64_t us);
     // Announces a status on the GUI thread: statusChanged, and the cached status follows it.
     void announceStatus(const WiFiStatus &status);
 

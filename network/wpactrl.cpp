@@ -41,14 +41,17 @@ void setNonBlocking(int fd)
         std::fprintf(stderr, "wpa_ctrl: failed to set non-blocking mode: %s\n", std::strerror(errno));
 }
 
-// Waits until fd is readable: 1, 0 on a time-out, or a negative value on an error.
-int waitReadable(int fd, int timeoutMs)
+// Waits until fd is readable: 1, 0 on a time-out, -3 once wakeFd (when not -1) is readable, or
+// -1 on an error.
+int waitReadable(int fd, int timeoutMs, int wakeFd = -1)
 {
     for (;;) {
-        pollfd p { fd, POLLIN, 0 };
-        const int r = poll(&p, 1, timeoutMs);
+        pollfd p[2] = { { fd, POLLIN, 0 }, { wakeFd, POLLIN, 0 } };
+        const int r = poll(p, wakeFd >= 0 ? 2 : 1, timeoutMs);
         if (r < 0 && errno == EINTR)
             continue;
+        if (r > 0 && wakeFd >= 0 && (p[1].revents & POLLIN))
+            return -3;
         return r < 0 ? -1 : (r > 0 ? 1 : 0);
     }
 }
@@ -132,18 +135,33 @@ int wpa_ctrl_request(wpa_ctrl *ctrl, const char *cmd, size_t cmd_len, char *repl
 int wpa_ctrl_request_within(wpa_ctrl *ctrl, const char *cmd, size_t cmd_len, char *reply, size_t *reply_len,
                             void (*msg_cb)(char *msg, size_t len), int timeoutMs)
 {
+    return wpa_ctrl_request_waking(ctrl, cmd, cmd_len, reply, reply_len, msg_cb, timeoutMs, -1);
+}
+
+int wpa_ctrl_request_waking(wpa_ctrl *ctrl, const char *cmd, size_t cmd_len, char *reply, size_t *reply_len,
+                            void (*msg_cb)(char *msg, size_t len), int timeoutMs, int wake_fd)
+{
+    if (timeoutMs < 0)
+        timeoutMs = replyTimeoutMs.load();
     int retries = 0;
     while (send(ctrl->s, cmd, cmd_len, MSG_NOSIGNAL) < 0) {
         if ((errno == EAGAIN || errno == EBUSY || errno == EWOULDBLOCK) && retries < sendRetries) {
             ++retries;
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            // The supplicant's queue is full: a pause before the next try, which a wake ends.
+            if (wake_fd >= 0) {
+                pollfd p { wake_fd, POLLIN, 0 };
+                if (poll(&p, 1, 100) > 0)
+                    return -3;
+            } else {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
             continue;
         }
         return -1;
     }
 
     for (;;) {
-        const int ready = waitReadable(ctrl->s, timeoutMs);
+        const int ready = waitReadable(ctrl->s, timeoutMs, wake_fd);
         if (ready < 0)
             return ready;
         if (ready == 0)

@@ -33,6 +33,12 @@ int wpa_ctrl_request(struct wpa_ctrl *ctrl, const char *cmd, size_t cmd_len, cha
 // The same with a wait of timeoutMs for each datagram instead of the 10 s.
 int wpa_ctrl_request_within(struct wpa_ctrl *ctrl, const char *cmd, size_t cmd_len, char *reply,
                             size_t *reply_len, void (*msg_cb)(char *msg, size_t len), int timeoutMs);
+// The same, and every wait (for the reply, and for room to send) ends as soon as wake_fd is
+// readable: -3 then (the command may have been sent; its reply must not be read as another's).
+// A negative timeoutMs waits as wpa_ctrl_request does.
+int wpa_ctrl_request_waking(struct wpa_ctrl *ctrl, const char *cmd, size_t cmd_len, char *reply,
+                            size_t *reply_len, void (*msg_cb)(char *msg, size_t len), int timeoutMs,
+                            int wake_fd);
 
 int wpa_ctrl_attach(struct wpa_ctrl *ctrl);
 int wpa_ctrl_detach(struct wpa_ctrl *ctrl);

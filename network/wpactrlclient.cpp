@@ -13,7 +13,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <mutex>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 namespace {
 
@@ -32,12 +35,25 @@ WpaCtrlClient::WpaCtrlClient(const QString &interfaceName, QObject *parent)
     , interfaceName(interfaceName)
     // A PC run only ever talks to a supplicant inside its own device tree.
     , ctrlPath(platform::guardedDevicePath(QStringLiteral("/var/run/wpa_supplicant/%1").arg(interfaceName)))
+    , wakeFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
 {
 }
 
 WpaCtrlClient::~WpaCtrlClient()
 {
     close();
+    if (wakeFd >= 0)
+        ::close(wakeFd);
+}
+
+void WpaCtrlClient::abort()
+{
+    if (aborted.exchange(true))
+        return;
+    if (wakeFd >= 0) {
+        const uint64_t one = 1;
+        [[maybe_unused]] const ssize_t n = ::write(wakeFd, &one, sizeof one);
+    }
 }
 
 bool WpaCtrlClient::open()
@@ -74,11 +90,9 @@ bool WpaCtrlClient::reopenCommandLocked()
 int WpaCtrlClient::request(const QByteArray &command, char *reply, size_t *length, int timeoutMs)
 {
     *length = bufferSize - 1;
-    if (timeoutMs < 0)
-        return wpa_ctrl_request(commandConnection, command.constData(), static_cast<size_t>(command.size()),
-                                reply, length, nullptr);
-    return wpa_ctrl_request_within(commandConnection, command.constData(),
-                                   static_cast<size_t>(command.size()), reply, length, nullptr, timeoutMs);
+    return wpa_ctrl_request_waking(commandConnection, command.constData(),
+                                   static_cast<size_t>(command.size()), reply, length, nullptr, timeoutMs,
+                                   wakeFd);
 }
 
 WifiCommandResult WpaCtrlClient::sendCommand(const QString &command, int timeoutMs)
@@ -93,6 +107,10 @@ WifiCommandResult WpaCtrlClient::sendCommand(const QString &command, int timeout
         return int(
             std::clamp<int64_t>((deadlineNs - platform::MonotonicClock::nowNs()) / 1000000, 0, timeoutMs));
     };
+    const auto stopped
+        = [] { return WifiCommandResult::failure(CommandFailed, QStringLiteral("Command stopped")); };
+    if (aborted)
+        return stopped();
     WifiCommandResult result;
     {
         std::unique_lock<QMutex> lock(mutex, std::defer_lock);
@@ -100,6 +118,8 @@ WifiCommandResult WpaCtrlClient::sendCommand(const QString &command, int timeout
             lock.lock();
         else if (!lock.try_lock_for(std::chrono::milliseconds(timeoutMs)))
             return WifiCommandResult::failure(Timeout, QStringLiteral("Command timeout"));
+        if (aborted)
+            return stopped();
         if (!commandConnection)
             return WifiCommandResult::failure(NotConnected, QStringLiteral("Socket not open"));
         // Nothing is sent that could no longer be waited for.
@@ -127,6 +147,14 @@ WifiCommandResult WpaCtrlClient::sendCommand(const QString &command, int timeout
                 return WifiCommandResult::failure(NotConnected, QStringLiteral("Socket not open"));
             }
         }
+        if (r == -3) {
+            // Its reply may still come: the connection is not used again.
+            qCDebug(lcNetwork) << "[WpaCtrl] Command abandoned:" << command.section(QLatin1Char(' '), 0, 0);
+            wpa_ctrl_close(commandConnection);
+            commandConnection = nullptr;
+            commandOpen = false;
+            return stopped();
+        }
         if (r == -2) {
             qCWarning(lcNetwork) << "[WpaCtrl] No reply in time, the next command uses a new connection";
             reopenCommandLocked();
@@ -148,6 +176,8 @@ WifiCommandResult WpaCtrlClient::sendCommand(const QString &command, int timeout
 
 bool WpaCtrlClient::reopen()
 {
+    if (aborted)
+        return false;
     bool reopened = false;
     {
         QMutexLocker lock(&mutex);
@@ -197,6 +227,8 @@ bool WpaCtrlClient::startMonitoring()
 
 void WpaCtrlClient::reattachMonitor()
 {
+    if (aborted)
+        return;
     bool stale = true;
     if (!monitorStale.compare_exchange_strong(stale, false))
         return; // nothing to do, or another thread is on it
@@ -285,8 +317,11 @@ void WpaCtrlClient::close()
 void WpaCtrlClient::stopMonitoringLocked()
 {
     monitorStale = false;
+    // Once aborted, the supplicant is not waited for: it drops a monitor whose socket has gone.
+    const bool detach = !aborted;
     if (pendingMonitor) {
-        wpa_ctrl_detach(pendingMonitor);
+        if (detach)
+            wpa_ctrl_detach(pendingMonitor);
         wpa_ctrl_close(pendingMonitor);
         pendingMonitor = nullptr;
     }
@@ -296,7 +331,8 @@ void WpaCtrlClient::stopMonitoringLocked()
         monitorNotifier = nullptr;
     }
     if (monitorConnection) {
-        wpa_ctrl_detach(monitorConnection);
+        if (detach)
+            wpa_ctrl_detach(monitorConnection);
         wpa_ctrl_close(monitorConnection);
         monitorConnection = nullptr;
         qCDebug(lcNetwork) << "[WpaCtrl] Event monitoring stopped";

@@ -42,6 +42,11 @@ public:
     // was running). True when the command connection is open. Does nothing unless open() once
     // succeeded and close() has not been called since. Fails at once while the socket is missing.
     bool reopen();
+    // As the owner ends (any thread): a command that waits for its reply, or for room to send, ends
+    // at once, every later one fails without being sent, and close() no longer waits for the
+    // supplicant to answer the monitor's leave (a supplicant drops a monitor whose socket has
+    // gone). Cannot be undone.
+    void abort();
 
     QString socketPath() const { return ctrlPath; }
 
@@ -83,4 +88,6 @@ private:
     std::atomic<bool> monitorWanted { false }; // startMonitoring() succeeded, no stop since
     std::atomic<bool> monitorStale { false }; // the monitor's supplicant has gone
     bool lossReported = false; // under mutex: the warning for this loss is out
+    std::atomic<bool> aborted { false };
+    int wakeFd = -1; // readable once aborted: wakes the waits of a command in flight
 };

@@ -2,6 +2,7 @@
 
 #include "clock.h"
 #include "escposprinter.h"
+#include "jobstop.h"
 #include "posixserialtransport.h"
 #include "printabletext.h"
 #include "printinglog.h"
@@ -50,6 +51,13 @@ BluetoothPrinter::BluetoothPrinter(const QString &devicePath, int baud, const Ti
 {
 }
 
+BluetoothPrinter BluetoothPrinter::stoppedBy(std::shared_ptr<const JobStop> stop) const
+{
+    BluetoothPrinter printer = *this;
+    printer.stop = std::move(stop);
+    return printer;
+}
+
 QString BluetoothPrinter::runPrintJob(const QString &jobName,
                                       const std::function<bool(EscPosPrinter &)> &body,
                                       Outcome *outcome) const
@@ -59,6 +67,8 @@ QString BluetoothPrinter::runPrintJob(const QString &jobName,
     options.settleMs = timing.settleMs;
     options.monotonicMs = timing.monotonicMs;
     options.outputQueued = timing.outputQueued;
+    options.stop = stop;
+    const auto stopped = [this] { return stop && stop->isRequested(); };
 
     const auto finish = [outcome](Outcome how, const QString &text) {
         if (outcome)
@@ -68,6 +78,12 @@ QString BluetoothPrinter::runPrintJob(const QString &jobName,
     QString error;
     int attempt = 1;
     for (;;) {
+        if (stopped()) {
+            qCWarning(lcPrinting).noquote()
+                << "[BluetoothPrinter]" << jobName << "stopped before it reached the link";
+            return finish(Outcome::NotSent,
+                          error.isEmpty() ? QObject::tr("Print failed, please retry") : error);
+        }
         auto transport = std::make_unique<PosixSerialTransport>(devicePath, baud, options);
         if (!transport->open()) {
             error = QObject::tr("Printer not connected");
@@ -98,6 +114,22 @@ QString BluetoothPrinter::runPrintJob(const QString &jobName,
                         qCDebug(lcPrinting).noquote()
                             << "[BluetoothPrinter]" << jobName << "succeeded on attempt" << attempt;
                     return finish(Outcome::Printed, QString());
+                }
+                if (stopped()) {
+                    // What the link has not taken yet is dropped: it must not come out after the
+                    // job has ended, and a close would wait for the link to take it.
+                    transport->discardOutput();
+                    transport->close();
+                    if (!printer.pageStarted()) {
+                        qCWarning(lcPrinting).noquote()
+                            << "[BluetoothPrinter]" << jobName << "stopped before it reached the link";
+                        return finish(Outcome::NotSent, QObject::tr("Print failed, please retry"));
+                    }
+                    qCWarning(lcPrinting).noquote()
+                        << "[BluetoothPrinter]" << jobName << "stopped after" << printer.pageBytesWritten()
+                        << "bytes of the page had reached the link; not sent again";
+                    return finish(Outcome::StoppedPartWay,
+                                  QObject::tr("Printing stopped part-way; the printout may be incomplete"));
                 }
                 if (printer.pageStarted() && !printer.pageWriteFailed()) {
                     // Every byte of the page is with the link, which is still taking it: printing
@@ -132,8 +164,12 @@ QString BluetoothPrinter::runPrintJob(const QString &jobName,
             return finish(Outcome::NotSent, error);
         }
         qCDebug(lcPrinting).noquote() << "[BluetoothPrinter]" << jobName << "retry attempt" << attempt;
-        if (timing.retryPauseMs > 0)
-            QThread::msleep(static_cast<unsigned long>(timing.retryPauseMs));
+        if (timing.retryPauseMs > 0) {
+            if (stop)
+                stop->pause(timing.retryPauseMs); // a stop is seen as the next attempt begins
+            else
+                QThread::msleep(static_cast<unsigned long>(timing.retryPauseMs));
+        }
     }
 }
 

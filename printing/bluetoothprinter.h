@@ -6,8 +6,10 @@
 #include <QString>
 #include <QtGlobal>
 #include <functional>
+#include <memory>
 
 class EscPosPrinter;
+class JobStop;
 
 // Print jobs on an ESC/POS receipt printer behind a serial device node. Every call blocks for up to
 // several seconds: run it on a pool thread, one job at a time per device.
@@ -56,6 +58,10 @@ public:
 
     BluetoothPrinter(const QString &devicePath, int baud);
     BluetoothPrinter(const QString &devicePath, int baud, const Timing &timing);
+    // The same printer whose jobs end at once when stop is requested: what the link has not taken
+    // is dropped, nothing is sent again, and the job ends as one of which nothing reached the link
+    // or as one stopped part-way.
+    BluetoothPrinter stoppedBy(std::shared_ptr<const JobStop> stop) const;
 
     // Each returns an empty text on success, else what the operator is told: the error of the last
     // of three attempts, or, once the page had reached the link, that it was sent or stopped.
@@ -69,6 +75,7 @@ private:
     QString devicePath;
     int baud;
     Timing timing;
+    std::shared_ptr<const JobStop> stop;
 };
 
 Q_DECLARE_METATYPE(BluetoothPrinter::ScreeningPayload)

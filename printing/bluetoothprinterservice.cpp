@@ -2,6 +2,7 @@
 
 #include "appconfig.h"
 #include "btprintermanager.h"
+#include "jobstop.h"
 #include "printinglog.h"
 #include "printjobpool.h"
 
@@ -10,16 +11,17 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QPointer>
-#include <QThread>
 #include <QThreadPool>
 #include <QtConcurrent>
 
 struct BluetoothPrinterService::Shared
 {
     explicit Shared(const BluetoothPrinter &printer)
-        : printer(printer)
+        : printer(printer.stoppedBy(stop))
     {
     }
+    // Requested by the service's end: a job or a connection test under way ends at once.
+    const std::shared_ptr<JobStop> stop = std::make_shared<JobStop>();
     const BluetoothPrinter printer;
     QMutex jobMutex; // one use of the serial device at a time
     std::atomic<bool> serviceAlive { true }; // what pool tasks check; the service clears it
@@ -66,6 +68,9 @@ BluetoothPrinterService::BluetoothPrinterService(AppConfig *config, const Blueto
 BluetoothPrinterService::~BluetoothPrinterService()
 {
     shared->serviceAlive = false;
+    // A job on a link that stalls would otherwise wait out its time limits in the pool, past the
+    // program's end.
+    shared->stop->request();
 }
 
 qint64 BluetoothPrinterService::nowMs() const
@@ -166,9 +171,7 @@ void BluetoothPrinterService::startConnectionTest()
             const int wait = waits.at(n - 1);
             qCDebug(lcPrinting).noquote() << "[Bluetooth] Connection test attempt" << n << "of" << attempts
                                           << "- waiting" << wait << "ms";
-            if (wait > 0)
-                QThread::msleep(static_cast<unsigned long>(wait));
-            if (!state->serviceAlive)
+            if (!state->stop->pause(wait) || !state->serviceAlive)
                 return;
             QString error;
             BluetoothPrinter::Outcome outcome = BluetoothPrinter::Outcome::NotSent;

@@ -16,7 +16,9 @@ class BtPrinterManager;
 // The one object through which the main window uses a Bluetooth receipt printer: scans and binds
 // through its BtPrinterManager, stores a bound printer's address in the settings ("bt_id"), checks
 // a fresh binding with keep-alive prints, and runs the test page and receipt jobs off the GUI
-// thread, one at a time. Every outcome comes back as a signal on the GUI thread.
+// thread, one at a time. Every outcome comes back as a signal on the GUI thread. Its end stops a job
+// or a connection test under way at once (nothing is sent again, what the link has not taken is
+// dropped), so that none outlives it waiting on a link that stalls.
 class BluetoothPrinterService : public QObject
 {
     Q_OBJECT

@@ -61,11 +61,20 @@ BtPrinterManager::BtPrinterManager(QObject *parent)
 
 BtPrinterManager::~BtPrinterManager()
 {
-    // The scan program's end must not reach the slots of a half-destroyed manager.
-    scanProcess.disconnect(this);
-    if (scanProcess.state() != QProcess::NotRunning) {
-        scanProcess.kill();
-        scanProcess.waitForFinished(1000);
+    // The programs' ends must not reach the slots of a half-destroyed manager; a pairing or an
+    // rfcomm run under way is ended here, as the scan program is.
+    killTimer.stop();
+    for (QProcess *process :
+         { &scanProcess, pairProcess.data(), releaseProcess.data(), bindProcess.data() }) {
+        if (!process)
+            continue;
+        process->disconnect(this);
+        if (process->state() != QProcess::NotRunning) {
+            qCDebug(lcPrinting).noquote()
+                << "[BtPrinterManager] Ending" << process->program() << "with the manager";
+            process->kill();
+            process->waitForFinished(1000);
+        }
     }
 }
 

@@ -1,16 +1,18 @@
 #include "posixserialtransport.h"
 
 #include "devicepath.h"
+#include "jobstop.h"
 #include "printinglog.h"
 
 #include <QFile>
 #include <QThread>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/ioctl.h>
-#include <sys/select.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
@@ -62,6 +64,14 @@ PosixSerialTransport::~PosixSerialTransport()
 bool PosixSerialTransport::isOpen() const
 {
     return fd.load() >= 0;
+}
+
+bool PosixSerialTransport::stopRequested() const
+{
+    if (!options.stop || !options.stop->isRequested())
+        return false;
+    qCWarning(lcPrinting).noquote() << "[SerialTransport] Stopped on request while waiting for the link";
+    return true;
 }
 
 qint64 PosixSerialTransport::nowMs() const
@@ -181,7 +191,12 @@ bool PosixSerialTransport::writeTimed(const char *data, int length, int timeoutM
 
     const char *next = data;
     int remaining = length;
+    // The stop's descriptor wakes the wait; without one the wait looks at the request in short steps.
+    const int stopFd = options.stop ? options.stop->descriptor() : -1;
+    const qint64 stepMs = options.stop && stopFd < 0 ? 20 : timeoutMs;
     for (;;) {
+        if (stopRequested())
+            return false;
         qint64 elapsed = nowMs() - start;
         if (elapsed > timeoutMs) {
             qCWarning(lcPrinting).noquote() << "[SerialTransport] write timeout after" << elapsed << "ms,"
@@ -191,20 +206,19 @@ bool PosixSerialTransport::writeTimed(const char *data, int length, int timeoutM
         }
 
         const qint64 left = timeoutMs - elapsed;
-        timeval wait {};
-        wait.tv_sec = static_cast<time_t>(left / 1000);
-        wait.tv_usec = static_cast<suseconds_t>((left % 1000) * 1000);
-        fd_set writable;
-        FD_ZERO(&writable);
-        FD_SET(handle, &writable);
-        const int ready = select(handle + 1, nullptr, &writable, nullptr, &wait);
+        pollfd waits[2] = { { handle, POLLOUT, 0 }, { stopFd, POLLIN, 0 } };
+        const int ready = ::poll(waits, stopFd >= 0 ? 2 : 1, int(std::min(left, stepMs)));
         if (ready < 0) {
             if (errno == EINTR)
                 continue;
-            qCWarning(lcPrinting).noquote() << "[SerialTransport] select failed:" << systemError(errno);
+            qCWarning(lcPrinting).noquote() << "[SerialTransport] poll failed:" << systemError(errno);
             return false;
         }
+        if (stopRequested())
+            return false;
         if (ready == 0) {
+            if (left > stepMs)
+                continue;
             qCWarning(lcPrinting).noquote() << "[SerialTransport] write select timeout";
             stalled = true;
             return false;
@@ -266,6 +280,8 @@ bool PosixSerialTransport::flush(int timeoutMs)
         }
         if (queued <= 0)
             break;
+        if (stopRequested())
+            return false;
         if (nowMs() - start > timeoutMs) {
             qCWarning(lcPrinting).noquote() << "[SerialTransport] flush timeout after" << timeoutMs << "ms,"
                                             << queued << "bytes still queued";

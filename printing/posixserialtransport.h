@@ -6,6 +6,9 @@
 #include <QtGlobal>
 #include <atomic>
 #include <functional>
+#include <memory>
+
+class JobStop;
 
 // A serial device node driven through termios: 8N1, raw, receiver on, modem status ignored.
 // The path is a device path ("/dev/rfcomm0"); a PC run finds it under OCULANE_ROOT.
@@ -20,6 +23,9 @@ public:
         std::function<qint64()> monotonicMs;
         // Bytes still queued for the line on the descriptor; empty asks the driver (TIOCOUTQ).
         std::function<int(int fd)> outputQueued;
+        // Once requested, a write or a drain that waits for the link ends at once and fails (not
+        // as a stall: nothing waits on after it).
+        std::shared_ptr<const JobStop> stop;
     };
 
     PosixSerialTransport(const QString &devicePath, int baud);
@@ -45,6 +51,7 @@ public:
 private:
     bool configure();
     bool writeTimed(const char *data, int length, int timeoutMs);
+    bool stopRequested() const;
     qint64 nowMs() const;
 
     QString devicePath;

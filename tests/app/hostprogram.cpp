@@ -196,6 +196,12 @@ bool HostProgram::pressUntil(const QPoint &point, const QByteArray &marker, int 
 
 QPoint HostProgram::buttonCentre(PageID page, const char *name)
 {
+    const QRect rect = widgetRect(page, name);
+    return rect.isValid() ? rect.center() : QPoint(-1, -1);
+}
+
+QRect HostProgram::widgetRect(PageID page, const char *name)
+{
     QDialog window;
     Ui::MainDialog ui;
     ui.setupUi(&window);
@@ -204,10 +210,10 @@ QPoint HostProgram::buttonCentre(PageID page, const char *name)
     window.resize(1024, 600);
     window.show();
     QCoreApplication::processEvents();
-    auto *button = window.findChild<QPushButton *>(QLatin1String(name));
-    if (!button)
-        return QPoint(-1, -1);
-    return button->mapTo(&window, button->rect().center());
+    auto *widget = window.findChild<QWidget *>(QLatin1String(name));
+    if (!widget)
+        return QRect();
+    return QRect(widget->mapTo(&window, QPoint(0, 0)), widget->size());
 }
 
 QList<QRect> HostProgram::windows() const
@@ -237,7 +243,7 @@ QList<QRect> HostProgram::windows() const
     return found;
 }
 
-bool HostProgram::pressLeftBoxButton(int timeoutMs)
+bool HostProgram::pressBoxButton(bool right, int timeoutMs)
 {
     QRect box;
     const bool shown = QTest::qWaitFor(
@@ -251,9 +257,8 @@ bool HostProgram::pressLeftBoxButton(int timeoutMs)
         timeoutMs);
     if (!shown)
         return false;
-    // A message box's buttons are its bottom row, 96 pixels high; with two buttons the left one
-    // is the left third.
-    press(QPoint(box.left() + box.width() / 4, box.bottom() - 48));
+    // A message box's buttons are its bottom row, 96 pixels high; with two buttons each is one half.
+    press(QPoint(box.left() + box.width() * (right ? 3 : 1) / 4, box.bottom() - 48));
     return true;
 }
 

@@ -56,11 +56,14 @@ public:
     bool pressUntil(const QPoint &point, const QByteArray &marker, int timeoutMs);
     // Centre of a button of the form on the given page, in the full-screen window.
     static QPoint buttonCentre(PageID page, const char *name);
+    // Where a widget of the form on the given page is, in the full-screen window.
+    static QRect widgetRect(PageID page, const char *name);
     // Where the program's visible windows are on the screen.
     QList<QRect> windows() const;
-    // Presses the left of the two buttons of a message box that shows over the window; false when
-    // no box has shown within timeoutMs.
-    bool pressLeftBoxButton(int timeoutMs);
+    // Presses the left (or the right) of the two buttons of a message box that shows over the
+    // window; false when no box has shown within timeoutMs.
+    bool pressLeftBoxButton(int timeoutMs) { return pressBoxButton(false, timeoutMs); }
+    bool pressRightBoxButton(int timeoutMs) { return pressBoxButton(true, timeoutMs); }
 
     // From the info-input page (its entries filled in for an end-to-end run) through the camera
     // page to the photo button; true once the recording's upload has begun.
@@ -79,6 +82,7 @@ public:
     QProcess &process() { return m_app; }
 
 private:
+    bool pressBoxButton(bool right, int timeoutMs);
     QString xdotoolOutput(const QStringList &arguments) const;
 
     TempDeviceRoot m_root;

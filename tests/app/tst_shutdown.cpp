@@ -1,20 +1,29 @@
-// The real program on the host stand-ins, ended by SIGTERM while a job is at a step where it
-// waits on a peer that never answers: an upload, a result mail, a cloud print, an update download;
-// and while the report of a mail is being rendered. The program ends soon, with status 0, and
-// leaves no process behind. How long each end took is printed.
+// The real program on the host stand-ins, ended by SIGTERM while a job is at a step where it waits
+// on a peer that never answers: an upload, a result mail, a cloud print, an update download, a
+// Bluetooth print or connection test on a link that takes nothing, a Bluetooth scan, pairing or
+// bind, a Wi-Fi join with a supplicant that stopped answering; while the report of a mail is being
+// rendered, a large history is being deleted, an update is being installed or a recording is being
+// made. The program ends soon, with status 0, and leaves no process behind. How long each end took
+// is printed.
+#include "avifile.h"
 #include "hostprogram.h"
+#include "rfcommpeer.h"
 #include "screeningserver.h"
+#include "standinsupplicant.h"
 #include "updateserver.h"
 
 #include <QBuffer>
+#include <QCryptographicHash>
 #include <QImage>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QtTest>
 
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 namespace {
@@ -81,6 +90,15 @@ private Q_SLOTS:
     void stalledCloudPrintEndsAtOnce();
     void stalledDownloadEndsAtOnce();
     void reportRenderNeverRunsUnderTheEnd();
+    void stalledBluetoothPrintEndsAtOnce_data();
+    void stalledBluetoothPrintEndsAtOnce();
+    void bluetoothStepEndsAtOnce_data();
+    void bluetoothStepEndsAtOnce();
+    void stalledWifiJoinEndsAtOnce();
+    void historyDeleteStopsWhole();
+    void updateInstallEnds_data();
+    void updateInstallEnds();
+    void recordingEndsWhole();
 
 private:
     // SIGTERM; the program ends within the bound, normally and with 0, and no process that it had
@@ -109,7 +127,8 @@ void TestShutdown::endsCleanly(HostProgram &program, const std::function<void()>
     if (ms < 0)
         lastLines();
     QVERIFY2(ms >= 0, "the program was still running");
-    qInfo("%s: the program ended %lld ms after SIGTERM", QTest::currentTestFunction(), ms);
+    qInfo("%s(%s): the program ended %lld ms after SIGTERM", QTest::currentTestFunction(),
+          QTest::currentDataTag() ? QTest::currentDataTag() : "", ms);
     if (program.process().exitStatus() != QProcess::NormalExit)
         lastLines();
     QVERIFY2(program.process().exitStatus() == QProcess::NormalExit,
@@ -120,6 +139,9 @@ void TestShutdown::endsCleanly(HostProgram &program, const std::function<void()>
     if (!whileEnding)
         QVERIFY2(!log.contains("[Cleanup] Still running"),
                  log.mid(log.indexOf("[Cleanup] Still running")).constData());
+    // Every program it ran was ended by its owner, not left to Qt's clean-up.
+    QVERIFY2(!log.contains("QProcess: Destroyed while process"),
+             log.mid(log.indexOf("QProcess: Destroyed while process")).left(300).constData());
     for (const int pid : children) {
         // Gone, or a zombie that nobody has reaped yet.
         QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
@@ -304,6 +326,335 @@ void TestShutdown::reportRenderNeverRunsUnderTheEnd()
     QVERIFY(program.log().contains("[Cleanup] Still running: mail thread - ending without clean-up"));
     // The mail never went.
     QVERIFY(mail.held.isEmpty());
+}
+
+namespace {
+
+const QString printerMac = QStringLiteral("AA:BB:CC:DD:EE:01");
+
+// The printer is bound at start-up (after a scan that ends at once), with the stand-in programs.
+void bindPrinterAtStart(HostProgram &program)
+{
+    program.setConfig(QStringLiteral("printer/type"), QStringLiteral("BT"));
+    program.setConfig(QStringLiteral("printer/bt_id"), printerMac);
+    QVERIFY(program.root().write(QStringLiteral("/bt/devices"), printerMac.toLatin1() + " -60 POS-58\n"));
+    QVERIFY(program.root().write(QStringLiteral("/bt/scan"), "early\n"));
+}
+
+QByteArray fileDigest(const QString &path)
+{
+    QFile file(path);
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
+        return QByteArray();
+    return hash.result();
+}
+
+} // namespace
+
+void TestShutdown::stalledBluetoothPrintEndsAtOnce_data()
+{
+    QTest::addColumn<bool>("receipt");
+    // The keep-alive line of the connection test after the start-up binding, on a link that takes
+    // nothing from its start: three attempts of a 5 s write for each of its commands.
+    QTest::newRow("connection test") << false;
+    // The result page's receipt on a link that stops taking bytes after the binding: the same.
+    QTest::newRow("receipt") << true;
+}
+
+// A print job that waits on a link that takes nothing notices the program's end and stops there:
+// nothing of it reaches the printer afterwards, and the process does not end under it.
+void TestShutdown::stalledBluetoothPrintEndsAtOnce()
+{
+    QFETCH(bool, receipt);
+    ScreeningServer server;
+    QVERIFY(server.isValid());
+    HostProgram program;
+    QVERIFY(program.isValid());
+    RfcommPeerGuard peer(program.root());
+    program.setDeployment(QStringLiteral("screening/port"), server.port);
+    bindPrinterAtStart(program);
+    if (!receipt)
+        QVERIFY(program.root().write(QStringLiteral("/bt/link"), "stalled\n"));
+    QVERIFY(program.start());
+    int link = -1;
+    qint64 printedBefore = 0; // what the printer had taken before its link stalled
+    const auto closeLink = qScopeGuard([&link] {
+        if (link >= 0)
+            ::close(link);
+    });
+    if (receipt) {
+        QVERIFY2(program.waitForLog("[Bluetooth] Bind+test completed", 60000),
+                 program.log().right(4000).constData());
+        QVERIFY(!program.log().contains("Connection test failed"));
+        QVERIFY2(program.screenUntilUpload(), program.log().right(4000).constData());
+        QVERIFY(program.waitForLog("Navigated to PageID: 111", 60000));
+        printedBefore = QFileInfo(program.root().path(QStringLiteral("/calls/rfcomm0.out"))).size();
+        // The link stops taking bytes, as a printer that has stopped its data stops it.
+        const QByteArray device = QFile::encodeName(program.root().path(QStringLiteral("/dev/rfcomm0")));
+        link = ::open(device.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        QVERIFY(link >= 0);
+        QCOMPARE(::tcflow(link, TCOOFF), 0);
+        const QPoint print = HostProgram::buttonCentre(PageID::Result, "buttonPrintResult");
+        QVERIFY(program.pressUntil(print, "[SerialTransport] write select timeout", 60000));
+    } else {
+        QVERIFY2(program.waitForLog("[SerialTransport] write select timeout", 60000),
+                 program.log().right(4000).constData());
+    }
+    endsCleanly(program);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(program.log().contains("[SerialTransport] Stopped on request while waiting for the link"));
+    QVERIFY(!program.log().contains("retry attempt 3"));
+    // Once the link takes bytes again, nothing of the job comes after what the test sends.
+    if (link < 0) {
+        const QByteArray device = QFile::encodeName(program.root().path(QStringLiteral("/dev/rfcomm0")));
+        link = ::open(device.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        QVERIFY(link >= 0);
+    }
+    QCOMPARE(::tcflow(link, TCOON), 0);
+    QCOMPARE(::write(link, "END\n", 4), ssize_t(4));
+    const QString out = program.root().path(QStringLiteral("/calls/rfcomm0.out"));
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            QFile file(out);
+            return file.open(QIODevice::ReadOnly) && file.readAll().endsWith("END\n");
+        },
+        30000));
+    QFile file(out);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll().mid(printedBefore), QByteArray("END\n"));
+}
+
+void TestShutdown::bluetoothStepEndsAtOnce_data()
+{
+    QTest::addColumn<QString>("setting");
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QString>("call");
+    // The start-up scan's program, busy and deaf to its commands.
+    QTest::newRow("scan") << "scan=held"
+                          << "bluetoothctl"
+                          << "< scan on";
+    // The pairing of the start-up binding, which never answers.
+    QTest::newRow("pairing") << "pair=hang"
+                             << "bluetoothctl"
+                             << "< pair";
+    QTest::newRow("rfcomm bind") << "bind=hang"
+                                 << "rfcomm"
+                                 << "rfcomm bind";
+}
+
+// A Bluetooth program under way (a scan, a pairing, an rfcomm bind) is ended with the program.
+void TestShutdown::bluetoothStepEndsAtOnce()
+{
+    QFETCH(QString, setting);
+    QFETCH(QString, program);
+    QFETCH(QString, call);
+    HostProgram host;
+    QVERIFY(host.isValid());
+    RfcommPeerGuard peer(host.root());
+    bindPrinterAtStart(host);
+    QVERIFY(host.root().write(QStringLiteral("/bt/") + setting.section(QLatin1Char('='), 0, 0),
+                              setting.section(QLatin1Char('='), 1).toLatin1() + "\n"));
+    QVERIFY(host.start());
+    QVERIFY2(QTest::qWaitFor(
+                 [&] {
+                     for (const QString &line : host.root().calls(program))
+                         if (line.startsWith(call))
+                             return true;
+                     return false;
+                 },
+                 60000),
+             host.log().right(4000).constData());
+    endsCleanly(host);
+}
+
+// A join that waits for a supplicant that stopped answering ends its waits at the program's end
+// (before, the end waited for its reply, the monitor's leave and the status checks behind it).
+void TestShutdown::stalledWifiJoinEndsAtOnce()
+{
+    HostProgram program;
+    QVERIFY(program.isValid());
+    StandInSupplicant supplicant(R"([{"ssid": "Clinic Guest", "bssid": "02:11:22:33:44:03", "freq": 2412,
+                                     "level": -57, "flags": "[ESS]"}])");
+    QVERIFY(supplicant.isReady());
+    QVERIFY(program.start());
+    QVERIFY(program.pressUntil(HostProgram::buttonCentre(PageID::InfoInput, "buttonSetup"),
+                               "Navigated to PageID: 100", 60000));
+    QVERIFY(program.pressUntil(HostProgram::buttonCentre(PageID::Setup, "buttonWIFI"),
+                               "Navigated to PageID: 200", 60000));
+    QVERIFY2(program.waitForLog("Found 1 networks:", 60000), program.log().right(4000).constData());
+    // The supplicant stops answering; the open network's join begins.
+    QCOMPARE(::kill(pid_t(supplicant.processId()), SIGSTOP), 0);
+    const auto resume = qScopeGuard([&] { ::kill(pid_t(supplicant.processId()), SIGCONT); });
+    const QRect table = HostProgram::widgetRect(PageID::WiFi, "tableViewWireless");
+    QVERIFY(table.isValid());
+    QVERIFY(program.pressUntil(QPoint(table.center().x(), table.top() + 25),
+                               "Selected network: \"Clinic Guest\"", 60000));
+    const int from = program.log().size();
+    QVERIFY(program.pressRightBoxButton(20000));
+    QVERIFY2(program.waitForLog("Connecting to network: \"Clinic Guest\"", 20000, from),
+             program.log().right(4000).constData());
+    endsCleanly(program);
+    if (QTest::currentTestFailed())
+        return;
+    // The join's wait for its reply was ended, not waited out.
+    QVERIFY(!program.log().contains("[WpaCtrl] No reply in time"));
+    QVERIFY(program.log().contains("[WiFiManager] Ending during a join"));
+    QVERIFY(!program.log().contains("[WiFiManager] Wi-Fi work still running at shutdown"));
+}
+
+// A delete of a large history that the program's end meets gives up (before its rename): the
+// history stays whole as it was, and no temporary file is left. Run to its end, the delete of
+// 200,000 people takes seconds (a line of the log for each record, then the rewrite); tst_history
+// stops a rewrite at each of its steps.
+void TestShutdown::historyDeleteStopsWhole()
+{
+    HostProgram program;
+    QVERIFY(program.isValid());
+    const QString history = program.root().path(QStringLiteral("/mnt/UDISK/CAMCFG/result.txt"));
+    {
+        // 200,000 people: the delete of them all logs and rewrites for seconds.
+        QFile file(history);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QByteArray block;
+        for (int i = 0; i < 200000; ++i) {
+            block += "Person " + QByteArray::number(i)
+                + ",Female,2016-04-12|2025-03-01 09:15,+0.50,-0.75,90,+0.25,-0.50,85,58,Pass,N/A,N/A,N/A\n";
+            if (block.size() > (1 << 20) || i == 199999) {
+                QCOMPARE(file.write(block), qint64(block.size()));
+                block.clear();
+            }
+        }
+    }
+    const QByteArray before = fileDigest(history);
+    QVERIFY(!before.isEmpty());
+    QVERIFY(program.start());
+    QVERIFY(program.pressUntil(HostProgram::buttonCentre(PageID::InfoInput, "buttonHistory"),
+                               "Navigated to PageID: 101", 60000));
+    QVERIFY(program.waitForLog("[History] Loaded 200000 unique users", 60000));
+    QVERIFY(program.pressUntil(HostProgram::buttonCentre(PageID::History, "buttonSelectAll"),
+                               "Select all toggled: true", 60000));
+    // "Delete 200000 user(s) and all records?": Yes.
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            const int from = program.log().size();
+            program.press(HostProgram::buttonCentre(PageID::History, "buttonHistoryDelete"));
+            return program.pressLeftBoxButton(10000)
+                && program.waitForLog("[History] Starting background delete", 5000, from);
+        },
+        60000));
+    endsCleanly(program);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(fileDigest(history), before);
+    QVERIFY(!QFile::exists(history + QStringLiteral(".tmp")));
+    QVERIFY(program.log().contains("History rewrite stopped: the program is ending"));
+}
+
+void TestShutdown::updateInstallEnds_data()
+{
+    QTest::addColumn<bool>("script");
+    // tar unpacks (the stand-in waits on a program of its own): it ends with what it started, and
+    // nothing is installed.
+    QTest::newRow("unpacking") << false;
+    // upgrade.sh installs (its commands take seconds): it finishes before the program ends.
+    QTest::newRow("upgrade script") << true;
+}
+
+void TestShutdown::updateInstallEnds()
+{
+    QFETCH(bool, script);
+    UpdateServer server;
+    QVERIFY(server.isValid());
+    HostProgram program;
+    QVERIFY(program.isValid());
+    const QString installed = program.root().path(QStringLiteral("/root/app/installed"));
+    UpdateServer::Package package;
+    package.files = { { "upgrade.sh", "sleep 3\necho 1.0.8 > '" + QFile::encodeName(installed) + "'\n" } };
+    const QString md5 = server.addPackage(QStringLiteral("tessaview-1.0.8.tar"), package);
+    QVERIFY(!md5.isEmpty());
+    QVERIFY(server.writeVersionFile(QStringLiteral("1.0.8;tessaview-1.0.8.tar;%1;%2\n")
+                                        .arg(server.fileSize(QStringLiteral("tessaview-1.0.8.tar")))
+                                        .arg(md5)
+                                        .toUtf8()));
+    if (!script) {
+        QVERIFY(program.root().write(QStringLiteral("/bin/tar"),
+                                     "#!/bin/sh\necho \"tar $*\" >> \"$(dirname \"$0\")/../calls/tar.log\"\n"
+                                     "sleep 600\n"));
+        QVERIFY(QFile::setPermissions(program.root().path(QStringLiteral("/bin/tar")),
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    }
+    program.setDeployment(QStringLiteral("update/base_url"), server.baseUrl());
+    QVERIFY(program.start());
+    QVERIFY(program.pressUntil(HostProgram::buttonCentre(PageID::InfoInput, "buttonSetup"),
+                               "Navigated to PageID: 100", 60000));
+    QVERIFY(program.pressUntil(HostProgram::buttonCentre(PageID::Setup, "buttonUpdate"),
+                               "[OTA] Check update button clicked", 60000));
+    // "Update now?": Yes.
+    QVERIFY(program.waitForLog("[OTA] Update check completed, hasUpdate: true", 60000));
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            const int from = program.log().size();
+            return program.pressLeftBoxButton(10000)
+                && program.waitForLog("[OTA] User confirmed upgrade", 5000, from);
+        },
+        60000));
+    if (script) {
+        QVERIFY2(program.waitForLog("Executing upgrade script...", 60000),
+                 program.log().right(3000).constData());
+    } else {
+        QVERIFY2(
+            QTest::qWaitFor([&] { return !program.root().calls(QStringLiteral("tar")).isEmpty(); }, 60000),
+            program.log().right(3000).constData());
+    }
+    endsCleanly(program);
+    if (QTest::currentTestFailed())
+        return;
+    if (script) {
+        // The install went to its end.
+        QCOMPARE(program.root().read(QStringLiteral("/root/app/installed")), QByteArray("1.0.8\n"));
+        QVERIFY(program.log().contains("Upgrade script execution completed"));
+    } else {
+        QVERIFY(!QFile::exists(installed));
+    }
+    // The package and what was unpacked went with the program.
+    QVERIFY(!QFile::exists(program.root().path(QStringLiteral("/tmp/ota/tessaview-1.0.8.tar"))));
+    QVERIFY(!QFile::exists(program.root().path(QStringLiteral("/tmp/ota/extract"))));
+}
+
+// A recording under way when the program ends: the capture and stream threads end, and the file is
+// closed whole with the frames it has (never left open and cut), and no recording is announced.
+void TestShutdown::recordingEndsWhole()
+{
+    ScreeningServer server;
+    QVERIFY(server.isValid());
+    HostProgram program;
+    QVERIFY(program.isValid());
+    program.setDeployment(QStringLiteral("screening/port"), server.port);
+    QVERIFY(program.start());
+    QVERIFY(program.waitForLog("Connected: true", 60000));
+    QVERIFY(program.pressUntil(HostProgram::buttonCentre(PageID::InfoInput, "buttonCamera"),
+                               "Navigated to PageID: 300", 60000));
+    QVERIFY(program.waitForLog("[Preview] Started successfully", 60000));
+    QVERIFY(program.pressUntil(HostProgram::buttonCentre(PageID::Camera, "buttonPhoto"),
+                               "[Recorder] Recording started: ", 60000));
+    const QString path = program.logLineAfter("[Recorder] Recording started: ").remove(QLatin1Char('"'));
+    endsCleanly(program);
+    if (QTest::currentTestFailed())
+        return;
+    if (program.log().contains("[Recorder] Recording finished:"))
+        QSKIP("the recording had ended before the program's end");
+    QVERIFY(program.log().contains("[Cleanup] Cancelling active recording"));
+    QVERIFY(!program.log().contains("[VisionScreening] Starting automatic upload"));
+    QCOMPARE(server.savedCount(), 0);
+    AviFile *avi = AVI_open_input_file(QFile::encodeName(path).constData());
+    QVERIFY2(avi, qPrintable(path));
+    const long frames = AVI_video_frames(avi);
+    AVI_close(avi);
+    const QByteArray captured
+        = program.logLineAfter("[Recorder] AVI frames captured: ").section(' ', 0, 0).toLatin1();
+    QCOMPARE(QByteArray::number(qlonglong(frames)), captured);
 }
 
 QTEST_MAIN(TestShutdown)

@@ -257,6 +257,8 @@ private slots:
     void deleteByPositions();
     void deleteEmptyListTouchesNothing();
     void deleteEverythingLeavesEmptyFile();
+    void stopLeavesTheHistoryWholeOrRewritten_data();
+    void stopLeavesTheHistoryWholeOrRewritten();
     void rewriteFailures_data();
     void rewriteFailures();
     void rewriteWriteFailureKeepsOldFile();
@@ -1074,6 +1076,91 @@ void TestHistoryManager::deleteEverythingLeavesEmptyFile()
     QVERIFY(QFile::exists(f.file()));
     QCOMPARE(QFileInfo(f.file()).size(), 0);
     QVERIFY(f.hm().allRecords().isEmpty());
+}
+
+void TestHistoryManager::stopLeavesTheHistoryWholeOrRewritten_data()
+{
+    QTest::addColumn<QString>("at");
+    QTest::addColumn<bool>("rewritten");
+    QTest::newRow("history read") << "read" << false;
+    QTest::newRow("new file being written") << "written" << false;
+    QTest::newRow("new file on the disk") << "synced" << false;
+    // Past its last check: the rewrite completes.
+    QTest::newRow("renaming") << "rename" << true;
+}
+
+// The program's end stops a delete at the step it has reached: before its rename the new file goes
+// and the history stays as it was; once renaming, it completes. Saves go on; no delete starts.
+void TestHistoryManager::stopLeavesTheHistoryWholeOrRewritten()
+{
+    QFETCH(QString, at);
+    QFETCH(bool, rewritten);
+    QList<TestRecord> history;
+    // More than one piece of the new file (256 kB).
+    for (int i = 0; i < 4000; ++i)
+        history << makeRecord(QStringLiteral("Person %1").arg(i), QStringLiteral("2015-01-01"),
+                              QStringLiteral("2024-01-01 10:%1").arg(i % 60, 2, 10, QLatin1Char('0')));
+    Fixture f(history);
+    const QByteArray before = f.content();
+    QVERIFY(before.size() > 300 * 1024);
+    HistoryManager &store = f.hm();
+    LogCapture log;
+    if (at == QLatin1String("read") || at == QLatin1String("synced")) {
+        const HistoryManager::Step step = at == QLatin1String("read") ? HistoryManager::Step::FileRead
+                                                                      : HistoryManager::Step::RewriteWritten;
+        store.setStepHook([&store, step](HistoryManager::Step reached) {
+            if (reached == step)
+                store.stop();
+        });
+    } else {
+        const platform::FileStep step
+            = at == QLatin1String("written") ? platform::FileStep::Written : platform::FileStep::Rename;
+        fileStepAction = [&store, step](platform::FileStep reached) {
+            if (reached == step)
+                store.stop();
+        };
+        platform::setFileStepObserver(onFileStep);
+    }
+    const auto unhook = qScopeGuard([&store] {
+        platform::setFileStepObserver(nullptr);
+        fileStepAction = nullptr;
+        store.setStepHook({});
+    });
+    QSignalSpy deleted(&store, &HistoryManager::recordsDeleted);
+    QSignalSpy errors(&store, &HistoryManager::errorOccurred);
+
+    const HistoryManager::MatchDeletion outcome = store.deleteRecordsMatching(
+        [](const TestRecord &r) { return r.userName.endsWith(QLatin1Char('7')); });
+    QCOMPARE(outcome.ok, rewritten);
+    QVERIFY(!QFile::exists(f.root.path(tempPath)));
+    QCOMPARE(errors.count(), 0);
+    if (rewritten) {
+        QCOMPARE(deleted.count(), 1);
+        // Every other record is kept (the rewrite puts the newest first).
+        QList<QByteArray> kept;
+        for (const QByteArray &line : before.split('\n'))
+            if (line.startsWith("Person ") && !line.split(',').at(0).endsWith('7'))
+                kept << line;
+        QList<QByteArray> lines = f.content().split('\n');
+        lines.removeAll(QByteArray());
+        std::sort(kept.begin(), kept.end());
+        std::sort(lines.begin(), lines.end());
+        QCOMPARE(lines.size(), 3600);
+        QCOMPARE(lines, kept);
+    } else {
+        QCOMPARE(f.content(), before);
+        QCOMPARE(deleted.count(), 0);
+        QVERIFY(log.contains(QtWarningMsg, QStringLiteral("History rewrite stopped: the program is ending")));
+    }
+
+    // A save still goes through; a delete no longer starts.
+    const QByteArray now = f.content();
+    const TestRecord late = makeRecord(QStringLiteral("Late"), QStringLiteral("2016-02-02"),
+                                       QStringLiteral("2024-05-05 09:00"));
+    QVERIFY(store.saveRecord(late));
+    QCOMPARE(f.content(), now + late.toLine().toUtf8() + '\n');
+    QVERIFY(!store.deleteRecords({ 0 }));
+    QCOMPARE(f.content(), now + late.toLine().toUtf8() + '\n');
 }
 
 void TestHistoryManager::rewriteFailures_data()

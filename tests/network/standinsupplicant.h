@@ -42,6 +42,7 @@ public:
     ~StandInSupplicant() { stop(); }
 
     bool isReady() const { return ready; }
+    qint64 processId() const { return process.processId(); }
 
     // Starts the stand-in (again); true once its socket answers.
     bool start()

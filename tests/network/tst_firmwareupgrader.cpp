@@ -93,6 +93,16 @@ private:
     QObject context; // ends the connections with the recorder
 };
 
+// Whether a process runs (not ended, not a zombie that nobody has reaped yet).
+bool runs(int pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray text = stat.readAll();
+    return text.mid(text.lastIndexOf(')') + 2, 1) != "Z";
+}
+
 bool writeScript(const QString &path, const QByteArray &body)
 {
     QFile f(path);
@@ -131,6 +141,8 @@ private Q_SLOTS:
     void secondAttemptInTheSameRun();
     void slowStartIsWaitedFor();
     void cancelWhileTarRuns();
+    void endLetsTheInstallFinish();
+    void endEndsUnpackingAtOnce();
     void writeErrorIsAFileError();
     void httpsVerifiesTheServer();
     void oversizedPackageIsRefused_data();
@@ -709,25 +721,83 @@ void TestFirmwareUpgrader::cancelWhileTarRuns()
     UpdateServer::Package good;
     good.files = { { "upgrade.sh", goodScript }, { "VERSION", "1.0.8\n" } };
     publish(good);
-    // The device tree's tar lists with the real one and blocks when asked to unpack.
+    // The device tree's tar lists with the real one and, asked to unpack, waits for a program of
+    // its own (as tar waits for its decompressor), whose process id it leaves in the marker.
     const QString marker = root->path(QStringLiteral("/calls/tar.unpacking"));
     QVERIFY(writeScript(root->path(QStringLiteral("/bin/tar")),
-                        "#!/bin/sh\nfor a in \"$@\"; do\n  if [ \"$a\" = -xf ]; then : > \""
+                        "#!/bin/sh\nfor a in \"$@\"; do\n  if [ \"$a\" = -xf ]; then sleep 600 & echo $! > \""
                             + QFile::encodeName(marker)
-                            + "\"; exec sleep 600; fi\ndone\nexec /usr/bin/tar \"$@\"\n"));
+                            + "\"; wait; exit 1; fi\ndone\nexec /usr/bin/tar \"$@\"\n"));
     FirmwareUpgrader *u = makeUpgrader();
     Recorder r(u);
     QVERIFY(checkNow(u, r));
     r.events.clear();
     u->startUpgrade();
-    QVERIFY(waitUntil([&] { return QFile::exists(marker); }, 30000));
+    QVERIFY(
+        waitUntil([&] { return root->read(QStringLiteral("/calls/tar.unpacking")).endsWith('\n'); }, 30000));
     QCOMPARE(u->state(), FirmwareUpgrader::ExtractingFirmware);
+    const int child = root->read(QStringLiteral("/calls/tar.unpacking")).trimmed().toInt();
+    QVERIFY(child > 0 && runs(child));
 
     u->cancelOperation();
     QCOMPARE(u->state(), FirmwareUpgrader::Idle);
     QCOMPARE(r.statuses.constLast(), QStringLiteral("Operation cancelled"));
     QCOMPARE(r.outcomes(), QStringList { "download:true" }); // no extractionCompleted
     QVERIFY(!QFile::exists(root->path(QStringLiteral("/root/app/VERSION"))));
+    // What tar had started ended with it.
+    QVERIFY(waitUntil([child] { return !runs(child); }, 30000));
+}
+
+void TestFirmwareUpgrader::endLetsTheInstallFinish()
+{
+    // A script that installs for two seconds, through programs of its own.
+    UpdateServer::Package slow;
+    slow.files = { { "upgrade.sh",
+                     "sleep 2 & echo $! > \"$OCULANE_ROOT/calls/script.child\"; wait\n"
+                         + goodScript.mid(goodScript.indexOf('\n') + 1) },
+                   { "VERSION", "1.0.8\n" } };
+    publish(slow);
+    FirmwareUpgrader *u = makeUpgrader();
+    Recorder r(u);
+    QVERIFY(checkNow(u, r));
+    LogCapture log;
+    u->startUpgrade();
+    QVERIFY(
+        waitUntil([&] { return root->read(QStringLiteral("/calls/script.child")).endsWith('\n'); }, 30000));
+    QCOMPARE(u->state(), FirmwareUpgrader::ExecutingUpgrade);
+    const int child = root->read(QStringLiteral("/calls/script.child")).trimmed().toInt();
+    QVERIFY(child > 0);
+
+    // The program ends while the script installs: the install goes to its end first.
+    upgrader.reset();
+    QCOMPARE(root->read(QStringLiteral("/root/app/VERSION")), QByteArray("1.0.8\n"));
+    QVERIFY(!runs(child));
+    QVERIFY(log.contains("[OTA] The upgrade script is installing: waiting for it to finish"));
+    QVERIFY(log.contains("Upgrade script execution completed"));
+    // The package and what was unpacked go with the upgrader.
+    QVERIFY(!QFile::exists(downloadDir + QStringLiteral("/tessaview-1.0.8.tar")));
+    QVERIFY(!QFile::exists(downloadDir + QStringLiteral("/extract")));
+}
+
+void TestFirmwareUpgrader::endEndsUnpackingAtOnce()
+{
+    UpdateServer::Package good;
+    good.files = { { "upgrade.sh", goodScript }, { "VERSION", "1.0.8\n" } };
+    publish(good);
+    // The device tree's tar waits for a program of its own, whatever it is asked.
+    QVERIFY(writeScript(root->path(QStringLiteral("/bin/tar")),
+                        "#!/bin/sh\nsleep 600 & echo $! > \"$OCULANE_ROOT/calls/tar.child\"; wait\n"));
+    FirmwareUpgrader *u = makeUpgrader();
+    Recorder r(u);
+    QVERIFY(checkNow(u, r));
+    u->startUpgrade();
+    QVERIFY(waitUntil([&] { return root->read(QStringLiteral("/calls/tar.child")).endsWith('\n'); }, 30000));
+    const int child = root->read(QStringLiteral("/calls/tar.child")).trimmed().toInt();
+    QVERIFY(child > 0 && runs(child));
+    upgrader.reset();
+    QVERIFY(waitUntil([child] { return !runs(child); }, 30000));
+    QVERIFY(!QFile::exists(root->path(QStringLiteral("/root/app/VERSION"))));
+    QVERIFY(!QFile::exists(downloadDir + QStringLiteral("/extract")));
 }
 
 void TestFirmwareUpgrader::writeErrorIsAFileError()

@@ -13,6 +13,8 @@
 #include <QSignalSpy>
 #include <QThreadPool>
 #include <QtTest>
+#include <csignal>
+#include <memory>
 
 namespace {
 
@@ -90,6 +92,7 @@ private slots:
     void authenticationRejected();
     void joinTimesOut();
     void joinKeepsToItsDeadline();
+    void endStopsTheWorkAtOnce();
     void failedJoinReportsBeforeItsRemoval_data();
     void failedJoinReportsBeforeItsRemoval();
     void failedStepRemovesNetwork();
@@ -329,6 +332,38 @@ void TestWifiManager::joinKeepsToItsDeadline()
     // Nothing of it stays in the configuration, although the deadline has passed.
     QTRY_VERIFY_WITH_TIMEOUT(savedList(m).isEmpty(), waitMs);
     QCOMPARE(supplicant.command(QStringLiteral("SIM_RELEASE")), QStringLiteral("OK\n"));
+}
+
+void TestWifiManager::endStopsTheWorkAtOnce()
+{
+    TempDeviceRoot root;
+    StandInSupplicant supplicant;
+    QVERIFY(supplicant.isReady());
+    // A supplicant that has stopped answering, and a reply wait of a minute for what has no
+    // deadline (a status check, the monitor's leave), which the manager's end waited for.
+    ReplyTimeout longWait(60000);
+    LogCapture log;
+    auto m = std::make_unique<WiFiManager>(QStringLiteral("wlan0"));
+    QVERIFY(m->usesControlSocket());
+    WiFiManager::Timing t = fastTiming();
+    t.joinTimeoutMs = 600000;
+    m->setTiming(t);
+    QCOMPARE(::kill(pid_t(supplicant.processId()), SIGSTOP), 0);
+    const auto resume = qScopeGuard([&] { ::kill(pid_t(supplicant.processId()), SIGCONT); });
+    QSignalSpy finished(m.get(), &WiFiManager::connectAsyncFinished);
+    m->checkStatus();
+    m->connectToNetworkAsync(QStringLiteral("Clinic-5G"), QStringLiteral("screening2024"), WPA2);
+    // The join waits for its first command's reply.
+    QVERIFY(QTest::qWaitFor([&] { return log.contains("Connecting to network: \"Clinic-5G\""); }, waitMs));
+    // The end: every wait ends now, far within the reply waits.
+    QElapsedTimer ending;
+    ending.start();
+    m.reset();
+    QVERIFY2(ending.elapsed() < waitMs, qPrintable(QString::number(ending.elapsed())));
+    QVERIFY(log.contains("[WiFiManager] Ending during a join"));
+    QVERIFY(!log.contains("[WiFiManager] Wi-Fi work still running at shutdown"));
+    QVERIFY(!log.contains("[WpaCtrl] No reply in time"));
+    QCOMPARE(finished.count(), 0);
 }
 
 void TestWifiManager::failedJoinReportsBeforeItsRemoval_data()

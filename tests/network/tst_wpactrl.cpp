@@ -68,6 +68,7 @@ private slots:
     void clientBurstInOrder();
     void clientAfterSupplicantRestart();
     void timedCommandCountsItsWaitForTheConnection();
+    void abortEndsTheCommandInFlight();
 };
 
 void TestWpaCtrl::openAndClose()
@@ -450,6 +451,42 @@ void TestWpaCtrl::timedCommandCountsItsWaitForTheConnection()
     const WifiCommandResult r = timed.get();
     QCOMPARE(r.code, int(Timeout));
     QVERIFY(!peer.commands().contains("SLOW"));
+}
+
+void TestWpaCtrl::abortEndsTheCommandInFlight()
+{
+    // A supplicant that has stopped answering: the command waits for its reply (a minute here)
+    // until the client is aborted, as its owner ends.
+    TempDeviceRoot root;
+    QDir().mkpath(root.path(QStringLiteral("/var/run/wpa_supplicant")));
+    CtrlPeer peer(root.path(QStringLiteral("/var/run/wpa_supplicant/wlan0")),
+                  [](const QByteArray &c) -> QList<QByteArray> {
+                      if (c == "ATTACH")
+                          return { "OK\n" };
+                      return {};
+                  });
+    QVERIFY(peer.isValid());
+    wpactrl_testing::setReplyTimeoutMs(60000);
+    const auto defaultWait = qScopeGuard([] { wpactrl_testing::setReplyTimeoutMs(10000); });
+    WpaCtrlClient client(QStringLiteral("wlan0"));
+    QVERIFY(client.open());
+    QVERIFY(client.startMonitoring());
+    auto waiting = std::async(std::launch::async, [&client] { return client.sendCommand("STATUS"); });
+    QTRY_VERIFY_WITH_TIMEOUT(peer.commands().contains("STATUS"), 10000);
+    QVERIFY(waiting.wait_for(std::chrono::seconds(0)) != std::future_status::ready);
+    client.abort();
+    QVERIFY(QTest::qWaitFor(
+        [&waiting] { return waiting.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+        30000));
+    const WifiCommandResult r = waiting.get();
+    QCOMPARE(r.code, int(CommandFailed));
+    QCOMPARE(r.message, QStringLiteral("Command stopped"));
+    // Nothing more is sent, and the close does not wait for the monitor's leave to be answered.
+    QCOMPARE(client.sendCommand(QStringLiteral("PING")).code, int(CommandFailed));
+    QVERIFY(!client.reopen());
+    client.close();
+    QVERIFY(!client.isMonitoring());
+    QCOMPARE(peer.commands(), QList<QByteArray>({ "ATTACH", "STATUS" }));
 }
 
 QTEST_GUILESS_MAIN(TestWpaCtrl)

@@ -5,6 +5,7 @@
 #include "escposprinter.h"
 #include "escposrender.h"
 #include "fakeclock.h"
+#include "jobstop.h"
 #include "logcapture.h"
 #include "printjobpool.h"
 #include "ptypair.h"
@@ -14,6 +15,8 @@
 #include <QtConcurrent>
 #include <QtTest>
 #include <atomic>
+#include <termios.h>
+#include <unistd.h>
 
 namespace {
 
@@ -126,6 +129,8 @@ private slots:
     void slowDrainAfterTheCutPrintsOnce();
     void linkStallingMidPage_data();
     void linkStallingMidPage();
+    void stopEndsTheJobAtOnce_data();
+    void stopEndsTheJobAtOnce();
     void jobsRunOneAfterAnotherOnTheirPool();
 };
 
@@ -516,6 +521,95 @@ void TestBluetoothPrinter::linkStallingMidPage()
         QCOMPARE(got, page.left(got.size()));
     }
     QVERIFY(!log.contains("retry attempt"));
+}
+
+void TestBluetoothPrinter::stopEndsTheJobAtOnce_data()
+{
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<int>("outcome");
+    QTest::addColumn<QString>("error");
+    // The link stops taking the page after 16 kB: the job would wait a minute for it.
+    QTest::newRow("stalled mid-page") << "stops mid-page" << int(BluetoothPrinter::Outcome::StoppedPartWay)
+                                      << "Printing stopped part-way; the printout may be incomplete";
+    // The link takes nothing at all: every command would wait out its write time, three times over.
+    QTest::newRow("stalled from the start")
+        << "takes nothing" << int(BluetoothPrinter::Outcome::NotSent) << "Print failed, please retry";
+    // No device: the job pauses a minute before its second attempt.
+    QTest::newRow("pause between attempts")
+        << "missing" << int(BluetoothPrinter::Outcome::NotSent) << "Printer not connected";
+}
+
+// A stop ends a job that waits for its link at once: it is not sent again, and nothing of it reaches
+// the link after its end (what the link had not taken is dropped).
+void TestBluetoothPrinter::stopEndsTheJobAtOnce()
+{
+    QFETCH(QString, link);
+    QFETCH(int, outcome);
+    QFETCH(QString, error);
+    TempDeviceRoot root;
+    PtyPair pty;
+    QVERIFY(root.isValid() && pty.isValid());
+    if (link != "missing")
+        QVERIFY(pty.linkAs(root, device));
+    if (link == "takes nothing")
+        QCOMPARE(::tcflow(pty.slaveDescriptor(), TCOOFF), 0);
+    else
+        pty.holdAfter(16 * 1024);
+    pty.startReading();
+    LogCapture log;
+    BluetoothPrinter::Timing timing = quickTiming();
+    // Taking nothing, the job has fourteen writes of 3 s still before it after its first.
+    timing.writeTimeoutMs = link == "takes nothing" ? 3000 : 100;
+    timing.stalledLinkWaitMs = 60000;
+    timing.retryPauseMs = 60000;
+    const auto stop = std::make_shared<JobStop>();
+    const BluetoothPrinter bt = BluetoothPrinter(device, 9600, timing).stoppedBy(stop);
+    BluetoothPrinter::Outcome how = BluetoothPrinter::Outcome::Printed;
+    QFuture<QString> job = QtConcurrent::run(
+        [&bt, &how] { return bt.runPrintJob("Print screening result", printLongPage, &how); });
+    const auto endJob = qScopeGuard([&] {
+        stop->request();
+        pty.release();
+        ::tcflow(pty.slaveDescriptor(), TCOON);
+        job.waitForFinished();
+    });
+
+    // The job waits: on its link, or before its next attempt.
+    const QString waiting = link == "stops mid-page" ? QStringLiteral("The link stopped taking the page")
+        : link == "takes nothing" ? QStringLiteral("[SerialTransport] write select timeout")
+                                  : QStringLiteral("retry attempt 2");
+    QVERIFY(QTest::qWaitFor([&] { return log.contains(waiting); }, 30000));
+    QVERIFY(!job.isFinished());
+    stop->request();
+    QVERIFY(QTest::qWaitFor([&job] { return job.isFinished(); }, 30000));
+    QCOMPARE(job.result(), error);
+    QCOMPARE(int(how), outcome);
+    QVERIFY(!log.contains("retry attempt 3"));
+    QCOMPARE(log.count("[SerialTransport] Cannot open") + log.count("[SerialTransport] Device not found"),
+             link == "missing" ? 1 : 0);
+
+    if (link == "missing")
+        return;
+    // Once the link takes bytes again, what came out is the start of one page, and nothing of the
+    // job follows: a line sent after it comes right after that start.
+    pty.release();
+    QCOMPARE(::tcflow(pty.slaveDescriptor(), TCOON), 0);
+    QCOMPARE(::write(pty.slaveDescriptor(), "END\n", 4), ssize_t(4));
+    QByteArray got;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            got += pty.read(0, 0);
+            return got.endsWith("END\n");
+        },
+        30000));
+    got.chop(4);
+    const QByteArray page = longPageBytes();
+    QCOMPARE(got, page.left(got.size()));
+    if (link == "stops mid-page")
+        QVERIFY2(got.size() >= 16 * 1024 && got.size() < page.size(),
+                 qPrintable(QString::number(got.size())));
+    else
+        QVERIFY(got.isEmpty());
 }
 
 void TestBluetoothPrinter::jobsRunOneAfterAnotherOnTheirPool()

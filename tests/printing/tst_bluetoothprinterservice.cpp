@@ -1,6 +1,7 @@
 // BluetoothPrinterService with the bluetoothctl and rfcomm stand-ins: a bind stores the address and
 // is checked with keep-alive prints on the stand-in printer's pseudo-terminal; a failed check, a
-// failed bind and its cool-down, a refused second bind, print jobs one after the other.
+// failed bind and its cool-down, a refused second bind, print jobs one after the other, the service's
+// end stopping a job or a connection test on a link that takes nothing.
 // BtLinkWarmer on a pseudo-terminal: holding, pause and resume, back-off, a dropped link.
 #include "appconfig.h"
 #include "bluetoothprinterservice.h"
@@ -8,6 +9,7 @@
 #include "btprintermanager.h"
 #include "btscanstandin.h"
 #include "logcapture.h"
+#include "printjobpool.h"
 #include "ptypair.h"
 #include "rfcommpeer.h"
 #include "tempdeviceroot.h"
@@ -22,6 +24,7 @@
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
 namespace {
@@ -103,6 +106,8 @@ private slots:
     void bindThatCannotBeSavedFails();
     void refusedSecondBindLeavesTheFirstAlone();
     void printJobsOneAfterAnother();
+    void endStopsWorkOnAStalledLink_data();
+    void endStopsWorkOnAStalledLink();
     void printWithoutBinding();
     void scanForwardsTheFilteredList();
     void warmerHoldsPausesAndResumes();
@@ -296,6 +301,51 @@ void TestBluetoothPrinterService::printJobsOneAfterAnother()
     QVERIFY(bytes.size() >= 94);
     QVERIFY(bytes.endsWith(QByteArray("\x1B\x64\x04\x1D\x56\x00", 6)));
     QVERIFY(bytes.right(94).startsWith(QByteArray("\x1B\x40\x1B\x74\x00", 5)));
+}
+
+void TestBluetoothPrinterService::endStopsWorkOnAStalledLink_data()
+{
+    QTest::addColumn<bool>("bind");
+    // The keep-alive line after a binding, on a printer end that takes nothing (sim/rfcomm-pty).
+    QTest::newRow("connection test") << true;
+    QTest::newRow("print job") << false;
+}
+
+// On a link that takes nothing, a job has fifteen writes of 3 s before it (three attempts of five
+// commands): the service's end stops it at once, and its pool is free again.
+void TestBluetoothPrinterService::endStopsWorkOnAStalledLink()
+{
+    QFETCH(bool, bind);
+    BluetoothPrinter::Timing timing = quickTiming();
+    timing.writeTimeoutMs = 3000;
+    Fixture f(timing);
+    QVERIFY(f.root.isValid());
+    PtyPair pty;
+    if (bind) {
+        QVERIFY(f.root.write(QStringLiteral("/bt/link"), "stalled\n"));
+        f.service->bindDevice(pos58, 1);
+    } else {
+        QVERIFY(pty.isValid() && pty.linkAs(f.root, QStringLiteral("/dev/rfcomm0")));
+        QCOMPARE(::tcflow(pty.slaveDescriptor(), TCOOFF), 0);
+        f.service->printTestPage();
+    }
+    QThreadPool *pool = bind ? QThreadPool::globalInstance() : printJobPool();
+    LogCapture log;
+    QSignalSpy printed(f.service.get(), &BluetoothPrinterService::printFinished);
+    QVERIFY(QTest::qWaitFor([&] { return log.contains("[SerialTransport] write select timeout"); }, 30000));
+    QVERIFY(!pool->waitForDone(0));
+    f.service.reset();
+    QVERIFY(pool->waitForDone(30000));
+    QVERIFY(log.contains("[SerialTransport] Stopped on request while waiting for the link"));
+    QVERIFY(!log.contains("retry attempt"));
+    QCoreApplication::processEvents();
+    QCOMPARE(printed.count(), 0);
+    if (!bind) {
+        // Once the link takes bytes again, nothing of the job comes before a line sent now.
+        QCOMPARE(::tcflow(pty.slaveDescriptor(), TCOON), 0);
+        QCOMPARE(::write(pty.slaveDescriptor(), "END\n", 4), ssize_t(4));
+        QCOMPARE(pty.read(4, 10000), QByteArray("END\n"));
+    }
 }
 
 void TestBluetoothPrinterService::printWithoutBinding()
