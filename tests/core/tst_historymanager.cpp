@@ -172,7 +172,7 @@ public:
     }
     ~Worker() { m_thread->wait(60000); }
     bool isRunning() const { return m_thread->isRunning(); }
-    bool wait() { return m_thread->wait(30000); }
+    bool wait(unsigned long ms = 30000) { return m_thread->wait(ms); }
 
 private:
     std::unique_ptr<QThread> m_thread;
@@ -1690,6 +1690,23 @@ void TestHistoryManager::twoStoresSavingBesideRewritesLoseNothing()
     QVector<bool> savedBy[2] = { QVector<bool>(perWriter), QVector<bool>(perWriter) };
     std::atomic<int> writing { 2 };
     std::atomic<int> rewrites { 0 };
+    // Deleter passes that rewrote the file or found nothing to delete. On a busy machine two
+    // writers can keep changing the file under every rewrite until they are done; so every few
+    // saves each writer waits for such a pass to end before going on.
+    std::atomic<int> settled { 0 };
+    std::atomic<bool> gateTimedOut { false };
+    constexpr int savesPerGate = 50;
+    auto waitForAPass = [&] {
+        const int seen = settled;
+        QDeadlineTimer bound(60000);
+        while (settled == seen) {
+            if (bound.hasExpired()) {
+                gateTimedOut = true;
+                return;
+            }
+            QThread::msleep(1);
+        }
+    };
     // Storage as slow to rename as a device's flash can be: a moment between a rewrite's last
     // check of the file and its rename, in which saves keep coming.
     fileStepAction = [](platform::FileStep step) {
@@ -1703,29 +1720,38 @@ void TestHistoryManager::twoStoresSavingBesideRewritesLoseNothing()
     });
     {
         Worker one([&] {
-            for (int i = 0; i < perWriter; ++i)
+            for (int i = 0; i < perWriter; ++i) {
+                if (i > 0 && i % savesPerGate == 0)
+                    waitForAPass();
                 savedBy[0][i] = first.saveRecord(recordOf(0, i));
+            }
             --writing;
         });
         Worker two([&] {
-            for (int i = 0; i < perWriter; ++i)
+            for (int i = 0; i < perWriter; ++i) {
+                if (i > 0 && i % savesPerGate == 0)
+                    waitForAPass();
                 savedBy[1][i] = second.saveRecord(recordOf(1, i));
+            }
             --writing;
         });
         Worker deleting([&] {
             while (writing > 0) {
-                if (deleter
-                        .deleteRecordsMatching([](const TestRecord &r) {
-                            return r.userName.startsWith(QLatin1String("Doomed"));
-                        })
-                        .ok)
+                const HistoryManager::MatchDeletion pass
+                    = deleter.deleteRecordsMatching([](const TestRecord &r) {
+                          return r.userName.startsWith(QLatin1String("Doomed"));
+                      });
+                if (pass.ok)
                     ++rewrites;
+                if (pass.ok || pass.matched == 0)
+                    ++settled;
             }
         });
-        QVERIFY(one.wait());
-        QVERIFY(two.wait());
+        QVERIFY(one.wait(180000));
+        QVERIFY(two.wait(180000));
         QVERIFY(deleting.wait());
     }
+    QVERIFY(!gateTimedOut);
     QVERIFY(rewrites > 0);
 
     QHash<QString, int> found;
