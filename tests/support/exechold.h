@@ -7,10 +7,12 @@
 //
 //     ExecHold hold(path, 6000);
 //     QVERIFY(hold.isHeld());
-//     ... start the program: it runs once 6 s have passed ...
+//     ... start the program: it runs once 6 s have passed; hold.waitForWaitingStart() is true
+//     as soon as its start waits ...
 
 #include "processend.h"
 
+#include <QDeadlineTimer>
 #include <QProcess>
 #include <QString>
 
@@ -21,7 +23,7 @@ public:
     {
         static const char script[] = R"(
 import fcntl, os, signal, sys, time
-signal.signal(signal.SIGIO, signal.SIG_IGN)  # told of each exec that waits
+signal.signal(signal.SIGIO, lambda *_: print("waiting", flush=True))  # an exec waits
 fd = os.open(sys.argv[1], os.O_WRONLY)
 fcntl.fcntl(fd, 1024, fcntl.F_WRLCK)  # F_SETLEASE
 print("held", flush=True)
@@ -29,9 +31,9 @@ time.sleep(float(sys.argv[2]))
 os.close(fd)
 )";
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process.start(QStringLiteral("/usr/bin/python3"),
-                      { QStringLiteral("-c"), QString::fromLatin1(script), program,
-                        QString::number(holdMs / 1000.0) });
+        process.start(
+            QStringLiteral("/usr/bin/python3"),
+            { QStringLiteral("-c"), QString::fromLatin1(script), program, QString::number(holdMs / 1000.0) });
         while (process.state() != QProcess::NotRunning && !process.canReadLine()) {
             if (!process.waitForReadyRead(60000))
                 return;
@@ -46,8 +48,23 @@ os.close(fd)
 
     bool isHeld() const { return held; }
 
-    // True once the helper has let go.
-    bool waitReleased(int timeoutMs) { return process.waitForFinished(timeoutMs); }
+    // True once a start of the program waits for the hold.
+    bool waitForWaitingStart(int timeoutMs)
+    {
+        QDeadlineTimer deadline(timeoutMs);
+        for (;;) {
+            while (process.canReadLine()) {
+                if (process.readLine().trimmed() == "waiting")
+                    return true;
+            }
+            if (process.state() == QProcess::NotRunning || deadline.hasExpired()
+                || !process.waitForReadyRead(int(deadline.remainingTime())))
+                return false;
+        }
+    }
+
+    // Whether the hold still stands (the helper has not let go).
+    bool stillHolds() const { return process.state() == QProcess::Running; }
 
 private:
     QProcess process;
