@@ -56,7 +56,13 @@ void TestTestGuard::peersEndWithTheTest()
     QFETCH(bool, crashed);
     QFETCH(int, exitCode);
     QFETCH(bool, leftovers);
+    // The helper and its peers are killed: their temporary directories are left, inside this one.
+    QTemporaryDir tmp;
+    QVERIFY(tmp.isValid());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TMPDIR"), tmp.path());
     QProcess guard;
+    guard.setProcessEnvironment(env);
     guard.start(QStringLiteral(TESTGUARD), { QStringLiteral(GUARDED_PEERS), mode });
     QByteArray output;
     QVERIFY(QTest::qWaitFor(
