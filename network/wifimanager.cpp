@@ -178,11 +178,9 @@ WifiCommandResult WiFiManager::executeCommand(QMutex &serialiser, const QString 
     if (!platform::ProgramRunner::prepare(process, program, arguments, &error))
         return fail(ProcessError,
                     QStringLiteral("Failed to start command: %1, error: %2").arg(commandText, error));
+    // The start is waited for within the run limit below, as it can be slow on a busy device; a
+    // program that cannot run ends that wait at once (FailedToStart).
     process.start(QIODevice::ReadWrite);
-    if (!process.waitForStarted(std::max(1, withinDeadline(timing.commandStartMs))))
-        return fail(
-            ProcessError,
-            QStringLiteral("Failed to start command: %1, error: %2").arg(commandText, process.errorString()));
     process.closeWriteChannel();
     const QDeadlineTimer runLimit(withinDeadline(runMs));
     bool finished = false;
@@ -198,6 +196,10 @@ WifiCommandResult WiFiManager::executeCommand(QMutex &serialiser, const QString 
         }
     }
     finished = finished || process.state() == QProcess::NotRunning;
+    if (finished && process.error() == QProcess::FailedToStart)
+        return fail(
+            ProcessError,
+            QStringLiteral("Failed to start command: %1, error: %2").arg(commandText, process.errorString()));
     if (!finished) {
         if (stopped) {
             // Asked to end (udhcpc ends at once on SIGTERM); killed when it does not.

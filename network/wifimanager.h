@@ -55,8 +55,7 @@ public:
         int joinTimeoutMs = 13000; // a whole join, from its request to its outcome
         int pollIntervalMs = 500; // between the status reads of that wait
         int scanFallbackDelayMs = 3000; // scanCompleted after a wpa_cli scan
-        int commandStartMs = 1000; // wpa_cli, ifconfig: start limit
-        int commandRunMs = 3000; // wpa_cli, ifconfig: run limit
+        int commandRunMs = 3000; // wpa_cli, ifconfig: run limit, the start included
         int dhcpRunMs = 20000; // udhcpc: run limit
     };
 

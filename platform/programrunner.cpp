@@ -2,6 +2,7 @@
 
 #include "devicepath.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
@@ -115,7 +116,10 @@ ProgramResult ProgramRunner::run(const QString &program, const QStringList &argu
         return result;
 
     process.start(QIODevice::ReadWrite);
-    if (!process.waitForStarted(qMin(timeoutMs, 5000))) {
+    // A start that is slow on a busy device is waited for within the time-out; a program that
+    // cannot run ends the wait at once (FailedToStart).
+    const QDeadlineTimer deadline(timeoutMs);
+    if (!process.waitForStarted(int(deadline.remainingTime())) && process.state() == QProcess::NotRunning) {
         result.error = process.errorString();
         return result;
     }
@@ -124,7 +128,7 @@ ProgramResult ProgramRunner::run(const QString &program, const QStringList &argu
         process.write(standardInput);
     process.closeWriteChannel();
 
-    if (!process.waitForFinished(timeoutMs)) {
+    if (!process.waitForFinished(int(deadline.remainingTime()))) {
         result.timedOut = true;
         result.error = QStringLiteral("timed out after %1 ms").arg(timeoutMs);
         process.kill();

@@ -33,7 +33,7 @@ public:
     static bool prepare(QProcess &process, const QString &program, const QStringList &arguments,
                         QString *error = nullptr);
 
-    // Runs the program to completion, bounded by timeoutMs.
+    // Runs the program to completion, bounded by timeoutMs (its start included).
     static ProgramResult run(const QString &program, const QStringList &arguments, int timeoutMs = 30000,
                              const QByteArray &standardInput = QByteArray());
 

@@ -2,13 +2,14 @@
 # scripts/run-host without a display, ended by SIGTERM: the application, its X server, every
 # stand-in and the X authority folder are gone afterwards. Its peers listen on ports of their own,
 # named in its deployment file, also when the ports of sim/deployment.ini are taken (as by another
-# checkout's run).
+# checkout's run). Its device tree, deployment file and peers' files are in a temporary directory of
+# its own (OCULANE_HOST_DIR), so that two runs of the same build tree's tests never share them.
 #   run_host_term.sh BUILD_DIR
 set -euo pipefail
 build=$(realpath "$1")
 top=$(cd "$(dirname "$0")/../.." && pwd)
 program=$(realpath "$build/app/tessaview")
-host="$build/host"
+host=$(mktemp -d)
 log=$(mktemp)
 
 descendants() {
@@ -54,13 +55,14 @@ holder=$!
 wait_for 60 grep -q holding "$log.holder" || fail "the port holder did not start"
 
 env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u XAUTHORITY OCULANE_BUILD_DIR="$build" \
-  setsid "$top/scripts/run-host" >"$log" 2>&1 &
+  OCULANE_HOST_DIR="$host" setsid "$top/scripts/run-host" >"$log" 2>&1 &
 runner=$!
 cleanup() {
   kill -KILL -- "-$runner" 2>/dev/null || true
   kill -KILL "$holder" 2>/dev/null || true
   wait "$holder" 2>/dev/null || true
   rm -f "$log" "$log.holder"
+  rm -rf "$host"
 }
 trap cleanup EXIT
 
@@ -83,7 +85,7 @@ auth=$(tr '\0' '\n' <"/proc/$xvfb/cmdline" | sed -n '/^-auth$/{n;p}')
 [ -n "$auth" ] && [ -f "$auth" ] || fail "no X authority file of the X server"
 
 # Each peer the deployment file names is one this run started.
-deployment="$build/host/deployment.ini"
+deployment="$host/deployment.ini"
 in_group() { sed -n "/^\[$1\]/,/^\[/ s/^$2=//p" "$deployment"; }
 for peer in "screening $(in_group screening port)" \
   "cloud_printer $(in_group cloud_printer url | sed -n 's#^http://127\.0\.0\.1:\([0-9]*\)/.*#\1#p')" \

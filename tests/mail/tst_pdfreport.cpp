@@ -47,6 +47,16 @@ QString run(const QString &program, const QStringList &arguments)
     return QString::fromUtf8(process.readAllStandardOutput());
 }
 
+// Leaves a copy of a picture of the page in the working directory (the build tree) for looking at.
+// The test checks its own picture in its temporary directory: two runs at once never read each
+// other's.
+void keepForLooking(const QString &picture, const QString &name)
+{
+    const QString kept = QDir::current().filePath(name);
+    QFile::remove(kept);
+    QFile::copy(picture, kept);
+}
+
 } // namespace
 
 class TestPdfReport : public QObject
@@ -216,14 +226,13 @@ void TestPdfReport::pageLooksRight()
     QVERIFY(image.save(record.screenshotPath));
     const QString pdf = writePdf(record, QStringLiteral("page.pdf"));
     QVERIFY(!pdf.isEmpty());
-    // Kept in the build tree for looking at: tests/mail/pdfreport-1.png.
-    const QString prefix = QDir::current().filePath(QStringLiteral("pdfreport"));
-    QFile::remove(prefix + QStringLiteral("-1.png"));
-    QFile::remove(prefix + QStringLiteral("-2.png"));
+    const QString prefix = dir.filePath(QStringLiteral("pdfreport"));
     run(QStringLiteral("pdftoppm"),
         { QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("60"), pdf, prefix });
     const QImage page(prefix + QStringLiteral("-1.png"));
     QVERIFY(!page.isNull());
+    // Kept in the build tree for looking at: tests/mail/pdfreport-1.png.
+    keepForLooking(prefix + QStringLiteral("-1.png"), QStringLiteral("pdfreport-1.png"));
     QVERIFY(page.height() > page.width());
     int teal = 0, red = 0, dark = 0;
     for (int y = 0; y < page.height(); ++y)
@@ -297,16 +306,17 @@ void TestPdfReport::fitsOnePage()
     QVERIFY2(text.simplified().contains(name), qPrintable(name + QStringLiteral(" broken:\n") + text));
 
     // The page, kept in the build tree for looking at: tests/mail/one-page-<row>.png.
-    const QString prefix = QDir::current().filePath(
-        QStringLiteral("one-page-%1")
-            .arg(QString::fromLatin1(QTest::currentDataTag())
-                     .replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")), QStringLiteral("-"))));
-    QFile::remove(prefix + QStringLiteral("-1.png"));
+    const QString picture
+        = QStringLiteral("one-page-%1")
+              .arg(QString::fromLatin1(QTest::currentDataTag())
+                       .replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")), QStringLiteral("-")));
+    const QString prefix = dir.filePath(picture);
     run(QStringLiteral("pdftoppm"),
         { QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("60"), QStringLiteral("-singlefile"),
           pdf, prefix });
     const QImage page(prefix + QStringLiteral(".png"));
     QVERIFY(!page.isNull());
+    keepForLooking(prefix + QStringLiteral(".png"), picture + QStringLiteral(".png"));
     // In the top half of the right-hand column: the screenshot, or the dashed grey frame, whose
     // sides are long runs of light grey down one column (text gives only a few grey pixels there).
     int red = 0, frameSide = 0;

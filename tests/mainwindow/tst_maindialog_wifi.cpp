@@ -233,12 +233,27 @@ void TestMainDialogWifi::forgetSaved()
 void TestMainDialogWifi::pageTimeout()
 {
     MainDialogFixture f;
+    QVERIFY(f.isValid());
+    TempDeviceRoot &root = f.deviceRoot();
     StandInSupplicant supplicant;
     QVERIFY(supplicant.isReady());
+    // The join's first step (ifconfig lets the old address go) waits for the test (or two
+    // minutes), so that its result comes only after the page's time-out box has been answered,
+    // however long a busy machine takes to show and answer it (a result that comes while the box
+    // is open is the pending attempt's).
+    const QString go = root.path(QStringLiteral("/calls/ifconfig.go"));
+    QVERIFY(writeScript(root, QStringLiteral("ifconfig"),
+                        "i=0\nwhile [ ! -e '" + go.toLocal8Bit()
+                            + "' ] && [ $i -lt 2400 ]; do sleep 0.05; i=$((i+1)); done\n"));
     LogCapture log;
     MainDialog *w = f.create();
-    // The page gives up long before the supplicant's answer comes.
+    // The page gives up long before the supplicant's answer comes; the join itself has no limit
+    // that this test could reach.
     MainDialogTestAccess::setWifiPageTiming(w, 6000, 1);
+    WiFiManager::Timing timing;
+    timing.joinTimeoutMs = 600000;
+    timing.commandRunMs = 600000;
+    MainDialogTestAccess::wifiManager(w).setTiming(timing);
     QVERIFY(openWifiPage(f));
     ModalAnswerer open([](QWidget *dialog) {
         QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("buttonRight")), Qt::LeftButton);
@@ -256,7 +271,9 @@ void TestMainDialogWifi::pageTimeout()
     QTRY_VERIFY_WITH_TIMEOUT(failed.answered(), waitMs);
     QCOMPARE(title, QStringLiteral("Connect Failed!"));
     QVERIFY(MainDialogTestAccess::pendingWifiSsid(w).isEmpty());
+    QVERIFY(!log.contains(QStringLiteral("[WiFi] Async connect finished:")));
     // The join's own result comes later, for an SSID no longer pending: only logged.
+    QVERIFY(root.write(QStringLiteral("/calls/ifconfig.go"), QByteArray()));
     QTRY_VERIFY_WITH_TIMEOUT(
         log.contains(QStringLiteral("[WiFi] Ignoring result for different SSID: \"Clinic Guest\"")), waitMs);
 }

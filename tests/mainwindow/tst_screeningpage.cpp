@@ -89,6 +89,9 @@ private slots:
         QVERIFY(rotor.isValid());
         QVERIFY(work.isValid());
         qputenv("IR_ROTOR_SYSFS", QFile::encodeName(rotor.path()));
+        // The screening uploader reads the settings file in the working directory, as the
+        // program does: this test's own, not the build tree's.
+        QVERIFY(QDir::setCurrent(work.path()));
     }
 
     void init()

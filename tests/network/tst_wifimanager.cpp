@@ -1,5 +1,6 @@
 // The Wi-Fi manager against the stand-in supplicant (control socket) and against scripted wpa_cli,
 // ifconfig and udhcpc stand-ins (command line).
+#include "exechold.h"
 #include "logcapture.h"
 #include "standinsupplicant.h"
 #include "tempdeviceroot.h"
@@ -108,6 +109,9 @@ private slots:
     void cliFailIsFailure();
     void statusChecksNeverOverlap();
     void dhcpIsBounded();
+    void slowStartIsWaitedFor();
+    void programThatCannotRunFailsAtOnce();
+    void joinEndsADhcpRunStillStarting();
     void noDhcpRunDuringAJoin();
     void otherRepliesAreNoStatus();
 };
@@ -765,6 +769,77 @@ esac
                              waitMs);
     QVERIFY(status.count() >= 2);
     QCOMPARE(established.count(), 1);
+}
+
+void TestWifiManager::slowStartIsWaitedFor()
+{
+    // On a busy device wpa_cli can take seconds to start: its start is waited for within the
+    // command's run limit. Here its exec waits in the kernel for 3 s.
+    TempDeviceRoot root;
+    QVERIFY(scriptProgram(root, QStringLiteral("wpa_cli"), "echo OK\n"));
+    WiFiManager m(QStringLiteral("wlan0"));
+    WiFiManager::Timing t = fastTiming();
+    t.commandRunMs = 60000;
+    m.setTiming(t);
+    ExecHold hold(root.path(QStringLiteral("/bin/wpa_cli")), 3000);
+    QVERIFY(hold.isHeld());
+    const WifiCommandResult scan = m.requestScan();
+    QVERIFY2(scan.ok(), qPrintable(scan.message));
+    QCOMPARE(scriptCalls(root, QStringLiteral("wpa_cli")),
+             (QList<QStringList> { { "-i", "wlan0", "scan" } }));
+}
+
+void TestWifiManager::programThatCannotRunFailsAtOnce()
+{
+    // Found, but it cannot run: a failed start, told at once, not a run that timed out.
+    TempDeviceRoot root;
+    QVERIFY(root.write(QStringLiteral("/bin/wpa_cli"), "#!/no/such/interpreter\n"));
+    QVERIFY(QFile::setPermissions(root.path(QStringLiteral("/bin/wpa_cli")),
+                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    WiFiManager m(QStringLiteral("wlan0"));
+    WiFiManager::Timing t = fastTiming();
+    t.commandRunMs = 600000;
+    m.setTiming(t);
+    const WifiCommandResult scan = m.requestScan();
+    QCOMPARE(scan.code, int(ProcessError));
+    QVERIFY2(
+        scan.message.startsWith(QStringLiteral("Failed to start command: wpa_cli -i wlan0 scan, error: ")),
+        qPrintable(scan.message));
+}
+
+void TestWifiManager::joinEndsADhcpRunStillStarting()
+{
+    TempDeviceRoot root;
+    // The link is up without an address, so a check runs DHCP; udhcpc's start waits 40 s.
+    QVERIFY(scriptProgram(root, QStringLiteral("wpa_cli"), R"(
+case "$3" in
+  status) printf 'wpa_state=COMPLETED\nssid=Clinic\n' ;;
+  signal_poll) printf 'RSSI=-50\n' ;;
+  add_network) echo 1 ;;
+  *) echo OK ;;
+esac
+)"));
+    QVERIFY(scriptProgram(root, QStringLiteral("udhcpc"), "exit 0\n"));
+    ExecHold hold(root.path(QStringLiteral("/bin/udhcpc")), 40000);
+    QVERIFY(hold.isHeld());
+    LogCapture log;
+    WiFiManager m(QStringLiteral("wlan0"));
+    WiFiManager::Timing t = fastTiming();
+    t.joinTimeoutMs = 2000;
+    t.dhcpRunMs = 600000;
+    m.setTiming(t);
+    m.checkStatus();
+    QVERIFY(hold.waitForWaitingStart(waitMs));
+
+    // A join ends the run while its start still waits, and goes on at once.
+    QSignalSpy finished(&m, &WiFiManager::connectAsyncFinished);
+    m.connectToNetworkAsync(QStringLiteral("Lobby"), QString(), Open);
+    QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("Command stopped: udhcpc -i wlan0 -q -n -t 4 -T 3")),
+                             waitMs);
+    QVERIFY(hold.stillHolds());
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, waitMs);
+    QVERIFY(hold.stillHolds());
+    QCOMPARE(scriptCalls(root, QStringLiteral("udhcpc")).size(), 0);
 }
 
 void TestWifiManager::noDhcpRunDuringAJoin()

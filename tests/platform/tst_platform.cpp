@@ -1,6 +1,7 @@
 #include "clock.h"
 #include "deployment.h"
 #include "devicepath.h"
+#include "exechold.h"
 #include "fakeclock.h"
 #include "programrunner.h"
 #include "scopedenv.h"
@@ -26,6 +27,8 @@ private Q_SLOTS:
     void argumentsNeverReachAShell();
     void ordinaryProgramRunsAndReportsExitCode();
     void runIsBoundedByTimeout();
+    void slowStartIsWaitedFor_data();
+    void slowStartIsWaitedFor();
     void deploymentFileNamedByEnvironment();
     void fakeClockReplacesNow();
     void testTreeIsTheSimulatorsTree_data();
@@ -61,6 +64,14 @@ QStringList treeListing(const QString &root)
     }
     lines.sort();
     return lines;
+}
+
+// An executable script in the device tree's bin/, which the runner searches first.
+bool writeProgram(TempDeviceRoot &root, const QString &name, const QByteArray &body)
+{
+    return root.write(QStringLiteral("/bin/") + name, body)
+        && QFile::setPermissions(root.path(QStringLiteral("/bin/") + name),
+                                 QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 } // namespace
@@ -171,6 +182,14 @@ void TestPlatform::ordinaryProgramRunsAndReportsExitCode()
         = platform::ProgramRunner::run(QStringLiteral("no-such-program-here"), {});
     QVERIFY(!missing.started);
     QVERIFY(!missing.error.isEmpty());
+
+    // Found, but it cannot run: told at once, not taken for a slow start.
+    TempDeviceRoot root;
+    QVERIFY(writeProgram(root, QStringLiteral("broken"), "#!/no/such/interpreter\n"));
+    const platform::ProgramResult broken = platform::ProgramRunner::run(QStringLiteral("broken"), {}, 600000);
+    QVERIFY(!broken.started);
+    QVERIFY(!broken.timedOut);
+    QVERIFY(!broken.error.isEmpty());
 }
 
 void TestPlatform::runIsBoundedByTimeout()
@@ -180,6 +199,34 @@ void TestPlatform::runIsBoundedByTimeout()
     QVERIFY(r.started);
     QVERIFY(r.timedOut);
     QVERIFY(!r.succeeded());
+}
+
+void TestPlatform::slowStartIsWaitedFor_data()
+{
+    QTest::addColumn<int>("holdMs");
+    QTest::addColumn<int>("timeoutMs");
+    QTest::addColumn<bool>("timedOut");
+    QTest::newRow("start within the time-out") << 8000 << 60000 << false;
+    QTest::newRow("start past the time-out") << 40000 << 1000 << true;
+}
+
+void TestPlatform::slowStartIsWaitedFor()
+{
+    QFETCH(int, holdMs);
+    QFETCH(int, timeoutMs);
+    QFETCH(bool, timedOut);
+    // On a busy device a program can take seconds to start: the start is waited for within the
+    // run's own time-out. Here the program's exec waits in the kernel for holdMs.
+    TempDeviceRoot root;
+    QVERIFY(writeProgram(root, QStringLiteral("slow-start"), "#!/bin/sh\necho started\n"));
+    ExecHold hold(root.path(QStringLiteral("/bin/slow-start")), holdMs);
+    QVERIFY(hold.isHeld());
+    const platform::ProgramResult r
+        = platform::ProgramRunner::run(QStringLiteral("slow-start"), {}, timeoutMs);
+    QVERIFY2(r.started, qPrintable(r.error));
+    QCOMPARE(r.timedOut, timedOut);
+    QCOMPARE(r.succeeded(), !timedOut);
+    QCOMPARE(r.standardOutput, timedOut ? QByteArray() : QByteArray("started\n"));
 }
 
 void TestPlatform::deploymentFileNamedByEnvironment()

@@ -59,13 +59,16 @@ void TestTestGuard::peersEndWithTheTest()
     QFETCH(bool, crashed);
     QFETCH(int, exitCode);
     QFETCH(bool, leftovers);
+    // The helper and its peers are killed: their temporary directories are left, inside this one.
+    QTemporaryDir tmp;
+    QVERIFY(tmp.isValid());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TMPDIR"), tmp.path());
     QProcess guard;
     // The peers meant to be left need not be given the guard's usual time to end by themselves.
-    if (leftovers) {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("TESTGUARD_GRACE_MS"), QStringLiteral("200"));
-        guard.setProcessEnvironment(environment);
-    }
+    if (leftovers)
+        env.insert(QStringLiteral("TESTGUARD_GRACE_MS"), QStringLiteral("200"));
+    guard.setProcessEnvironment(env);
     guard.start(QStringLiteral(TESTGUARD), { QStringLiteral(GUARDED_PEERS), mode });
     QByteArray output;
     QVERIFY(QTest::qWaitFor(
