@@ -1737,10 +1737,8 @@ void TestHistoryManager::twoStoresSavingBesideRewritesLoseNothing()
         });
         Worker deleting([&] {
             while (writing > 0) {
-                const HistoryManager::MatchDeletion pass
-                    = deleter.deleteRecordsMatching([](const TestRecord &r) {
-                          return r.userName.startsWith(QLatin1String("Doomed"));
-                      });
+                const HistoryManager::MatchDeletion pass = deleter.deleteRecordsMatching(
+                    [](const TestRecord &r) { return r.userName.startsWith(QLatin1String("Doomed")); });
                 if (pass.ok)
                     ++rewrites;
                 if (pass.ok || pass.matched == 0)
