@@ -621,6 +621,19 @@ void walkBatchMail(Walk &walk, MainDialog *window, const QString &prefix)
     table->model()->setData(table->model()->index(0, 0), false, Qt::CheckStateRole);
 }
 
+// On the settings page: a change that config.ini cannot take (made immutable for the moment)
+// gets the box that says so.
+void walkSettingsNotWritten(Walk &walk, const QString &name)
+{
+    const ImmutableFile locked(QDir::current().absoluteFilePath(QStringLiteral("config.ini")));
+    if (!locked.isSet()) {
+        QTextStream(stderr) << "the file system has no immutable files: " << name << " skipped\n";
+        return;
+    }
+    walk.modal(QStringLiteral("buttonParamPitchPlus"), name, nullptr,
+               [](QWidget *d) { Walk::clickIn(d, QStringLiteral("buttonMiddle1")); });
+}
+
 void walkEnglish(Walk &walk, MainDialog *window)
 {
     walk.shot(QStringLiteral("infoinput"));
@@ -726,6 +739,7 @@ void walkEnglish(Walk &walk, MainDialog *window)
                                [](QWidget *box) { Walk::clickIn(box, QStringLiteral("buttonMiddle1")); });
                    Walk::accept(d);
                });
+    walkSettingsNotWritten(walk, QStringLiteral("param_not_written"));
     walk.press(QStringLiteral("buttonParamReturn"));
 
     walk.press(QStringLiteral("buttonCountry"));
@@ -843,6 +857,9 @@ void walkLanguage(Walk &walk, MainDialog *window, const QString &languageButton,
     walk.shot(tag + QStringLiteral("_country"));
     walk.press(QStringLiteral("buttonCountryReturn"));
     walk.shot(tag + QStringLiteral("_setup"));
+    walk.press(QStringLiteral("buttonParam"));
+    walkSettingsNotWritten(walk, tag + QStringLiteral("_param_not_written"));
+    walk.press(QStringLiteral("buttonParamReturn"));
     walk.modal(QStringLiteral("buttonUpdate"), tag + QStringLiteral("_update_offer"), nullptr,
                [](QWidget *d) { Walk::clickIn(d, QStringLiteral("buttonRight1")); });
     walkUpdateQuestions(walk, window, tag);
