@@ -1,5 +1,6 @@
 #include "appconfig.h"
 #include "corelog.h"
+#include "immutablefile.h"
 #include "logcapture.h"
 
 #include <QFile>
@@ -11,9 +12,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <functional>
-#include <linux/fs.h>
 #include <memory>
-#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -136,22 +135,6 @@ QString dumpWith(const QStringList &values)
         dump.replace(at, end - at, value);
     }
     return dump;
-}
-
-// Sets or clears the immutable flag of a file (chattr +i); false where the file system has none.
-bool setImmutable(const QString &path, bool on)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    int flags = 0;
-    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-    if (ok) {
-        flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
-        ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    }
-    ::close(fd);
-    return ok;
 }
 
 // Fills the file system of dir until no byte is left.
@@ -825,9 +808,10 @@ void TestAppConfig::saveThatCannotBeWrittenFails()
         removeObstacle = [name] { ::umount2(name.constData(), MNT_DETACH); };
         QVERIFY(::mount(nullptr, name.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0);
     } else if (obstacle == QLatin1String("immutable")) {
-        if (!setImmutable(path, true))
+        auto locked = std::make_shared<ImmutableFile>(path);
+        if (!locked->isSet())
             QSKIP("the file system has no immutable files");
-        removeObstacle = [path] { setImmutable(path, false); };
+        removeObstacle = [locked]() mutable { locked.reset(); };
     } else if (obstacle == QLatin1String("full disk")) {
         QVERIFY(fillUp(dir));
         removeObstacle = [dir] { QFile::remove(dir + QStringLiteral("/filler")); };

@@ -36,6 +36,7 @@
 #include "btprintermanager.h"
 #include "historymanager.h"
 #include "historypage.h"
+#include "immutablefile.h"
 #include "maindialog.h"
 #include "modalanswerer.h"
 #include "msgdialog.h"
@@ -63,9 +64,7 @@
 #include <QVariant>
 #include <QtTest>
 #include <fcntl.h>
-#include <linux/fs.h>
 #include <memory>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 // Reads and drives the private state of a MainDialog (MainDialog declares it a friend). Add an
@@ -338,53 +337,6 @@ private:
     bool liveSensors = false;
     StrayModalGuard strayModals;
     std::unique_ptr<MainDialog> window;
-};
-
-// A file that cannot be written while this lives (the immutable flag, chattr +i): config.ini made
-// so shows what a save that fails does. isSet() is false where the file system has no such flag.
-class ImmutableFile
-{
-public:
-    explicit ImmutableFile(const QString &path)
-        : path(path)
-        , set(setFlag(true))
-    {
-    }
-    ~ImmutableFile()
-    {
-        if (set)
-            setFlag(false);
-    }
-    ImmutableFile(const ImmutableFile &) = delete;
-    ImmutableFile &operator=(const ImmutableFile &) = delete;
-
-    bool isSet() const { return set; }
-
-    // The file's bytes as they are now.
-    static QByteArray bytes(const QString &path)
-    {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
-
-private:
-    bool setFlag(bool on) const
-    {
-        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
-            return false;
-        int flags = 0;
-        bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-        if (ok) {
-            flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
-            ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-        }
-        ::close(fd);
-        return ok;
-    }
-
-    QString path;
-    bool set = false;
 };
 
 // One fixture (and window) for all rows of one data-driven test function whose rows bring the

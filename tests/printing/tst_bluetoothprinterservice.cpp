@@ -8,6 +8,7 @@
 #include "btlinkwarmer.h"
 #include "btprintermanager.h"
 #include "btscanstandin.h"
+#include "immutablefile.h"
 #include "logcapture.h"
 #include "printjobpool.h"
 #include "ptypair.h"
@@ -22,8 +23,6 @@
 #include <QtTest>
 #include <atomic>
 #include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -75,22 +74,6 @@ struct Fixture
     std::atomic<qint64> now { 100000 };
     std::unique_ptr<BluetoothPrinterService> service;
 };
-
-// Sets or clears the immutable flag of a file (chattr +i); false where the file system has none.
-bool setImmutable(const QString &path, bool on)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    int flags = 0;
-    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-    if (ok) {
-        flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
-        ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    }
-    ::close(fd);
-    return ok;
-}
 
 } // namespace
 
@@ -239,9 +222,9 @@ void TestBluetoothPrinterService::bindThatCannotBeSavedFails()
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray before = file.readAll();
     file.close();
-    if (!setImmutable(path, true))
+    const ImmutableFile locked(path);
+    if (!locked.isSet())
         QSKIP("the file system has no immutable files");
-    const auto writable = qScopeGuard([path] { setImmutable(path, false); });
 
     QSignalSpy finished(f.service.get(), &BluetoothPrinterService::bindFinished);
     f.service->bindDevice(QStringLiteral("66:22:5a:10:0e:58"), 1);
