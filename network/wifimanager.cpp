@@ -123,10 +123,11 @@ WiFiManager::~WiFiManager()
 {
     stopping = true;
     statusTimer->stop();
-    // The work on the pool ends now: a reply wait, a program's run, a join's wait for its link.
-    ctrlClient.abort();
+    // Told before the abort, which may end the join at once.
     if (joinsRunning > 0)
         qCDebug(lcNetwork) << "[WiFiManager] Ending during a join: it stops here, without an outcome";
+    // The work on the pool ends now: a reply wait, a program's run, a join's wait for its link.
+    ctrlClient.abort();
     if (!workers.waitForDone(shutdownWaitMs))
         qCWarning(lcNetwork) << "[WiFiManager] Wi-Fi work still running at shutdown";
     ctrlClient.close();
