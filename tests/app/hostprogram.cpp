@@ -135,7 +135,11 @@ bool HostProgram::start()
     m_app.setProcessEnvironment(env);
     m_app.setWorkingDirectory(m_dir.filePath(QStringLiteral("work")));
     m_app.setProcessChannelMode(QProcess::MergedChannels);
-    m_app.start(QStringLiteral(TESSAVIEW_PATH), QStringList());
+    // Ahead of the rest of a busy machine: the program's own limits on the programs it runs (a
+    // second for an rfcomm bind) are wall-clock ones, met by the device's programs, and the
+    // stand-ins here are scripts. nice runs the program in its own process (same pid).
+    m_app.start(QStringLiteral("/usr/bin/nice"),
+                { QStringLiteral("-n"), QStringLiteral("-10"), QStringLiteral(TESSAVIEW_PATH) });
     if (!m_app.waitForStarted(10000))
         return false;
     // The window is on the screen with the info-input page.
@@ -146,7 +150,12 @@ bool HostProgram::start()
 
 bool HostProgram::waitForLog(const QByteArray &marker, int timeoutMs, int from)
 {
-    return readUntil(m_app, m_log, marker, timeoutMs, from);
+    if (readUntil(m_app, m_log, marker, timeoutMs, from))
+        return true;
+    // A failure message shows only the start of a long text: the program's last lines go here.
+    qWarning("no \"%s\" in the program's log; its end:\n%s", marker.constData(),
+             m_log.right(6000).constData());
+    return false;
 }
 
 QByteArray HostProgram::log()

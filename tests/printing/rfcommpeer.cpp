@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QThread>
 
+#include <algorithm>
 #include <csignal>
 
 namespace {
@@ -24,7 +25,8 @@ bool runsPeer(qint64 pid)
     if (!cmdline.open(QIODevice::ReadOnly))
         return false;
     const QList<QByteArray> args = cmdline.readAll().split('\0');
-    return args.size() >= 2 && args.at(1).endsWith("rfcomm-pty");
+    return std::any_of(args.begin() + 1, args.end(),
+                       [](const QByteArray &arg) { return arg.endsWith("rfcomm-pty"); });
 }
 
 } // namespace
