@@ -534,6 +534,11 @@ bool AppConfig::clearAll()
     QHash<QString, QVariant> before;
     for (const QString &key : settings.allKeys())
         before.insert(key, settings.value(key));
+    if (before.isEmpty()) {
+        // Nothing to clear (a second reset): Qt writes nothing, and nothing needs writing.
+        load();
+        return true;
+    }
     settings.clear();
     if (!writeFile()) {
         qCWarning(lcCore).noquote() << "Could not clear the settings file" << settings.fileName()

@@ -730,9 +730,14 @@ void TestAppConfig::factoryReset()
     QVERIFY(writeIni(configPath(), baseEntries + QStringList { "timezone/zone=55", "isp/gain=512" }));
     AppConfig config(nullptr, configPath());
     QCOMPARE(config.timezone, 55);
-    config.settings.clear();
-    config.load();
+    QVERIFY(config.clearAll());
     QCOMPARE(config.dump(), defaultDump);
+    QVERIFY(readText(configPath()).trimmed().isEmpty());
+    // A file with nothing left to clear: again at once, and after a restart.
+    QVERIFY(config.clearAll());
+    AppConfig restarted(nullptr, configPath());
+    QVERIFY(restarted.clearAll());
+    QCOMPARE(restarted.dump(), defaultDump);
 }
 
 void TestAppConfig::componentLogCanBeQuieted()

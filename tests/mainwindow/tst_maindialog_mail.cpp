@@ -11,6 +11,7 @@
 #include "mailpeer.h"
 #include "maindialogfixture.h"
 #include "modalanswerer.h"
+#include "processend.h"
 #include "senderaccount.h"
 
 #include <QApplication>
@@ -125,44 +126,40 @@ std::unique_ptr<ModalAnswerer> answerMailDialog(const QString &address, bool sen
 class StoringMailServer
 {
 public:
-    ~StoringMailServer()
-    {
-        process.kill();
-        process.waitForFinished(30000);
-    }
+    ~StoringMailServer() { endProcess(process, 0); }
 
     bool start()
     {
-        QTcpServer probe;
-        if (!dir.isValid() || !probe.listen(QHostAddress::LocalHost))
+        if (!dir.isValid())
             return false;
-        port = probe.serverPort();
-        probe.close();
         const QString deployment = dir.filePath(QStringLiteral("deployment.ini"));
         QFile file(deployment);
         if (!file.open(QIODevice::WriteOnly))
             return false;
-        file.write(QStringLiteral("[mail]\nhost=127.0.0.1\nport=%1\ntls=false\nmailbox=%2\npassword=%3\n")
-                       .arg(port)
+        file.write(QStringLiteral("[mail]\nhost=127.0.0.1\ntls=false\nmailbox=%1\npassword=%2\n")
                        .arg(mailbox, password)
                        .toUtf8());
         file.close();
-        process.setProcessChannelMode(QProcess::ForwardedChannels);
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        // A port of its own choosing, told once it listens: no other run can take it first.
         process.start(QStringLiteral("/usr/bin/python3"),
                       { QStringLiteral(PC_RUN_MAIL_SERVER), QStringLiteral("--deployment"), deployment,
                         QStringLiteral("--out"), dir.filePath(QStringLiteral("mails")),
-                        QStringLiteral("--watch-pid"), QString::number(QCoreApplication::applicationPid()) });
+                        QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--watch-pid"),
+                        QString::number(QCoreApplication::applicationPid()) });
         if (!process.waitForStarted(30000))
             return false;
-        // Ready once it takes a connection.
-        return waitUntil(
-                   [this] {
-                       QTcpSocket socket;
-                       socket.connectToHost(QHostAddress::LocalHost, port);
-                       return process.state() != QProcess::Running || socket.waitForConnected(1000);
-                   },
-                   30000)
-            && process.state() == QProcess::Running;
+        QByteArray output;
+        waitUntil(
+            [&] {
+                output += process.readAllStandardOutput();
+                return output.contains('\n') || process.state() != QProcess::Running;
+            },
+            30000);
+        const QRegularExpressionMatch told
+            = QRegularExpression(QStringLiteral("^port (\\d+)\n")).match(QString::fromLatin1(output));
+        port = told.hasMatch() ? quint16(told.captured(1).toUInt()) : 0;
+        return port != 0 && process.state() == QProcess::Running;
     }
 
     SmtpConfig account() const
