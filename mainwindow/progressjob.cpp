@@ -105,6 +105,8 @@ ProgressJob::Answer ProgressJob::ask(const QString &title, const QString &text, 
         return Answer::None;
     asking = false;
     const int pressed = asked ? asked->clickedButton : -1;
+    // Closed without a press (Escape) it has gone from the screen; ended with the loops it has not.
+    const bool withdrawn = asked && asked->isHidden();
     if (asked)
         asked->deleteLater();
     question = nullptr;
@@ -114,6 +116,14 @@ ProgressJob::Answer ProgressJob::ask(const QString &title, const QString &text, 
     }
     if (abandoned)
         return Answer::Ended;
+    if ((result != QDialog::Accepted || pressed < 0) && withdrawn) {
+        // The question put away: the job goes on with its box, as after Continue.
+        qCDebug(lcMainWindow).noquote()
+            << "[Job] Question closed without an answer, the job goes on:" << title;
+        if (progress)
+            progress->setAside(false);
+        return Answer::Continue;
+    }
     if (result != QDialog::Accepted || pressed < 0) {
         // The loops ended without a press (the program is ending): the job is neither continued
         // nor cancelled, and its box stays aside.

@@ -1078,18 +1078,27 @@ void TestMainDialog::windowGoesWhileABoxShows()
 void TestMainDialog::questionEndedWithoutAnAnswer_data()
 {
     QTest::addColumn<JobBox>("job");
-    QTest::newRow("download cancel question") << JobBox::DownloadQuestion;
-    QTest::newRow("upload cancel question") << JobBox::UploadQuestion;
-    QTest::newRow("upload question on return") << JobBox::UploadReturnQuestion;
-    QTest::newRow("print cancel question") << JobBox::PrintQuestion;
+    QTest::addColumn<bool>("escape"); // the question closed by Escape instead of the loops' end
+    const QList<QPair<const char *, JobBox>> jobs
+        = { { "download cancel question", JobBox::DownloadQuestion },
+            { "upload cancel question", JobBox::UploadQuestion },
+            { "upload question on return", JobBox::UploadReturnQuestion },
+            { "print cancel question", JobBox::PrintQuestion } };
+    for (const auto &job : jobs) {
+        QTest::newRow(job.first) << job.second << false;
+        QTest::newRow(qPrintable(QStringLiteral("%1, Escape").arg(QLatin1String(job.first))))
+            << job.second << true;
+    }
 }
 
 // SIGTERM or SIGINT while a job's question is open ends every event loop, the question's with
 // them: that is no answer. The job is neither continued (its box does not come back, nothing new
-// starts) nor cancelled (nothing cancelled is reported); it ends with the program.
+// starts) nor cancelled (nothing cancelled is reported); it ends with the program. A question
+// closed by Escape is put away: the job goes on with its box, nothing cancelled.
 void TestMainDialog::questionEndedWithoutAnAnswer()
 {
     QFETCH(JobBox, job);
+    QFETCH(bool, escape);
     // The process-wide uploader drops what it still runs, however the test ends.
     const auto idle = qScopeGuard([] { VisionScreeningUploader::instance()->cancelUpload(); });
     MainDialogFixture f;
@@ -1105,13 +1114,21 @@ void TestMainDialog::questionEndedWithoutAnAnswer()
     // The program's own loop (the application's here) with the question's inside it; the signal's
     // quit() ends both from inside the question. What the question's end left is noted before the
     // program goes on ending.
-    ModalAnswerer quit([](QWidget *) { QCoreApplication::quit(); });
-    bool boxBack = true;
+    // With Escape the question goes and the job goes on with its box, as after Continue.
+    ModalAnswerer quit([escape](QWidget *question) {
+        if (escape)
+            QTest::keyClick(question, Qt::Key_Escape);
+        else
+            QCoreApplication::quit();
+    });
+    bool boxBack = !escape;
     int jobsLeft = -1;
     QTimer::singleShot(0, w, [&] {
         askAboutJob(job, w);
         boxBack = box && box->isVisible();
         jobsLeft = w->runningJobs();
+        if (escape)
+            QCoreApplication::quit();
     });
     QTimer bound;
     bound.setSingleShot(true);
@@ -1120,7 +1137,7 @@ void TestMainDialog::questionEndedWithoutAnAnswer()
     QCOMPARE(QCoreApplication::exec(), 0);
     QVERIFY(quit.answered());
     QCOMPARE(quit.dialogClass(), QStringLiteral("MsgDialog"));
-    QVERIFY(!boxBack);
+    QCOMPARE(boxBack, escape);
     QCOMPARE(jobsLeft, 1);
     for (const char *line :
          { "[MainDialog] User confirmed cancel", "[Camera] Canceling upload due to return button",
