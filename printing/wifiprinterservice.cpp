@@ -172,14 +172,6 @@ bool WiFiPrinterService::endedWhole(QNetworkReply *reply, const ReplyBody &recei
 WiFiPrinterService *WiFiPrinterService::instance()
 {
     static WiFiPrinterService service;
-    static const bool hooked = [] {
-        // The network objects go while the application still exists.
-        if (QCoreApplication::instance())
-            QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, &service,
-                             [] { service.shutdown(); });
-        return true;
-    }();
-    Q_UNUSED(hooked)
     return &service;
 }
 
@@ -187,6 +179,11 @@ WiFiPrinterService::WiFiPrinterService(QObject *parent)
     : QObject(parent)
     , networkManager(new QNetworkAccessManager(this))
 {
+    // Every service's network objects go as the application's loop ends (a request in flight with
+    // them), while the application still exists.
+    if (QCoreApplication::instance())
+        connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this,
+                &WiFiPrinterService::shutdown);
 }
 
 WiFiPrinterService::~WiFiPrinterService() = default;

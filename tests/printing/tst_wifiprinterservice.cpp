@@ -11,8 +11,11 @@
 #include "wifiprinterservice.h"
 
 #include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -120,6 +123,7 @@ private slots:
     void missingAccount();
     void pcRunAccountIsOnLoopback();
     void oneInstance();
+    void everyServiceEndsWithTheApplicationsLoop();
 };
 
 void TestWiFiPrinterService::testPageText()
@@ -597,6 +601,26 @@ void TestWiFiPrinterService::oneInstance()
     QCOMPARE(WiFiPrinterService::instance(), service);
     QVERIFY(WiFiPrinterService::isValidDeviceId("ABC123"));
     QVERIFY(!WiFiPrinterService::isValidDeviceId("AB-123"));
+}
+
+// Last: the application's loop ends here, as at the program's end.
+void TestWiFiPrinterService::everyServiceEndsWithTheApplicationsLoop()
+{
+    // A print's own service (each print has one), its request held by a printer that never answers.
+    QTcpServer printer;
+    QVERIFY(printer.listen(QHostAddress::LocalHost));
+    AccountAt account(QStringLiteral("http://127.0.0.1:%1/apisc/sendMsg").arg(printer.serverPort()));
+    QVERIFY(account.isValid());
+    WiFiPrinterService service;
+    QSignalSpy finished(&service, &WiFiPrinterService::printFinished);
+    service.printTestPage(deviceId);
+    QVERIFY(service.findChild<QNetworkAccessManager *>());
+    QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
+    QCoreApplication::exec();
+    // Its network objects, and the request in flight with them, are gone; nothing is reported.
+    QVERIFY(!service.findChild<QNetworkAccessManager *>());
+    QVERIFY(!service.findChild<QNetworkReply *>());
+    QCOMPARE(finished.count(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestWiFiPrinterService)
