@@ -129,13 +129,7 @@ void wpa_ctrl_close(wpa_ctrl *ctrl)
 int wpa_ctrl_request(wpa_ctrl *ctrl, const char *cmd, size_t cmd_len, char *reply, size_t *reply_len,
                      void (*msg_cb)(char *msg, size_t len))
 {
-    return wpa_ctrl_request_within(ctrl, cmd, cmd_len, reply, reply_len, msg_cb, replyTimeoutMs.load());
-}
-
-int wpa_ctrl_request_within(wpa_ctrl *ctrl, const char *cmd, size_t cmd_len, char *reply, size_t *reply_len,
-                            void (*msg_cb)(char *msg, size_t len), int timeoutMs)
-{
-    return wpa_ctrl_request_waking(ctrl, cmd, cmd_len, reply, reply_len, msg_cb, timeoutMs, -1);
+    return wpa_ctrl_request_waking(ctrl, cmd, cmd_len, reply, reply_len, msg_cb, -1, -1);
 }
 
 int wpa_ctrl_request_waking(wpa_ctrl *ctrl, const char *cmd, size_t cmd_len, char *reply, size_t *reply_len,
