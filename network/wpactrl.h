@@ -38,7 +38,11 @@ int wpa_ctrl_request_waking(struct wpa_ctrl *ctrl, const char *cmd, size_t cmd_l
                             size_t *reply_len, void (*msg_cb)(char *msg, size_t len), int timeoutMs,
                             int wake_fd);
 
+// Register (ATTACH) and unregister (DETACH) for event messages: 0 when the supplicant answered
+// "OK", else negative as wpa_ctrl_request (-1 for any other answer).
 int wpa_ctrl_attach(struct wpa_ctrl *ctrl);
+// The same, ended as wpa_ctrl_request_waking (-3) once wake_fd is readable.
+int wpa_ctrl_attach_waking(struct wpa_ctrl *ctrl, int wake_fd);
 int wpa_ctrl_detach(struct wpa_ctrl *ctrl);
 
 // One waiting message into reply (not terminated); 0, or the negative recv() result.
