@@ -35,7 +35,7 @@ VisionScreeningUploader *VisionScreeningUploader::instance()
         // A transfer in flight would hold the program's end in the thread pool until its time-out.
         if (QCoreApplication::instance())
             QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, &uploader,
-                             [] { uploader.cancelForShutdown(); });
+                             [] { uploader.cancelUpload(); });
         return true;
     }();
     Q_UNUSED(hooked)
@@ -275,19 +275,10 @@ bool VisionScreeningUploader::isUploading() const
 void VisionScreeningUploader::cancelUpload()
 {
     QMutexLocker lock(&mutex);
-    qCDebug(lcNetwork) << "[VisionScreeningUploader] Canceling upload";
+    if (activeUploadId != 0)
+        qCDebug(lcNetwork) << "[VisionScreeningUploader] Canceling upload";
     activeUploadId = 0;
     retryTimer->stop(); // a pending retry does not start
-    nativeUploader->cancel();
-}
-
-void VisionScreeningUploader::cancelForShutdown()
-{
-    QMutexLocker lock(&mutex);
-    retryTimer->stop();
-    if (activeUploadId != 0)
-        qCDebug(lcNetwork) << "[VisionScreeningUploader] Application ending, cancelling the upload";
-    activeUploadId = 0;
     // Wakes a transfer's waits at once, whatever upload it belonged to.
     nativeUploader->cancel();
 }

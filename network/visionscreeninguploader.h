@@ -91,8 +91,6 @@ private:
         VisionScreeningUploader *owner = nullptr;
     };
 
-    // As the application ends: the upload is cancelled and its transfer ended at once.
-    void cancelForShutdown();
     // One attempt of the upload uploadId, with anchor->mutex held.
     void startNativeUpload(const QString &videoPath, quint64 uploadId);
     bool isActive(quint64 uploadId) const;

@@ -56,11 +56,11 @@ int waitReadable(int fd, int timeoutMs, int wakeFd = -1)
     }
 }
 
-int requestExact(wpa_ctrl *ctrl, const char *cmd)
+int requestExact(wpa_ctrl *ctrl, const char *cmd, int wakeFd = -1)
 {
     char reply[10];
     size_t length = sizeof(reply);
-    const int r = wpa_ctrl_request(ctrl, cmd, std::strlen(cmd), reply, &length, nullptr);
+    const int r = wpa_ctrl_request_waking(ctrl, cmd, std::strlen(cmd), reply, &length, nullptr, -1, wakeFd);
     if (r < 0)
         return r;
     return length == 3 && std::memcmp(reply, "OK\n", 3) == 0 ? 0 : -1;
@@ -129,13 +129,7 @@ void wpa_ctrl_close(wpa_ctrl *ctrl)
 int wpa_ctrl_request(wpa_ctrl *ctrl, const char *cmd, size_t cmd_len, char *reply, size_t *reply_len,
                      void (*msg_cb)(char *msg, size_t len))
 {
-    return wpa_ctrl_request_within(ctrl, cmd, cmd_len, reply, reply_len, msg_cb, replyTimeoutMs.load());
-}
-
-int wpa_ctrl_request_within(wpa_ctrl *ctrl, const char *cmd, size_t cmd_len, char *reply, size_t *reply_len,
-                            void (*msg_cb)(char *msg, size_t len), int timeoutMs)
-{
-    return wpa_ctrl_request_waking(ctrl, cmd, cmd_len, reply, reply_len, msg_cb, timeoutMs, -1);
+    return wpa_ctrl_request_waking(ctrl, cmd, cmd_len, reply, reply_len, msg_cb, -1, -1);
 }
 
 int wpa_ctrl_request_waking(wpa_ctrl *ctrl, const char *cmd, size_t cmd_len, char *reply, size_t *reply_len,
@@ -193,6 +187,11 @@ int wpa_ctrl_request_waking(wpa_ctrl *ctrl, const char *cmd, size_t cmd_len, cha
 int wpa_ctrl_attach(wpa_ctrl *ctrl)
 {
     return requestExact(ctrl, "ATTACH");
+}
+
+int wpa_ctrl_attach_waking(wpa_ctrl *ctrl, int wake_fd)
+{
+    return requestExact(ctrl, "ATTACH", wake_fd);
 }
 
 int wpa_ctrl_detach(wpa_ctrl *ctrl)

@@ -30,17 +30,19 @@ void wpa_ctrl_close(struct wpa_ctrl *ctrl);
 // never reached it), the receive's error, or EBADMSG for an empty datagram.
 int wpa_ctrl_request(struct wpa_ctrl *ctrl, const char *cmd, size_t cmd_len, char *reply, size_t *reply_len,
                      void (*msg_cb)(char *msg, size_t len));
-// The same with a wait of timeoutMs for each datagram instead of the 10 s.
-int wpa_ctrl_request_within(struct wpa_ctrl *ctrl, const char *cmd, size_t cmd_len, char *reply,
-                            size_t *reply_len, void (*msg_cb)(char *msg, size_t len), int timeoutMs);
-// The same, and every wait (for the reply, and for room to send) ends as soon as wake_fd is
-// readable: -3 then (the command may have been sent; its reply must not be read as another's).
-// A negative timeoutMs waits as wpa_ctrl_request does.
+// The same with a wait of timeoutMs for each datagram instead of the 10 s (a negative timeoutMs
+// waits as wpa_ctrl_request does), and every wait (for the reply, and for room to send) ends as
+// soon as wake_fd (when not -1) is readable: -3 then (the command may have been sent; its reply
+// must not be read as another's).
 int wpa_ctrl_request_waking(struct wpa_ctrl *ctrl, const char *cmd, size_t cmd_len, char *reply,
                             size_t *reply_len, void (*msg_cb)(char *msg, size_t len), int timeoutMs,
                             int wake_fd);
 
+// Register (ATTACH) and unregister (DETACH) for event messages: 0 when the supplicant answered
+// "OK", else negative as wpa_ctrl_request (-1 for any other answer).
 int wpa_ctrl_attach(struct wpa_ctrl *ctrl);
+// The same, ended as wpa_ctrl_request_waking (-3) once wake_fd is readable.
+int wpa_ctrl_attach_waking(struct wpa_ctrl *ctrl, int wake_fd);
 int wpa_ctrl_detach(struct wpa_ctrl *ctrl);
 
 // One waiting message into reply (not terminated); 0, or the negative recv() result.

@@ -233,7 +233,8 @@ void WpaCtrlClient::reattachMonitor()
     if (!monitorStale.compare_exchange_strong(stale, false))
         return; // nothing to do, or another thread is on it
     wpa_ctrl *fresh = ctrlPath.isEmpty() ? nullptr : wpa_ctrl_open(ctrlPath.toLocal8Bit().constData());
-    if (fresh && wpa_ctrl_attach(fresh) < 0) {
+    // An abort (the owner ends) must not wait for a new supplicant that has not answered yet.
+    if (fresh && wpa_ctrl_attach_waking(fresh, wakeFd) < 0) {
         wpa_ctrl_close(fresh);
         fresh = nullptr;
     }

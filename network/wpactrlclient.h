@@ -42,10 +42,10 @@ public:
     // was running). True when the command connection is open. Does nothing unless open() once
     // succeeded and close() has not been called since. Fails at once while the socket is missing.
     bool reopen();
-    // As the owner ends (any thread): a command that waits for its reply, or for room to send, ends
-    // at once, every later one fails without being sent, and close() no longer waits for the
-    // supplicant to answer the monitor's leave (a supplicant drops a monitor whose socket has
-    // gone). Cannot be undone.
+    // As the owner ends (any thread): a command that waits for its reply, or for room to send, or
+    // for a restarted supplicant to answer the monitor's new registration, ends at once, every
+    // later one fails without being sent, and close() no longer waits for the supplicant to answer
+    // the monitor's leave (a supplicant drops a monitor whose socket has gone). Cannot be undone.
     void abort();
 
     QString socketPath() const { return ctrlPath; }

@@ -69,6 +69,7 @@ private slots:
     void clientAfterSupplicantRestart();
     void timedCommandCountsItsWaitForTheConnection();
     void abortEndsTheCommandInFlight();
+    void abortEndsTheMonitorsReattach();
 };
 
 void TestWpaCtrl::openAndClose()
@@ -487,6 +488,44 @@ void TestWpaCtrl::abortEndsTheCommandInFlight()
     client.close();
     QVERIFY(!client.isMonitoring());
     QCOMPARE(peer.commands(), QList<QByteArray>({ "ATTACH", "STATUS" }));
+}
+
+void TestWpaCtrl::abortEndsTheMonitorsReattach()
+{
+    // The supplicant restarts, and the new one answers commands but not (yet) the monitor's
+    // registration: the command that found it registers the monitor again and waits for that
+    // answer (a minute here) until the client is aborted, as its owner ends.
+    TempDeviceRoot root;
+    QDir().mkpath(root.path(QStringLiteral("/var/run/wpa_supplicant")));
+    const QString path = root.path(QStringLiteral("/var/run/wpa_supplicant/wlan0"));
+    auto peer = std::make_unique<CtrlPeer>(path, okHandler);
+    QVERIFY(peer->isValid());
+    wpactrl_testing::setReplyTimeoutMs(60000);
+    const auto defaultWait = qScopeGuard([] { wpactrl_testing::setReplyTimeoutMs(10000); });
+    WpaCtrlClient client(QStringLiteral("wlan0"));
+    QVERIFY(client.open());
+    QVERIFY(client.startMonitoring());
+
+    peer.reset();
+    peer = std::make_unique<CtrlPeer>(path, [](const QByteArray &c) -> QList<QByteArray> {
+        if (c == "ATTACH")
+            return {};
+        return { "OK\n" };
+    });
+    QVERIFY(peer->isValid());
+    auto waiting = std::async(std::launch::async, [&client] { return client.sendCommand("PING"); });
+    QTRY_VERIFY_WITH_TIMEOUT(peer->commands().contains("ATTACH"), 10000);
+    QVERIFY(waiting.wait_for(std::chrono::seconds(0)) != std::future_status::ready);
+    client.abort();
+    QVERIFY(QTest::qWaitFor(
+        [&waiting] { return waiting.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+        30000));
+    // The command itself was answered before the registration began.
+    QCOMPARE(waiting.get().code, int(Success));
+    QCOMPARE(peer->commands(), QList<QByteArray>({ "PING", "ATTACH" }));
+    QVERIFY(!client.reopen());
+    client.close();
+    QVERIFY(!client.isMonitoring());
 }
 
 QTEST_GUILESS_MAIN(TestWpaCtrl)
