@@ -1,5 +1,6 @@
 #include "filesteps.h"
 #include "historymanager.h"
+#include "processend.h"
 
 #include <QScopeGuard>
 #include <QtTest>
@@ -275,8 +276,7 @@ void TestHistoryCrash::failedSaveLeavesAnotherWritersRecord()
         }
     });
     const auto cleanUp = qScopeGuard([&] {
-        appender.kill();
-        appender.waitForFinished(30000);
+        endProcess(appender, 0);
         if (saver)
             saver->wait(60000);
         platform::setFileStepObserver(nullptr);

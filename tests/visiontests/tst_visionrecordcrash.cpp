@@ -1,6 +1,7 @@
 #include "cvtrecordstore.h"
 #include "eyetestrecordstore.h"
 #include "filesteps.h"
+#include "processend.h"
 #include "recordfiles.h"
 #include "visionrecordqueries.h"
 
@@ -321,8 +322,7 @@ void TestVisionRecordCrash::failedAppendLeavesAnotherWritersResult()
         }
     });
     const auto cleanUp = qScopeGuard([&] {
-        appender.kill();
-        appender.waitForFinished(30000);
+        endProcess(appender, 0);
         if (writer)
             writer->wait(60000);
         platform::setFileStepObserver(nullptr);
