@@ -1,6 +1,7 @@
 #include "hostprogram.h"
 
 #include "pagenavigator.h"
+#include "processend.h"
 #include "screeningserver.h"
 #include "ui_maindialog.h"
 
@@ -87,17 +88,8 @@ HostProgram::HostProgram()
 
 HostProgram::~HostProgram()
 {
-    if (m_app.state() != QProcess::NotRunning) {
-        m_app.kill();
-        m_app.waitForFinished(10000);
-    }
-    if (m_xvfb.state() != QProcess::NotRunning) {
-        m_xvfb.terminate();
-        if (!m_xvfb.waitForFinished(10000)) {
-            m_xvfb.kill();
-            m_xvfb.waitForFinished(10000);
-        }
-    }
+    endProcess(m_app, 0);
+    endProcess(m_xvfb);
 }
 
 bool HostProgram::hasTools()

@@ -15,6 +15,7 @@
 #include <QBuffer>
 #include <QCryptographicHash>
 #include <QImage>
+#include <QScopeGuard>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QtTest>
@@ -570,8 +571,17 @@ void TestShutdown::updateInstallEnds()
     HostProgram program;
     QVERIFY(program.isValid());
     const QString installed = program.root().path(QStringLiteral("/root/app/installed"));
+    // The install goes on until the test lets it (or two minutes): until the program has been told
+    // to end and waits for it.
+    const QString go = program.root().path(QStringLiteral("/tmp/upgrade.go"));
+    const auto letGo = [&go] { QFile(go).open(QIODevice::WriteOnly); };
+    const auto letGoAtExit = qScopeGuard(letGo);
     UpdateServer::Package package;
-    package.files = { { "upgrade.sh", "sleep 3\necho 1.0.8 > '" + QFile::encodeName(installed) + "'\n" } };
+    package.files = { { "upgrade.sh",
+                        "i=0\nwhile [ ! -e '" + QFile::encodeName(go)
+                            + "' ] && [ $i -lt 2400 ]; do sleep 0.05; i=$((i+1)); done\n"
+                              "echo 1.0.8 > '"
+                            + QFile::encodeName(installed) + "'\n" } };
     const QString md5 = server.addPackage(QStringLiteral("tessaview-1.0.8.tar"), package);
     QVERIFY(!md5.isEmpty());
     QVERIFY(server.writeVersionFile(QStringLiteral("1.0.8;tessaview-1.0.8.tar;%1;%2\n")
@@ -608,7 +618,23 @@ void TestShutdown::updateInstallEnds()
             QTest::qWaitFor([&] { return !program.root().calls(QStringLiteral("tar")).isEmpty(); }, 60000),
             program.log().right(3000).constData());
     }
-    endsCleanly(program);
+    if (script) {
+        // Told to end, the program waits for the install; only then may the script finish.
+        bool waiting = false;
+        endsCleanly(program, [&] {
+            if (!waiting && program.log().contains("[OTA] The upgrade script is installing: waiting")) {
+                waiting = true;
+                letGo();
+            }
+        });
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(waiting);
+        QVERIFY2(!program.log().contains("[Cleanup] Still running"),
+                 program.log().mid(program.log().indexOf("[Cleanup] Still running")).constData());
+    } else {
+        endsCleanly(program);
+    }
     if (QTest::currentTestFailed())
         return;
     if (script) {

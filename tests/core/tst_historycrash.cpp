@@ -1,5 +1,6 @@
 #include "filesteps.h"
 #include "historymanager.h"
+#include "processend.h"
 
 #include <QScopeGuard>
 #include <QtTest>
@@ -263,17 +264,19 @@ void TestHistoryCrash::failedSaveLeavesAnotherWritersRecord()
     const QByteArray danLine = dan.toLine().toUtf8() + '\n';
     std::unique_ptr<QThread> saver;
     std::atomic<bool> saved { false };
-    std::atomic<bool> waitedForTheLock { false };
+    static std::atomic<bool> waitedForTheLock;
+    waitedForTheLock = false;
     static QSemaphore *waitingOrSaved = nullptr;
     QSemaphore signal;
     waitingOrSaved = &signal;
     platform::setFileStepObserver([](platform::FileStep step, const QString &, qint64) {
-        if (step == platform::FileStep::LockBusy)
+        if (step == platform::FileStep::LockBusy) {
+            waitedForTheLock = true;
             waitingOrSaved->release();
+        }
     });
     const auto cleanUp = qScopeGuard([&] {
-        appender.kill();
-        appender.waitForFinished(30000);
+        endProcess(appender, 0);
         if (saver)
             saver->wait(60000);
         platform::setFileStepObserver(nullptr);
@@ -287,7 +290,6 @@ void TestHistoryCrash::failedSaveLeavesAnotherWritersRecord()
         saver->start();
         // The save either waits for the helper's lock or is done.
         QVERIFY(signal.tryAcquire(1, 30000));
-        waitedForTheLock = !saver->isFinished() || !saved;
     } else {
         QFile file(path);
         QVERIFY(file.open(QIODevice::Append));

@@ -30,6 +30,9 @@
 //
 // The process-wide SystemManager remembers whether the screen is on; the fixture switches it on
 // before the window is built, so every test starts with a lit screen.
+//
+// BoxCollector answers every message box with its one button while it lives and keeps what each
+// said; unansweredBox() and answerBox() do the same for a test that polls on its own.
 
 #include "application.h"
 #include "bluetoothprinterservice.h"
@@ -55,15 +58,18 @@
 #include "wifipage.h"
 #include "wifiprinterservice.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QMutexLocker>
+#include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QVariant>
 #include <QtTest>
 #include <fcntl.h>
+#include <functional>
 #include <memory>
 #include <unistd.h>
 
@@ -337,6 +343,47 @@ private:
     bool liveSensors = false;
     StrayModalGuard strayModals;
     std::unique_ptr<MainDialog> window;
+};
+
+// The message box that is up now and not yet answered by answerBox(), or null. MainDialog opens
+// its boxes on the stack one after another, so a box can come where the one just closed was: an
+// answered box is marked, not remembered by its address.
+inline MsgDialog *unansweredBox()
+{
+    auto *box = qobject_cast<MsgDialog *>(QApplication::activeModalWidget());
+    if (!box || !box->isVisible() || box->property("answeredByTest").toBool())
+        return nullptr;
+    return box;
+}
+
+// Presses the box's one button ("buttonMiddle1") and marks it answered.
+inline void answerBox(MsgDialog *box)
+{
+    box->setProperty("answeredByTest", true);
+    QTest::mouseClick(box->findChild<QPushButton *>(QStringLiteral("buttonMiddle1")), Qt::LeftButton);
+}
+
+// Answers every message box with its one button while it lives, in whatever order they come,
+// keeping what read() makes of each.
+class BoxCollector
+{
+public:
+    QStringList texts;
+
+    explicit BoxCollector(std::function<QString(MsgDialog *)> read)
+    {
+        timer.setInterval(20);
+        QObject::connect(&timer, &QTimer::timeout, [this, read] {
+            if (MsgDialog *box = unansweredBox()) {
+                texts << read(box);
+                answerBox(box);
+            }
+        });
+        timer.start();
+    }
+
+private:
+    QTimer timer;
 };
 
 // One fixture (and window) for all rows of one data-driven test function whose rows bring the

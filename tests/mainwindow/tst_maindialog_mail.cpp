@@ -23,7 +23,6 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
-#include <QSet>
 #include <QSettings>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -80,27 +79,6 @@ struct BoxReader
     bool wait() const
     {
         return waitUntil([this] { return answerer.answered(); }, 30000);
-    }
-};
-
-// Answers every message box while it lives, in whatever order they come, and keeps their texts.
-struct BoxCollector
-{
-    QStringList texts;
-    QTimer timer;
-    QSet<QWidget *> answered;
-    BoxCollector()
-    {
-        timer.setInterval(20);
-        QObject::connect(&timer, &QTimer::timeout, [this] {
-            QWidget *box = QApplication::activeModalWidget();
-            if (!qobject_cast<MsgDialog *>(box) || answered.contains(box) || !box->isVisible())
-                return;
-            answered.insert(box);
-            texts.append(boxText(box));
-            QTest::mouseClick(box->findChild<QPushButton *>(QStringLiteral("buttonMiddle1")), Qt::LeftButton);
-        });
-        timer.start();
     }
 };
 
@@ -450,7 +428,7 @@ void TestMainDialogMail::secondPressWhileSendingIsRefused()
 {
     useAccount(QStringLiteral("parent@example.org"));
     setResult();
-    BoxCollector boxes;
+    BoxCollector boxes(boxText);
     QTest::mouseClick(ui->buttonMailResult, Qt::LeftButton);
     QTest::mouseClick(ui->buttonMailResult, Qt::LeftButton);
     QVERIFY(waitUntil([&] { return boxes.texts.size() == 2; }, 30000));
@@ -540,7 +518,7 @@ void TestMainDialogMail::automaticMailWaitsForTheOneInFlight()
     LogCapture log;
     useAccount(QStringLiteral("parent@example.org"));
     setResult();
-    BoxCollector boxes;
+    BoxCollector boxes(boxText);
     QTest::mouseClick(ui->buttonMailResult, Qt::LeftButton);
     MainDialogTestAccess::sendCurrentResultEmail(w, true,
                                                  makeRecord("Auto", "2018-01-01", "2026-01-01 10:00"));
@@ -603,7 +581,7 @@ void TestMainDialogMail::tenAutomaticMailsInOrder()
         QVERIFY(busy.answered());
         QCOMPARE(busy.text, QStringLiteral("Info / Email is being sent, please wait"));
     }
-    BoxCollector boxes;
+    BoxCollector boxes(boxText);
     auto dialog = answerMailDialog(QStringLiteral("school@example.org"), true);
     QTest::mouseClick(ui->buttonHistoryExport, Qt::LeftButton);
     QVERIFY(dialog->answered());
@@ -660,7 +638,7 @@ void TestMainDialogMail::failedAutomaticMailIsShown()
     LogCapture log;
     useAccount(QStringLiteral("parent@example.org"));
     setResult();
-    BoxCollector boxes;
+    BoxCollector boxes(boxText);
     TestRecord first = makeRecord("First", "2018-01-01", "2026-01-01 10:00");
     first.screenshotPath = files.filePath(QStringLiteral("shot.png"));
     TestRecord second = makeRecord("Second", "2018-01-01", "2026-01-01 10:05");
@@ -708,14 +686,12 @@ void TestMainDialogMail::failedAutomaticMailsShowOneBoxAtATime()
         for (QWidget *top : QApplication::topLevelWidgets())
             open += qobject_cast<MsgDialog *>(top) && top->isVisible() ? 1 : 0;
         mostAtOnce = qMax(mostAtOnce, open);
-        auto *box = qobject_cast<MsgDialog *>(QApplication::activeModalWidget());
-        if (log.count(QStringLiteral("[Email] Auto-send failed:")) < 3 || !box || !box->isVisible()
-            || box->property("answered").toBool())
+        if (log.count(QStringLiteral("[Email] Auto-send failed:")) < 3)
             return;
-        // (A box can come where a closed one was: it is marked, not remembered by address.)
-        box->setProperty("answered", true);
-        texts << boxText(box);
-        QTest::mouseClick(box->findChild<QPushButton *>(QStringLiteral("buttonMiddle1")), Qt::LeftButton);
+        if (MsgDialog *box = unansweredBox()) {
+            texts << boxText(box);
+            answerBox(box);
+        }
     });
     poll.start();
     w->scheduleAutoMail(makeRecord("Ann", "2018-01-01", "2026-01-01 10:00"));
@@ -891,7 +867,7 @@ void TestMainDialogMail::secondBatchWhileSendingIsRefused()
     QTRY_COMPARE_WITH_TIMEOUT(model->rowCount(), 1, 30000);
     model->setData(model->index(0, 0), true, Qt::CheckStateRole);
 
-    BoxCollector boxes;
+    BoxCollector boxes(boxText);
     auto first = answerMailDialog(QStringLiteral("school@example.org"), true);
     QTest::mouseClick(ui->buttonHistoryExport, Qt::LeftButton);
     QVERIFY(first->answered());

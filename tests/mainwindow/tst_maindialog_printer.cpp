@@ -100,27 +100,12 @@ QByteArray receiptBytes()
     return out + QByteArray("\x1B\x64\x04\x1D\x56\x00", 6);
 }
 
-// Answers every message box with its one button while it lives, keeping "title|text" of each.
-struct BoxCollector
+// "title|text" of a message box.
+QString titleAndText(MsgDialog *box)
 {
-    QStringList texts;
-    QTimer timer;
-    BoxCollector()
-    {
-        timer.setInterval(20);
-        QObject::connect(&timer, &QTimer::timeout, [this] {
-            // A box can come where a closed one was: it is marked, not remembered by address.
-            auto *box = qobject_cast<MsgDialog *>(QApplication::activeModalWidget());
-            if (!box || box->property("collected").toBool() || !box->isVisible())
-                return;
-            box->setProperty("collected", true);
-            texts << box->findChild<QLabel *>(QStringLiteral("labelTitle"))->text() + QLatin1Char('|')
-                    + box->findChild<QLabel *>(QStringLiteral("labelMsg"))->text();
-            QTest::mouseClick(box->findChild<QPushButton *>(QStringLiteral("buttonMiddle1")), Qt::LeftButton);
-        });
-        timer.start();
-    }
-};
+    return box->findChild<QLabel *>(QStringLiteral("labelTitle"))->text() + QLatin1Char('|')
+        + box->findChild<QLabel *>(QStringLiteral("labelMsg"))->text();
+}
 
 // Whether a job's progress box shows.
 bool boxShown(MainDialog *w)
@@ -645,7 +630,7 @@ void TestMainDialogPrinter::cancelledBluetoothPrintsOutcomeIsItsOwn()
     QVERIFY(second && second->isVisible());
     QCOMPARE(w->runningJobs(), 2);
 
-    BoxCollector boxes;
+    BoxCollector boxes(titleAndText);
     jobsMayRun->release();
     QTRY_COMPARE_WITH_TIMEOUT(w->runningJobs(), 0, 30000);
     QTRY_COMPARE_WITH_TIMEOUT(boxes.texts.size(), 1, 30000);

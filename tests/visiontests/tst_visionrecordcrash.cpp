@@ -1,6 +1,7 @@
 #include "cvtrecordstore.h"
 #include "eyetestrecordstore.h"
 #include "filesteps.h"
+#include "processend.h"
 #include "recordfiles.h"
 #include "visionrecordqueries.h"
 
@@ -309,21 +310,23 @@ void TestVisionRecordCrash::failedAppendLeavesAnotherWritersResult()
 
     std::unique_ptr<QThread> writer;
     std::atomic<bool> written { false };
+    static std::atomic<bool> waited;
+    waited = false;
     static QSemaphore *waitingOrDone = nullptr;
     QSemaphore signal;
     waitingOrDone = &signal;
     platform::setFileStepObserver([](platform::FileStep step, const QString &, qint64) {
-        if (step == platform::FileStep::LockBusy)
+        if (step == platform::FileStep::LockBusy) {
+            waited = true;
             waitingOrDone->release();
+        }
     });
     const auto cleanUp = qScopeGuard([&] {
-        appender.kill();
-        appender.waitForFinished(30000);
+        endProcess(appender, 0);
         if (writer)
             writer->wait(60000);
         platform::setFileStepObserver(nullptr);
     });
-    bool waited = false;
     if (locking) {
         // The line through the program's own append (the helper's record file functions).
         writer.reset(QThread::create([&] {
@@ -334,7 +337,6 @@ void TestVisionRecordCrash::failedAppendLeavesAnotherWritersResult()
         writer->start();
         // The append either waits for the helper's lock or is done.
         QVERIFY(signal.tryAcquire(1, 30000));
-        waited = !writer->isFinished();
     } else {
         QFile file(path);
         QVERIFY(file.open(QIODevice::Append));
