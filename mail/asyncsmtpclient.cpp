@@ -14,10 +14,15 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <cerrno>
+
 #ifdef Q_OS_LINUX
 #include <fcntl.h>
 #include <linux/sockios.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <unistd.h>
 #endif
 
@@ -43,11 +48,14 @@ AsyncSmtpClient::AsyncSmtpClient(QObject *parent)
     : QObject(parent)
     , timer(new QTimer(this))
     , drainTimer(new QTimer(this))
+    , linkEndTimer(new QTimer(this))
 {
     registerSocketTypes();
     timer->setSingleShot(true);
     connect(timer, SIGNAL(timeout()), this, SLOT(onTimeout()));
     connect(drainTimer, &QTimer::timeout, this, &AsyncSmtpClient::watchDrain);
+    linkEndTimer->setInterval(20);
+    connect(linkEndTimer, &QTimer::timeout, this, &AsyncSmtpClient::watchLinkEnd);
 }
 
 AsyncSmtpClient::~AsyncSmtpClient()
@@ -217,6 +225,7 @@ void AsyncSmtpClient::abort()
     releaseSocket(false);
     timer->stop();
     drainTimer->stop();
+    linkEndTimer->stop();
     reset();
     lastFailure = kind;
     emit error(QStringLiteral("Aborted by user"));
@@ -333,6 +342,9 @@ void AsyncSmtpClient::handleReply(const SmtpReply &reply)
             mostTaken = 0;
             lastProgressPercent = 0;
             holdKernelQueue();
+            // Until the peer has acknowledged the whole message, a close resets the connection:
+            // what the kernel still holds of it is dropped, never sent after the attempt ended.
+            setResetOnClose(true);
             timer->start(config.dataTimeoutMs);
             drainTimer->start(qBound(20, config.dataTimeoutMs / 10, 1000));
             sendNextChunk();
@@ -344,6 +356,7 @@ void AsyncSmtpClient::handleReply(const SmtpReply &reply)
         if (code == 250) {
             // The mail is delivered now; nothing at QUIT can undo that.
             delivered = true;
+            setResetOnClose(false);
             qCDebug(lcMail) << "[AsyncSmtpClient] Message accepted by server";
             step(Quit, QStringLiteral("QUIT"));
         } else {
@@ -404,6 +417,45 @@ void AsyncSmtpClient::holdKernelQueue()
     if (kernelQueue < 0)
         qCWarning(lcMail) << "[AsyncSmtpClient] Cannot watch the connection's send queue";
 #endif
+}
+
+void AsyncSmtpClient::setResetOnClose(bool reset)
+{
+#ifdef Q_OS_LINUX
+    const int descriptor = kernelQueue >= 0 ? kernelQueue : int(socket ? socket->socketDescriptor() : -1);
+    if (descriptor < 0)
+        return;
+    // A zero linger time: the last close of the connection sends a reset and drops its queue.
+    const linger option { reset ? 1 : 0, 0 };
+    if (::setsockopt(descriptor, SOL_SOCKET, SO_LINGER, &option, sizeof option) != 0)
+        qCWarning(lcMail) << "[AsyncSmtpClient] Cannot set how the connection closes:"
+                          << qt_error_string(errno);
+#else
+    Q_UNUSED(reset)
+#endif
+}
+
+AsyncSmtpClient::LinkEnd AsyncSmtpClient::linkEnd() const
+{
+#ifdef Q_OS_LINUX
+    tcp_info info {};
+    socklen_t size = sizeof info;
+    if (kernelQueue >= 0 && ::getsockopt(kernelQueue, IPPROTO_TCP, TCP_INFO, &info, &size) == 0) {
+        switch (info.tcpi_state) {
+        case TCP_CLOSE:
+            // This side still holds the connection open: only a reset from the peer ends it so.
+            return LinkEnd::Reset;
+        case TCP_CLOSE_WAIT:
+        case TCP_LAST_ACK:
+        case TCP_CLOSING:
+        case TCP_TIME_WAIT:
+            return LinkEnd::Closed;
+        default:
+            return LinkEnd::Open;
+        }
+    }
+#endif
+    return LinkEnd::Unknown;
 }
 
 void AsyncSmtpClient::releaseKernelQueue()
@@ -482,8 +534,12 @@ void AsyncSmtpClient::watchDrain()
     if (messageAcknowledged) {
         // All of it is with the server now, which may still be reading its own buffers.
         drainTimer->stop();
+        setResetOnClose(false);
         timer->start(config.dataAckTimeoutMs);
-        qCDebug(lcMail) << "[AsyncSmtpClient] Message data sent, waiting for the server's reply";
+        qCDebug(lcMail).noquote()
+            << QStringLiteral(
+                   "[AsyncSmtpClient] Message data sent, waiting for the server's reply (up to %1 s)")
+                   .arg(config.dataAckTimeoutMs / 1000.0);
     }
 }
 
@@ -538,7 +594,7 @@ void AsyncSmtpClient::onSocketError(QAbstractSocket::SocketError socketError)
     }
     const QString text = QStringLiteral("Socket error: %1").arg(socket ? socket->errorString() : QString());
     qCDebug(lcMail) << "[AsyncSmtpClient]" << text;
-    fail(text, lostReplyFailure());
+    onLinkLost(text);
 }
 
 void AsyncSmtpClient::onDisconnected()
@@ -555,7 +611,34 @@ void AsyncSmtpClient::onDisconnected()
     }
     const QString text = QStringLiteral("Socket error: The remote host closed the connection");
     qCDebug(lcMail) << "[AsyncSmtpClient]" << text;
-    fail(text, lostReplyFailure());
+    onLinkLost(text);
+}
+
+void AsyncSmtpClient::onLinkLost(const QString &message)
+{
+    // A server's TLS session can end before its connection does. Whether its program read the
+    // whole message shows only in how the connection ends: wait for that, within the reply's wait.
+    if (state == AwaitDataAck && messageAcknowledged && linkEnd() == LinkEnd::Open) {
+        if (!linkEndTimer->isActive()) {
+            linkLostMessage = message;
+            linkEndTimer->start();
+            qCDebug(lcMail) << "[AsyncSmtpClient] Session closed, waiting for the connection's end";
+        }
+        return;
+    }
+    fail(message, lostReplyFailure());
+}
+
+void AsyncSmtpClient::watchLinkEnd()
+{
+    if (state != AwaitDataAck) {
+        linkEndTimer->stop();
+        return;
+    }
+    if (linkEnd() == LinkEnd::Open)
+        return;
+    linkEndTimer->stop();
+    fail(linkLostMessage, lostReplyFailure());
 }
 
 void AsyncSmtpClient::onSslErrors(const QList<QSslError> &errors)
@@ -611,6 +694,8 @@ void AsyncSmtpClient::releaseSocket(bool graceful)
 {
     if (!socket)
         return;
+    if (graceful)
+        setResetOnClose(false);
     socket->disconnect(this);
     if (graceful)
         socket->close();
@@ -625,7 +710,17 @@ AsyncSmtpClient::Failure AsyncSmtpClient::lostReplyFailure()
     // message: its end marker left this side and the peer's TCP acknowledged every byte. A last
     // look first, at the kernel's count, which outlives the socket's own descriptor.
     sampleDrain();
-    return state == AwaitDataAck && messageAcknowledged ? Failure::Unconfirmed : Failure::Retryable;
+    if (state != AwaitDataAck || !messageAcknowledged)
+        return Failure::Retryable;
+    // The peer's program left part of what its kernel took unread: it never had the whole
+    // message. A close in order, or none, may follow a message read whole.
+    if (linkEnd() == LinkEnd::Reset) {
+        qCDebug(lcMail)
+            << "[AsyncSmtpClient] The server reset the connection without a reply; the message was "
+               "not read whole";
+        return Failure::Retryable;
+    }
+    return Failure::Unconfirmed;
 }
 
 void AsyncSmtpClient::fail(QString message, Failure kind)
@@ -638,6 +733,7 @@ void AsyncSmtpClient::fail(QString message, Failure kind)
     lastFailure = kind;
     timer->stop();
     drainTimer->stop();
+    linkEndTimer->stop();
     releaseSocket(false);
     setState(Failed);
     if (!inSendMail) {
@@ -663,6 +759,7 @@ void AsyncSmtpClient::succeed()
     lastFailure = Failure::None;
     timer->stop();
     drainTimer->stop();
+    linkEndTimer->stop();
     releaseSocket(true);
     setState(Done);
     reset();

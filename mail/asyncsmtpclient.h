@@ -25,7 +25,12 @@ class QTimer;
 // A mail the server has answered 250 to its data is delivered, whatever happens after. Without
 // that answer, a mail may have arrived only when its end marker has left this side's buffers and
 // the peer's TCP has acknowledged every byte of it (the kernel's SIOCOUTQ count, looked at as the
-// data drains and when the link is lost); anything short of that is a failed attempt.
+// data drains and when the link is lost), and the connection did not end in a reset: a server
+// whose program closes with part of the message unread resets instead of closing in order, so its
+// kernel's acknowledgement says nothing of what the program read. Anything short of that is a
+// failed attempt. While the message is unacknowledged the connection resets when it is closed, so
+// that an attempt given up (a time-out, a cancel, the program's end) leaves nothing in the
+// kernel's queue to reach the server later.
 //
 // Replies are judged by the code of their first line, and a reply whose lines carry different
 // codes is never a success. Without pipelining each reply answers one command: text that arrives
@@ -70,8 +75,8 @@ public:
         // would be refused the same way or send something else.
         Refused,
         // The whole message with its end marker left this side and the peer's TCP acknowledged
-        // it, and the server's reply never came: it may have been delivered, so it must not be
-        // sent again.
+        // it, and the server's reply never came nor did the connection end in a reset: it may
+        // have been delivered, so it must not be sent again.
         Unconfirmed
     };
 
@@ -118,6 +123,12 @@ private:
     qint64 unacknowledgedBytes() const;
     void holdKernelQueue();
     void releaseKernelQueue();
+    void setResetOnClose(bool reset);
+    // How the connection stands as the kernel sees it, while this side holds it open.
+    enum class LinkEnd { Open, Closed, Reset, Unknown };
+    LinkEnd linkEnd() const;
+    void onLinkLost(const QString &message);
+    void watchLinkEnd();
     bool unsolicitedReply();
     QString ehloDomain() const;
     bool buildMessage(QString *refusal);
@@ -132,6 +143,9 @@ private:
     QTimer *timer = nullptr;
     // While the message leaves: notices bytes being taken that no socket signal reports.
     QTimer *drainTimer = nullptr;
+    // A TLS session ended before its connection: waits for the connection's own end.
+    QTimer *linkEndTimer = nullptr;
+    QString linkLostMessage;
     int state = Idle;
     SmtpConfig config;
     QString recipient;

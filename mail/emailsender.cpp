@@ -64,8 +64,9 @@ bool EmailSender::shutdown(int waitMs)
 {
     if (workerThread->isFinished() || !workerThread->isRunning())
         return true;
+    // The worker ends its thread's loop itself, once its SMTP client is aborted: a loop ended
+    // first would leave a connection whose kernel still sends what it holds.
     worker->stop();
-    workerThread->quit();
     return workerThread->wait(ulong(waitMs));
 }
 
@@ -77,10 +78,10 @@ void EmailSender::sendMailWithPdfAndVideo(const TestRecord &record, const QByteA
                               Q_ARG(QString, videoPath), Q_ARG(QString, recipientEmail));
 }
 
-void EmailSender::sendReportMail(const TestRecord &record, const QString &recipientEmail)
+void EmailSender::sendReportMail(const TestRecord &record, const QString &recipientEmail, bool inBackground)
 {
     QMetaObject::invokeMethod(worker, "sendReportMail", Qt::QueuedConnection, Q_ARG(TestRecord, record),
-                              Q_ARG(QString, recipientEmail));
+                              Q_ARG(QString, recipientEmail), Q_ARG(bool, inBackground));
 }
 
 void EmailSender::sendBatchMails(const QList<TestRecord> &records, const QString &recipientEmail)

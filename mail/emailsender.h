@@ -28,8 +28,9 @@ public:
     void sendMailWithPdfAndVideo(const TestRecord &record, const QByteArray &pdfData,
                                  const QString &videoPath, const QString &recipientEmail);
     // The result mail of a record: its PDF report is rendered on the mail thread (from the record
-    // and its screenshot) and its recording (videoPath) attached.
-    void sendReportMail(const TestRecord &record, const QString &recipientEmail);
+    // and its screenshot) and its recording (videoPath) attached. inBackground: an automatic mail
+    // that nobody waits for behind a box, which may wait longer for the server's answer.
+    void sendReportMail(const TestRecord &record, const QString &recipientEmail, bool inBackground = false);
     void sendBatchMails(const QList<TestRecord> &records, const QString &recipientEmail);
     void sendSingleMail(const TestRecord &record, const QString &videoPath, const QString &recipientEmail);
     void cancelOperation();
@@ -47,7 +48,8 @@ Q_SIGNALS:
     void sendFinished(bool success, const QString &errorMsg);
     void batchStarted(int totalCount);
     void batchProgress(int currentIndex, int totalCount);
-    void batchFinished(int successCount, int failCount, const QStringList &failedNames);
+    void batchFinished(int successCount, int failCount, const QStringList &failedNames,
+                       const QStringList &unconfirmedNames);
 
 private:
     QThread *workerThread = nullptr;

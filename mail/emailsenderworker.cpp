@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMutexLocker>
+#include <QThread>
 
 namespace {
 
@@ -92,7 +93,13 @@ void EmailSenderWorker::stop()
         cancelled = true;
         cancelWake.wakeAll();
     }
-    QMetaObject::invokeMethod(this, "cancelOperation", Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            cancelOperation();
+            thread()->quit();
+        },
+        Qt::QueuedConnection);
 }
 
 QString EmailSenderWorker::formatFileSize(qint64 bytes)
@@ -235,9 +242,11 @@ void EmailSenderWorker::sendMailWithPdfAndVideo(const TestRecord &record, const 
     enqueue({ Job::Report, { record }, pdfData, videoPath, recipientEmail });
 }
 
-void EmailSenderWorker::sendReportMail(const TestRecord &record, const QString &recipientEmail)
+void EmailSenderWorker::sendReportMail(const TestRecord &record, const QString &recipientEmail,
+                                       bool inBackground)
 {
-    enqueue({ Job::RenderedReport, { record }, QByteArray(), record.videoPath, recipientEmail });
+    enqueue(
+        { Job::RenderedReport, { record }, QByteArray(), record.videoPath, recipientEmail, inBackground });
 }
 
 void EmailSenderWorker::enqueue(Job job)
@@ -264,6 +273,7 @@ void EmailSenderWorker::enqueue(Job job)
             }
         }
         const Job next = jobs.dequeue();
+        jobInBackground = next.inBackground;
         switch (next.kind) {
         case Job::Single:
             runSingle(next);
@@ -379,13 +389,19 @@ void EmailSenderWorker::runBatch(const Job &job)
     const QString subject = tr("Oculane Batch Vision Screening Report - %1 records").arg(count);
     if (sendWithRetry(job.recipient, subject, html, QByteArray(), QString())) {
         qCDebug(lcMail) << "[EmailSender] Batch mail sent successfully";
-        emit batchFinished(count, 0, QStringList());
+        emit batchFinished(count, 0, QStringList(), QStringList());
+        return;
+    }
+    QStringList names;
+    names.reserve(count);
+    for (const TestRecord &record : job.records)
+        names.append(record.userName);
+    if (lastSendFailure == AsyncSmtpClient::Failure::Unconfirmed) {
+        qCDebug(lcMail) << "[EmailSender] Batch mail not confirmed by the server; it may still arrive";
+        emit batchFinished(0, 0, QStringList(), names);
     } else {
         qCDebug(lcMail) << "[EmailSender] Batch mail sending failed";
-        QStringList names;
-        for (const TestRecord &record : job.records)
-            names.append(record.userName);
-        emit batchFinished(0, count, names);
+        emit batchFinished(0, count, names, QStringList());
     }
 }
 
@@ -448,12 +464,14 @@ bool EmailSenderWorker::sendWithRetry(const std::function<void(const SmtpConfig 
 {
     using Failure = AsyncSmtpClient::Failure;
     lastSendFailure = Failure::Retryable;
+    lastSendCancelled = false;
     lastSendError.clear();
     int pauseMs = 2000;
     QString previousError;
     for (int attempt = 1; attempt <= maxAttempts; ++attempt) {
         if (isCancelled()) {
             qCDebug(lcMail) << "[EmailSender] Operation cancelled";
+            lastSendCancelled = true;
             return false;
         }
         if (attempt > 1) {
@@ -465,6 +483,7 @@ bool EmailSenderWorker::sendWithRetry(const std::function<void(const SmtpConfig 
             pauseMs *= 2;
             if (isCancelled()) {
                 qCDebug(lcMail) << "[EmailSender] Operation cancelled";
+                lastSendCancelled = true;
                 return false;
             }
         }
@@ -481,6 +500,10 @@ bool EmailSenderWorker::sendWithRetry(const std::function<void(const SmtpConfig 
             loop.quit();
         });
         SmtpConfig config = account();
+        // Once the server has the whole message, the operator behind a box waits for its answer no
+        // longer than for any command's.
+        if (!jobInBackground)
+            config.dataAckTimeoutMs = qMin(config.dataAckTimeoutMs, config.commandTimeoutMs);
         send(config);
         loop.exec();
         if (success) {
@@ -526,6 +549,8 @@ QString EmailSenderWorker::sendFailureText() const
     case AsyncSmtpClient::Failure::Unconfirmed:
         return tr("The mail server did not confirm the mail; it may still arrive");
     default:
+        if (lastSendCancelled)
+            return tr("Sending the mail was cancelled");
         return tr("Failed to send email after multiple retries");
     }
 }

@@ -18,9 +18,11 @@
 // Does the mail work on the mail thread: renders the PDF report, builds the report bodies, sends
 // with the recording streamed from its file, up to three attempts. A mail refused before
 // connecting, whose attachment file changed while it was sent, or whose whole message the
-// server's side acknowledged without a reply coming back, is not sent again. Jobs
-// posted while one runs wait in a queue and run one after another, each reporting the outcome of
-// its own mail.
+// server's side acknowledged without a reply coming back (it may still arrive), is not sent again.
+// Jobs posted while one runs wait in a queue and run one after another, each reporting the outcome
+// of its own mail. A job the operator waits for behind a box waits for the server's answer to the
+// whole message no longer than for any command's; a mail sent in the background waits as long as
+// the account allows.
 class EmailSenderWorker : public QObject
 {
     Q_OBJECT
@@ -32,7 +34,8 @@ public:
     void setPauseFunction(std::function<void(int ms)> pause);
     // The account of every attempt; the default is the deployment's sender account.
     void setAccountFunction(std::function<SmtpConfig()> account);
-    // Thread-safe: drops queued jobs and cancels the running one; later jobs are refused.
+    // Thread-safe: drops queued jobs and cancels the running one; later jobs are refused. The
+    // cancel reaches the SMTP client on the mail thread before the thread's loop is told to end.
     void stop();
 
     QString buildSingleReportHtml(const TestRecord &record);
@@ -48,8 +51,8 @@ public Q_SLOTS:
     void sendMailWithPdfAndVideo(const TestRecord &record, const QByteArray &pdfData,
                                  const QString &videoPath, const QString &recipientEmail);
     // The result job with the PDF report rendered here, from the record (its screenshot), and the
-    // record's recording.
-    void sendReportMail(const TestRecord &record, const QString &recipientEmail);
+    // record's recording. inBackground: nobody waits for it behind a box.
+    void sendReportMail(const TestRecord &record, const QString &recipientEmail, bool inBackground);
     void cancelOperation();
 
 Q_SIGNALS:
@@ -57,7 +60,10 @@ Q_SIGNALS:
     void sendFinished(bool success, const QString &errorMsg);
     void batchStarted(int totalCount);
     void batchProgress(int currentIndex, int totalCount);
-    void batchFinished(int successCount, int failCount, const QStringList &failedNames);
+    // unconfirmedNames: the records whose mail the server took whole without confirming it; it may
+    // still arrive (apart from failedNames, which did not go).
+    void batchFinished(int successCount, int failCount, const QStringList &failedNames,
+                       const QStringList &unconfirmedNames);
 
 private:
     struct Job
@@ -67,6 +73,7 @@ private:
         QByteArray pdfData;
         QString videoPath;
         QString recipient;
+        bool inBackground = false;
     };
     void enqueue(Job job);
     void runSingle(const Job &job);
@@ -91,7 +98,10 @@ private:
     QQueue<Job> jobs;
     bool running = false;
     AsyncSmtpClient::Failure lastSendFailure = AsyncSmtpClient::Failure::None;
+    bool lastSendCancelled = false;
     QString lastSendError;
+    // The running job is one that nobody waits for behind a box.
+    bool jobInBackground = false;
     std::function<void(int)> pause;
     std::function<SmtpConfig()> account;
 };

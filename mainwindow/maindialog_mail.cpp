@@ -48,6 +48,29 @@ void closeMailProgress(const QPointer<UploadDlg> &dialog)
     }
 }
 
+// The people of a batch's records as its box names them: each once, in order, the first few by
+// name and the rest counted, so that a batch of any size gives a box that fits.
+QString batchPeople(const QStringList &names)
+{
+    constexpr int named = 20;
+    QStringList people;
+    QSet<QString> seen;
+    int more = 0;
+    for (const QString &name : names) {
+        if (seen.contains(name))
+            continue;
+        seen.insert(name);
+        if (people.size() < named)
+            people.append(name);
+        else
+            ++more;
+    }
+    QString text = people.join(QStringLiteral(", "));
+    if (more > 0)
+        text += MainDialog::tr(" and %n more", nullptr, more);
+    return text;
+}
+
 } // namespace
 
 void MainDialog::setupMail()
@@ -174,8 +197,9 @@ void MainDialog::sendCurrentResultEmail(bool isAuto, const TestRecord &givenReco
     if (isAuto)
         autoMailInFlight = record;
     beginJob();
-    // The report is rendered on the mail thread: the GUI thread only hands the record over.
-    sender->sendReportMail(record, recipient);
+    // The report is rendered on the mail thread: the GUI thread only hands the record over. An
+    // automatic mail has nobody waiting for it behind a box.
+    sender->sendReportMail(record, recipient, isAuto);
     qCDebug(lcMainWindow) << "[Email] PDF + Video email send request submitted to EmailSender";
 }
 
@@ -267,7 +291,8 @@ void MainDialog::onHistoryBatchEmailClicked()
     EmailSender *sender = EmailSender::instance();
     disconnect(sender, &EmailSender::batchFinished, this, nullptr);
     connect(sender, &EmailSender::batchFinished, this,
-            [this, progress, sender](int successCount, int failCount, const QStringList &failedNames) {
+            [this, progress, sender](int successCount, int failCount, const QStringList &failedNames,
+                                     const QStringList &unconfirmedNames) {
                 disconnect(sender, &EmailSender::batchFinished, this, nullptr);
                 batchEmailSending = false;
                 endJob();
@@ -277,7 +302,15 @@ void MainDialog::onHistoryBatchEmailClicked()
                                       tr("Sent %1 records successfully, %2 failed\nFailed records: %3")
                                           .arg(successCount)
                                           .arg(failCount)
-                                          .arg(failedNames.join(QStringLiteral(", "))));
+                                          .arg(batchPeople(failedNames)));
+                else if (!unconfirmedNames.isEmpty())
+                    // Sending again could give the server a second copy: the operator is told to look first.
+                    outcomeBoxes.tell(
+                        tr("Not confirmed"),
+                        tr("The mail server did not confirm the mail of %1 records; it may still "
+                           "arrive. Check the mailbox before sending them again.\nRecords: %2")
+                            .arg(unconfirmedNames.size())
+                            .arg(batchPeople(unconfirmedNames)));
                 else
                     outcomeBoxes.tell(tr("Success"), tr("Successfully sent %1 records").arg(successCount));
             });

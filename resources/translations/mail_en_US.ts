@@ -4,7 +4,7 @@
 <context>
     <name>EmailSenderWorker</name>
     <message>
-        <location filename="../../mail/emailsenderworker.cpp" line="+132"/>
+        <location filename="../../mail/emailsenderworker.cpp" line="+139"/>
         <source>Oculane Vision Screening Report</source>
         <translation>Oculane Vision Screening Report</translation>
     </message>
@@ -45,7 +45,7 @@
         <translation>Name</translation>
     </message>
     <message>
-        <location line="-168"/>
+        <location line="-174"/>
         <source>Male</source>
         <translation>Male</translation>
     </message>
@@ -65,7 +65,7 @@
         <translation>Refer</translation>
     </message>
     <message>
-        <location line="+101"/>
+        <location line="+107"/>
         <location line="+65"/>
         <source>Gender</source>
         <translation>Gender</translation>
@@ -171,18 +171,18 @@
         <translation>Report Time</translation>
     </message>
     <message>
-        <location line="+105"/>
+        <location line="+108"/>
         <source>Failed to generate PDF report</source>
         <translation>Failed to generate PDF report</translation>
     </message>
     <message>
         <location line="+44"/>
-        <location line="+53"/>
+        <location line="+59"/>
         <source>Oculane Vision Screening Report - %1</source>
         <translation>Oculane Vision Screening Report - %1</translation>
     </message>
     <message>
-        <location line="-35"/>
+        <location line="-41"/>
         <source>Oculane Batch Vision Screening Report - %1 records</source>
         <translation>Oculane Batch Vision Screening Report - %1 records</translation>
     </message>
@@ -193,22 +193,27 @@
         <translation>Failed to read PDF report file</translation>
     </message>
     <message>
-        <location line="+69"/>
+        <location line="+75"/>
         <source>Failed to read video file</source>
         <translation>Failed to read video file</translation>
     </message>
     <message>
-        <location line="+124"/>
+        <location line="+131"/>
         <source>The mail server did not confirm the mail; it may still arrive</source>
         <translation>The mail server did not confirm the mail; it may still arrive</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="+3"/>
+        <source>Sending the mail was cancelled</source>
+        <translation>Sending the mail was cancelled</translation>
+    </message>
+    <message>
+        <location line="+1"/>
         <source>Failed to send email after multiple retries</source>
         <translation>Failed to send email after multiple retries</translation>
     </message>
     <message>
-        <location filename="../../mail/asyncsmtpclient.cpp" line="+132"/>
+        <location filename="../../mail/asyncsmtpclient.cpp" line="+140"/>
         <source>Cannot read the certificate authority file</source>
         <translation>Cannot read the certificate authority file</translation>
     </message>
@@ -223,7 +228,7 @@
         <translation>SSL socket unavailable</translation>
     </message>
     <message>
-        <location line="+256"/>
+        <location line="+300"/>
         <location filename="../../mail/mailcomposition.cpp" line="+253"/>
         <source>Attachment file changed while sending</source>
         <translation>Attachment file changed while sending</translation>

@@ -4,7 +4,7 @@
 <context>
     <name>EmailSenderWorker</name>
     <message>
-        <location filename="../../mail/emailsenderworker.cpp" line="+132"/>
+        <location filename="../../mail/emailsenderworker.cpp" line="+139"/>
         <source>Oculane Vision Screening Report</source>
         <translation>Informe de Detección Visual Oculane</translation>
     </message>
@@ -45,7 +45,7 @@
         <translation>Nombre</translation>
     </message>
     <message>
-        <location line="-168"/>
+        <location line="-174"/>
         <source>Male</source>
         <translation type="unfinished"></translation>
     </message>
@@ -65,7 +65,7 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+101"/>
+        <location line="+107"/>
         <location line="+65"/>
         <source>Gender</source>
         <translation>Género</translation>
@@ -171,18 +171,18 @@
         <translation>Hora del Informe</translation>
     </message>
     <message>
-        <location line="+105"/>
+        <location line="+108"/>
         <source>Failed to generate PDF report</source>
         <translation>No se pudo generar el informe PDF</translation>
     </message>
     <message>
         <location line="+44"/>
-        <location line="+53"/>
+        <location line="+59"/>
         <source>Oculane Vision Screening Report - %1</source>
         <translation>Informe de cribado visual Oculane - %1</translation>
     </message>
     <message>
-        <location line="-35"/>
+        <location line="-41"/>
         <source>Oculane Batch Vision Screening Report - %1 records</source>
         <translation>Informe de cribado visual Oculane (lote) - %1 registros</translation>
     </message>
@@ -193,22 +193,27 @@
         <translation>Error al leer el archivo de informe PDF</translation>
     </message>
     <message>
-        <location line="+69"/>
+        <location line="+75"/>
         <source>Failed to read video file</source>
         <translation>No se pudo leer el archivo de video</translation>
     </message>
     <message>
-        <location line="+124"/>
+        <location line="+131"/>
         <source>The mail server did not confirm the mail; it may still arrive</source>
         <translation>El servidor de correo no confirmó el correo; es posible que aún llegue</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="+3"/>
+        <source>Sending the mail was cancelled</source>
+        <translation>Se canceló el envío del correo</translation>
+    </message>
+    <message>
+        <location line="+1"/>
         <source>Failed to send email after multiple retries</source>
         <translation>Error al enviar el correo tras varios reintentos</translation>
     </message>
     <message>
-        <location filename="../../mail/asyncsmtpclient.cpp" line="+132"/>
+        <location filename="../../mail/asyncsmtpclient.cpp" line="+140"/>
         <source>Cannot read the certificate authority file</source>
         <translation>No se puede leer el archivo de la autoridad de certificación</translation>
     </message>
@@ -223,7 +228,7 @@
         <translation>SSL no disponible</translation>
     </message>
     <message>
-        <location line="+256"/>
+        <location line="+300"/>
         <location filename="../../mail/mailcomposition.cpp" line="+253"/>
         <source>Attachment file changed while sending</source>
         <translation>El archivo adjunto cambió durante el envío</translation>

@@ -4,7 +4,7 @@
 <context>
     <name>EmailSenderWorker</name>
     <message>
-        <location filename="../../mail/emailsenderworker.cpp" line="+132"/>
+        <location filename="../../mail/emailsenderworker.cpp" line="+139"/>
         <source>Oculane Vision Screening Report</source>
         <translation>Oculane 视力筛查报告</translation>
     </message>
@@ -45,7 +45,7 @@
         <translation>姓名</translation>
     </message>
     <message>
-        <location line="-168"/>
+        <location line="-174"/>
         <source>Male</source>
         <translation type="unfinished"></translation>
     </message>
@@ -65,7 +65,7 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+101"/>
+        <location line="+107"/>
         <location line="+65"/>
         <source>Gender</source>
         <translation>性别</translation>
@@ -171,18 +171,18 @@
         <translation>报告时间</translation>
     </message>
     <message>
-        <location line="+105"/>
+        <location line="+108"/>
         <source>Failed to generate PDF report</source>
         <translation>生成PDF报告失败</translation>
     </message>
     <message>
         <location line="+44"/>
-        <location line="+53"/>
+        <location line="+59"/>
         <source>Oculane Vision Screening Report - %1</source>
         <translation>Oculane 视力筛查报告 - %1</translation>
     </message>
     <message>
-        <location line="-35"/>
+        <location line="-41"/>
         <source>Oculane Batch Vision Screening Report - %1 records</source>
         <translation>Oculane 批量视力筛查报告 - %1 条记录</translation>
     </message>
@@ -193,22 +193,27 @@
         <translation>读取PDF报告文件失败</translation>
     </message>
     <message>
-        <location line="+69"/>
+        <location line="+75"/>
         <source>Failed to read video file</source>
         <translation>读取视频文件失败</translation>
     </message>
     <message>
-        <location line="+124"/>
+        <location line="+131"/>
         <source>The mail server did not confirm the mail; it may still arrive</source>
         <translation>邮件服务器未确认收到邮件，邮件可能仍会送达</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="+3"/>
+        <source>Sending the mail was cancelled</source>
+        <translation>邮件发送已取消</translation>
+    </message>
+    <message>
+        <location line="+1"/>
         <source>Failed to send email after multiple retries</source>
         <translation>多次重试后发送邮件失败</translation>
     </message>
     <message>
-        <location filename="../../mail/asyncsmtpclient.cpp" line="+132"/>
+        <location filename="../../mail/asyncsmtpclient.cpp" line="+140"/>
         <source>Cannot read the certificate authority file</source>
         <translation>无法读取证书颁发机构文件</translation>
     </message>
@@ -223,7 +228,7 @@
         <translation>SSL 不可用</translation>
     </message>
     <message>
-        <location line="+256"/>
+        <location line="+300"/>
         <location filename="../../mail/mailcomposition.cpp" line="+253"/>
         <source>Attachment file changed while sending</source>
         <translation>附件文件在发送过程中被更改</translation>

@@ -87,5 +87,22 @@ Failed records: %3</translation>
         <source>Success</source>
         <translation>Success</translation>
     </message>
+    <message>
+        <source>Not confirmed</source>
+        <translation>Not confirmed</translation>
+    </message>
+    <message>
+        <source>The mail server did not confirm the mail of %1 records; it may still arrive. Check the mailbox before sending them again.
+Records: %2</source>
+        <translation>The mail server did not confirm the mail of %1 records; it may still arrive. Check the mailbox before sending them again.
+Records: %2</translation>
+    </message>
+    <message numerus="yes">
+        <source> and %n more</source>
+        <translation>
+            <numerusform> and %n more</numerusform>
+            <numerusform> and %n more</numerusform>
+        </translation>
+    </message>
 </context>
 </TS>

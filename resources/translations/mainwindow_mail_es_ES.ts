@@ -87,5 +87,22 @@ Registros fallidos: %3</translation>
         <source>Success</source>
         <translation>Éxito</translation>
     </message>
+    <message>
+        <source>Not confirmed</source>
+        <translation>Sin confirmar</translation>
+    </message>
+    <message>
+        <source>The mail server did not confirm the mail of %1 records; it may still arrive. Check the mailbox before sending them again.
+Records: %2</source>
+        <translation>El servidor de correo no confirmó el correo de %1 registros; puede que aún llegue. Revise el buzón antes de volver a enviarlos.
+Registros: %2</translation>
+    </message>
+    <message numerus="yes">
+        <source> and %n more</source>
+        <translation>
+            <numerusform> y %n más</numerusform>
+            <numerusform> y %n más</numerusform>
+        </translation>
+    </message>
 </context>
 </TS>

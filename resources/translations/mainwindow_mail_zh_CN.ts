@@ -87,5 +87,21 @@ Failed records: %3</source>
         <source>Success</source>
         <translation>成功</translation>
     </message>
+    <message>
+        <source>Not confirmed</source>
+        <translation>未确认</translation>
+    </message>
+    <message>
+        <source>The mail server did not confirm the mail of %1 records; it may still arrive. Check the mailbox before sending them again.
+Records: %2</source>
+        <translation>邮件服务器未确认这 %1 条记录的邮件；邮件可能仍会送达。再次发送前请先查看邮箱。
+记录：%2</translation>
+    </message>
+    <message numerus="yes">
+        <source> and %n more</source>
+        <translation>
+            <numerusform>，另有 %n 人</numerusform>
+        </translation>
+    </message>
 </context>
 </TS>

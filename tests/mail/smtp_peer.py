@@ -9,7 +9,7 @@ python3-cryptography).
                                        (--hold-ms: each message is answered N ms after its end)
   smtp_peer.py slow DIR BYTES TICK_MS [--rcvbuf N] [--tls CERT KEY] [--no-reply]
                     [--close-at STEP] [--truncate PATH AT TO] [--reply STEP TEXT]...
-                    [--stall-at BYTES [--stall-end close|reset|hold] [--stall-ms MS]]
+                    [--stall-at BYTES [--stall-end close|reset|hold|resume] [--stall-ms MS]]
                                        SMTP that reads each message BYTES per tick, one connection
                                        after another (--rcvbuf: the receive buffer; --no-reply:
                                        never answers the end of the message); DIR/slow.json counts
@@ -31,7 +31,10 @@ python3-cryptography).
                                        once BYTES of it have arrived; MS later (default 0) it
                                        closes (over TLS with its close_notify), resets (SO_LINGER
                                        0) or holds the connection open for good (the default),
-                                       while the next connections are served.
+                                       while the next connections are served; or, with resume,
+                                       waits until the file DIR/resume exists and then reads on
+                                       and answers as if nothing had happened (the next
+                                       connections wait meanwhile).
 
 Each server writes its port to DIR/port once it listens and runs until it is killed.
 """
@@ -287,7 +290,14 @@ def serve_slowly(conn, rate, tick_ms, options, state, publish, close_at, stall_a
     data = buffer
     while not data.endswith(b'\r\n.\r\n'):
         if stall_at is not None and received >= stall_at:
-            raise Stalled(conn)
+            if options.stall_end != 'resume':
+                raise Stalled(conn)
+            # Whatever the client does meanwhile stays in the kernels' queues until the test says.
+            state['stalled'] = True
+            publish()
+            while not os.path.exists(os.path.join(options.dir, 'resume')):
+                time.sleep(0.02)
+            stall_at = None
         if tick_ms:
             time.sleep(tick_ms / 1000.0)
         chunk = conn.recv(rate if stall_at is None else min(rate, stall_at - received))
@@ -348,7 +358,7 @@ if __name__ == '__main__':
         parser.add_argument('--truncate', nargs=3, metavar=('PATH', 'AT', 'TO'))
         parser.add_argument('--reply', nargs=2, action='append', default=[], metavar=('STEP', 'TEXT'))
         parser.add_argument('--stall-at', type=int)
-        parser.add_argument('--stall-end', choices=['close', 'reset', 'hold'], default='hold')
+        parser.add_argument('--stall-end', choices=['close', 'reset', 'hold', 'resume'], default='hold')
         parser.add_argument('--stall-ms', type=int, default=0)
         args = parser.parse_args(sys.argv[2:])
         args.replies = {step: os.fsencode(text) for step, text in args.reply}

@@ -82,6 +82,15 @@ public:
 };
 
 const char *const retriesFailed = "Failed to send email after multiple retries";
+const char *const mayStillArrive = "The mail server did not confirm the mail; it may still arrive";
+const char *const cancelledText = "Sending the mail was cancelled";
+
+// Lets a smtp_peer.py server stalled with "--stall-end resume" read on.
+bool resumeServer(const QTemporaryDir &dir)
+{
+    QFile file(dir.filePath(QStringLiteral("resume")));
+    return file.open(QIODevice::WriteOnly);
+}
 
 } // namespace
 
@@ -108,6 +117,7 @@ private Q_SLOTS:
     void cancelWhileAwaitingTheReplyMayStillArrive();
     void cancelBeforeTheMessageIsAcknowledgedIsACancel_data();
     void cancelBeforeTheMessageIsAcknowledgedIsACancel();
+    void operatorWaitsForTheAnswerNoLongerThanACommand();
     void refusalAboveALineOf250IsNoSuccess();
     void tlsCloseLeavesTheServiceUsable_data();
     void tlsCloseLeavesTheServiceUsable();
@@ -117,6 +127,8 @@ private Q_SLOTS:
     void idleCancelDoesNotTouchTheNextJob();
     void batchDuringReportRunsAfterIt();
     void shutdownEndsARunningJob();
+    void shutdownWhileTheServerStallsLeavesNothing_data();
+    void shutdownWhileTheServerStallsLeavesNothing();
     void shutdownStopsAReportBeingRendered();
     void reportBodies_data();
     void reportBodies();
@@ -462,7 +474,11 @@ void TestEmailSender::unansweredMailIsNotSentAgain()
              QStringLiteral("The mail server did not confirm the mail; it may still arrive"));
     sender->sendBatchMails({ sampleRecord() }, QStringLiteral("a@example.org"));
     QTRY_COMPARE_WITH_TIMEOUT(batch.size(), 1, 60000);
-    QCOMPARE(batch.at(0).at(1).toInt(), 1);
+    // Told apart from a batch that failed: nothing counts as failed, its people may have it.
+    QCOMPARE(batch.at(0).at(0).toInt(), 0);
+    QCOMPARE(batch.at(0).at(1).toInt(), 0);
+    QCOMPARE(batch.at(0).at(2).toStringList(), QStringList());
+    QCOMPARE(batch.at(0).at(3).toStringList(), QStringList { QStringLiteral("Test User") });
     QCOMPARE(pauses.taken(), QList<int>());
     const QJsonObject state = silent.slowState();
     QCOMPARE(state.value(QStringLiteral("connections")).toInt(), 2);
@@ -512,17 +528,27 @@ void TestEmailSender::unacknowledgedMessageIsSentAgain_data()
 {
     QTest::addColumn<bool>("tls");
     QTest::addColumn<QString>("end");
+    QTest::addColumn<int>("receiveBuffer"); // 0: the kernel's default
+    QTest::addColumn<int>("pdfKiB");
     QTest::addColumn<int>("videoSize");
-    // The first connection stops reading after 8 KB of the message. A report without recording is
-    // under the socket's low-water mark: its end marker is handed to the socket at once, and never
-    // acknowledged. The next connection takes the mail.
+    // The first connection's program stops reading after 8 KB of the message. A report without
+    // recording is under the socket's low-water mark: its end marker is handed to the socket at
+    // once. With a small receive buffer the server's kernel never acknowledges all of it; with
+    // the default one it does, and only the reset that a close with unread data gives tells that
+    // the program never read the message whole. The next connection takes the mail.
     for (const bool tls : { false, true }) {
         const char *transport = tls ? "TLS" : "plain";
-        QTest::addRow("%s, report, closed later", transport) << tls << "close" << 0;
-        QTest::addRow("%s, report, reset later", transport) << tls << "reset" << 0;
-        QTest::addRow("%s, report, stalled", transport) << tls << "hold" << 0;
+        QTest::addRow("%s, report, closed later", transport) << tls << "close" << 16384 << 150 << 0;
+        QTest::addRow("%s, report, reset later", transport) << tls << "reset" << 16384 << 150 << 0;
+        QTest::addRow("%s, report, stalled", transport) << tls << "hold" << 16384 << 150 << 0;
         QTest::addRow("%s, report and 4 MB recording, closed later", transport)
-            << tls << "close" << 4 * 1024 * 1024;
+            << tls << "close" << 16384 << 150 << 4 * 1024 * 1024;
+        QTest::addRow("%s, report acknowledged, closed later", transport) << tls << "close" << 0 << 40 << 0;
+        QTest::addRow("%s, report acknowledged, reset later", transport) << tls << "reset" << 0 << 40 << 0;
+        // The server reads on once the attempt has been given up: nothing of that attempt may
+        // reach it any more, or it takes the mail twice.
+        QTest::addRow("%s, report, stalled past the data time-out, then read on", transport)
+            << tls << "resume" << 16384 << 150 << 0;
     }
 }
 
@@ -530,6 +556,8 @@ void TestEmailSender::unacknowledgedMessageIsSentAgain()
 {
     QFETCH(bool, tls);
     QFETCH(QString, end);
+    QFETCH(int, receiveBuffer);
+    QFETCH(int, pdfKiB);
     QFETCH(int, videoSize);
     QString videoPath;
     if (videoSize) {
@@ -540,10 +568,11 @@ void TestEmailSender::unacknowledgedMessageIsSentAgain()
     PeerProcess stalling;
     QStringList arguments { QStringLiteral("slow"),        dir.path(),
                             QString::number(1 << 20),      QStringLiteral("0"),
-                            QStringLiteral("--rcvbuf"),    QStringLiteral("16384"),
                             QStringLiteral("--stall-at"),  QStringLiteral("8192"),
                             QStringLiteral("--stall-end"), end,
                             QStringLiteral("--stall-ms"),  QStringLiteral("1500") };
+    if (receiveBuffer)
+        arguments << QStringLiteral("--rcvbuf") << QString::number(receiveBuffer);
     if (tls)
         arguments << tlsArguments();
     QVERIFY(stalling.start(arguments, dir.path()));
@@ -555,8 +584,14 @@ void TestEmailSender::unacknowledgedMessageIsSentAgain()
     PauseLog pauses;
     auto sender = makeSender(account, &pauses);
     QSignalSpy finished(sender.get(), &EmailSender::sendFinished);
-    const QByteArray pdf = "%PDF-1.4\n" + QByteArray(150 * 1024, 'p') + "\n%%EOF\n";
+    const QByteArray pdf = "%PDF-1.4\n" + QByteArray(pdfKiB * 1024, 'p') + "\n%%EOF\n";
     sender->sendMailWithPdfAndVideo(sampleRecord(), pdf, videoPath, QStringLiteral("a@example.org"));
+    if (end == QLatin1String("resume")) {
+        // The first attempt has been given up and the second has begun (its connection waits for
+        // the server): only now does the server read on.
+        QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("[EmailSender] Retry 2/3")), 120000);
+        QVERIFY(resumeServer(dir));
+    }
     QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 120000);
     if (!videoPath.isEmpty())
         QFile::remove(videoPath);
@@ -568,6 +603,9 @@ void TestEmailSender::unacknowledgedMessageIsSentAgain()
     QCOMPARE(state.value(QStringLiteral("messages")).toInt(), 1);
     QCOMPARE(state.value(QStringLiteral("accepted")).toInt(), 1);
     QVERIFY(!log.contains(QStringLiteral("not sent again")));
+    // The rows with the default receive buffer reach the case they are for: all acknowledged.
+    QCOMPARE(log.contains(QStringLiteral("The server reset the connection without a reply")),
+             receiveBuffer == 0);
 }
 
 void TestEmailSender::cancelWhileAwaitingTheReplyMayStillArrive_data()
@@ -617,13 +655,15 @@ void TestEmailSender::cancelBeforeTheMessageIsAcknowledgedIsACancel()
 {
     // The end marker of the report has been handed to the socket, but the server stopped reading
     // after 8 KB: nothing past that can have reached it, and the cancel ends the job as a cancel.
+    // When the server reads on, nothing of the cancelled attempt reaches it.
     QFETCH(bool, tls);
     QTemporaryDir dir;
     PeerProcess stalling;
-    QStringList arguments { QStringLiteral("slow"),       dir.path(),
-                            QString::number(1 << 20),     QStringLiteral("0"),
-                            QStringLiteral("--rcvbuf"),   QStringLiteral("16384"),
-                            QStringLiteral("--stall-at"), QStringLiteral("8192") };
+    QStringList arguments { QStringLiteral("slow"),        dir.path(),
+                            QString::number(1 << 20),      QStringLiteral("0"),
+                            QStringLiteral("--rcvbuf"),    QStringLiteral("16384"),
+                            QStringLiteral("--stall-at"),  QStringLiteral("8192"),
+                            QStringLiteral("--stall-end"), QStringLiteral("resume") };
     if (tls)
         arguments << tlsArguments();
     QVERIFY(stalling.start(arguments, dir.path()));
@@ -637,12 +677,48 @@ void TestEmailSender::cancelBeforeTheMessageIsAcknowledgedIsACancel()
     sender->cancelOperation();
     QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 30000);
     QCOMPARE(finished.at(0).at(0).toBool(), false);
-    QCOMPARE(finished.at(0).at(1).toString(), QString::fromLatin1(retriesFailed));
+    QCOMPARE(finished.at(0).at(1).toString(), QString::fromLatin1(cancelledText));
     QVERIFY(log.contains(QStringLiteral("[EmailSender] Operation cancelled")));
     QCOMPARE(pauses.taken(), QList<int>());
+    QVERIFY(resumeServer(dir));
+    QTRY_COMPARE_WITH_TIMEOUT(stalling.slowState().value(QStringLiteral("ended")).toInt(), 1, 60000);
     const QJsonObject state = stalling.slowState();
     QCOMPARE(state.value(QStringLiteral("connections")).toInt(), 1);
     QCOMPARE(state.value(QStringLiteral("messages")).toInt(), 0);
+}
+
+void TestEmailSender::operatorWaitsForTheAnswerNoLongerThanACommand()
+{
+    // The server takes every message whole and never answers. A batch, which the operator waits
+    // for behind a box, gives up after the command time-out, not the ten minutes a mail sent in the
+    // background may wait; that one waits the account's whole allowance.
+    QTemporaryDir dir;
+    PeerProcess silent;
+    QVERIFY(silent.start({ QStringLiteral("slow"), dir.path(), QStringLiteral("65536"), QStringLiteral("1"),
+                           QStringLiteral("--no-reply") },
+                         dir.path()));
+    SmtpConfig account = accountFor(silent, false);
+    account.commandTimeoutMs = 1500;
+    account.dataAckTimeoutMs = 600000;
+    auto sender = makeSender(account);
+    QSignalSpy batch(sender.get(), &EmailSender::batchFinished);
+    sender->sendBatchMails({ sampleRecord() }, QStringLiteral("a@example.org"));
+    QTRY_COMPARE_WITH_TIMEOUT(batch.size(), 1, 120000);
+    QCOMPARE(batch.at(0).at(3).toStringList(), QStringList { QStringLiteral("Test User") });
+
+    account.commandTimeoutMs = 500;
+    account.dataAckTimeoutMs = 4000;
+    auto background = makeSender(account);
+    LogCapture log;
+    QSignalSpy finished(background.get(), &EmailSender::sendFinished);
+    QElapsedTimer clock;
+    clock.start();
+    background->sendReportMail(sampleRecord(), QStringLiteral("a@example.org"), true);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 120000);
+    QVERIFY2(clock.elapsed() >= 4000, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(finished.at(0).at(1).toString(), QString::fromLatin1(mayStillArrive));
+    QVERIFY(log.contains(QStringLiteral("waiting for the server's reply (up to 4 s)")));
+    QCOMPARE(silent.slowState().value(QStringLiteral("messages")).toInt(), 2);
 }
 
 void TestEmailSender::refusalAboveALineOf250IsNoSuccess()
@@ -795,7 +871,7 @@ void TestEmailSender::cancelDuringWaitEndsTheJob()
     sender->cancelOperation();
     QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 30000);
     QCOMPARE(finished.at(0).at(0).toBool(), false);
-    QCOMPARE(finished.at(0).at(1).toString(), QString::fromLatin1(retriesFailed));
+    QCOMPARE(finished.at(0).at(1).toString(), QString::fromLatin1(cancelledText));
     QCOMPARE(pauses.taken(), QList<int>());
     QCOMPARE(silent.held.size(), 1);
     QVERIFY(log.contains(QStringLiteral("[EmailSender] Operation cancelled")));
@@ -855,6 +931,42 @@ void TestEmailSender::shutdownEndsARunningJob()
     QCoreApplication::processEvents();
     QCOMPARE(batch.size(), 0);
     QCOMPARE(silent.held.size(), 1);
+    sender.reset();
+}
+
+void TestEmailSender::shutdownWhileTheServerStallsLeavesNothing_data()
+{
+    QTest::addColumn<bool>("tls");
+    QTest::newRow("plain") << false;
+    QTest::newRow("TLS") << true;
+}
+
+void TestEmailSender::shutdownWhileTheServerStallsLeavesNothing()
+{
+    // The program ends while the server has stopped reading the message: the attempt is aborted
+    // on the mail thread, and when the server reads on, nothing of the mail reaches it.
+    QFETCH(bool, tls);
+    QTemporaryDir dir;
+    PeerProcess stalling;
+    QStringList arguments { QStringLiteral("slow"),        dir.path(),
+                            QString::number(1 << 20),      QStringLiteral("0"),
+                            QStringLiteral("--rcvbuf"),    QStringLiteral("16384"),
+                            QStringLiteral("--stall-at"),  QStringLiteral("8192"),
+                            QStringLiteral("--stall-end"), QStringLiteral("resume") };
+    if (tls)
+        arguments << tlsArguments();
+    QVERIFY(stalling.start(arguments, dir.path()));
+    LogCapture log;
+    auto sender = makeSender(accountFor(stalling, tls));
+    sender->sendMailWithPdfAndVideo(sampleRecord(), "%PDF-1.4\n" + QByteArray(150 * 1024, 'p'), QString(),
+                                    QStringLiteral("a@example.org"));
+    QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("Upload progress: 100%")), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(stalling.slowState().value(QStringLiteral("stalled")).toBool(), 60000);
+    QVERIFY(sender->shutdown(30000));
+    QVERIFY(log.contains(QStringLiteral("[EmailSender] Cancel requested")));
+    QVERIFY(resumeServer(dir));
+    QTRY_COMPARE_WITH_TIMEOUT(stalling.slowState().value(QStringLiteral("ended")).toInt(), 1, 60000);
+    QCOMPARE(stalling.slowState().value(QStringLiteral("messages")).toInt(), 0);
     sender.reset();
 }
 

@@ -197,6 +197,7 @@ private Q_SLOTS:
     void batchRefusals_data();
     void batchRefusals();
     void secondBatchWhileSendingIsRefused();
+    void batchThatMayHaveArrivedIsToldApart();
     void longNameMailsWithBoundedFileNames();
 
 private:
@@ -903,6 +904,41 @@ void TestMainDialogMail::secondBatchWhileSendingIsRefused()
 
 // A person with a 300-letter name: the result mail reaches a server that stores attachments under
 // their file names, which keep the name's first 64 letters.
+// The server reads the whole batch mail and hangs up without a word: the mail may have arrived.
+// The box says so and names the people apart from a failure, and nothing is sent a second time.
+void TestMainDialogMail::batchThatMayHaveArrivedIsToldApart()
+{
+    QTemporaryDir serverDir;
+    PeerProcess hangingUp;
+    QVERIFY(hangingUp.start({ QStringLiteral("slow"), serverDir.path(), QString::number(1 << 20),
+                              QStringLiteral("0"), QStringLiteral("--close-at"), QStringLiteral("message") },
+                            serverDir.path()));
+    SmtpConfig account = peer.account();
+    account.port = hangingUp.port();
+    EmailSenderWorker *worker = EmailSender::instance()->workerForTest();
+    worker->setAccountFunction([account] { return account; });
+    const auto restore = qScopeGuard([worker] { worker->setAccountFunction(senderAccountConfig); });
+
+    QVERIFY(HistoryManager::instance()->saveRecord(makeRecord("Ann Lee", "2015-01-01", "2026-01-01 09:00")));
+    QVERIFY(HistoryManager::instance()->saveRecord(makeRecord("Ann Lee", "2015-01-01", "2026-02-01 09:00")));
+    MainDialogTestAccess::reloadHistoryKeepingChecks(w);
+    HistoryTableModel *model = MainDialogTestAccess::historyModel(w);
+    QTRY_COMPARE_WITH_TIMEOUT(model->rowCount(), 1, 30000);
+    model->setData(model->index(0, 0), true, Qt::CheckStateRole);
+    auto dialog = answerMailDialog(QStringLiteral("school@example.org"), true);
+    QTest::mouseClick(ui->buttonHistoryExport, Qt::LeftButton);
+    QVERIFY(dialog->answered());
+    BoxReader done;
+    QVERIFY(done.wait());
+    QCOMPARE(done.text,
+             QStringLiteral("Not confirmed / The mail server did not confirm the mail of 2 records; it may "
+                            "still arrive. Check the mailbox before sending them again.\nRecords: Ann Lee"));
+    QCOMPARE(w->runningJobs(), 0);
+    const QJsonObject state = hangingUp.slowState();
+    QCOMPARE(state.value(QStringLiteral("connections")).toInt(), 1);
+    QCOMPARE(state.value(QStringLiteral("messages")).toInt(), 1);
+}
+
 void TestMainDialogMail::longNameMailsWithBoundedFileNames()
 {
     StoringMailServer server;
