@@ -1022,7 +1022,7 @@ void TestAppConfig::keptFilesAreNeverReplaced()
                   .arg(files.last().size())
                   .arg(kept)
             : QStringLiteral("Invalid settings kept in ") + kept;
-        QVERIFY2(log.contains(QtWarningMsg, warning), qPrintable(log.texts().join('\n')));
+        QVERIFY2(log.texts().contains(warning), qPrintable(log.texts().join('\n')));
         // The defaults are in the file now.
         QVERIFY(readText(configPath()).contains(QStringLiteral("zone=0")));
     }
@@ -1047,7 +1047,7 @@ void TestAppConfig::badFileThatCannotBeKeptAsideIsLeftAsItWas_data()
 
 void TestAppConfig::badFileThatCannotBeKeptAsideIsLeftAsItWas()
 {
-    // A bad file that cannot be moved aside is not read (when oversized), not written over, and
+    // A bad file that cannot be kept aside is not read (when oversized), not written over, and
     // not replaced by a save: the defaults are in effect for this run, and the next start that can
     // keep it aside does.
     QFETCH(QString, kind);
@@ -1116,7 +1116,8 @@ void TestAppConfig::badFileThatCannotBeKeptAsideIsLeftAsItWas()
         for (int index = 0; index <= lastName; ++index)
             QCOMPARE(readBytes(keptName(path, index)), QByteArray::number(index));
     } else {
-        QVERIFY(!QFile::exists(keptName(path, 0)));
+        QCOMPARE(QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList { QStringLiteral("config.ini") });
     }
 
     // Once it can, the next start keeps the file aside and writes the defaults.
@@ -1126,7 +1127,13 @@ void TestAppConfig::badFileThatCannotBeKeptAsideIsLeftAsItWas()
     LogCapture log;
     AppConfig config(nullptr, path);
     QCOMPARE(config.dump(), defaultDump);
-    QVERIFY2(log.contains(QtWarningMsg, kept), qPrintable(log.texts().join('\n')));
+    const QString warning = kind == QLatin1String("oversized")
+        ? QStringLiteral("Config file is too large: %1 bytes (at most 1048576 are read); kept as %2 unread, "
+                         "using defaults")
+              .arg(file.size())
+              .arg(kept)
+        : QStringLiteral("Invalid settings kept in ") + kept;
+    QVERIFY2(log.texts().contains(warning), qPrintable(log.texts().join('\n')));
     QVERIFY(readBytes(kept) == file);
     QVERIFY(readText(path).contains(QStringLiteral("zone=0")));
 }
