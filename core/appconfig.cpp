@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -92,11 +93,46 @@ bool readBackWhole(const QSettings &settings, const SettingsText &text)
     return true;
 }
 
+QString keptSettingsName(const QString &path, int index)
+{
+    const QString first = path + QStringLiteral(".invalid");
+    return index == 0 ? first : first + QLatin1Char('.') + QString::number(index);
+}
+
+// Gives the file the first free one of its kept names as a second name, and returns that name; an
+// empty one, with the reason in *error, when it could not. A link refuses a name that exists (a
+// rename would replace it), so no file kept earlier is ever lost.
+QString linkKeptName(const QString &path, QString *error)
+{
+    const QByteArray from = QFile::encodeName(path);
+    for (int index = 0; index < AppConfig::maxKeptFiles; ++index) {
+        const QString kept = keptSettingsName(path, index);
+        if (::link(from.constData(), QFile::encodeName(kept).constData()) == 0)
+            return kept;
+        if (errno != EEXIST) {
+            *error = QString::fromLocal8Bit(std::strerror(errno));
+            return QString();
+        }
+    }
+    *error = QStringLiteral("%1 to %2 are all taken")
+                 .arg(keptSettingsName(path, 0), keptSettingsName(path, AppConfig::maxKeptFiles - 1));
+    return QString();
+}
+
 } // namespace
 
 AppConfig::AppConfig(QObject *parent, const QString &filePath)
+    : AppConfig(parent, filePath, setAsideOversized(filePath))
+{
+}
+
+// An oversized file left where it was is not read at all: the settings object gets a name beneath
+// it, which holds no file while the file is there, and so reads nothing and starts empty.
+AppConfig::AppConfig(QObject *parent, const QString &filePath, bool oversizedLeftAsItWas)
     : QObject(parent)
-    , settings(setAsideOversized(filePath), QSettings::IniFormat)
+    , settings(oversizedLeftAsItWas ? filePath + QStringLiteral("/unread") : filePath, QSettings::IniFormat)
+    , configFile(filePath)
+    , leftAsItWas(oversizedLeftAsItWas)
 {
     // Editors write UTF-8; escapes (\x6253) read the same either way.
     settings.setIniCodec("UTF-8");
@@ -107,26 +143,32 @@ AppConfig::AppConfig(QObject *parent, const QString &filePath)
 
 AppConfig::~AppConfig() = default;
 
-QString AppConfig::setAsideOversized(const QString &filePath)
+bool AppConfig::setAsideOversized(const QString &filePath)
 {
     // Qt reads the whole file as soon as the settings object is made: a file of tens of megabytes
     // would take seconds and hundreds of megabytes at every start. Its size is all that is needed.
     struct stat st;
-    const QByteArray name = QFile::encodeName(filePath);
-    if (::stat(name.constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= maxFileBytes)
-        return filePath;
-    const QString kept = filePath + QStringLiteral(".invalid");
-    if (::rename(name.constData(), QFile::encodeName(kept).constData()) == 0) {
-        platform::syncDirectory(QFileInfo(filePath).absolutePath());
-        qCWarning(lcCore).noquote() << "Config file is too large:" << qint64(st.st_size) << "bytes (at most"
-                                    << maxFileBytes << "are read); kept as" << kept
-                                    << "unread, using defaults";
-    } else {
-        qCWarning(lcCore).noquote() << "Config file is too large:" << qint64(st.st_size) << "bytes (at most"
-                                    << maxFileBytes << "are read), and could not be kept as" << kept
-                                    << "Error:" << QString::fromLocal8Bit(std::strerror(errno));
+    if (::stat(QFile::encodeName(filePath).constData(), &st) != 0 || !S_ISREG(st.st_mode)
+        || st.st_size <= maxFileBytes)
+        return false;
+    QString error;
+    QString kept = linkKeptName(filePath, &error);
+    // Under its kept name only, so that Qt finds no file.
+    if (!kept.isEmpty() && ::unlink(QFile::encodeName(filePath).constData()) != 0) {
+        error = QString::fromLocal8Bit(std::strerror(errno));
+        ::unlink(QFile::encodeName(kept).constData());
+        kept.clear();
     }
-    return filePath;
+    if (kept.isEmpty()) {
+        qCWarning(lcCore).noquote() << "Config file is too large:" << qint64(st.st_size) << "bytes (at most"
+                                    << maxFileBytes << "are read), and could not be kept aside:" << error
+                                    << "- it is left as it was, unread, and the defaults are in effect";
+        return true;
+    }
+    platform::syncDirectory(QFileInfo(filePath).absolutePath());
+    qCWarning(lcCore).noquote() << "Config file is too large:" << qint64(st.st_size) << "bytes (at most"
+                                << maxFileBytes << "are read); kept as" << kept << "unread, using defaults";
+    return false;
 }
 
 QString AppConfig::serverRegionToString(int region)
@@ -239,20 +281,25 @@ void AppConfig::load()
     const bool whole = text.problem.isEmpty() && readBackWhole(settings, text);
     if (!whole || !validate()) {
         qCWarning(lcCore, "Config validation failed, using defaults");
-        keepInvalidFile();
         resetToDefaults();
-        // What was read of a mangled file is no setting at all (a key may hold the rest of the
-        // file, or junk of a file in another encoding): only the defaults are written back.
-        if (!whole) {
-            settings.clear();
-            writtenTexts.clear();
+        if (!keepInvalidFile()) {
+            // Nothing is written over a file that is not kept elsewhere.
+            leftAsItWas = true;
+        } else {
+            // What was read of a mangled file is no setting at all (a key may hold the rest of the
+            // file, or junk of a file in another encoding): only the defaults are written back.
+            if (!whole) {
+                settings.clear();
+                writtenTexts.clear();
+            }
+            // Write the defaults back so that the file holds what is in effect; otherwise the invalid
+            // file would reset every setting again at each start.
+            for (const Group group :
+                 { Global, Power, Algorithm, Timezone, Printer, VideoExport, Sensor, Isp })
+                copyGroup(group, false);
+            if (!saveAll())
+                qCWarning(lcCore).noquote() << "The defaults could not be written to" << configFile;
         }
-        // Write the defaults back so that the file holds what is in effect; otherwise the invalid
-        // file would reset every setting again at each start.
-        for (const Group group : { Global, Power, Algorithm, Timezone, Printer, VideoExport, Sensor, Isp })
-            copyGroup(group, false);
-        if (!saveAll())
-            qCWarning(lcCore).noquote() << "The defaults could not be written to" << settings.fileName();
     }
     for (const Group group : { Global, Power, Algorithm, Timezone, Printer, VideoExport, Sensor, Isp })
         copyGroup(group, false);
@@ -260,22 +307,20 @@ void AppConfig::load()
     qCDebug(lcCore).noquote() << dump();
 }
 
-void AppConfig::keepInvalidFile()
+bool AppConfig::keepInvalidFile()
 {
     // One bad key must not silently erase a bound printer, a report address or a calibration:
-    // the file as it was stays beside it.
-    const QString path = settings.fileName();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return;
-    const QByteArray contents = file.readAll();
-    file.close();
-    const QString kept = path + QStringLiteral(".invalid");
+    // the file as it was stays under a name of its own when Qt puts the defaults in its place.
     QString error;
-    if (platform::writeFileAtomically(kept, contents, &error))
+    const QString kept = linkKeptName(configFile, &error);
+    if (!kept.isEmpty()) {
+        platform::syncDirectory(QFileInfo(configFile).absolutePath());
         qCWarning(lcCore).noquote() << "Invalid settings kept in" << kept;
-    else
-        qCWarning(lcCore).noquote() << "Could not keep the invalid settings in" << kept << "Error:" << error;
+        return true;
+    }
+    qCWarning(lcCore).noquote() << "Invalid settings could not be kept aside:" << error << "-" << configFile
+                                << "is left as it was, and the defaults are in effect";
+    return false;
 }
 
 void AppConfig::resetToDefaults()
@@ -458,6 +503,14 @@ bool AppConfig::writeFile()
 
 bool AppConfig::saveGroups(std::initializer_list<Group> groups)
 {
+    if (leftAsItWas) {
+        qCWarning(lcCore).noquote()
+            << "Could not write the settings file" << configFile
+            << "- it could not be kept aside and is left as it was; the previous values stay in effect";
+        for (const Group group : groups)
+            copyGroup(group, true);
+        return false;
+    }
     // The file afresh if it changed since it was read (nothing of this object is pending), every
     // group of it parsed as UTF-8 before the codec changes below.
     settings.sync();
@@ -530,6 +583,12 @@ bool AppConfig::saveAll()
 
 bool AppConfig::clearAll()
 {
+    if (leftAsItWas) {
+        qCWarning(lcCore).noquote()
+            << "Could not clear the settings file" << configFile
+            << "- it could not be kept aside and is left as it was; the previous values stay in effect";
+        return false;
+    }
     settings.sync();
     QHash<QString, QVariant> before;
     for (const QString &key : settings.allKeys())

@@ -21,8 +21,13 @@ class AppConfig : public QObject
     Q_OBJECT
 public:
     // A settings file larger than this is no settings file of ours (a real one holds less than a
-    // kilobyte): it is kept aside as "<file>.invalid" unread, and the defaults are used.
+    // kilobyte): it is kept aside unread, and the defaults are used.
     static constexpr qint64 maxFileBytes = 1024 * 1024;
+    // A bad settings file (oversized, or failing validation) is kept under the first free name of
+    // "<file>.invalid", "<file>.invalid.1", ... "<file>.invalid.<maxKeptFiles - 1>"; no kept file is
+    // ever replaced. One that cannot be kept aside (a read-only folder, every name taken) is left as
+    // it was: the defaults are in effect for this run and nothing is written over it.
+    static constexpr int maxKeptFiles = 100;
 
     AppConfig(QObject *parent, const QString &filePath);
     ~AppConfig() override;
@@ -31,9 +36,9 @@ public:
     bool validate();
 
     // Each saver writes its group into the file; true when the file now holds it. When the file
-    // cannot be written (read-only, full, not a file) the file stays as it was and the group's
-    // members go back to what it holds (the values last loaded or saved), so that nothing shows a
-    // value that the next start would not have.
+    // cannot be written (read-only, full, not a file, or a bad file left as it was) the file stays as
+    // it was and the group's members go back to what it holds (the values last loaded or saved), so
+    // that nothing shows a value that the next start would not have.
     bool saveGlobal();
     bool savePower();
     bool saveAlgorithm();
@@ -106,8 +111,9 @@ private:
         int ispGain = -1;
     };
 
-    // Moves an oversized file aside before Qt reads it; returns filePath.
-    static QString setAsideOversized(const QString &filePath);
+    AppConfig(QObject *parent, const QString &filePath, bool oversizedLeftAsItWas);
+    // Moves an oversized file aside before Qt reads it; true when it is there still.
+    static bool setAsideOversized(const QString &filePath);
     // Sets the keys of a group from the members; saveGroups then writes the file once.
     void setKeys(Group group);
     void setWrittenTexts();
@@ -116,10 +122,16 @@ private:
     bool saveGroups(std::initializer_list<Group> groups);
     // Syncs the pending keys to the file; true when the file was written.
     bool writeFile();
-    void keepInvalidFile();
+    // Moves the file aside; false when it could not.
+    bool keepInvalidFile();
     void resetToDefaults();
 
     Values saved;
+    // The file as given; the settings object reads another name when an oversized file stays.
+    const QString configFile;
+    // A bad file that could not be moved aside: nothing more is read of it, and nothing is written
+    // over it.
+    bool leftAsItWas = false;
 
     // "group/key" -> the text of a text setting that Qt read as a list (an unquoted comma).
     QHash<QString, QString> writtenTexts;

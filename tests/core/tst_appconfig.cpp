@@ -149,6 +149,38 @@ bool fillUp(const QString &dir)
     return true;
 }
 
+// What this process has read so far, in bytes, from any file: a file read whole shows in it.
+qint64 bytesReadSoFar()
+{
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : io.readAll().split('\n'))
+        if (line.startsWith("rchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    return -1;
+}
+
+// The names a bad settings file is kept under, in the order they are taken.
+QString keptName(const QString &path, int index)
+{
+    return path + (index == 0 ? QStringLiteral(".invalid") : QStringLiteral(".invalid.%1").arg(index));
+}
+
+// A settings file with a bound printer and a valid zone, made bad as kind says: "invalid" (a zone
+// out of range), "not UTF-8" or "oversized" (a comment that runs over the bound). mark tells the
+// files apart.
+QByteArray badSettings(const QString &kind, int mark)
+{
+    QByteArray bytes = "[printer]\nbt_id=AA:BB:CC:DD:EE:0" + QByteArray::number(mark) + "\n";
+    if (kind == QLatin1String("invalid"))
+        return bytes + "[timezone]\nzone=45\n";
+    if (kind == QLatin1String("not UTF-8"))
+        return bytes + "[timezone]\nzone=55\n[video_export]\nemail=\xD1\n";
+    bytes += "[timezone]\nzone=55\n";
+    return bytes + ";" + QByteArray(int(AppConfig::maxFileBytes - bytes.size()), 'c') + "\n";
+}
+
 } // namespace
 
 class TestAppConfig : public QObject
@@ -177,6 +209,10 @@ private Q_SLOTS:
     void saveThatCannotBeWrittenFails();
     void oversizedFileIsKeptAsideUnread_data();
     void oversizedFileIsKeptAsideUnread();
+    void keptFilesAreNeverReplaced_data();
+    void keptFilesAreNeverReplaced();
+    void badFileThatCannotBeKeptAsideIsLeftAsItWas_data();
+    void badFileThatCannotBeKeptAsideIsLeftAsItWas();
 
 private:
     QString configPath() const { return m_dir->filePath(QStringLiteral("config.ini")); }
@@ -339,9 +375,10 @@ void TestAppConfig::failedValidationRewritesDefaults()
 {
     QVERIFY(writeIni(configPath(),
                      baseEntries + QStringList { "timezone/zone=45", "power/auto_poweroff_min=30" }));
-    const QString invalidPath = configPath() + QStringLiteral(".invalid");
-    // An older kept file is replaced by the newest invalid one.
-    QVERIFY(writeIni(invalidPath, { QStringLiteral("timezone/zone=7") }));
+    // A file kept earlier stays; the newest invalid one gets the next name.
+    const QByteArray earlier = "[timezone]\nzone=7\n";
+    QVERIFY(writeBytes(configPath() + QStringLiteral(".invalid"), earlier));
+    const QString invalidPath = configPath() + QStringLiteral(".invalid.1");
     const QString invalidText
         = QStringLiteral("[algorithm]\nprofile=Arthur2\n"
                          "[global]\nambient_light_source=ForceCamera\nlanguage=Spanish\n"
@@ -358,6 +395,7 @@ void TestAppConfig::failedValidationRewritesDefaults()
     }
     // The file as it was, bound printer and all, stays beside the defaults.
     QCOMPARE(readText(invalidPath), invalidText);
+    QCOMPARE(readBytes(configPath() + QStringLiteral(".invalid")), earlier);
     QVERIFY(!QFile::exists(invalidPath + QStringLiteral(".tmp")));
     // The file now holds what was in effect: defaults, with the light source that was read.
     const QString text = readText(configPath());
@@ -910,8 +948,12 @@ void TestAppConfig::oversizedFileIsKeptAsideUnread()
     const QString kept = configPath() + QStringLiteral(".invalid");
 
     LogCapture log;
+    const qint64 readBefore = bytesReadSoFar();
+    QVERIFY(readBefore >= 0);
     AppConfig config(nullptr, configPath());
+    const qint64 readNow = bytesReadSoFar() - readBefore;
     if (read) {
+        QVERIFY(readNow >= size);
         QCOMPARE(config.btId, QStringLiteral("AA:BB:CC:DD:EE:01"));
         QCOMPARE(config.timezone, 55);
         QVERIFY(!QFile::exists(kept));
@@ -919,7 +961,13 @@ void TestAppConfig::oversizedFileIsKeptAsideUnread()
         return;
     }
     QCOMPARE(config.dump(), defaultDump);
-    QVERIFY2(log.contains(QtWarningMsg, QStringLiteral("Config file is too large: %1 bytes").arg(size)),
+    QVERIFY2(readNow < AppConfig::maxFileBytes / 2, qPrintable(QString::number(readNow)));
+    QVERIFY2(log.contains(
+                 QtWarningMsg,
+                 QStringLiteral("Config file is too large: %1 bytes (at most 1048576 are read); kept as %2 "
+                                "unread, using defaults")
+                     .arg(size)
+                     .arg(kept)),
              qPrintable(log.texts().join('\n')));
     QCOMPARE(QFileInfo(kept).size(), size);
     if (!sparse)
@@ -927,6 +975,167 @@ void TestAppConfig::oversizedFileIsKeptAsideUnread()
     // The defaults are in a new file of their own.
     QVERIFY(QFileInfo(configPath()).size() < 1024);
     QVERIFY(readText(configPath()).contains(QStringLiteral("zone=0")));
+}
+
+void TestAppConfig::keptFilesAreNeverReplaced_data()
+{
+    QTest::addColumn<QStringList>("taken"); // kept names in use before the first start
+    QTest::addColumn<QStringList>("kinds"); // the bad file of each start
+    QTest::addColumn<QStringList>("names"); // the name each is kept under
+
+    QTest::newRow("two invalid") << QStringList() << QStringList { "invalid", "invalid" }
+                                 << QStringList { ".invalid", ".invalid.1" };
+    QTest::newRow("two oversized") << QStringList() << QStringList { "oversized", "oversized" }
+                                   << QStringList { ".invalid", ".invalid.1" };
+    QTest::newRow("oversized, invalid, not UTF-8")
+        << QStringList() << QStringList { "oversized", "invalid", "not UTF-8" }
+        << QStringList { ".invalid", ".invalid.1", ".invalid.2" };
+    QTest::newRow("invalid, oversized") << QStringList() << QStringList { "invalid", "oversized" }
+                                        << QStringList { ".invalid", ".invalid.1" };
+    QTest::newRow("free names between taken ones")
+        << QStringList { ".invalid", ".invalid.2" } << QStringList { "oversized", "invalid", "invalid" }
+        << QStringList { ".invalid.1", ".invalid.3", ".invalid.4" };
+}
+
+void TestAppConfig::keptFilesAreNeverReplaced()
+{
+    // Each bad file met at a start is kept under a name of its own, named in the warning; no file
+    // kept earlier is replaced.
+    QFETCH(QStringList, taken);
+    QFETCH(QStringList, kinds);
+    QFETCH(QStringList, names);
+    for (const QString &name : taken)
+        QVERIFY(writeBytes(configPath() + name, "kept before: " + name.toUtf8()));
+
+    QList<QByteArray> files;
+    for (int start = 0; start < kinds.size(); ++start) {
+        files.append(badSettings(kinds.at(start), start + 1));
+        QVERIFY(writeBytes(configPath(), files.last()));
+        const QString kept = configPath() + names.at(start);
+        LogCapture log;
+        AppConfig config(nullptr, configPath());
+        QCOMPARE(config.dump(), defaultDump);
+        const QString warning = kinds.at(start) == QLatin1String("oversized")
+            ? QStringLiteral(
+                  "Config file is too large: %1 bytes (at most 1048576 are read); kept as %2 unread, "
+                  "using defaults")
+                  .arg(files.last().size())
+                  .arg(kept)
+            : QStringLiteral("Invalid settings kept in ") + kept;
+        QVERIFY2(log.texts().contains(warning), qPrintable(log.texts().join('\n')));
+        // The defaults are in the file now.
+        QVERIFY(readText(configPath()).contains(QStringLiteral("zone=0")));
+    }
+    for (int start = 0; start < kinds.size(); ++start)
+        QVERIFY2(readBytes(configPath() + names.at(start)) == files.at(start), qPrintable(names.at(start)));
+    for (const QString &name : taken)
+        QCOMPARE(readBytes(configPath() + name), "kept before: " + name.toUtf8());
+    QDir dir(m_dir->path());
+    QCOMPARE(dir.entryList({ QStringLiteral("config.ini.*") }, QDir::Files).size(),
+             taken.size() + kinds.size());
+}
+
+void TestAppConfig::badFileThatCannotBeKeptAsideIsLeftAsItWas_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("obstacle");
+    for (const char *kind : { "oversized", "invalid" })
+        for (const char *obstacle : { "read-only folder", "immutable file", "every name taken" })
+            QTest::addRow("%s, %s", kind, obstacle)
+                << QString::fromLatin1(kind) << QString::fromLatin1(obstacle);
+}
+
+void TestAppConfig::badFileThatCannotBeKeptAsideIsLeftAsItWas()
+{
+    // A bad file that cannot be kept aside is not read (when oversized), not written over, and
+    // not replaced by a save: the defaults are in effect for this run, and the next start that can
+    // keep it aside does.
+    QFETCH(QString, kind);
+    QFETCH(QString, obstacle);
+    const QString dir = m_dir->filePath(QStringLiteral("settings"));
+    QVERIFY(QDir().mkpath(dir));
+    const QString path = dir + QStringLiteral("/config.ini");
+    const QByteArray file = badSettings(kind, 1);
+    QVERIFY(writeBytes(path, file));
+    const int lastName = AppConfig::maxKeptFiles - 1;
+
+    std::function<void()> removeObstacle = [] {};
+    const auto cleanUp = qScopeGuard([&] { removeObstacle(); });
+    if (obstacle == QLatin1String("read-only folder")) {
+        const QByteArray name = QFile::encodeName(dir);
+        if (::mount(name.constData(), name.constData(), nullptr, MS_BIND, nullptr) != 0)
+            QSKIP("no bind mount can be made here");
+        removeObstacle = [name] { ::umount2(name.constData(), MNT_DETACH); };
+        QVERIFY(::mount(nullptr, name.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0);
+    } else if (obstacle == QLatin1String("immutable file")) {
+        auto locked = std::make_shared<ImmutableFile>(path);
+        if (!locked->isSet())
+            QSKIP("the file system has no immutable files");
+        removeObstacle = [locked]() mutable { locked.reset(); };
+    } else {
+        for (int index = 0; index <= lastName; ++index)
+            QVERIFY(writeBytes(keptName(path, index), QByteArray::number(index)));
+        removeObstacle = [path] { QFile::remove(keptName(path, 57)); };
+    }
+
+    {
+        LogCapture log;
+        const qint64 readBefore = bytesReadSoFar();
+        QVERIFY(readBefore >= 0);
+        AppConfig config(nullptr, path);
+        const qint64 readNow = bytesReadSoFar() - readBefore;
+        QCOMPARE(config.dump(), defaultDump);
+        const QString reason = obstacle == QLatin1String("read-only folder")
+            ? QStringLiteral("Read-only file system")
+            : obstacle == QLatin1String("immutable file")
+            ? QStringLiteral("Operation not permitted")
+            : QStringLiteral("%1 to %2 are all taken").arg(keptName(path, 0), keptName(path, lastName));
+        const QString warning = kind == QLatin1String("oversized")
+            ? QStringLiteral(
+                  "Config file is too large: %1 bytes (at most 1048576 are read), and could not be kept "
+                  "aside: %2 - it is left as it was, unread, and the defaults are in effect")
+                  .arg(file.size())
+                  .arg(reason)
+            : QStringLiteral("Invalid settings could not be kept aside: %1 - %2 is left as it was, and the "
+                             "defaults are in effect")
+                  .arg(reason, path);
+        QVERIFY2(log.contains(QtWarningMsg, warning), qPrintable(log.texts().join('\n')));
+        if (kind == QLatin1String("oversized"))
+            QVERIFY2(readNow < AppConfig::maxFileBytes / 2, qPrintable(QString::number(readNow)));
+
+        // A save would replace the file that is kept nowhere else: it fails, as one that cannot write.
+        config.btId = QStringLiteral("AA:BB:CC:DD:EE:02");
+        QVERIFY(!config.savePrinter());
+        QVERIFY(config.btId.isEmpty());
+        QVERIFY(!config.clearAll());
+        QVERIFY(log.contains(QtWarningMsg, QStringLiteral("Could not write the settings file ") + path));
+        QCOMPARE(config.dump(), defaultDump);
+    }
+    QVERIFY(readBytes(path) == file);
+    if (obstacle == QLatin1String("every name taken")) {
+        for (int index = 0; index <= lastName; ++index)
+            QCOMPARE(readBytes(keptName(path, index)), QByteArray::number(index));
+    } else {
+        QCOMPARE(QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList { QStringLiteral("config.ini") });
+    }
+
+    // Once it can, the next start keeps the file aside and writes the defaults.
+    removeObstacle();
+    removeObstacle = [] {};
+    const QString kept = keptName(path, obstacle == QLatin1String("every name taken") ? 57 : 0);
+    LogCapture log;
+    AppConfig config(nullptr, path);
+    QCOMPARE(config.dump(), defaultDump);
+    const QString warning = kind == QLatin1String("oversized")
+        ? QStringLiteral("Config file is too large: %1 bytes (at most 1048576 are read); kept as %2 unread, "
+                         "using defaults")
+              .arg(file.size())
+              .arg(kept)
+        : QStringLiteral("Invalid settings kept in ") + kept;
+    QVERIFY2(log.texts().contains(warning), qPrintable(log.texts().join('\n')));
+    QVERIFY(readBytes(kept) == file);
+    QVERIFY(readText(path).contains(QStringLiteral("zone=0")));
 }
 
 QTEST_GUILESS_MAIN(TestAppConfig)
