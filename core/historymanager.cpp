@@ -23,6 +23,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -349,6 +350,70 @@ QList<TestRecord> HistoryManager::recordsForUser(const QString &userName, const 
         found = recordsAt(all, all.positionsOf(person));
     qCDebug(lcCore) << "User" << userName << birthDate << "has" << found.size() << "records";
     return found;
+}
+
+HistoryManager::PeopleRecords HistoryManager::recordsOfPeople(const QList<TestRecord> &people,
+                                                              const std::function<bool()> &stopped)
+{
+    PeopleRecords out;
+    int steps = 0;
+    // Asked every few thousand steps: often enough to end at once, rarely enough to cost nothing.
+    const auto giveUp = [&] {
+        if ((steps++ & 4095) != 0)
+            return false;
+        out.stopped = stopping.load() || (stopped && stopped());
+        return out.stopped;
+    };
+    const auto gaveUp = [&] {
+        qCDebug(lcCore) << "Records of" << people.size() << "people: stopped";
+        return PeopleRecords { {}, {}, 0, true };
+    };
+    const HistoryIndex all = lookup();
+    // Each person's place in the answer, by person number; the people in the order given, each
+    // once, with their place (-1: never in the history).
+    std::vector<int> place(size_t(all.personSlots()), -1);
+    QVector<QPair<TestRecord, int>> distinct;
+    QSet<QString> unknownSeen;
+    for (const TestRecord &person : people) {
+        if (giveUp())
+            return gaveUp();
+        quint32 id = 0;
+        if (all.findPerson(person.userName, person.birthDate, &id)) {
+            if (place[id] < 0) {
+                place[id] = distinct.size();
+                distinct.append({ person, place[id] });
+            }
+        } else if (!unknownSeen.contains(person.userName + QLatin1Char('\n') + person.birthDate)) {
+            unknownSeen.insert(person.userName + QLatin1Char('\n') + person.birthDate);
+            distinct.append({ person, -1 });
+        }
+    }
+    QVector<QVector<int>> positions(distinct.size());
+    for (int position = 0; position < all.size(); ++position) {
+        if (giveUp())
+            return gaveUp();
+        const int at = place[all.person(position)];
+        if (at >= 0)
+            positions[at].append(position);
+    }
+    int found = 0;
+    for (const auto &person : qAsConst(distinct)) {
+        // A person whose records were all deleted is still known to the history, without records.
+        if (person.second < 0 || positions.at(person.second).isEmpty()) {
+            out.missing.append(person.first);
+            continue;
+        }
+        ++found;
+        for (const int position : positions.at(person.second)) {
+            if (giveUp())
+                return gaveUp();
+            out.records.append(all.record(position));
+        }
+    }
+    out.people = found;
+    qCDebug(lcCore) << "Records of" << people.size() << "people:" << out.records.size() << "records of"
+                    << found << "people," << out.missing.size() << "without records";
+    return out;
 }
 
 int HistoryManager::recordCount()

@@ -60,6 +60,20 @@ public:
     HistoryRows uniqueUserRows();
     HistoryRows searchUniqueUserRows(const QString &keyword);
     QList<TestRecord> recordsForUser(const QString &userName, const QString &birthDate);
+    // The records of several people (equal userName and birthDate): person by person in the order
+    // given, each one's newest first; a person given twice counts once. One look-up and one pass
+    // over the history whatever the number of people, so it costs what the records cost. It gives
+    // up, stopped and with nothing, once stopped() says so or the program ends (asked between
+    // steps).
+    struct PeopleRecords
+    {
+        QList<TestRecord> records;
+        QList<TestRecord> missing; // people without a record
+        int people = 0; // distinct people with records
+        bool stopped = false;
+    };
+    PeopleRecords recordsOfPeople(const QList<TestRecord> &people,
+                                  const std::function<bool()> &stopped = std::function<bool()>());
     int recordCount();
     // Removes the records at the given positions of allRecords() and rewrites the file.
     bool deleteRecords(const QList<int> &indexes);

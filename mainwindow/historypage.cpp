@@ -391,13 +391,19 @@ void HistoryPage::reset()
     setAllSelected(false);
 }
 
-QList<TestRecord> HistoryPage::checkedPeople() const
+HistoryPage::CheckedPeople HistoryPage::checkedSelection() const
+{
+    if (!historyModel)
+        return {};
+    return { historyModel->rows(), historyModel->checkedRows() };
+}
+
+QList<TestRecord> HistoryPage::CheckedPeople::people() const
 {
     QList<TestRecord> people;
-    if (!historyModel)
-        return people;
-    for (int row : historyModel->checkedRows()) {
-        const TestRecord person = historyModel->recordAt(row);
+    people.reserve(checked.size());
+    for (const int row : checked) {
+        const TestRecord person = rows.record(row);
         if (person.isValid())
             people.append(person);
     }

@@ -19,7 +19,7 @@ class MainDialog;
 // and the delete run on the thread pool, never on the GUI thread; only the newest list request is
 // shown. MainDialog forwards the pages' buttons here. The window's part of a quick test (the
 // info-input entries and the camera page) is asked for through quickTestRequested(); the batch
-// mail takes the people from checkedPeople().
+// mail takes the people from checkedSelection().
 class HistoryPage : public QObject
 {
     Q_OBJECT
@@ -47,8 +47,16 @@ public:
     // Factory reset: an empty list and search field.
     void reset();
 
-    // The people checked now.
-    QList<TestRecord> checkedPeople() const;
+    // The people checked now, as the list shows them: taking it costs the window nothing, and
+    // people() reads their rows (off the GUI thread when many may be checked).
+    struct CheckedPeople
+    {
+        HistoryRows rows;
+        QList<int> checked;
+        QList<TestRecord> people() const;
+    };
+    CheckedPeople checkedSelection() const;
+    QList<TestRecord> checkedPeople() const { return checkedSelection().people(); }
 
 signals:
     // The quick test of a person; male is the gender to preselect.

@@ -227,6 +227,9 @@ private:
     void sendCurrentResultEmail(bool isAuto, const TestRecord &record);
     void onResultMailFinished(bool success, const QString &errorMsg, const QPointer<UploadDlg> &progress,
                               bool isAuto, const QString &person);
+    // The gathered records of the history's batch mail to the mail service, behind its progress box.
+    void sendBatch(const QList<TestRecord> &records, const QString &address,
+                   const QPointer<UploadDlg> &progress);
     // Sends the automatic mails whose turn it is; logs those the program ends without.
     void sendQueuedAutoMails();
     void logUnsentAutoMails();

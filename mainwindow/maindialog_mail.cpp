@@ -7,6 +7,7 @@
 #include "maindialog.h"
 
 #include "emailsender.h"
+#include "futureresult.h"
 #include "historymanager.h"
 #include "historypage.h"
 #include "inputchecks.h"
@@ -19,10 +20,13 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QFutureWatcher>
 #include <QPointer>
 #include <QPushButton>
 #include <QSet>
+#include <QThreadPool>
 #include <QTimer>
+#include <QtConcurrent>
 
 #include "ui_maindialog.h"
 
@@ -48,27 +52,30 @@ void closeMailProgress(const QPointer<UploadDlg> &dialog)
     }
 }
 
-// The people of a batch's records as its box names them: each once, in order, the first few by
-// name and the rest counted, so that a batch of any size gives a box that fits.
+// At most this many people are named in a box or a log line; the rest are counted.
+constexpr int namedPeople = 20;
+
+// The first few of a list, and the count of the rest: a box of any list fits.
+QString namedFew(const QStringList &items, const QString &separator)
+{
+    QString text = items.mid(0, namedPeople).join(separator);
+    if (items.size() > namedPeople)
+        text += MainDialog::tr(" and %n more", nullptr, items.size() - namedPeople);
+    return text;
+}
+
+// The people of a batch's records as its box names them: each once, in order.
 QString batchPeople(const QStringList &names)
 {
-    constexpr int named = 20;
     QStringList people;
     QSet<QString> seen;
-    int more = 0;
     for (const QString &name : names) {
-        if (seen.contains(name))
-            continue;
-        seen.insert(name);
-        if (people.size() < named)
+        if (!seen.contains(name)) {
+            seen.insert(name);
             people.append(name);
-        else
-            ++more;
+        }
     }
-    QString text = people.join(QStringLiteral(", "));
-    if (more > 0)
-        text += MainDialog::tr(" and %n more", nullptr, more);
-    return text;
+    return namedFew(people, QStringLiteral(", "));
 }
 
 } // namespace
@@ -238,32 +245,13 @@ void MainDialog::onHistoryBatchEmailClicked()
         windowBox(tr("Info"), tr("Email is being sent, please wait"));
         return;
     }
-    QList<TestRecord> records;
-    QSet<QString> seen;
-    QStringList missing;
-    for (const TestRecord &person : historyPage->checkedPeople()) {
-        const QString key = person.userName + QLatin1Char('|') + person.birthDate;
-        if (seen.contains(key))
-            continue;
-        seen.insert(key);
-        const QList<TestRecord> list
-            = HistoryManager::instance()->recordsForUser(person.userName, person.birthDate);
-        if (list.isEmpty())
-            missing.append(QStringLiteral("%1 (%2)").arg(person.userName, person.birthDate));
-        else
-            records.append(list);
-    }
-    if (records.isEmpty()) {
-        windowBox(tr("Info"),
-                  missing.isEmpty() ? tr("Please select records to send")
-                                    : tr("No test records found for the following users:\n%1")
-                                          .arg(missing.join(QLatin1Char('\n'))));
+    // Taking the checked rows costs nothing; reading them is left to the pool, since all of a long
+    // list may be checked.
+    const HistoryPage::CheckedPeople checked = historyPage->checkedSelection();
+    if (checked.checked.isEmpty()) {
+        windowBox(tr("Info"), tr("Please select records to send"));
         return;
     }
-    qCDebug(lcMainWindow) << "[Email] Aggregated" << records.size() << "records from" << seen.size()
-                          << "users for batch email";
-    if (!missing.isEmpty())
-        qCDebug(lcMainWindow) << "[Email] Missing records for users:" << missing;
 
     QString address;
     {
@@ -287,7 +275,55 @@ void MainDialog::onHistoryBatchEmailClicked()
     }
 
     const QPointer<UploadDlg> progress = showMailProgress(this);
-    qCDebug(lcMainWindow) << "[Email] Showing upload dialog, starting batch email send...";
+    batchEmailSending = true;
+    beginJob();
+    // The people's records are gathered on the pool, in one pass over the history however many
+    // people are checked; the program's end stops it.
+    using Gathered = HistoryManager::PeopleRecords;
+    auto *gathering = new QFutureWatcher<Gathered>(this);
+    connect(gathering, &QFutureWatcherBase::finished, this, [this, gathering, progress, address] {
+        const FutureResult<Gathered> result = takeFutureResult(gathering->future());
+        gathering->deleteLater();
+        const Gathered gathered = result.value;
+        if (!result.ok || gathered.stopped || gathered.records.isEmpty()) {
+            batchEmailSending = false;
+            endJob();
+            closeMailProgress(progress);
+            if (!result.ok || gathered.stopped) {
+                qCWarning(lcMainWindow) << "[Email] Batch mail not sent: its records were not gathered";
+                return;
+            }
+            QStringList missing;
+            for (const TestRecord &person : gathered.missing)
+                missing.append(QStringLiteral("%1 (%2)").arg(person.userName, person.birthDate));
+            windowBox(tr("Info"),
+                      missing.isEmpty() ? tr("Please select records to send")
+                                        : tr("No test records found for the following users:\n%1")
+                                              .arg(namedFew(missing, QStringLiteral("\n"))));
+            return;
+        }
+        qCDebug(lcMainWindow) << "[Email] Aggregated" << gathered.records.size() << "records from"
+                              << gathered.people + gathered.missing.size() << "users for batch email";
+        if (!gathered.missing.isEmpty()) {
+            QStringList missing;
+            for (const TestRecord &person : gathered.missing.mid(0, namedPeople))
+                missing.append(QStringLiteral("%1 (%2)").arg(person.userName, person.birthDate));
+            qCDebug(lcMainWindow) << "[Email] Missing records for users:" << missing;
+            if (gathered.missing.size() > namedPeople)
+                qCDebug(lcMainWindow) << "[Email] ... and" << gathered.missing.size() - namedPeople << "more";
+        }
+        sendBatch(gathered.records, address, progress);
+    });
+    gathering->setFuture(QtConcurrent::run(QThreadPool::globalInstance(), [checked] {
+        return HistoryManager::instance()->recordsOfPeople(checked.people());
+    }));
+    qCDebug(lcMainWindow) << "[Email] Showing upload dialog, gathering the records of"
+                          << checked.checked.size() << "people for the batch email...";
+}
+
+void MainDialog::sendBatch(const QList<TestRecord> &records, const QString &address,
+                           const QPointer<UploadDlg> &progress)
+{
     EmailSender *sender = EmailSender::instance();
     disconnect(sender, &EmailSender::batchFinished, this, nullptr);
     connect(sender, &EmailSender::batchFinished, this,
@@ -314,8 +350,6 @@ void MainDialog::onHistoryBatchEmailClicked()
                 else
                     outcomeBoxes.tell(tr("Success"), tr("Successfully sent %1 records").arg(successCount));
             });
-    batchEmailSending = true;
-    beginJob();
     sender->sendBatchMails(records, address);
     qCDebug(lcMainWindow) << "[Email] Batch email send request submitted to EmailSender";
 }

@@ -253,6 +253,9 @@ private slots:
     void search();
     void searchUniqueUsersWithBlankKeyword();
     void recordsForUser();
+    void recordsOfPeople_data();
+    void recordsOfPeople();
+    void recordsOfPeopleStop();
     void deleteByPositions_data();
     void deleteByPositions();
     void deleteEmptyListTouchesNothing();
@@ -1007,6 +1010,72 @@ void TestHistoryManager::recordsForUser()
              QStringList({ "Ann@2024-03-07 11:00", "Ann@2024-01-10 09:00", "Ann@2023-11-30 16:20" }));
     QVERIFY(log.contains(QtDebugMsg, QStringLiteral("User \"Ann\" \"2015-02-03\" has 3 records")));
     QVERIFY(f.hm().recordsForUser(QStringLiteral("ann"), QStringLiteral("2015-02-03")).isEmpty());
+}
+
+void TestHistoryManager::recordsOfPeople_data()
+{
+    QTest::addColumn<QStringList>("people"); // "name@birth date"
+    QTest::addColumn<QStringList>("records");
+    QTest::addColumn<QStringList>("missing");
+    QTest::addColumn<int>("found");
+    QTest::newRow("in the order given, each one's newest first")
+        << QStringList { "Bob@2016-07-21", "Ann@2015-02-03" }
+        << QStringList { "Bob@2024-03-05 10:15", "Ann@2024-03-07 11:00", "Ann@2024-01-10 09:00",
+                         "Ann@2023-11-30 16:20" }
+        << QStringList() << 2;
+    QTest::newRow("a person twice counts once")
+        << QStringList { "Ann@2017-12-30", "Ann@2017-12-30" } << QStringList { "Ann@2024-02-01 08:45" }
+        << QStringList() << 1;
+    QTest::newRow("people never screened are missing, each once")
+        << QStringList { "Zed@2010-01-01", "Ann@2017-12-30", "Zed@2010-01-01", "ann@2017-12-30" }
+        << QStringList { "Ann@2024-02-01 08:45" } << QStringList { "Zed@2010-01-01", "ann@2017-12-30" } << 1;
+    QTest::newRow("a person whose records were deleted is missing")
+        << QStringList { "Cleo Marsh@2024-03-01", "Bob@2016-07-21" } << QStringList { "Bob@2024-03-05 10:15" }
+        << QStringList { "Cleo Marsh@2024-03-01" } << 1;
+    QTest::newRow("nobody") << QStringList() << QStringList() << QStringList() << 0;
+}
+
+void TestHistoryManager::recordsOfPeople()
+{
+    QFETCH(QStringList, people);
+    QFETCH(QStringList, records);
+    QFETCH(QStringList, missing);
+    QFETCH(int, found);
+    Fixture f(sampleHistory());
+    // The history as read, then changed by a delete: its people stay known without records.
+    QCOMPARE(f.hm().recordCount(), 6);
+    QVERIFY(f.hm()
+                .deleteRecordsOfUsers(
+                    { makeRecord(QStringLiteral("Cleo Marsh"), QStringLiteral("2024-03-01"), QString()) })
+                .ok);
+    QList<TestRecord> asked;
+    for (const QString &person : people)
+        asked.append(makeRecord(person.section(QLatin1Char('@'), 0, 0), person.section(QLatin1Char('@'), 1),
+                                QString()));
+    const HistoryManager::PeopleRecords result = f.hm().recordsOfPeople(asked);
+    QVERIFY(!result.stopped);
+    QCOMPARE(namesAndTimes(result.records), records);
+    QStringList missingPeople;
+    for (const TestRecord &person : result.missing)
+        missingPeople << person.userName + QLatin1Char('@') + person.birthDate;
+    QCOMPARE(missingPeople, missing);
+    QCOMPARE(result.people, found);
+}
+
+void TestHistoryManager::recordsOfPeopleStop()
+{
+    Fixture f(sampleHistory());
+    const QList<TestRecord> ann { makeRecord(QStringLiteral("Ann"), QStringLiteral("2015-02-03"),
+                                             QString()) };
+    // Asked to stop by its caller, and at the program's end: nothing, told as stopped.
+    HistoryManager::PeopleRecords result = f.hm().recordsOfPeople(ann, [] { return true; });
+    QVERIFY(result.stopped);
+    QVERIFY(result.records.isEmpty());
+    QCOMPARE(f.hm().recordsOfPeople(ann).records.size(), 3);
+    f.hm().stop();
+    result = f.hm().recordsOfPeople(ann);
+    QVERIFY(result.stopped);
+    QVERIFY(result.records.isEmpty());
 }
 
 void TestHistoryManager::deleteByPositions_data()

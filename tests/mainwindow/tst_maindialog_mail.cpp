@@ -198,6 +198,7 @@ private Q_SLOTS:
     void batchRefusals();
     void secondBatchWhileSendingIsRefused();
     void batchThatMayHaveArrivedIsToldApart();
+    void batchOfManyPeopleIsGatheredOffTheGuiThread();
     void longNameMailsWithBoundedFileNames();
 
 private:
@@ -937,6 +938,54 @@ void TestMainDialogMail::batchThatMayHaveArrivedIsToldApart()
     const QJsonObject state = hangingUp.slowState();
     QCOMPARE(state.value(QStringLiteral("connections")).toInt(), 1);
     QCOMPARE(state.value(QStringLiteral("messages")).toInt(), 1);
+}
+
+// Select All over a long list and the batch mail: the people's records are gathered on the pool in
+// one pass over the history (no look-up per person on the GUI thread), and all of them are sent.
+void TestMainDialogMail::batchOfManyPeopleIsGatheredOffTheGuiThread()
+{
+    const int people = 3000;
+    QByteArray history;
+    for (int i = 0; i < people; ++i) {
+        const QString name = QStringLiteral("Person %1").arg(i, 4, 10, QLatin1Char('0'));
+        history += makeRecord(name, "2015-01-01", QStringLiteral("2026-01-01 %1:00").arg(10 + i % 10))
+                       .toLine()
+                       .toUtf8()
+            + '\n';
+        if (i % 2 == 0)
+            history += makeRecord(name, "2015-01-01", "2025-06-01 09:00").toLine().toUtf8() + '\n';
+    }
+    QFile file(HistoryManager::instance()->dataFile());
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(history), qint64(history.size()));
+    file.close();
+    MainDialogTestAccess::reloadHistoryKeepingChecks(w);
+    HistoryTableModel *model = MainDialogTestAccess::historyModel(w);
+    QTRY_COMPARE_WITH_TIMEOUT(model->rowCount(), people, 60000);
+    model->setAllChecked(true);
+
+    LogCapture log;
+    auto dialog = answerMailDialog(QStringLiteral("school@example.org"), true);
+    QTest::mouseClick(ui->buttonHistoryExport, Qt::LeftButton);
+    QVERIFY(dialog->answered());
+    BoxReader done;
+    QVERIFY(done.wait());
+    QCOMPARE(done.text, QStringLiteral("Success / Successfully sent 4500 records"));
+    QCOMPARE(w->runningJobs(), 0);
+    int gathered = 0;
+    for (const LogCapture::Line &line : log.lines()) {
+        if (line.text.startsWith(QLatin1String("Records of 3000 people: 4500 records of 3000 people"))) {
+            QVERIFY2(!line.guiThread, "the records were gathered on the GUI thread");
+            ++gathered;
+        }
+        QVERIFY2(!line.text.contains(QLatin1String("has")) || !line.text.startsWith(QLatin1String("User ")),
+                 qPrintable(line.text));
+    }
+    QCOMPARE(gathered, 1);
+    const QJsonObject mail = nextMail();
+    QCOMPARE(mail.value(QStringLiteral("subject")).toString(),
+             QStringLiteral("Oculane Batch Vision Screening Report - 4500 records"));
+    QCOMPARE(QString::fromUtf8(peer.part(mail, 0)).count(QStringLiteral("<tr><td>")), 4500);
 }
 
 void TestMainDialogMail::longNameMailsWithBoundedFileNames()
