@@ -1,0 +1,141 @@
+#!/usr/bin/env bash
+# Two scripts/run-host of one checkout. A second run in the host folder of a running one refuses
+# at once, naming OCULANE_HOST_DIR, starts nothing and leaves the first run alone: its IR rotor
+# stand-in strobing, its supplicant on its control socket, its deployment file as it was. A run
+# with a host folder of its own works beside the first, each with its own rotor and supplicant.
+# Once a run has ended, its folder takes a new run. The runs are offscreen (no X server).
+#   run_host_twice.sh BUILD_DIR
+set -euo pipefail
+build=$(realpath "$1")
+top=$(cd "$(dirname "$0")/../.." && pwd)
+program=$(realpath "$build/app/tessaview")
+scratch=$(mktemp -d)
+shared="$scratch/shared"
+own="$scratch/own"
+
+runners=()
+cleanup() {
+  local runner
+  for runner in "${runners[@]}"; do
+    kill -KILL -- "-$runner" 2>/dev/null || true
+  done
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+
+# Waits up to $1 seconds for the command after it to succeed.
+wait_for() {
+  local limit=$(($1 * 10))
+  shift
+  for ((i = 0; i < limit; i++)); do
+    "$@" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+fail() {
+  local log
+  echo "FAIL: $*" >&2
+  for log in "$scratch"/*.log; do
+    echo "--- $(basename "$log" .log) said:" >&2
+    cat "$log" >&2
+  done
+  exit 1
+}
+
+# Starts scripts/run-host on host folder $1 in a session of its own, its output in $scratch/$2.log;
+# its process id (also its session's) in $run.
+start_run() {
+  env -u DISPLAY -u WAYLAND_DISPLAY -u XAUTHORITY QT_QPA_PLATFORM=offscreen OCULANE_BUILD_DIR="$build" \
+    OCULANE_HOST_DIR="$1" setsid "$top/scripts/run-host" >"$scratch/$2.log" 2>&1 &
+  run=$!
+  runners+=("$run")
+}
+app_running() {
+  local pid
+  for pid in $(pgrep -s "$1" || true); do
+    [ "$(readlink "/proc/$pid/exe" 2>/dev/null)" = "$program" ] && return 0
+  done
+  return 1
+}
+ended() { ! kill -0 "$1" 2>/dev/null; }
+rotor_of() { pgrep -s "$1" -f "sim/ir-rotor" || true; }
+strobe_count() { cat "$1/root/sys/devices/platform/ir-rotor/strobe_count" 2>/dev/null || true; }
+strobe_past() { [ "$(strobe_count "$1")" -gt "$2" ] 2>/dev/null; }
+# The supplicant on the control socket of host folder $1 answers and is one of session $2.
+supplicant_of() {
+  local socket="$1/root/var/run/wpa_supplicant/wlan0" owner
+  /usr/bin/python3 - "$socket" "$scratch" <<'PING' || return 1
+import os, socket, sys
+local = os.path.join(sys.argv[2], "ping-%d" % os.getpid())
+s = socket.socket(socket.AF_UNIX, socket.SOCK_DGRAM)
+s.bind(local)
+try:
+    s.settimeout(30)
+    s.sendto(b"PING", sys.argv[1])
+    sys.exit(0 if s.recv(4096).strip() == b"PONG" else 1)
+finally:
+    os.unlink(local)
+PING
+  owner=$(ss -Hxap src "$socket" | sed -n 's/.*pid=\([0-9]*\).*/\1/p' | head -n 1)
+  [ -n "$owner" ] && [ "$(ps -o sid= -p "$owner" | tr -d ' ')" = "$2" ]
+}
+# The run of session $2 on host folder $1 has its application up, its IR rotor strobing and its
+# supplicant answering on its own socket.
+check_run() {
+  local host=$1 session=$2 name=$3 count rotor
+  rotor=$(rotor_of "$session")
+  [ -n "$rotor" ] || fail "$name: no IR rotor stand-in running"
+  count=$(strobe_count "$host")
+  [ -n "$count" ] || fail "$name: the IR rotor stand-in wrote no strobe count"
+  wait_for 60 strobe_past "$host" "$count" || fail "$name: the IR rotor stand-in does not strobe"
+  kill -0 "$rotor" 2>/dev/null || fail "$name: the IR rotor stand-in ended"
+  supplicant_of "$host" "$session" || fail "$name: its control socket is not answered by its own supplicant"
+  app_running "$session" || fail "$name: the application is not running"
+}
+
+start_run "$shared" first
+first=$run
+wait_for 240 app_running "$first" || fail "the first run did not start its application"
+check_run "$shared" "$first" "first run"
+rotor=$(rotor_of "$first")
+cp "$shared/deployment.ini" "$scratch/deployment.before"
+
+# The same folder again: refused before it starts anything.
+start_run "$shared" second
+second=$run
+second_done() { ended "$second" || app_running "$second"; }
+wait_for 240 second_done || fail "the second run neither ended nor started"
+ended "$second" || fail "a second run in the same host folder started beside the first"
+status=0
+wait "$second" || status=$?
+[ "$status" -ne 0 ] || fail "the second run ended with 0"
+grep -q "another run uses the host folder $shared" "$scratch/second.log" || fail "the refusal does not name the folder"
+grep -q "OCULANE_HOST_DIR=" "$scratch/second.log" || fail "the refusal does not name OCULANE_HOST_DIR"
+left=$(pgrep -s "$second" || true)
+[ -z "$left" ] || fail "the refused run left running: $(ps -o pid=,args= -p "$(echo $left | tr ' ' ,)")"
+[ "$(rotor_of "$first")" = "$rotor" ] || fail "the first run's IR rotor stand-in changed"
+cmp -s "$scratch/deployment.before" "$shared/deployment.ini" || fail "the refused run changed the deployment file"
+check_run "$shared" "$first" "first run after the refusal"
+
+# A folder of its own: both runs work side by side.
+start_run "$own" own
+own_run=$run
+wait_for 240 app_running "$own_run" || fail "the run with a folder of its own did not start its application"
+check_run "$own" "$own_run" "run with a folder of its own"
+check_run "$shared" "$first" "first run beside another"
+
+# The first run ends; its folder takes a new run at once.
+kill -TERM "$first"
+wait "$first" || true
+start_run "$shared" again
+again=$run
+again_done() { ended "$again" || app_running "$again"; }
+wait_for 240 again_done || fail "the new run in the ended run's folder neither ended nor started"
+app_running "$again" || fail "the folder of an ended run refused a new run"
+check_run "$shared" "$again" "new run in the ended run's folder"
+
+kill -TERM "$own_run" "$again"
+wait "$own_run" || true
+wait "$again" || true
+echo "a second run in a used host folder refused; runs in folders of their own worked side by side"
