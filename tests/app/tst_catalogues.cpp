@@ -7,9 +7,10 @@
 //
 // lupdate sees literal texts only. A text the code translates through a variable (a table, a stored
 // value, a configuration's answer) reaches the catalogues only when it is marked with
-// QT_TRANSLATE_NOOP: a call that translates a variable in a context it names must have its texts
-// marked in that context in its own file, one whose context is itself a variable is listed below,
-// and the colour-vision configuration's answers must be among the marked texts.
+// QT_TRANSLATE_NOOP. Every call that translates a variable is listed below with where its values
+// come from, and each value found there must be marked in the context it is looked up in (where it
+// is written, or in the file that translates it) and be translated; a call whose values cannot be
+// followed is listed with the reason.
 #include "sourcescan.h"
 
 #include <QDir>
@@ -40,23 +41,150 @@ const QHash<QString, QStringList> lookedUpIn {
     { "EyeTestHistory", { "AcuityDlg", "MarsDlg" } },
 };
 
-// Calls that translate a variable in a context that is itself a variable: the contexts they look
-// their texts up in, each of which must hold texts marked somewhere in the sources.
-struct VariableLookup
-{
-    const char *file;
-    QStringList contexts;
-};
-const VariableLookup variableLookups[] = {
-    // The history page of the acuity and Mars dialogs: the result column's heading (marked by each
-    // dialog) and the stored genders (marked beside the call).
-    { "visiontests/eyetesthistory.cpp", { "AcuityDlg", "MarsDlg" } },
-};
-
 // The configuration whose answers the colour-vision dialog shows translated in its context; a
 // number answer is shown as written.
 const char *const colourVisionConfig = "visiontests/config/cvt/cvt_config.json";
 const char *const colourVisionContext = "ColorVisionDlg";
+
+// Where the values of an expression that reaches a translating call come from. An origin stands
+// for one expression, as the code writes it (white space aside) at the call or at an origin before,
+// and yields the expressions whose values it holds, each followed in turn: a literal or a
+// QT_TRANSLATE_NOOP mark is a text, a conditional its branches, QStringLiteral() or QLatin1String()
+// what it holds, a `const char *const` of the same file its value, an empty text none; anything
+// else needs an origin of its own.
+struct Origin
+{
+    enum Kind {
+        TableRows, // the elements of the table `scope` (their member `argument`; -1: the element)
+        Assigned, // what the function `scope` (empty: the whole file) assigns to `name`
+        Returned, // what the function `scope` returns
+        Passed, // argument `argument` of the calls of `name` (a pattern) in `file` (empty: any file)
+        ColourVisionAnswers, // the colour-vision configuration's answers that are no number
+    };
+    Origin() = default;
+    Origin(const QString &expression, Kind kind, const QString &file, const QString &scope = QString(),
+           const QString &name = QString(), int argument = -1, int contextArgument = -1)
+        : expression(expression)
+        , kind(kind)
+        , file(file)
+        , scope(scope)
+        , name(name)
+        , argument(argument)
+        , contextArgument(contextArgument)
+    {
+    }
+
+    QString expression;
+    Kind kind = TableRows;
+    QString file;
+    QString scope;
+    QString name;
+    int argument = -1;
+    // Passed: the argument that names the context its text is looked up in (-1: the call's).
+    int contextArgument = -1;
+    // Passed: only the calls whose argument `onlyArgument` reads `onlyValue`.
+    int onlyArgument = -1;
+    QString onlyValue;
+
+    Origin only(int arg, const QString &value) const
+    {
+        Origin o = *this;
+        o.onlyArgument = arg;
+        o.onlyValue = value;
+        return o;
+    }
+};
+
+Origin tableRows(const QString &expression, const QString &file, const QString &table, int member = -1)
+{
+    return Origin(expression, Origin::TableRows, file, table, QString(), member);
+}
+
+Origin assignedIn(const QString &expression, const QString &file, const QString &function,
+                  const QString &variable)
+{
+    return Origin(expression, Origin::Assigned, file, function, variable);
+}
+
+Origin returnedBy(const QString &expression, const QString &file, const QString &function)
+{
+    return Origin(expression, Origin::Returned, file, function);
+}
+
+Origin passedTo(const QString &expression, const QString &file, const QString &callee, int argument,
+                int contextArgument = -1)
+{
+    return Origin(expression, Origin::Passed, file, QString(), callee, argument, contextArgument);
+}
+
+Origin colourVisionAnswers(const QString &expression)
+{
+    return Origin(expression, Origin::ColourVisionAnswers, QLatin1String(colourVisionConfig));
+}
+
+// A call of the sources that translates a variable (as variableSites() writes it), with where the
+// values of its context and text come from.
+struct TracedCall
+{
+    QString file;
+    QString call;
+    QVector<Origin> origins;
+};
+
+const QVector<TracedCall> tracedCalls = {
+    // The sleep times: what sleepTimeText() picks.
+    { "mainwindow/settingstables.cpp",
+      "QCoreApplication::translate(\"TimeDlg\", text)",
+      { assignedIn("text", "mainwindow/settingstables.cpp", "sleepTimeText", "text") } },
+    // The time zones: the display names of the zone table.
+    { "mainwindow/settingstables.cpp",
+      "QCoreApplication::translate(\"ZoneDlg\", zoneRow(zone).displayName)",
+      { tableRows("zoneRow(zone).displayName", "mainwindow/settingstables.cpp", "zoneRows", 1) } },
+    // The reports' record words, as the screening result stores them, and the SMTP client's
+    // refusals, the only failures told with their own text.
+    { "mail/emailsenderworker.cpp",
+      "QCoreApplication::translate(\"EmailSenderWorker\", text.toUtf8().constData())",
+      { passedTo("text.toUtf8().constData()", "mail/emailsenderworker.cpp", "translated", 0),
+        returnedBy("record.gender", "core/screeningresult.cpp", "ScreeningResult::gender"),
+        returnedBy("record.judgement", "core/screeningresult.cpp", "ScreeningResult::judgement"),
+        passedTo("lastSendError", "mail/asyncsmtpclient.cpp", "fail", 0).only(1, "Failure::Refused"),
+        assignedIn("refusal", "mail/mailcomposition.cpp", "MailMessageStream::open", "*error"),
+        returnedBy("refused", "mail/mailcomposition.cpp", "refusal") } },
+    // The colour-vision dialog: the plates' answers, and the stored gender (as the window starts
+    // the test) and conclusion of its history.
+    { "visiontests/colorvisiondlg.cpp",
+      "QCoreApplication::translate(\"ColorVisionDlg\", source.toUtf8().constData())",
+      { passedTo("source.toUtf8().constData()", "visiontests/colorvisiondlg.cpp", "translated", 0),
+        colourVisionAnswers("option"),
+        passedTo("record.gender", "mainwindow/maindialog_visiontests.cpp", "runVisionTest<ColorVisionDlg>",
+                 2),
+        assignedIn("record.conclusion", "visiontests/colorvisiondlg.cpp", QString(), "record.conclusion") } },
+    // The history page of the acuity and Mars dialogs: the result column's heading, in the
+    // context its dialog names beside it...
+    { "visiontests/eyetesthistory.cpp",
+      "tr(source.resultHeader)",
+      { passedTo("source.resultHeader", QString(), "eyeTestHistorySource(?:<[^()]*>)?", 3, 2) } },
+    // ... and the stored gender (as the window starts the tests), in each dialog's context.
+    { "visiontests/eyetesthistory.cpp",
+      "QCoreApplication::translate(source.context, record.gender.toUtf8().constData())",
+      { passedTo("source.context", QString(), "eyeTestHistorySource(?:<[^()]*>)?", 2),
+        passedTo("record.gender.toUtf8().constData()", "mainwindow/maindialog_visiontests.cpp",
+                 "runVisionTest<(?:AcuityDlg|MarsDlg)>", 2) } },
+};
+
+// Calls that translate a variable whose values are not followed here, with the reason.
+struct UntracedCall
+{
+    const char *file;
+    const char *call;
+    const char *reason;
+};
+const UntracedCall untracedCalls[] = {
+    { "visiontests/eyetesthistory.cpp", "QCoreApplication::translate(source.context, text)",
+      "EyeTestHistory::tr() in place of a class's own: lupdate files its callers' literal texts under "
+      "EyeTestHistory, which are looked up in the dialogs' contexts (lookedUpIn), and a caller that "
+      "passes a variable is a traced call of its own" },
+};
 
 // Texts that read as their English source in a language, with the reason. An empty context stands
 // for every context.
@@ -229,6 +357,9 @@ struct VariableSite
     int line = 0;
     QString context; // empty when the context is no literal either
     QString call;
+    // The call's arguments as written: its context (translate() only) and its text.
+    QString contextArgument;
+    QString textArgument;
 };
 
 // The code with its comments and raw strings blanked out; line breaks and positions stay.
@@ -311,6 +442,9 @@ QVector<VariableSite> variableSites(const QString &relative, const QString &code
         site.file = relative;
         site.line = text.left(m.capturedStart(0)).count(QLatin1Char('\n')) + 1;
         site.call = text.mid(m.capturedStart(0), close - m.capturedStart(0)).simplified();
+        site.textArgument = args.at(textArg);
+        if (isTranslate)
+            site.contextArgument = args.at(0);
         if (isTranslate && args.at(0).startsWith(QLatin1Char('"')) && args.at(0).endsWith(QLatin1Char('"')))
             site.context = args.at(0).mid(1, args.at(0).size() - 2);
         sites << site;
@@ -318,7 +452,351 @@ QVector<VariableSite> variableSites(const QString &relative, const QString &code
     return sites;
 }
 
+// A text that reaches a traced call.
+struct TracedText
+{
+    QString context; // the context it is looked up in
+    QString text;
+    QString markedIn; // the context of its QT_TRANSLATE_NOOP mark; empty for a plain literal
+    QString file;
+    int line = 0;
+};
+
+// Follows the values of a traced call back to the texts that are written in the sources.
+class Tracer
+{
+public:
+    // read: a file of the source tree by its path relative to it (empty when missing); files: the
+    // program's source files, searched by an origin that names none.
+    Tracer(std::function<QString(const QString &)> read, QStringList files)
+        : read(std::move(read))
+        , files(std::move(files))
+    {
+    }
+
+    // The texts that reach `site` as `traced` describes it, each with the context it is looked up
+    // in; what cannot be followed goes to problems.
+    QVector<TracedText> trace(const VariableSite &site, const TracedCall &traced);
+
+    QStringList problems;
+
+private:
+    struct Value
+    {
+        QString text;
+        QString markedIn;
+        QString file;
+        int line = 0;
+        QString context; // passed beside it; empty: the call's
+    };
+    // An expression an origin yields, where it is written.
+    struct Yield
+    {
+        QString expression;
+        QString file;
+        int line = 0;
+        QString context; // the context passed beside it, as written
+    };
+
+    QVector<Value> follow(const QString &expression, const QString &file, int line, int depth);
+    QVector<Yield> yields(const Origin &origin);
+    const SourceFunction *function(const QString &file, const QString &name);
+    QString code(const QString &file);
+
+    std::function<QString(const QString &)> read;
+    QStringList files;
+    QHash<QString, QString> blanked;
+    QHash<QString, QVector<SourceFunction>> functions;
+    const TracedCall *traced = nullptr;
+};
+
+int lineAt(const QString &code, int position)
+{
+    return code.leftRef(position).count(QLatin1Char('\n')) + 1;
+}
+
+// Where the statement that goes on at `from` ends (its ';', or the bracket that closes around it).
+int statementEnd(const QString &code, int from)
+{
+    int depth = 0;
+    for (int i = from; i < code.size(); ++i) {
+        const QChar c = code[i];
+        if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+            for (++i; i < code.size() && code[i] != c; ++i) {
+                if (code[i] == QLatin1Char('\\'))
+                    ++i;
+            }
+        } else if (c == QLatin1Char('(') || c == QLatin1Char('[') || c == QLatin1Char('{')) {
+            ++depth;
+        } else if (c == QLatin1Char(')') || c == QLatin1Char(']') || c == QLatin1Char('}')) {
+            if (--depth < 0)
+                return i;
+        } else if (c == QLatin1Char(';') && depth == 0) {
+            return i;
+        }
+    }
+    return code.size();
+}
+
+// Whether the name at `at` is declared there (a type stands before it) rather than called.
+bool isDeclaredAt(const QString &code, int at)
+{
+    int end = at;
+    while (end > 0 && code[end - 1].isSpace())
+        --end;
+    int start = end;
+    while (start > 0 && (code[start - 1].isLetterOrNumber() || code[start - 1] == QLatin1Char('_')))
+        --start;
+    const QString word = code.mid(start, end - start);
+    return !word.isEmpty() && word != QLatin1String("return") && word != QLatin1String("else");
+}
+
+QString Tracer::code(const QString &file)
+{
+    if (!blanked.contains(file))
+        blanked.insert(file, blankComments(read(file)));
+    return blanked.value(file);
+}
+
+const SourceFunction *Tracer::function(const QString &file, const QString &name)
+{
+    if (!functions.contains(file))
+        functions.insert(file, functionsOf(code(file)));
+    for (const SourceFunction &f : functions[file]) {
+        if ((f.className.isEmpty() ? f.name : f.className + QLatin1String("::") + f.name) == name)
+            return &f;
+    }
+    problems << QStringLiteral("%1: no function %2").arg(file, name);
+    return nullptr;
+}
+
+QVector<TracedText> Tracer::trace(const VariableSite &site, const TracedCall &call)
+{
+    traced = &call;
+    QStringList contexts;
+    if (!site.context.isEmpty()) {
+        contexts << site.context;
+    } else if (!site.contextArgument.isEmpty()) {
+        for (const Value &v : follow(site.contextArgument, site.file, site.line, 0))
+            contexts << v.text;
+    }
+    contexts.removeDuplicates();
+    QVector<TracedText> texts;
+    for (const Value &v : follow(site.textArgument, site.file, site.line, 0)) {
+        const QStringList in = v.context.isEmpty() ? contexts : QStringList { v.context };
+        if (in.isEmpty())
+            problems << QStringLiteral("%1:%2: no context is known for \"%3\"")
+                            .arg(v.file)
+                            .arg(v.line)
+                            .arg(v.text);
+        for (const QString &context : in)
+            texts << TracedText { context, v.text, v.markedIn, v.file, v.line };
+    }
+    return texts;
+}
+
+QVector<Tracer::Value> Tracer::follow(const QString &expression, const QString &file, int line, int depth)
+{
+    static const QRegularExpression wrapper(
+        QStringLiteral(R"(^(?:QStringLiteral|QLatin1String|QString::fromLatin1|QString::fromUtf8)\s*\()"));
+    static const QRegularExpression mark(
+        QStringLiteral(R"(^QT_TRANSLATE_NOOP\s*\(\s*(%1)\s*,\s*(%1)\s*\)$)").arg(cLiteralPattern()));
+    static const QRegularExpression plain(QStringLiteral(R"(^(%1)$)").arg(cLiteralPattern()));
+    static const QRegularExpression identifier(QStringLiteral(R"(^[A-Za-z_]\w*$)"));
+    const QString e = expression.trimmed();
+    const QString written = e.simplified();
+    if (depth > 16) {
+        problems << QStringLiteral("%1:%2: `%3` leads round in a circle").arg(file).arg(line).arg(written);
+        return {};
+    }
+    if (e.isEmpty() || isEmptyText(e))
+        return {};
+    const QStringList alternatives = branches(e);
+    if (alternatives.size() > 1) {
+        QVector<Value> values;
+        for (const QString &alternative : alternatives)
+            values += follow(alternative, file, line, depth + 1);
+        return values;
+    }
+    if (const auto m = wrapper.match(e); m.hasMatch() && closingBracket(e, m.capturedEnd() - 1) == e.size())
+        return follow(e.mid(m.capturedEnd(), e.size() - m.capturedEnd() - 1), file, line, depth + 1);
+    if (const auto m = mark.match(e); m.hasMatch())
+        return { Value { literalString(m.captured(2)), literalString(m.captured(1)), file, line,
+                         QString() } };
+    if (const auto m = plain.match(e); m.hasMatch())
+        return { Value { literalString(m.captured(1)), QString(), file, line, QString() } };
+
+    for (const Origin &origin : traced->origins) {
+        if (origin.expression.simplified() != written)
+            continue;
+        const QVector<Yield> found = yields(origin);
+        if (found.isEmpty())
+            problems << QStringLiteral("%1: the origin of `%2` finds nothing")
+                            .arg(origin.file.isEmpty() ? QStringLiteral("the sources") : origin.file,
+                                 written);
+        QVector<Value> values;
+        for (const Yield &y : found) {
+            QString context;
+            if (!y.context.isEmpty()) {
+                const auto c = plain.match(y.context.trimmed());
+                if (!c.hasMatch()) {
+                    problems << QStringLiteral("%1:%2: the context `%3` is no literal")
+                                    .arg(y.file)
+                                    .arg(y.line)
+                                    .arg(y.context.simplified());
+                    continue;
+                }
+                context = literalString(c.captured(1));
+            }
+            for (Value v : follow(y.expression, y.file, y.line, depth + 1)) {
+                if (!context.isEmpty())
+                    v.context = context;
+                values << v;
+            }
+        }
+        return values;
+    }
+    if (identifier.match(written).hasMatch()) {
+        const QRegularExpression constant(QStringLiteral(R"(\bconst\s+char\s*\*\s*const\s+%1\s*=)")
+                                              .arg(QRegularExpression::escape(written)));
+        const QString c = code(file);
+        if (const auto m = constant.match(c); m.hasMatch()) {
+            const int end = statementEnd(c, m.capturedEnd());
+            return follow(c.mid(m.capturedEnd(), end - m.capturedEnd()), file, lineAt(c, m.capturedEnd()),
+                          depth + 1);
+        }
+    }
+    problems << QStringLiteral("%1:%2: cannot follow `%3` to its texts: list where its values come from")
+                    .arg(file)
+                    .arg(line)
+                    .arg(written);
+    return {};
+}
+
+QVector<Tracer::Yield> Tracer::yields(const Origin &origin)
+{
+    QVector<Yield> found;
+    switch (origin.kind) {
+    case Origin::TableRows: {
+        const QString c = code(origin.file);
+        const QRegularExpression table(QStringLiteral(R"(\b%1\s*(?:\[[^\]]*\])?\s*=?\s*\{)")
+                                           .arg(QRegularExpression::escape(origin.scope)));
+        const auto m = table.match(c);
+        const int open = m.capturedEnd() - 1;
+        const int close = m.hasMatch() ? closingBracket(c, open) : -1;
+        if (close < 0) {
+            problems << QStringLiteral("%1: no table %2").arg(origin.file, origin.scope);
+            break;
+        }
+        int at = open;
+        for (const QString &element : splitTopLevel(c.mid(open + 1, close - open - 2), QLatin1Char(','))) {
+            if (element.isEmpty())
+                continue;
+            at = c.indexOf(element, at);
+            QString value = element;
+            if (origin.argument >= 0) {
+                const QStringList members = element.startsWith(QLatin1Char('{'))
+                    ? splitTopLevel(element.mid(1, element.size() - 2), QLatin1Char(','))
+                    : QStringList();
+                if (members.size() <= origin.argument) {
+                    problems << QStringLiteral("%1:%2: a row of %3 without member %4")
+                                    .arg(origin.file)
+                                    .arg(lineAt(c, at))
+                                    .arg(origin.scope)
+                                    .arg(origin.argument);
+                    continue;
+                }
+                value = members.at(origin.argument);
+            }
+            found << Yield { value, origin.file, lineAt(c, c.indexOf(value, at)), QString() };
+            at += element.size();
+        }
+        break;
+    }
+    case Origin::Assigned:
+    case Origin::Returned: {
+        const QString c = code(origin.file);
+        int from = 0;
+        int to = c.size();
+        if (!origin.scope.isEmpty()) {
+            const SourceFunction *f = function(origin.file, origin.scope);
+            if (!f)
+                break;
+            from = f->bodyStart;
+            to = f->bodyEnd;
+        }
+        const QRegularExpression statement(
+            origin.kind == Origin::Returned
+                ? QStringLiteral(R"(\breturn\b)")
+                : QStringLiteral(R"((?<![\w.>])%1\s*=(?!=))").arg(QRegularExpression::escape(origin.name)));
+        for (auto it = statement.globalMatch(c, from); it.hasNext();) {
+            const auto m = it.next();
+            if (m.capturedStart() >= to)
+                break;
+            const int end = statementEnd(c, m.capturedEnd());
+            found << Yield { c.mid(m.capturedEnd(), end - m.capturedEnd()), origin.file,
+                             lineAt(c, m.capturedStart()), QString() };
+        }
+        break;
+    }
+    case Origin::Passed: {
+        const QRegularExpression call(QStringLiteral(R"((?<![\w:.>])(?:%1)\s*\()").arg(origin.name));
+        for (const QString &file : origin.file.isEmpty() ? files : QStringList { origin.file }) {
+            const QString c = code(file);
+            for (auto it = call.globalMatch(c); it.hasNext();) {
+                const auto m = it.next();
+                const int open = m.capturedEnd() - 1;
+                const int close = closingBracket(c, open);
+                if (close < 0 || isDeclaredAt(c, m.capturedStart()))
+                    continue;
+                const QStringList args = splitTopLevel(c.mid(open + 1, close - open - 2), QLatin1Char(','));
+                if (origin.onlyArgument >= 0
+                    && args.value(origin.onlyArgument).simplified() != origin.onlyValue)
+                    continue;
+                if (args.size() <= origin.argument) {
+                    problems << QStringLiteral("%1:%2: a call without argument %3")
+                                    .arg(file)
+                                    .arg(lineAt(c, open))
+                                    .arg(origin.argument);
+                    continue;
+                }
+                const QString value = args.at(origin.argument);
+                found << Yield { value, file, lineAt(c, c.indexOf(value, open)),
+                                 origin.contextArgument >= 0 ? args.value(origin.contextArgument)
+                                                             : QString() };
+            }
+        }
+        break;
+    }
+    case Origin::ColourVisionAnswers: {
+        const QString raw = read(origin.file);
+        const QJsonArray plates
+            = QJsonDocument::fromJson(raw.toUtf8()).object().value(QLatin1String("test_items")).toArray();
+        int at = 0;
+        for (const QJsonValue &plate : plates) {
+            for (const QJsonValue &option : plate.toObject().value(QLatin1String("options")).toArray()) {
+                bool number = false;
+                option.toString().toInt(&number);
+                if (number)
+                    continue;
+                QString quoted = option.toString();
+                quoted.replace(QLatin1Char('\\'), QLatin1String("\\\\"))
+                    .replace(QLatin1Char('"'), QLatin1String("\\\""));
+                quoted = QLatin1Char('"') + quoted + QLatin1Char('"');
+                at = qMax(at, raw.indexOf(quoted, at));
+                found << Yield { quoted, origin.file, lineAt(raw, at), QString() };
+                at += quoted.size();
+            }
+        }
+        break;
+    }
+    }
+    return found;
+}
+
 } // namespace cataloguestest
+
+Q_DECLARE_METATYPE(cataloguestest::Origin)
 
 using namespace cataloguestest;
 
@@ -336,6 +814,8 @@ private Q_SLOTS:
     void aTranslationThatReadsAsItsSourceIsNone_data();
     void aTranslationThatReadsAsItsSourceIsNone();
     void findsTheCallsThatTranslateAVariable();
+    void followsEachTextToWhereItIsWritten_data();
+    void followsEachTextToWhereItIsWritten();
 
 private:
     QDir sourceDir;
@@ -554,49 +1034,87 @@ void TestCatalogues::everyClassHasItsContext()
 
 void TestCatalogues::textsTranslatedThroughAVariableAreMarked()
 {
-    QStringList wrong;
-    QSet<QString> listedAndFound;
-    int sites = 0;
+    QStringList relativeFiles;
     for (const QString &path : qAsConst(sourceFiles)) {
-        if (path.endsWith(QLatin1String(".ui")))
-            continue;
-        QFile file(path);
+        if (!path.endsWith(QLatin1String(".ui")))
+            relativeFiles << sourceDir.relativeFilePath(path);
+    }
+    Tracer tracer(
+        [this](const QString &relative) {
+            QFile file(sourceDir.filePath(relative));
+            return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+        },
+        relativeFiles);
+    QSet<QString> inScratch;
+    for (const Entry &entry : qAsConst(sourceTexts))
+        inScratch.insert(entry.key());
+
+    QStringList wrong;
+    QSet<QString> found;
+    for (const QString &relative : qAsConst(relativeFiles)) {
+        QFile file(sourceDir.filePath(relative));
         QVERIFY(file.open(QIODevice::ReadOnly));
-        const QString relative = sourceDir.relativeFilePath(path);
         for (const VariableSite &site : variableSites(relative, QString::fromUtf8(file.readAll()))) {
-            ++sites;
             const QString where = QStringLiteral("%1:%2: %3").arg(site.file).arg(site.line).arg(site.call);
-            if (!site.context.isEmpty()) {
-                if (markedTexts(site.context, site.file).isEmpty())
-                    wrong << where
-                            + QStringLiteral(" marks none of its texts (QT_TRANSLATE_NOOP(\"%1\", ...))")
-                                  .arg(site.context);
+            const QString key = site.file + QLatin1Char(' ') + site.call;
+            const auto untraced = std::find_if(
+                std::begin(untracedCalls), std::end(untracedCalls), [&site](const UntracedCall &u) {
+                    return site.file == QLatin1String(u.file) && site.call == QLatin1String(u.call);
+                });
+            if (untraced != std::end(untracedCalls)) {
+                found.insert(key);
                 continue;
             }
-            const auto listed
-                = std::find_if(std::begin(variableLookups), std::end(variableLookups),
-                               [&site](const VariableLookup &v) { return site.file == v.file; });
-            if (listed == std::end(variableLookups)) {
+            const auto traced
+                = std::find_if(tracedCalls.cbegin(), tracedCalls.cend(), [&site](const TracedCall &t) {
+                      return site.file == t.file && site.call == t.call;
+                  });
+            if (traced == tracedCalls.cend()) {
                 wrong << where
-                        + QStringLiteral(" translates in a context that is no literal: mark its texts and "
-                                         "list the call with its contexts");
+                        + QStringLiteral(" translates a variable: list it with where its values come from");
                 continue;
             }
-            listedAndFound.insert(site.file);
-            for (const QString &context : listed->contexts) {
-                if (markedTexts(context, QString()).isEmpty())
-                    wrong << where
-                            + QStringLiteral(" looks up in \"%1\", where no text is marked").arg(context);
+            found.insert(key);
+            for (const TracedText &t : tracer.trace(site, *traced)) {
+                const QString text = QStringLiteral("\"%1\" (%2:%3)").arg(t.text, t.file).arg(t.line);
+                Entry asLookedUp;
+                asLookedUp.context = t.context;
+                asLookedUp.source = t.text;
+                if (!t.markedIn.isEmpty() && t.markedIn != t.context) {
+                    wrong << QStringLiteral("%1: %2 is marked in \"%3\" but looked up in \"%4\"")
+                                 .arg(where, text, t.markedIn, t.context);
+                } else if (t.markedIn.isEmpty() && !markedTexts(t.context, site.file).contains(t.text)) {
+                    wrong << QStringLiteral(
+                                 "%1: %2 reaches it unmarked: mark it with QT_TRANSLATE_NOOP(\"%3\", "
+                                 "...) where it is written or in %4")
+                                 .arg(where, text, t.context, site.file);
+                } else if (!inScratch.contains(asLookedUp.key())) {
+                    wrong << QStringLiteral("%1: lupdate did not file %2 under \"%3\"")
+                                 .arg(where, text, t.context);
+                } else if (hasLetters(t.text)) {
+                    for (const QString &locale : { QStringLiteral("zh_CN"), QStringLiteral("es_ES") }) {
+                        const QHash<QString, Entry> finished = finishedIn(locale);
+                        const auto translation = finished.constFind(asLookedUp.key());
+                        if ((translation == finished.cend() || !counts(locale, *translation))
+                            && !isKeptInEnglish(locale, asLookedUp))
+                            wrong << QStringLiteral("%1: %2 has no finished %3 translation in \"%4\"")
+                                         .arg(where, text, locale, t.context);
+                    }
+                }
             }
         }
     }
-    for (const VariableLookup &v : variableLookups) {
-        if (!listedAndFound.contains(QLatin1String(v.file)))
-            wrong << QStringLiteral("%1 is listed but translates no variable").arg(QLatin1String(v.file));
+    wrong << tracer.problems;
+    for (const TracedCall &t : tracedCalls) {
+        if (!found.contains(t.file + QLatin1Char(' ') + t.call))
+            wrong << QStringLiteral("%1: %2 is listed but not found").arg(t.file, t.call);
     }
-    // The sleep-time and zone tables, the colour-vision dialog, the mail's record words and the
-    // acuity and Mars history at least.
-    QVERIFY2(sites >= 5, qPrintable(QString::number(sites)));
+    for (const UntracedCall &u : untracedCalls) {
+        if (!found.contains(QLatin1String(u.file) + QLatin1Char(' ') + QLatin1String(u.call)))
+            wrong << QStringLiteral("%1: %2 is listed but not found")
+                         .arg(QLatin1String(u.file), QLatin1String(u.call));
+    }
+    wrong.removeDuplicates();
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1Char('\n'))));
 }
 
@@ -708,6 +1226,181 @@ void TestCatalogues::findsTheCallsThatTranslateAVariable()
              (QStringList { "2 TimeDlg QCoreApplication::translate(\"TimeDlg\", t)", "4  tr(s.toUtf8())",
                             "5  QCoreApplication::translate(ctx, \"Text\")", "6  tr(x ? \"Yes\" : \"No\")",
                             "7  QCoreApplication::translate(ctx, text)" }));
+}
+
+void TestCatalogues::followsEachTextToWhereItIsWritten_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("call");
+    QTest::addColumn<QVector<Origin>>("origins");
+    // "context|text|context of its mark|line"
+    QTest::addColumn<QStringList>("texts");
+    QTest::addColumn<QStringList>("problems");
+
+    QTest::newRow("a table's rows") << QStringLiteral(
+        "const ZoneRow zoneRows[] = {\n"
+        "    { 10, QT_TRANSLATE_NOOP(\"ZoneDlg\", \"UTC+01: European Central Time\"), \"Europe/Berlin\" },\n"
+        "    { 130, \"UTC+13: Tonga Time\", \"Pacific/Tongatapu\" },\n"
+        "};\n"
+        "QString timezoneDisplayName(int zone)\n"
+        "{\n"
+        "    return QCoreApplication::translate(\"ZoneDlg\", zoneRow(zone).displayName);\n"
+        "}\n") << "QCoreApplication::translate(\"ZoneDlg\", zoneRow(zone).displayName)"
+                                    << QVector<Origin> { tableRows("zoneRow(zone).displayName", "f.cpp",
+                                                                   "zoneRows", 1) }
+                                    << QStringList { "ZoneDlg|UTC+01: European Central Time|ZoneDlg|2",
+                                                     "ZoneDlg|UTC+13: Tonga Time||3" }
+                                    << QStringList();
+    QTest::newRow("what a function assigns")
+        << QStringLiteral("QString sleepTimeText(int minutes)\n"
+                          "{\n"
+                          "    const char *text = QT_TRANSLATE_NOOP(\"TimeDlg\", \"Unknown\");\n"
+                          "    if (minutes == 60)\n"
+                          "        text = QT_TRANSLATE_NOOP(\"TimeDlg\", \"1 Hour\");\n"
+                          "    else if (text == nullptr || minutes == 120)\n"
+                          "        text = \"2 Hours\";\n"
+                          "    return QCoreApplication::translate(\"TimeDlg\", text);\n"
+                          "}\n"
+                          "void elsewhere()\n"
+                          "{\n"
+                          "    const char *text = \"Not a sleep time\";\n"
+                          "}\n")
+        << "QCoreApplication::translate(\"TimeDlg\", text)"
+        << QVector<Origin> { assignedIn("text", "f.cpp", "sleepTimeText", "text") }
+        << QStringList { "TimeDlg|Unknown|TimeDlg|3", "TimeDlg|1 Hour|TimeDlg|5", "TimeDlg|2 Hours||7" }
+        << QStringList();
+    QTest::newRow("a helper's arguments, what a function returns, a constant")
+        << QStringLiteral(
+               "const char *const normalText = QT_TRANSLATE_NOOP(\"ColorVisionDlg\", \"Normal Color "
+               "Vision\");\n"
+               "QString translated(const QString &source)\n"
+               "{\n"
+               "    return QCoreApplication::translate(\"ColorVisionDlg\", source.toUtf8().constData());\n"
+               "}\n"
+               "QString ScreeningResult::gender() const\n"
+               "{\n"
+               "    return person.male ? QStringLiteral(\"Male\") : QStringLiteral(\"Female\");\n"
+               "}\n"
+               "void show(const Record &record)\n"
+               "{\n"
+               "    label->setText(translated(record.gender) + translated(QLatin1String(normalText)));\n"
+               "}\n")
+        << "QCoreApplication::translate(\"ColorVisionDlg\", source.toUtf8().constData())"
+        << QVector<Origin> { passedTo("source.toUtf8().constData()", "f.cpp", "translated", 0),
+                             returnedBy("record.gender", "f.cpp", "ScreeningResult::gender") }
+        << QStringList { "ColorVisionDlg|Male||8", "ColorVisionDlg|Female||8",
+                         "ColorVisionDlg|Normal Color Vision|ColorVisionDlg|1" }
+        << QStringList();
+    QTest::newRow("texts with their context beside them")
+        << QStringLiteral(
+               "AcuityDlg::AcuityDlg()\n"
+               "{\n"
+               "    history = make(eyeTestHistorySource<AcuityRecord, AcuityRecordStore>(&matches, "
+               "\"AcuityDlg\",\n"
+               "                                                                      \"Acuity (L / R)\"));\n"
+               "}\n"
+               "MarsDlg::MarsDlg()\n"
+               "{\n"
+               "    history = make(eyeTestHistorySource<MarsRecord, MarsRecordStore>(\n"
+               "        &matches, \"MarsDlg\", QT_TRANSLATE_NOOP(\"MarsDlg\", \"logCS (L / R)\")));\n"
+               "}\n"
+               "void EyeTestHistory::refresh()\n"
+               "{\n"
+               "    header(tr(source.resultHeader));\n"
+               "}\n")
+        << "tr(source.resultHeader)"
+        << QVector<Origin> { passedTo("source.resultHeader", QString(), "eyeTestHistorySource(?:<[^()]*>)?",
+                                      2, 1) }
+        << QStringList { "AcuityDlg|Acuity (L / R)||4", "MarsDlg|logCS (L / R)|MarsDlg|9" } << QStringList();
+    QTest::newRow("a context that is a variable too")
+        << QStringLiteral(
+               "void setUp()\n"
+               "{\n"
+               "    use(eyeTestHistorySource<AcuityRecord>(&matches, \"AcuityDlg\"));\n"
+               "    use(eyeTestHistorySource<MarsRecord>(&matches, \"MarsDlg\"));\n"
+               "}\n"
+               "void MainDialog::onButtonAcuityClicked()\n"
+               "{\n"
+               "    runVisionTest<AcuityDlg>(this, name, isMale ? QStringLiteral(\"Male\") : "
+               "QStringLiteral(\"Female\"));\n"
+               "}\n"
+               "void EyeTestHistory::refresh()\n"
+               "{\n"
+               "    item(QCoreApplication::translate(source.context, record.gender.toUtf8().constData()));\n"
+               "}\n")
+        << "QCoreApplication::translate(source.context, record.gender.toUtf8().constData())"
+        << QVector<Origin> { passedTo("source.context", QString(), "eyeTestHistorySource(?:<[^()]*>)?", 1),
+                             passedTo("record.gender.toUtf8().constData()", "f.cpp",
+                                      "runVisionTest<AcuityDlg>", 2) }
+        << QStringList { "AcuityDlg|Male||8", "MarsDlg|Male||8", "AcuityDlg|Female||8", "MarsDlg|Female||8" }
+        << QStringList();
+    QTest::newRow("only the calls with an argument")
+        << QStringLiteral(
+               "QString refusal(const Mail &mail)\n"
+               "{\n"
+               "    if (mail.to.isEmpty())\n"
+               "        return QStringLiteral(QT_TRANSLATE_NOOP(\"EmailSenderWorker\", \"Invalid "
+               "recipient address\"));\n"
+               "    return QString();\n"
+               "}\n"
+               "void AsyncSmtpClient::start()\n"
+               "{\n"
+               "    fail(refusal(mail), Failure::Refused);\n"
+               "    fail(QStringLiteral(QT_TRANSLATE_NOOP(\"MainDialog\", \"SSL socket unavailable\")),\n"
+               "         Failure::Refused);\n"
+               "    fail(QStringLiteral(\"Malformed server reply\"));\n"
+               "    fail(QStringLiteral(\"Unexpected server reply\"), Failure::Retryable);\n"
+               "}\n"
+               "QString EmailSenderWorker::sendFailureText() const\n"
+               "{\n"
+               "    return QCoreApplication::translate(\"EmailSenderWorker\", "
+               "lastSendError.toUtf8().constData());\n"
+               "}\n")
+        << "QCoreApplication::translate(\"EmailSenderWorker\", lastSendError.toUtf8().constData())"
+        << QVector<Origin> { passedTo("lastSendError.toUtf8().constData()", "f.cpp", "fail", 0)
+                                 .only(1, "Failure::Refused"),
+                             returnedBy("refusal(mail)", "f.cpp", "refusal") }
+        << QStringList { "EmailSenderWorker|Invalid recipient address|EmailSenderWorker|4",
+                         "EmailSenderWorker|SSL socket unavailable|MainDialog|10" }
+        << QStringList();
+
+    const QString untraceable
+        = QStringLiteral("QString zoneName(const Row &row)\n"
+                         "{\n"
+                         "    return QCoreApplication::translate(\"ZoneDlg\", row.name);\n"
+                         "}\n"
+                         "QString sleepName(int i)\n"
+                         "{\n"
+                         "    return QCoreApplication::translate(\"TimeDlg\", pick(i));\n"
+                         "}\n");
+    QTest::newRow("an expression without an origin")
+        << untraceable << "QCoreApplication::translate(\"TimeDlg\", pick(i))" << QVector<Origin>()
+        << QStringList()
+        << QStringList { "f.cpp:7: cannot follow `pick(i)` to its texts: list where its values come from" };
+    QTest::newRow("an origin that finds nothing")
+        << untraceable << "QCoreApplication::translate(\"ZoneDlg\", row.name)"
+        << QVector<Origin> { tableRows("row.name", "f.cpp", "rows", 1) } << QStringList()
+        << QStringList { "f.cpp: no table rows", "f.cpp: the origin of `row.name` finds nothing" };
+}
+
+void TestCatalogues::followsEachTextToWhereItIsWritten()
+{
+    QFETCH(QString, code);
+    QFETCH(QString, call);
+    QFETCH(QVector<Origin>, origins);
+    QFETCH(QStringList, texts);
+    QFETCH(QStringList, problems);
+    const QString file = QStringLiteral("f.cpp");
+    const QVector<VariableSite> sites = variableSites(file, code);
+    const auto site = std::find_if(sites.cbegin(), sites.cend(),
+                                   [&call](const VariableSite &s) { return s.call == call; });
+    QVERIFY2(site != sites.cend(), qPrintable(call));
+    Tracer tracer([&](const QString &relative) { return relative == file ? code : QString(); }, { file });
+    QStringList found;
+    for (const TracedText &t : tracer.trace(*site, TracedCall { file, call, origins }))
+        found << QStringLiteral("%1|%2|%3|%4").arg(t.context, t.text, t.markedIn).arg(t.line);
+    QCOMPARE(found, texts);
+    QCOMPARE(tracer.problems, problems);
 }
 
 QTEST_GUILESS_MAIN(TestCatalogues)

@@ -506,17 +506,21 @@ void TestMainDialogPrinter::cancelledPrintShowsNoBox()
 void TestMainDialogPrinter::cancelledCloudPrintsLateReplyEndsOnlyItsOwnJob_data()
 {
     QTest::addColumn<bool>("upload");
-    QTest::newRow("then a second print") << false;
-    QTest::newRow("then an upload") << true;
+    QTest::addColumn<bool>("nextRepliesFirst");
+    QTest::newRow("then a second print, which is answered first") << false << true;
+    QTest::newRow("then a second print, whose box shows at the late reply") << false << false;
+    QTest::newRow("then an upload") << true << false;
 }
 
-// "Confirm" on a cloud print's question closes its box, but its request stays in flight. Its reply,
-// coming after the next job has started (and, for a second print, after that print's own reply),
-// ends its own job alone: it shows nothing, closes no other job's box, and every job's reply is
-// handled, so that the idle power-off is held back no longer than the jobs run.
+// "Confirm" on a cloud print's question closes its box, but its request stays in flight. Its reply
+// (a refusal), coming after the next job has started, ends its own job alone, whether the next
+// job's box still shows or that job has had its own reply: it shows nothing, closes no other job's
+// box, and every job's reply is handled, so that the idle power-off is held back no longer than the
+// jobs run.
 void TestMainDialogPrinter::cancelledCloudPrintsLateReplyEndsOnlyItsOwnJob()
 {
     QFETCH(bool, upload);
+    QFETCH(bool, nextRepliesFirst);
     MainDialogFixture f;
     QVERIFY(f.isValid());
     HeldHttpPeer printer;
@@ -556,15 +560,6 @@ void TestMainDialogPrinter::cancelledCloudPrintsLateReplyEndsOnlyItsOwnJob()
         QVERIFY(next && next->isVisible());
         QTRY_COMPARE_WITH_TIMEOUT(printer.requests(), 2, 30000);
         QCOMPARE(w->runningJobs(), 2);
-        // The second print's own reply comes first: its box goes and its outcome is told.
-        QString title;
-        QString text;
-        ModalAnswerer box(readBox(&title, &text), 30000);
-        printer.answer(1);
-        QTRY_VERIFY_WITH_TIMEOUT(box.answered(), 30000);
-        QCOMPARE(title + QLatin1Char('|') + text, QStringLiteral("Success|Print successful"));
-        QVERIFY(!next || !next->isOpen());
-        QCOMPARE(w->runningJobs(), 1);
     } else {
         QTRY_VERIFY_WITH_TIMEOUT(MainDialogTestAccess::wifiManager(w).isConnected(), 30000);
         MainDialogTestAccess::navigator(w)->navigateTo(PageID::Camera);
@@ -576,27 +571,49 @@ void TestMainDialogPrinter::cancelledCloudPrintsLateReplyEndsOnlyItsOwnJob()
         QCOMPARE(w->runningJobs(), 2);
     }
 
-    // The cancelled print's reply, last.
-    ModalAnswerer noBox(ModalAnswerer::accept(), 30000,
-                        [](QWidget *dialog) { return qobject_cast<MsgDialog *>(dialog) != nullptr; });
-    printer.answer(0);
-    QTRY_VERIFY_WITH_TIMEOUT(
-        log.contains(
-            QStringLiteral("[WiFi] Print finished after user cancel, result suppressed: Print successful")),
-        30000);
-    QVERIFY(!noBox.answered());
-    if (!upload) {
-        QCOMPARE(w->runningJobs(), 0);
-        return;
+    // The second print's own reply (before or after the late one) ends it with its own outcome:
+    // its box goes and "Print successful" is told.
+    const auto secondPrintsReply = [&] {
+        QString title;
+        QString text;
+        ModalAnswerer box(readBox(&title, &text), 30000);
+        printer.answer(1);
+        QTRY_VERIFY_WITH_TIMEOUT(box.answered(), 30000);
+        QCOMPARE(title + QLatin1Char('|') + text, QStringLiteral("Success|Print successful"));
+        QVERIFY(!next || !next->isOpen());
+    };
+    if (nextRepliesFirst) {
+        secondPrintsReply();
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(w->runningJobs(), 1);
     }
-    // The upload's box is still up, and the window still waits behind it.
+
+    // The cancelled print's reply.
+    {
+        ModalAnswerer noBox(ModalAnswerer::accept(), 30000,
+                            [](QWidget *dialog) { return qobject_cast<MsgDialog *>(dialog) != nullptr; });
+        printer.answer(0, R"({"code": 7, "message": "Printer offline"})");
+        QTRY_COMPARE_WITH_TIMEOUT(w->runningJobs(), nextRepliesFirst ? 0 : 1, 30000);
+        QVERIFY(log.contains(
+            QStringLiteral("[WiFi] Print finished after user cancel, result suppressed: Printer offline")));
+        QVERIFY(!noBox.answered());
+    }
+    if (nextRepliesFirst)
+        return;
+    // The next job's box is still up, and the window still waits behind it.
     QVERIFY(next && next->isVisible());
     QCOMPARE(QApplication::activeModalWidget(), next.data());
-    QCOMPARE(w->runningJobs(), 1);
-    QTRY_COMPARE_WITH_TIMEOUT(server.requests(), 1, 30000);
-    server.answer(0, "Pass,0.25,0.50,-0.25,-0.25,62,90,180");
-    QTRY_COMPARE_WITH_TIMEOUT(w->currentPage(), PageID::Result, 30000);
-    QVERIFY(!next || !next->isOpen());
+    if (!upload) {
+        secondPrintsReply();
+        if (QTest::currentTestFailed())
+            return;
+    } else {
+        QTRY_COMPARE_WITH_TIMEOUT(server.requests(), 1, 30000);
+        server.answer(0, "Pass,0.25,0.50,-0.25,-0.25,62,90,180");
+        QTRY_COMPARE_WITH_TIMEOUT(w->currentPage(), PageID::Result, 30000);
+        QVERIFY(!next || !next->isOpen());
+    }
     QCOMPARE(w->runningJobs(), 0);
 }
 

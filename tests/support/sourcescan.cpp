@@ -39,6 +39,11 @@ QString cLiteralPattern()
     return literal;
 }
 
+QString literalString(const QString &quoted)
+{
+    return unescape(quoted);
+}
+
 // Index just past the bracket that closes the one at `open`, skipping strings; -1 if none.
 int closingBracket(const QString &s, int open)
 {

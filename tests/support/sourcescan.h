@@ -36,6 +36,8 @@ QStringList branches(const QString &argument);
 
 // A regular expression for one or more adjacent C string literals.
 QString cLiteralPattern();
+// The text of one or more adjacent C string literals, their escapes read.
+QString literalString(const QString &quoted);
 // A literal text: tr() with its context (a plain tr() takes the class of `in`), or an untranslated
 // QStringLiteral() with an empty context, either with .arg() calls after it; false otherwise.
 bool literalText(const QString &branch, const SourceFunction *in, QString &context, QString &source);
