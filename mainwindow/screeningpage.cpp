@@ -5,6 +5,7 @@
 #include "clock.h"
 #include "devicepath.h"
 #include "displaytexts.h"
+#include "fittedtext.h"
 #include "historymanager.h"
 #include "irledcontroller.h"
 #include "mainwindowlog.h"
@@ -1254,13 +1255,13 @@ void ScreeningPage::showResult(const ScreeningResult &result)
 void ScreeningPage::fillResultPage(const ScreeningResult &result)
 {
     ui->labelUserName->setText(result.person.name);
-    ui->labelSPHR->setText(displayOrDash(result.rightSphere));
-    ui->labelCYLR->setText(displayOrDash(result.rightCylinder));
-    ui->labelAxisR->setText(displayOrDash(result.rightAxis));
-    ui->labelSPHL->setText(displayOrDash(result.leftSphere));
-    ui->labelCYLL->setText(displayOrDash(result.leftCylinder));
-    ui->labelAxisL->setText(displayOrDash(result.leftAxis));
-    ui->labelIPD->setText(displayOrDashIfZero(result.ipd));
+    setFittedText(ui->labelSPHR, displayOrDash(result.rightSphere));
+    setFittedText(ui->labelCYLR, displayOrDash(result.rightCylinder));
+    setFittedText(ui->labelAxisR, displayOrDash(result.rightAxis));
+    setFittedText(ui->labelSPHL, displayOrDash(result.leftSphere));
+    setFittedText(ui->labelCYLL, displayOrDash(result.leftCylinder));
+    setFittedText(ui->labelAxisL, displayOrDash(result.leftAxis));
+    setFittedText(ui->labelIPD, displayOrDashIfZero(result.ipd));
     ui->labelResultPass->setVisible(result.pass);
     ui->labelResultRefer->setVisible(!result.pass);
 }

@@ -825,7 +825,8 @@ void walkCamera(Walk &walk, MainDialog *window, const QString &tag, bool full)
     walk.shot(tag + QStringLiteral("_camera_left"));
 }
 
-// The result page as three screening answers leave it, then the history that holds them.
+// The result page as four screening answers leave it, the last one's values of 16 characters in
+// each language, then the history that holds them and the user-detail page of the long values.
 void walkResult(Walk &walk, MainDialog *window)
 {
     auto *ui = MainDialogTestAccess::ui(window);
@@ -835,6 +836,10 @@ void walkResult(Walk &walk, MainDialog *window)
         { QStringLiteral("result_pass"), QStringLiteral("Pass,0.25,0.50,-0.25,-0.50,62,12,170") },
         { QStringLiteral("result_refer"), QStringLiteral("Pass,-1.75,0.50,-2.25,-0.50,63,90,180") },
         { QStringLiteral("result_unmeasured_eye"), QStringLiteral("Pass,,0.50,,-0.50,,,170") },
+        // Without a cylinder an axis shows as received.
+        { QStringLiteral("result_long_values"),
+          QStringLiteral("Pass,-12.345678901234,5666666666666666,,,5666666666666666,-12.345678901234,"
+                         "5666666666666666") },
     };
     for (const auto &answer : answers) {
         MainDialogTestAccess::navigator(window)->navigateTo(PageID::Camera);
@@ -843,8 +848,35 @@ void walkResult(Walk &walk, MainDialog *window)
         MainDialogTestAccess::uploadFinished(window, result);
         walk.shot(QStringLiteral("en_") + answer.first);
     }
+    const auto switchLanguage = [&walk](const QString &button) {
+        walk.press(QStringLiteral("buttonSetup"));
+        walk.press(QStringLiteral("buttonCountry"));
+        walk.press(button);
+        walk.press(QStringLiteral("buttonCountryReturn"));
+        walk.press(QStringLiteral("buttonSetupReturn"));
+    };
+    switchLanguage(QStringLiteral("buttonSelectChinese"));
+    walk.shot(QStringLiteral("zh_CN_result_long_values"));
+    switchLanguage(QStringLiteral("buttonSelectSpanish"));
+    walk.shot(QStringLiteral("es_ES_result_long_values"));
+    switchLanguage(QStringLiteral("buttonSelectEnglish"));
+
     walk.press(QStringLiteral("buttonHistory"));
+    walk.waitOrSay([&] { return walk.historyListed(); }, QStringLiteral("the history list"));
     walk.shot(QStringLiteral("en_history_after_results"));
+    auto *table = window->findChild<QTableView *>(QStringLiteral("tableViewSearchResult"));
+    for (int row = 0; table && table->model() && row < table->model()->rowCount(); ++row) {
+        const QModelIndex name = table->model()->index(row, 1);
+        if (name.data().toString() != QLatin1String("Walk Result"))
+            continue;
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          table->visualRect(name).center());
+        walk.waitOrSay([&] { return window->currentPage() == PageID::UserDetail; },
+                       QStringLiteral("the user-detail page"));
+        walk.shot(QStringLiteral("en_user_detail_long_values"));
+        walk.press(QStringLiteral("buttonUserDetailReturn"));
+        break;
+    }
 }
 
 int wifiRow(MainDialog *window, const QString &ssid);

@@ -8,8 +8,10 @@
 #include "msgdialog.h"
 #include "rawhttppeer.h"
 #include "screeningserver.h"
+#include "textfit.h"
 #include "uploaddlg.h"
 
+#include <QFontInfo>
 #include <QLabel>
 #include <QPushButton>
 
@@ -48,6 +50,8 @@ private slots:
     void resultPageAndRecord_data();
     void resultPageAndRecord();
     void languageSwitchKeepsTheResult();
+    void longValuesShowWholeOrVisiblyCut_data();
+    void longValuesShowWholeOrVisiblyCut();
     void recordingFinishedUploads();
     void hostileServerOnTheResultPage_data();
     void hostileServerOnTheResultPage();
@@ -196,6 +200,133 @@ void TestMainDialogResult::languageSwitchKeepsTheResult()
     QVERIFY(!ui->labelResultPass->isVisibleTo(ui->pageResult));
     // The form's own texts are Chinese now.
     QCOMPARE(ui->labelResultRefer->text(), QStringLiteral("转诊"));
+}
+
+void TestMainDialogResult::longValuesShowWholeOrVisiblyCut_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QStringList>("values"); // SPHR CYLR AxisR SPHL CYLL AxisL IPD, as made for the page
+    // Per box: n whole at the normal size, s whole at a smaller one, c cut, ? whole or cut (the
+    // font decides).
+    QTest::addColumn<QString>("fit");
+    QTest::addColumn<QString>("language"); // the button of the language to check again in
+    // An axis is shown as received where its cylinder is no number (here: none measured).
+    QTest::newRow("16 digits")
+        << "Pass,5666666666666666,5666666666666666,,,5666666666666666,5666666666666666,5666666666666666"
+        << QStringList { "+5666666666666666.00", "-0.00", "5666666666666666",
+                         "+5666666666666666.00", "-0.00", "5666666666666666",
+                         "5666666666666666" }
+        << "sncsncc"
+        << "buttonSelectChinese";
+    QTest::newRow("16 characters with a sign and a point")
+        << "Refer,-12.345678901234,-12.345678901234,,,-12.345678901234,-12.345678901234,-12.345678901234"
+        << QStringList { "-12.35",           "-0.00",           "-12.345678901234", "-12.35", "-0.00",
+                         "-12.345678901234", "-12.345678901234" }
+        << "nn?nn?c"
+        << "buttonSelectSpanish";
+    // Written out, a sphere in exponent form is longer than any box.
+    QTest::newRow("sphere in exponent form") << "Pass,-0.25,1e40,-0.50,,62,90,180"
+                                             << QStringList { "+10000000000000000303786028427003666890752.00",
+                                                              "-0.00",
+                                                              "180",
+                                                              "-0.25",
+                                                              "-0.50",
+                                                              "10",
+                                                              "62" }
+                                             << "cnnnnnn"
+                                             << "buttonSelectChinese";
+}
+
+namespace {
+
+QList<QLabel *> valueBoxes(Ui::MainDialog *ui)
+{
+    return { ui->labelSPHR, ui->labelCYLR,  ui->labelAxisR, ui->labelSPHL,
+             ui->labelCYLL, ui->labelAxisL, ui->labelIPD };
+}
+
+// Each box shows its value whole (at 30 px, the form's size, or smaller down to 18 px), or cut
+// with "…" at its end at 18 px; nothing of what it shows reaches past the box.
+void verifyValueBoxes(Ui::MainDialog *ui, const QStringList &values, const QString &fit)
+{
+    const QList<QLabel *> boxes = valueBoxes(ui);
+    for (int i = 0; i < boxes.size(); ++i) {
+        QLabel *box = boxes.at(i);
+        const QString shown = box->text();
+        const QString &whole = values.at(i);
+        const int size = QFontInfo(box->font()).pixelSize();
+        const QString where
+            = QStringLiteral("%1 shows \"%2\" at %3 px").arg(box->objectName(), shown).arg(size);
+        QVERIFY2(textCut(box).isEmpty(), qPrintable(textCut(box)));
+        const bool cut = shown != whole;
+        if (cut) {
+            QVERIFY2(size == 18 && shown.endsWith(QChar(0x2026)), qPrintable(where));
+            QVERIFY2(shown.size() > 1 && whole.startsWith(shown.chopped(1)), qPrintable(where));
+        } else {
+            QVERIFY2(size >= 18 && size <= 30, qPrintable(where));
+        }
+        switch (fit.at(i).toLatin1()) {
+        case 'n':
+            QVERIFY2(!cut && size == 30, qPrintable(where));
+            break;
+        case 's':
+            QVERIFY2(!cut && size < 30, qPrintable(where));
+            break;
+        case 'c':
+            QVERIFY2(cut, qPrintable(where));
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+} // namespace
+
+// A value too long for its box is shown whole in a smaller font, else cut with "…" at its end:
+// never clipped so that its visible part reads as another number. A language switch fills the
+// page again, and the next result's values are shown as always.
+void TestMainDialogResult::longValuesShowWholeOrVisiblyCut()
+{
+    QFETCH(QString, line);
+    QFETCH(QStringList, values);
+    QFETCH(QString, fit);
+    QFETCH(QString, language);
+    MainDialogFixture f;
+    QVERIFY(f.isValid());
+    MainDialog *w = f.create();
+    Ui::MainDialog *ui = f.ui();
+    ui->editName->setText(QStringLiteral("Long Values"));
+    ui->editDate->setText(QStringLiteral("2018-02-03"));
+    const auto switchTo = [ui, w](const char *button) {
+        QTest::mouseClick(ui->buttonSetup, Qt::LeftButton);
+        QTest::mouseClick(ui->buttonCountry, Qt::LeftButton);
+        QTest::mouseClick(w->findChild<QPushButton *>(QLatin1String(button)), Qt::LeftButton);
+        QTest::mouseClick(ui->buttonCountryReturn, Qt::LeftButton);
+        QTest::mouseClick(ui->buttonSetupReturn, Qt::LeftButton);
+    };
+
+    MainDialogTestAccess::navigator(w)->navigateTo(PageID::Camera);
+    MainDialogTestAccess::uploadFinished(w, parsed(line));
+    QCOMPARE(w->currentPage(), PageID::Result);
+    verifyValueBoxes(ui, values, fit);
+    if (QTest::currentTestFailed())
+        return;
+    switchTo(qPrintable(language));
+    QCOMPARE(w->currentPage(), PageID::Result);
+    verifyValueBoxes(ui, values, fit);
+    if (QTest::currentTestFailed())
+        return;
+
+    const QStringList normal { "+0.50", "-0.50", "10", "+0.25", "-0.25", "5", "62" };
+    MainDialogTestAccess::navigator(w)->navigateTo(PageID::Camera);
+    MainDialogTestAccess::uploadFinished(w, parsed(QStringLiteral("Pass,0.25,0.50,-0.25,-0.50,62,12,170")));
+    verifyValueBoxes(ui, normal, QStringLiteral("nnnnnnn"));
+    if (QTest::currentTestFailed())
+        return;
+    switchTo("buttonSelectEnglish");
+    QCOMPARE(w->currentPage(), PageID::Result);
+    verifyValueBoxes(ui, normal, QStringLiteral("nnnnnnn"));
 }
 
 void TestMainDialogResult::recordingFinishedUploads()
