@@ -3,7 +3,8 @@
 // to a loopback server that throws it away. For each size: the time from the press until the mail
 // service has the records (their gathering) and until it reports the mail sent, and the GUI
 // thread's longest stall from the press until that report, in wall time and in its own CPU time
-// (the part that the machine's other load does not inflate). Printed beside the store's own read
+// (the part that the machine's other load does not inflate). A first batch of 100 people opens the
+// window's dialogs once, unreported. Printed beside the store's own read
 // of the same file in a fresh store, measured in the same run: gathering is one pass over what that
 // read gives.
 //   batch_mail_bench [PEOPLE...]    (default 20000 200000)
@@ -109,13 +110,9 @@ struct Run
     double stallCpuMs = 0;
 };
 
-bool runOnce(int people, Run *run)
+// One window for every size: the history store is the process's own, on the first device tree.
+bool runOnce(MainDialogFixture &fixture, int people, Run *run)
 {
-    MainDialogFixture fixture;
-    if (!fixture.isValid()) {
-        std::fprintf(stderr, "no device tree\n");
-        return false;
-    }
     QByteArray history;
     for (int person = 0; person < people; ++person) {
         for (int visit = 0; visit < (person % 3 == 0 ? 2 : 1); ++visit) {
@@ -140,12 +137,8 @@ bool runOnce(int people, Run *run)
         run->readMs = double(read.nsecsElapsed()) / 1e6;
     }
 
-    MainDialog *w = fixture.create();
+    MainDialog *w = fixture.dialog();
     Ui::MainDialog *ui = fixture.ui();
-    // The window's own periodic work (status tick, Wi-Fi check) is stopped: the figure is the mail's.
-    MainDialogTestAccess::wifiManager(w).stopStatusTimer();
-    for (QTimer *timer : w->findChildren<QTimer *>())
-        timer->stop();
     MainDialogTestAccess::reloadHistoryKeepingChecks(w);
     HistoryTableModel *model = MainDialogTestAccess::historyModel(w);
     QElapsedTimer loading;
@@ -160,26 +153,28 @@ bool runOnce(int people, Run *run)
 
     EmailSender *sender = EmailSender::instance();
     QElapsedTimer clock;
+    double answeredMs = 0;
     bool started = false;
     bool finished = false;
     bool sent = false;
     StallWatch *watch = nullptr;
     const QMetaObject::Connection onStart = QObject::connect(sender, &EmailSender::batchStarted, [&] {
-        run->gatheredMs = double(clock.nsecsElapsed()) / 1e6;
+        run->gatheredMs = double(clock.nsecsElapsed()) / 1e6 - answeredMs;
         started = true;
     });
     // Connected before the window's own handler: the outcome's box is not counted.
     const QMetaObject::Connection onFinish
         = QObject::connect(sender, &EmailSender::batchFinished, [&](int successCount) {
-              run->sentMs = double(clock.nsecsElapsed()) / 1e6;
+              run->sentMs = double(clock.nsecsElapsed()) / 1e6 - answeredMs;
               if (watch)
                   watch->stop();
               finished = true;
               sent = successCount == run->records;
           });
-    ModalAnswerer address([](QWidget *dialog) {
+    ModalAnswerer address([&](QWidget *dialog) {
         dialog->findChild<QLineEdit *>(QStringLiteral("editEmail"))
             ->setText(QStringLiteral("school@example.org"));
+        answeredMs = double(clock.nsecsElapsed()) / 1e6;
         QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("buttonSend")), Qt::LeftButton);
     });
     // The watch turns inside the address dialog's loop too, which runs inside the press.
@@ -239,15 +234,32 @@ int main(int argc, char **argv)
     account.fromName = QStringLiteral("Oculane Device");
     EmailSender::instance()->workerForTest()->setAccountFunction([account] { return account; });
 
+    MainDialogFixture fixture;
+    if (!fixture.isValid()) {
+        std::fprintf(stderr, "no device tree\n");
+        return 1;
+    }
+    MainDialog *w = fixture.create();
+    // The window's own periodic work (status tick, Wi-Fi check) is stopped: the figure is the mail's.
+    MainDialogTestAccess::wifiManager(w).stopStatusTimer();
+    for (QTimer *timer : w->findChildren<QTimer *>())
+        timer->stop();
+
+    // The first use of the address dialog and the progress box builds them: not the batch's cost.
+    Run warmUp;
+    if (!runOnce(fixture, 100, &warmUp))
+        return 1;
     std::printf("Batch mail of every person of the history (Select All), to a loopback server:\n");
     for (const int people : qAsConst(sizes)) {
         Run run;
-        if (!runOnce(people, &run))
+        if (!runOnce(fixture, people, &run))
             return 1;
-        std::printf("  %7d people, %7d records: records gathered %.0f ms after the press (reference: the "
-                    "store's read of the same file, %.0f ms), mail sent %.0f ms after it; GUI thread's "
-                    "longest stall %.1f ms wall, %.1f ms of its own CPU (aim: under 100 ms)\n",
-                    people, run.records, run.gatheredMs, run.readMs, run.sentMs, run.stallMs, run.stallCpuMs);
+        std::printf(
+            "  %7d people, %7d records: records gathered %.0f ms after the address was given (reference: the "
+            "store's read of the same file, %.0f ms), mail sent %.0f ms after that; GUI thread's "
+            "longest stall %.1f ms wall, %.1f ms of its own CPU (aim: under 100 ms)\n",
+            people, run.records, run.gatheredMs, run.readMs, run.sentMs, run.stallMs, run.stallCpuMs);
+        std::fflush(stdout);
     }
     return 0;
 }

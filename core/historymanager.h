@@ -89,6 +89,7 @@ public:
     // up before it renames its new file (the temporary file goes, the history stays as it was; one
     // that renames completes), and none starts any more. Saves and reads go on.
     void stop();
+    bool stopRequested() const { return stopping; }
 
     // Test seam: called on the working thread at each step below, while the step's work waits.
     // FileRead: the whole file was read, before the store checks whether it changed meanwhile.

@@ -398,11 +398,14 @@ HistoryPage::CheckedPeople HistoryPage::checkedSelection() const
     return { historyModel->rows(), historyModel->checkedRows() };
 }
 
-QList<TestRecord> HistoryPage::CheckedPeople::people() const
+QList<TestRecord> HistoryPage::CheckedPeople::people(const std::function<bool()> &stopped) const
 {
     QList<TestRecord> people;
     people.reserve(checked.size());
-    for (const int row : checked) {
+    for (int i = 0; i < checked.size(); ++i) {
+        const int row = checked.at(i);
+        if (stopped && i % 4096 == 0 && stopped())
+            return {};
         const TestRecord person = rows.record(row);
         if (person.isValid())
             people.append(person);

@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QObject>
+#include <functional>
 
 class HistoryTableModel;
 class PageNavigator;
@@ -53,7 +54,8 @@ public:
     {
         HistoryRows rows;
         QList<int> checked;
-        QList<TestRecord> people() const;
+        // Empty once stopped() says so (asked every few thousand rows).
+        QList<TestRecord> people(const std::function<bool()> &stopped = std::function<bool()>()) const;
     };
     CheckedPeople checkedSelection() const;
     QList<TestRecord> checkedPeople() const { return checkedSelection().people(); }

@@ -315,7 +315,11 @@ void MainDialog::onHistoryBatchEmailClicked()
         sendBatch(gathered.records, address, progress);
     });
     gathering->setFuture(QtConcurrent::run(QThreadPool::globalInstance(), [checked] {
-        return HistoryManager::instance()->recordsOfPeople(checked.people());
+        HistoryManager *store = HistoryManager::instance();
+        const QList<TestRecord> people = checked.people([store] { return store->stopRequested(); });
+        if (store->stopRequested())
+            return HistoryManager::PeopleRecords { {}, {}, 0, true };
+        return store->recordsOfPeople(people);
     }));
     qCDebug(lcMainWindow) << "[Email] Showing upload dialog, gathering the records of"
                           << checked.checked.size() << "people for the batch email...";
