@@ -181,6 +181,7 @@ struct NativeHttpUploader::Transfer
     // Gives the reply's bytes to reader as they come; firstBytes keeps the first of them for the log.
     ReadEnd receiveResponse(int fd, ReplyReader &reader, std::string &firstBytes);
     void judgeReply(ReplyReader &reader, ReadEnd end, UploadResult &result);
+    static void setResetOnClose(int fd, bool reset);
     void closeSocket();
 
     const quint64 uploadId;
@@ -318,7 +319,8 @@ void NativeHttpUploader::Transfer::cancel()
     QMutexLocker lock(&socketMutex);
     if (socketFd >= 0) {
         qCDebug(lcNetwork) << "[NativeUploader] Cancelling upload, closing socket";
-        // Only the task closes the descriptor, so its number cannot be reused under it.
+        // Only the task closes the descriptor, so its number cannot be reused under it. The FIN
+        // this queues waits behind the request's bytes, which that close drops with a reset.
         ::shutdown(socketFd, SHUT_RDWR);
     }
 }
@@ -444,6 +446,8 @@ NativeHttpUploader::UploadResult NativeHttpUploader::Transfer::run(Shared &share
         qCDebug(lcNetwork) << "[NativeUploader] Response received:"
                            << QString::fromUtf8(firstBytes.data(), int(firstBytes.size()));
         judgeReply(reader, end, result);
+        if (reader.reply().framing == Reply::Complete)
+            setResetOnClose(fd, false);
     };
     transfer();
 
@@ -608,6 +612,10 @@ int NativeHttpUploader::Transfer::connectSocket(const addrinfo *addresses, QStri
         const int sendBuffer = 262144;
         ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
         ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &sendBuffer, sizeof sendBuffer);
+        // Until the whole reply is read, a close (by the task, or the kernel's at the process's end)
+        // resets the connection: what the kernel still holds of the request is dropped, never
+        // delivered to a server that reads on after the attempt was given up.
+        setResetOnClose(fd, true);
         {
             QMutexLocker lock(&socketMutex);
             socketFd = fd;
@@ -729,6 +737,15 @@ NativeHttpUploader::Transfer::receiveResponse(int fd, ReplyReader &reader, std::
             : wait == TimedOut   ? ReadEnd::TimedOut
                                  : ReadEnd::Failed;
     }
+}
+
+void NativeHttpUploader::Transfer::setResetOnClose(int fd, bool reset)
+{
+    // A zero linger time: the last close sends a reset and drops the connection's queue.
+    const linger option { reset ? 1 : 0, 0 };
+    if (::setsockopt(fd, SOL_SOCKET, SO_LINGER, &option, sizeof option) != 0)
+        qCWarning(lcNetwork) << "[NativeUploader] Cannot set how the connection closes:"
+                             << systemError(errno);
 }
 
 void NativeHttpUploader::Transfer::closeSocket()

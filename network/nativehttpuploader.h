@@ -18,6 +18,8 @@ struct addrinfo;
 // and the connects to every address of the host share one time-out, counted from the start of the
 // transfer; a send or the reply fails after a time-out without progress. The reply counts only when
 // read to the end its HTTP/1.1 framing gives (Content-Length, chunked, or the close), never in part.
+// Until then the connection has a zero linger time: an attempt that ends without a whole reply
+// (cancel, time-out, failure, the process's end) resets it, and nothing of it reaches the server later.
 // A transfer's state is shared with its pool task, so the object may be destroyed while a task
 // still runs; that task then reports nothing.
 class NativeHttpUploader : public QObject

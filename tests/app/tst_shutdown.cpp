@@ -7,6 +7,7 @@
 // is printed.
 #include "avifile.h"
 #include "hostprogram.h"
+#include "rawhttppeer.h"
 #include "rfcommpeer.h"
 #include "screeningserver.h"
 #include "standinsupplicant.h"
@@ -87,6 +88,7 @@ class TestShutdown : public QObject
 private Q_SLOTS:
     void init();
     void stalledUploadEndsAtOnce();
+    void uploadCutByTheEndLeavesNothingAtTheServer();
     void stalledMailEndsAtOnce();
     void stalledCloudPrintEndsAtOnce();
     void stalledDownloadEndsAtOnce();
@@ -175,6 +177,33 @@ void TestShutdown::stalledUploadEndsAtOnce()
     QVERIFY2(program.screenUntilUpload(), program.log().right(4000).constData());
     QVERIFY(QTest::qWaitFor([&] { return server.savedCount() == 1; }, 60000));
     endsCleanly(program);
+}
+
+void TestShutdown::uploadCutByTheEndLeavesNothingAtTheServer()
+{
+    // The server stops reading the upload (a recording of about 10 KB) after 1 KB, with the
+    // smallest window it can offer, and reads on only once the program has ended: nothing more of
+    // the upload reaches it then.
+    RawHttpPeer server({ RawHttpPeer::holdAfter(1024) }, 1);
+    QVERIFY(server.isValid());
+    HostProgram program;
+    QVERIFY(program.isValid());
+    program.setDeployment(QStringLiteral("screening/port"), server.port());
+    QVERIFY(program.start());
+    QVERIFY2(program.screenUntilUpload(), program.log().right(4000).constData());
+    QVERIFY2(QTest::qWaitFor([&] { return server.isHolding(); }, 60000),
+             program.log().right(4000).constData());
+    endsCleanly(program);
+    if (QTest::currentTestFailed())
+        return;
+    server.readOn();
+    QVERIFY(QTest::qWaitFor([&] { return !server.connections().empty(); }, 30000));
+    const RawHttpPeer::Connection seen = server.connections().front();
+    const QString got
+        = QStringLiteral("%1 of %2 bytes, end %3").arg(seen.bodyBytes).arg(seen.announced).arg(seen.end);
+    QVERIFY2(seen.end == RawHttpPeer::Connection::Reset, qPrintable(got));
+    QVERIFY2(seen.bodyBytes < seen.announced, qPrintable(got));
+    QCOMPARE(server.requests(), 0);
 }
 
 void TestShutdown::stalledMailEndsAtOnce()

@@ -135,6 +135,8 @@ private slots:
     void hostileReplies_data();
     void hostileReplies();
     void completeReplyNeedsNoClose();
+    void connectionClosesInOrderOnlyAfterAWholeReply_data();
+    void connectionClosesInOrderOnlyAfterAWholeReply();
     void progressThenOutcome();
     void refusals();
     void cancelMidSend();
@@ -434,6 +436,53 @@ void TestNativeHttpUploader::completeReplyNeedsNoClose()
     QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 30000);
     QCOMPARE(finished.at(0).at(0).value<NativeHttpUploader::UploadResult>().response,
              QString::fromLatin1(line));
+}
+
+Q_DECLARE_METATYPE(RawHttpPeer::Connection::End)
+
+void TestNativeHttpUploader::connectionClosesInOrderOnlyAfterAWholeReply_data()
+{
+    QTest::addColumn<RawHttpPeer::Answer>("answer");
+    QTest::addColumn<QString>("error"); // empty: a success
+    QTest::addColumn<RawHttpPeer::Connection::End>("end"); // how the server sees the client's close
+    const auto closed = RawHttpPeer::Connection::Closed;
+    const auto reset = RawHttpPeer::Connection::Reset;
+
+    QTest::newRow("whole reply") << Peer::answer({ Peer::send(Peer::reply(200, line)), Peer::close() })
+                                 << QString() << closed;
+    QTest::newRow("whole reply of an error")
+        << Peer::answer({ Peer::send(Peer::reply(500, "boom")) }) << "boom" << closed;
+    QTest::newRow("reply cut short") << Peer::answer(
+        { Peer::send(Peer::reply(200, cutLine, {}, 36)), Peer::close() })
+                                     << "Incomplete response from server" << reset;
+    QTest::newRow("no reply") << Peer::answer({ Peer::close() }) << "No response from server" << reset;
+    QTest::newRow("broken framing") << Peer::answer({ Peer::send(
+        Peer::reply(200, "20\r\n" + line + "\r\n0\r\n\r\n", "Transfer-Encoding: chunked\r\n", -2)) })
+                                    << "Invalid response from server" << reset;
+}
+
+// An attempt without a whole reply resets its connection when it closes it; one that read its
+// reply closes in order.
+void TestNativeHttpUploader::connectionClosesInOrderOnlyAfterAWholeReply()
+{
+    QFETCH(RawHttpPeer::Answer, answer);
+    QFETCH(QString, error);
+    QFETCH(RawHttpPeer::Connection::End, end);
+    RawHttpPeer peer({ answer });
+    QVERIFY(peer.isValid());
+    const QString file = makeFile(files, QStringLiteral("close.avi"), 5000);
+    NativeHttpUploader uploader;
+    QSignalSpy finished(&uploader, &NativeHttpUploader::uploadFinished);
+    QSignalSpy failed(&uploader, &NativeHttpUploader::uploadFailed);
+    uploader.uploadFileAsync(peer.url(), file, QStringLiteral("pupil_video"), standardFields());
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count() + failed.count(), 1, 30000);
+    if (error.isEmpty())
+        QCOMPARE(finished.count(), 1);
+    else
+        QCOMPARE(failed.at(0).at(0).toString(), error);
+    QTRY_COMPARE_WITH_TIMEOUT(int(peer.connections().size()), 1, 30000);
+    QCOMPARE(peer.connections().front().end, end);
+    QVERIFY(peer.connections().front().whole());
 }
 
 void TestNativeHttpUploader::progressThenOutcome()

@@ -15,6 +15,7 @@
 #include <QSignalSpy>
 #include <QThreadPool>
 #include <QtTest>
+#include <atomic>
 #include <memory>
 
 using Result = VisionScreeningUploader::VisionResult;
@@ -51,6 +52,14 @@ private:
     std::shared_ptr<QSemaphore> gate = std::make_shared<QSemaphore>();
     int threads = 0;
     bool holding = false;
+};
+
+// The transport's clock: still until the test moves it; counts its readings, so that a test knows
+// the transfer has looked at the time.
+struct StillClock
+{
+    std::atomic<qint64> now { 0 };
+    std::atomic<int> reads { 0 };
 };
 
 } // namespace
@@ -112,6 +121,8 @@ private slots:
     void cancelBeforeTheFirstAttempt();
     void lateOutcomeAfterCancelIsDropped_data();
     void lateOutcomeAfterCancelIsDropped();
+    void givenUpAttemptLeavesNothingAtTheServer_data();
+    void givenUpAttemptLeavesNothingAtTheServer();
     void destroyedDuringUpload_data();
     void destroyedDuringUpload();
     void loadConfig_data();
@@ -608,6 +619,91 @@ void TestVisionScreeningUploader::lateOutcomeAfterCancelIsDropped()
     QCOMPARE(retrying.count(), 0);
     QCOMPARE(second.savedCount(), 1);
     QVERIFY(!uploader->isUploading());
+}
+
+void TestVisionScreeningUploader::givenUpAttemptLeavesNothingAtTheServer_data()
+{
+    QTest::addColumn<bool>("timesOut"); // else the operator cancels
+    QTest::addColumn<qint64>("size");
+    // 200 KB: the whole request fits in the client's send buffer and the server's window, so the
+    // kernel would still deliver all of it once the server reads on. 4 MB: the attempt stalls
+    // while it sends.
+    QTest::newRow("cancel, request within the buffers") << false << qint64(200 * 1024);
+    QTest::newRow("cancel, request beyond the buffers") << false << qint64(4 * 1024 * 1024);
+    QTest::newRow("time-out, request within the buffers") << true << qint64(200 * 1024);
+    QTest::newRow("time-out, request beyond the buffers") << true << qint64(4 * 1024 * 1024);
+}
+
+// The server stops reading after 16 KB of the body, with a window of a few KB; it reads on only
+// once the attempt has ended. Whatever was still on its way is gone by then: the server sees the
+// connection reset before the request's end, and a time-out's retry is the only whole request.
+void TestVisionScreeningUploader::givenUpAttemptLeavesNothingAtTheServer()
+{
+    QFETCH(bool, timesOut);
+    QFETCH(qint64, size);
+    const QByteArray line = "Pass,0.50,0.25,-0.75,-0.50,62,90,180";
+    RawHttpPeer peer({ RawHttpPeer::holdAfter(16 * 1024),
+                       RawHttpPeer::answer({ RawHttpPeer::send(RawHttpPeer::reply(200, line)) }) },
+                     16 * 1024);
+    QVERIFY(peer.isValid());
+    usePort(peer.port());
+    const QString file = makeFile(work, QStringLiteral("given-up.avi"), size);
+    auto uploader = makeUploader();
+    auto *transport = uploader->findChild<NativeHttpUploader *>();
+    QVERIFY(transport);
+    auto clock = std::make_shared<StillClock>();
+    NativeHttpUploader::Timing timing;
+    timing.clockMs = [clock] {
+        ++clock->reads;
+        return clock->now.load();
+    };
+    timing.waitSliceMs = 20;
+    transport->setTiming(timing);
+    QSignalSpy attemptEnded(transport, &NativeHttpUploader::uploadFailed);
+    QSignalSpy progress(uploader.get(), &VisionScreeningUploader::uploadProgress);
+    QSignalSpy retrying(uploader.get(), &VisionScreeningUploader::retrying);
+    QSignalSpy finished(uploader.get(), &VisionScreeningUploader::uploadFinished);
+    QSignalSpy failed(uploader.get(), &VisionScreeningUploader::uploadFailed);
+    uploader->uploadVideo(file);
+    QTRY_VERIFY_WITH_TIMEOUT(peer.isHolding(), 30000);
+    if (size < 1024 * 1024) // the client has handed the kernel its whole file
+        QTRY_VERIFY_WITH_TIMEOUT(!progress.isEmpty() && progress.last().at(0).toLongLong() == size, 30000);
+    else
+        QTRY_VERIFY_WITH_TIMEOUT(!progress.isEmpty(), 30000);
+
+    if (timesOut) {
+        // Time goes on in steps of 10 s, each looked at by the transfer, until it gives up.
+        while (attemptEnded.isEmpty() && clock->now < 1000000) {
+            const int seen = clock->reads;
+            QVERIFY(
+                QTest::qWaitFor([&] { return clock->reads >= seen + 2 || !attemptEnded.isEmpty(); }, 30000));
+            if (attemptEnded.isEmpty())
+                clock->now += 10000;
+        }
+    } else {
+        uploader->cancelUpload();
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(attemptEnded.count(), 1, 30000);
+    peer.readOn();
+    QTRY_VERIFY_WITH_TIMEOUT(!peer.connections().empty(), 30000);
+    const RawHttpPeer::Connection first = peer.connections().front();
+    QCOMPARE(first.end, RawHttpPeer::Connection::Reset);
+    QCOMPARE(first.announced, size + 284);
+    QVERIFY2(first.bodyBytes < first.announced, qPrintable(QString::number(first.bodyBytes)));
+
+    if (timesOut) {
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 30000);
+        QCOMPARE(retrying.count(), 1);
+        QCOMPARE(finished.at(0).at(0).value<Result>().ipd, QStringLiteral("62"));
+        QCOMPARE(peer.requests(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(int(peer.connections().size()), 2, 30000);
+        QVERIFY(peer.connections().back().whole());
+    } else {
+        QCOMPARE(peer.requests(), 0);
+        QCOMPARE(int(peer.connections().size()), 1);
+        QCOMPARE(retrying.count(), 0);
+        QCOMPARE(finished.count() + failed.count(), 0);
+    }
 }
 
 void TestVisionScreeningUploader::destroyedDuringUpload_data()

@@ -40,17 +40,20 @@ QByteArray RawHttpPeer::chunked(const QStringList &pieces)
     return out + "0\r\n\r\n";
 }
 
-RawHttpPeer::RawHttpPeer(const std::vector<Answer> &answers)
+RawHttpPeer::RawHttpPeer(const std::vector<Answer> &answers, int receiveBuffer)
     : m_answers(answers)
     , m_used(answers.size(), false)
 {
     m_wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    m_readOn = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address {};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t length = sizeof address;
-    if (m_wake < 0 || m_listener < 0
+    if (m_wake < 0 || m_readOn < 0 || m_listener < 0
+        || (receiveBuffer > 0
+            && ::setsockopt(m_listener, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer) != 0)
         || ::bind(m_listener, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0
         || ::listen(m_listener, 8) != 0
         || ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&address), &length) != 0)
@@ -73,12 +76,27 @@ RawHttpPeer::~RawHttpPeer()
         ::close(m_listener);
     if (m_wake >= 0)
         ::close(m_wake);
+    if (m_readOn >= 0)
+        ::close(m_readOn);
 }
 
 QByteArray RawHttpPeer::requestHeader(int n) const
 {
     QMutexLocker lock(&m_mutex);
     return m_headers.value(n);
+}
+
+std::vector<RawHttpPeer::Connection> RawHttpPeer::connections() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_connections;
+}
+
+void RawHttpPeer::readOn()
+{
+    const std::uint64_t one = 1;
+    const ssize_t written = ::write(m_readOn, &one, sizeof one);
+    Q_UNUSED(written)
 }
 
 bool RawHttpPeer::waitReadable(int fd, int timeoutMs) const
@@ -112,34 +130,76 @@ void RawHttpPeer::serve()
     }
 }
 
-bool RawHttpPeer::readRequest(int fd, QByteArray &header)
+ssize_t RawHttpPeer::receive(int fd, char *buffer, size_t size, Connection &seen, int flags) const
 {
-    QByteArray data;
+    ssize_t n = -1;
+    do {
+        n = ::recv(fd, buffer, size, flags);
+    } while (n < 0 && errno == EINTR);
+    if (n == 0)
+        seen.end = Connection::Closed;
+    else if (n < 0 && errno == ECONNRESET)
+        seen.end = Connection::Reset;
+    return n;
+}
+
+bool RawHttpPeer::readRequest(int fd, QByteArray &header, const Answer *&answer, Connection &seen)
+{
     char buffer[65536];
-    int end = -1;
-    while ((end = data.indexOf("\r\n\r\n")) < 0) {
+    // The header is taken up to its blank line and not a byte further (the bytes are looked at
+    // before they are taken), so that the body is counted, and held, from its first byte.
+    for (bool ended = false; !ended;) {
         if (!waitReadable(fd, requestMs))
             return false;
-        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        const ssize_t n = receive(fd, buffer, sizeof buffer, seen, MSG_PEEK);
         if (n <= 0)
             return false;
-        data.append(buffer, int(n));
+        const int kept = qMin(3, header.size());
+        const int end = (header.right(kept) + QByteArray(buffer, int(n))).indexOf("\r\n\r\n");
+        ended = end >= 0;
+        const ssize_t take = ended ? end + 4 - kept : n;
+        for (ssize_t taken = 0; taken < take;) {
+            const ssize_t got = receive(fd, buffer, size_t(take - taken), seen);
+            if (got <= 0)
+                return false;
+            header.append(buffer, int(got));
+            taken += got;
+        }
     }
-    header = data.left(end + 4);
     qint64 length = 0;
     for (const QByteArray &line : header.split('\n')) {
         if (line.toLower().startsWith("content-length:"))
             length = line.mid(15).trimmed().toLongLong();
     }
+    seen.announced = length;
+    const QList<QByteArray> words = header.left(header.indexOf("\r\n")).split(' ');
+    QByteArray path = words.value(1);
+    path = path.left(path.indexOf('?') < 0 ? path.size() : path.indexOf('?'));
+    answer = answerFor(path);
+    qint64 holdAt = answer ? answer->holdAt : -1;
+
     // The body is read and dropped: an upload may be large.
-    qint64 left = length - (data.size() - header.size());
-    while (left > 0) {
+    while (seen.bodyBytes < length) {
+        if (holdAt >= 0 && seen.bodyBytes >= holdAt) {
+            holdAt = -1;
+            m_holding = true;
+            const bool go = waitReadable(m_readOn, requestMs);
+            m_holding = false;
+            if (!go)
+                return false;
+            std::uint64_t count = 0;
+            const ssize_t taken = ::read(m_readOn, &count, sizeof count);
+            Q_UNUSED(taken)
+        }
         if (!waitReadable(fd, requestMs))
             return false;
-        const ssize_t n = ::recv(fd, buffer, size_t(qMin<qint64>(left, qint64(sizeof buffer))), 0);
+        qint64 room = qMin<qint64>(length - seen.bodyBytes, qint64(sizeof buffer));
+        if (holdAt >= 0)
+            room = qMin(room, holdAt - seen.bodyBytes);
+        const ssize_t n = receive(fd, buffer, size_t(room), seen);
         if (n <= 0)
             return false;
-        left -= n;
+        seen.bodyBytes += n;
     }
     return true;
 }
@@ -161,9 +221,16 @@ const RawHttpPeer::Answer *RawHttpPeer::answerFor(const QByteArray &path)
 
 void RawHttpPeer::serveConnection(int fd)
 {
+    Connection seen;
+    const auto record = [&] {
+        QMutexLocker lock(&m_mutex);
+        m_connections.push_back(seen);
+    };
     QByteArray header;
-    if (!readRequest(fd, header)) {
+    const Answer *answer = nullptr;
+    if (!readRequest(fd, header, answer, seen)) {
         ::close(fd);
+        record();
         return;
     }
     {
@@ -171,10 +238,6 @@ void RawHttpPeer::serveConnection(int fd)
         m_headers << header;
     }
     ++m_requests;
-    const QList<QByteArray> words = header.left(header.indexOf("\r\n")).split(' ');
-    QByteArray path = words.value(1);
-    path = path.left(path.indexOf('?') < 0 ? path.size() : path.indexOf('?'));
-    const Answer *answer = answerFor(path);
 
     bool closed = false;
     if (answer) {
@@ -211,8 +274,9 @@ void RawHttpPeer::serveConnection(int fd)
         // seen the end.
         ::shutdown(fd, SHUT_WR);
         char buffer[4096];
-        while (waitReadable(fd, drainMs) && ::recv(fd, buffer, sizeof buffer, 0) > 0) { }
+        while (waitReadable(fd, drainMs) && receive(fd, buffer, sizeof buffer, seen) > 0) { }
         ::close(fd);
     }
+    record();
     ++m_answered;
 }
