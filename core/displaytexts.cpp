@@ -1,5 +1,7 @@
 #include "displaytexts.h"
 
+#include "resultreply.h"
+
 #include <QtGlobal>
 #include <cmath>
 
@@ -26,7 +28,13 @@ QString formatDiopter(const QString &value)
     const double magnitude = std::floor(std::fabs(v) * 100.0 + 0.5) / 100.0;
     if (!std::isfinite(magnitude))
         return QStringLiteral("ERR");
-    return (v > 0 ? QStringLiteral("+") : QStringLiteral("-")) + QString::number(magnitude, 'f', 2);
+    const QString text
+        = (v > 0 ? QStringLiteral("+") : QStringLiteral("-")) + QString::number(magnitude, 'f', 2);
+    // Written out, a value such as 1e300 would be hundreds of digits in the record and the reports:
+    // no dioptre comes near the most characters a value has.
+    if (text.size() > MaxReplyFieldChars)
+        return QStringLiteral("ERR");
+    return text;
 }
 
 QString displayAxis(const QString &cylinder, const QString &axis)

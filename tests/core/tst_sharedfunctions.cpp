@@ -382,6 +382,15 @@ void TestSharedFunctions::formatDiopter_data()
                               << "ERR";
     QTest::newRow("nan") << "nan"
                          << "ERR";
+    // Never longer than the longest value (16 characters) once written out.
+    QTest::newRow("16 characters written out") << "-999999999999.99"
+                                               << "-999999999999.99";
+    QTest::newRow("17 characters written out") << "9999999999999.99"
+                                               << "ERR";
+    QTest::newRow("16 digits") << "5666666666666666"
+                               << "ERR";
+    QTest::newRow("exponent form") << "1e300"
+                                   << "ERR";
 }
 
 void TestSharedFunctions::formatDiopter()

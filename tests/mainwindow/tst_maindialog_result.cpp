@@ -211,30 +211,34 @@ void TestMainDialogResult::longValuesShowWholeOrVisiblyCut_data()
     QTest::addColumn<QString>("fit");
     QTest::addColumn<QString>("language"); // the button of the language to check again in
     // An axis is shown as received where its cylinder is no number (here: none measured).
+    // A sphere of 16 digits written out is longer than any value: it reads "ERR".
     QTest::newRow("16 digits")
         << "Pass,5666666666666666,5666666666666666,,,5666666666666666,5666666666666666,5666666666666666"
-        << QStringList { "+5666666666666666.00", "-0.00", "5666666666666666",
-                         "+5666666666666666.00", "-0.00", "5666666666666666",
+        << QStringList { "ERR",
+                         "-0.00",
+                         "5666666666666666",
+                         "ERR",
+                         "-0.00",
+                         "5666666666666666",
                          "5666666666666666" }
-        << "sncsncc"
+        << "nncnncc"
         << "buttonSelectChinese";
+    QTest::newRow("spheres of 16 characters written out")
+        << "Pass,-999999999999.99,999999999999.99,0,0,62,90,180"
+        << QStringList { "+999999999999.99", "-0.00", "5", "-999999999999.99", "-0.00", "5", "62" }
+        << "snnnnnn"
+        << "buttonSelectSpanish";
     QTest::newRow("16 characters with a sign and a point")
         << "Refer,-12.345678901234,-12.345678901234,,,-12.345678901234,-12.345678901234,-12.345678901234"
         << QStringList { "-12.35",           "-0.00",           "-12.345678901234", "-12.35", "-0.00",
                          "-12.345678901234", "-12.345678901234" }
         << "nn?nn?c"
         << "buttonSelectSpanish";
-    // Written out, a sphere in exponent form is longer than any box.
-    QTest::newRow("sphere in exponent form") << "Pass,-0.25,1e40,-0.50,,62,90,180"
-                                             << QStringList { "+10000000000000000303786028427003666890752.00",
-                                                              "-0.00",
-                                                              "180",
-                                                              "-0.25",
-                                                              "-0.50",
-                                                              "10",
-                                                              "62" }
-                                             << "cnnnnnn"
-                                             << "buttonSelectChinese";
+    // Written out, a sphere in exponent form would be longer than any value.
+    QTest::newRow("sphere in exponent form")
+        << "Pass,-0.25,1e40,-0.50,,62,90,180"
+        << QStringList { "ERR", "-0.00", "180", "-0.25", "-0.50", "10", "62" } << "nnnnnnn"
+        << "buttonSelectChinese";
 }
 
 namespace {
