@@ -17,6 +17,7 @@
 #include "maindialogfixture.h"
 #include "modalanswerer.h"
 #include "smtpsink.h"
+#include "stallwatch.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -24,55 +25,8 @@
 #include <QPushButton>
 #include <algorithm>
 #include <cstdio>
-#include <time.h>
 
 namespace {
-
-double threadCpuNs()
-{
-    timespec ts {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) * 1e9 + double(ts.tv_nsec);
-}
-
-// The longest gap between two turns of the GUI thread's event loop while it runs.
-class StallWatch : public QObject
-{
-public:
-    StallWatch()
-    {
-        m_timer.setTimerType(Qt::PreciseTimer);
-        m_timer.setInterval(1);
-        connect(&m_timer, &QTimer::timeout, this, [this] { tick(); });
-        m_clock.start();
-        m_lastCpu = threadCpuNs();
-        m_timer.start();
-    }
-    void tick()
-    {
-        const qint64 now = m_clock.nsecsElapsed();
-        const double cpu = threadCpuNs();
-        m_longest = std::max(m_longest, now - m_last);
-        m_longestCpu = std::max(m_longestCpu, cpu - m_lastCpu);
-        m_last = now;
-        m_lastCpu = cpu;
-    }
-    void stop()
-    {
-        tick();
-        m_timer.stop();
-    }
-    double longestMs() const { return double(m_longest) / 1e6; }
-    double longestCpuMs() const { return m_longestCpu / 1e6; }
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    qint64 m_last = 0;
-    qint64 m_longest = 0;
-    double m_lastCpu = 0;
-    double m_longestCpu = 0;
-};
 
 TestRecord record(int person, int visit)
 {
@@ -224,14 +178,7 @@ int main(int argc, char **argv)
         sizes = { 20000, 200000 };
 
     SmtpSink sink;
-    SmtpConfig account;
-    account.host = QStringLiteral("127.0.0.1");
-    account.port = sink.port();
-    account.useSsl = false;
-    account.allowPlainAuth = true;
-    account.username = account.fromAddress = QStringLiteral("device@oculane.test");
-    account.password = QStringLiteral("bench");
-    account.fromName = QStringLiteral("Oculane Device");
+    const SmtpConfig account = sink.account();
     EmailSender::instance()->workerForTest()->setAccountFunction([account] { return account; });
 
     MainDialogFixture fixture;

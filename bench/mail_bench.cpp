@@ -162,14 +162,7 @@ int main(int argc, char **argv)
     // Memory: the whole mail service (mail thread, client, socket) sending the report mail.
     SmtpSink sink;
     EmailSender sender;
-    SmtpConfig account;
-    account.host = QStringLiteral("127.0.0.1");
-    account.port = sink.port();
-    account.useSsl = false;
-    account.allowPlainAuth = true;
-    account.username = account.fromAddress = QStringLiteral("device@oculane.test");
-    account.password = QStringLiteral("bench");
-    account.fromName = QStringLiteral("Oculane Device");
+    const SmtpConfig account = sink.account();
     sender.workerForTest()->setAccountFunction([account] { return account; });
     int finished = 0;
     bool allSent = true;

@@ -10,6 +10,7 @@
 #include "maindialogfixture.h"
 #include "pdfreportgenerator.h"
 #include "smtpsink.h"
+#include "stallwatch.h"
 
 #include <QElapsedTimer>
 #include <QImage>
@@ -17,65 +18,11 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
-#include <time.h>
 #include <vector>
 
 namespace {
 
 constexpr int mails = 10;
-
-double threadCpuNs()
-{
-    timespec ts {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) * 1e9 + double(ts.tv_nsec);
-}
-
-// The longest gap between two turns of the GUI thread's event loop while it lives, in wall time
-// and in the thread's own CPU time (the part that is not the machine's other load).
-class StallWatch : public QObject
-{
-public:
-    StallWatch()
-    {
-        // Finished when the mail service reports; connected before the window's own handler.
-        connect(EmailSender::instance(), &EmailSender::sendFinished, this, [this] {
-            tick();
-            m_timer.stop();
-        });
-        m_timer.setTimerType(Qt::PreciseTimer);
-        m_timer.setInterval(1);
-        connect(&m_timer, &QTimer::timeout, this, [this] { tick(); });
-        m_clock.start();
-        m_last = 0;
-        m_lastCpu = threadCpuNs();
-        m_timer.start();
-    }
-    void tick()
-    {
-        const qint64 now = m_clock.nsecsElapsed();
-        const double cpu = threadCpuNs();
-        m_longest = std::max(m_longest, now - m_last);
-        m_longestCpu = std::max(m_longestCpu, cpu - m_lastCpu);
-        m_last = now;
-        m_lastCpu = cpu;
-    }
-    double longestMs() const { return double(m_longest) / 1e6; }
-    double longestCpuMs() const { return m_longestCpu / 1e6; }
-    void noteBlocked(qint64 ns, double cpuNs)
-    {
-        m_longest = std::max(m_longest, ns);
-        m_longestCpu = std::max(m_longestCpu, cpuNs);
-    }
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    qint64 m_last = 0;
-    qint64 m_longest = 0;
-    double m_lastCpu = 0;
-    double m_longestCpu = 0;
-};
 
 double median(std::vector<double> values)
 {
@@ -113,14 +60,7 @@ int main(int argc, char **argv)
     video.close();
 
     SmtpSink sink;
-    SmtpConfig account;
-    account.host = QStringLiteral("127.0.0.1");
-    account.port = sink.port();
-    account.useSsl = false;
-    account.allowPlainAuth = true;
-    account.username = account.fromAddress = QStringLiteral("device@oculane.test");
-    account.password = QStringLiteral("bench");
-    account.fromName = QStringLiteral("Oculane Device");
+    const SmtpConfig account = sink.account();
     EmailSender::instance()->workerForTest()->setAccountFunction([account] { return account; });
 
     MainDialogFixture fixture;
@@ -149,6 +89,9 @@ int main(int argc, char **argv)
     std::vector<double> presses;
     for (int i = 0; i < mails; ++i) {
         StallWatch watch;
+        // Finished when the mail service reports; connected before the window's own handler.
+        QObject::connect(EmailSender::instance(), &EmailSender::sendFinished, &watch,
+                         [&watch] { watch.stop(); });
         QTest::qWait(50);
         // Answers the outcome's box, which comes after the measuring.
         bool answered = false;

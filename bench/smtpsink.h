@@ -2,6 +2,8 @@
 
 // An SMTP server on loopback that takes every mail and throws its message away as it arrives, on a
 // thread of its own, so that a bench measures the sending side alone.
+#include "smtpconfig.h"
+
 #include <QByteArray>
 #include <QHostAddress>
 #include <QObject>
@@ -39,6 +41,19 @@ public:
     }
     quint16 port() const { return m_port; }
     int messages() const { return m_messages.load(); }
+    // The sender account that sends to this sink.
+    SmtpConfig account() const
+    {
+        SmtpConfig config;
+        config.host = QStringLiteral("127.0.0.1");
+        config.port = m_port;
+        config.useSsl = false;
+        config.allowPlainAuth = true;
+        config.username = config.fromAddress = QStringLiteral("device@oculane.test");
+        config.password = QStringLiteral("bench");
+        config.fromName = QStringLiteral("Oculane Device");
+        return config;
+    }
 
 private:
     void serve(QTcpSocket *socket)

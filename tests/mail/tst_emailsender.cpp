@@ -140,6 +140,10 @@ private:
     std::unique_ptr<EmailSender> makeSender(const SmtpConfig &account, PauseLog *pauses = nullptr);
     // The arguments that make a smtp_peer.py server speak TLS, and the account for such a server.
     QStringList tlsArguments() const;
+    // A smtp_peer.py server whose first connection stops reading the message after 8 KB and ends
+    // as end says (see its --stall-end), stallMs later; receiveBuffer 0 is the kernel's default.
+    QStringList stallingArguments(const QTemporaryDir &dir, bool tls, const QString &end,
+                                  int receiveBuffer = 16384, int stallMs = 0) const;
     SmtpConfig accountFor(const PeerProcess &server, bool tls) const;
     QString writeVideo(const QString &name, int size);
     int nextMail = 0;
@@ -172,6 +176,21 @@ QStringList TestEmailSender::tlsArguments() const
 {
     return { QStringLiteral("--tls"), certs + QStringLiteral("/server.pem"),
              certs + QStringLiteral("/server-key.pem") };
+}
+
+QStringList TestEmailSender::stallingArguments(const QTemporaryDir &dir, bool tls, const QString &end,
+                                               int receiveBuffer, int stallMs) const
+{
+    QStringList arguments { QStringLiteral("slow"),        dir.path(),
+                            QString::number(1 << 20),      QStringLiteral("0"),
+                            QStringLiteral("--stall-at"),  QStringLiteral("8192"),
+                            QStringLiteral("--stall-end"), end,
+                            QStringLiteral("--stall-ms"),  QString::number(stallMs) };
+    if (receiveBuffer)
+        arguments << QStringLiteral("--rcvbuf") << QString::number(receiveBuffer);
+    if (tls)
+        arguments << tlsArguments();
+    return arguments;
 }
 
 SmtpConfig TestEmailSender::accountFor(const PeerProcess &server, bool tls) const
@@ -566,16 +585,7 @@ void TestEmailSender::unacknowledgedMessageIsSentAgain()
     }
     QTemporaryDir dir;
     PeerProcess stalling;
-    QStringList arguments { QStringLiteral("slow"),        dir.path(),
-                            QString::number(1 << 20),      QStringLiteral("0"),
-                            QStringLiteral("--stall-at"),  QStringLiteral("8192"),
-                            QStringLiteral("--stall-end"), end,
-                            QStringLiteral("--stall-ms"),  QStringLiteral("1500") };
-    if (receiveBuffer)
-        arguments << QStringLiteral("--rcvbuf") << QString::number(receiveBuffer);
-    if (tls)
-        arguments << tlsArguments();
-    QVERIFY(stalling.start(arguments, dir.path()));
+    QVERIFY(stalling.start(stallingArguments(dir, tls, end, receiveBuffer, 1500), dir.path()));
     SmtpConfig account = accountFor(stalling, tls);
     // The stalled link gives up when nothing has left for this long; the link that follows moves
     // its bytes in far less.
@@ -659,14 +669,7 @@ void TestEmailSender::cancelBeforeTheMessageIsAcknowledgedIsACancel()
     QFETCH(bool, tls);
     QTemporaryDir dir;
     PeerProcess stalling;
-    QStringList arguments { QStringLiteral("slow"),        dir.path(),
-                            QString::number(1 << 20),      QStringLiteral("0"),
-                            QStringLiteral("--rcvbuf"),    QStringLiteral("16384"),
-                            QStringLiteral("--stall-at"),  QStringLiteral("8192"),
-                            QStringLiteral("--stall-end"), QStringLiteral("resume") };
-    if (tls)
-        arguments << tlsArguments();
-    QVERIFY(stalling.start(arguments, dir.path()));
+    QVERIFY(stalling.start(stallingArguments(dir, tls, QStringLiteral("resume")), dir.path()));
     LogCapture log;
     PauseLog pauses;
     auto sender = makeSender(accountFor(stalling, tls), &pauses);
@@ -948,14 +951,7 @@ void TestEmailSender::shutdownWhileTheServerStallsLeavesNothing()
     QFETCH(bool, tls);
     QTemporaryDir dir;
     PeerProcess stalling;
-    QStringList arguments { QStringLiteral("slow"),        dir.path(),
-                            QString::number(1 << 20),      QStringLiteral("0"),
-                            QStringLiteral("--rcvbuf"),    QStringLiteral("16384"),
-                            QStringLiteral("--stall-at"),  QStringLiteral("8192"),
-                            QStringLiteral("--stall-end"), QStringLiteral("resume") };
-    if (tls)
-        arguments << tlsArguments();
-    QVERIFY(stalling.start(arguments, dir.path()));
+    QVERIFY(stalling.start(stallingArguments(dir, tls, QStringLiteral("resume")), dir.path()));
     LogCapture log;
     auto sender = makeSender(accountFor(stalling, tls));
     sender->sendMailWithPdfAndVideo(sampleRecord(), "%PDF-1.4\n" + QByteArray(150 * 1024, 'p'), QString(),
