@@ -6,6 +6,7 @@
 // made. The program ends soon, with status 0, and leaves no process behind. How long each end took
 // is printed.
 #include "avifile.h"
+#include "exechold.h"
 #include "historymanager.h"
 #include "hostprogram.h"
 #include "rfcommpeer.h"
@@ -383,6 +384,11 @@ void TestShutdown::stalledBluetoothPrintEndsAtOnce()
     bindPrinterAtStart(program);
     if (!receipt)
         QVERIFY(program.root().write(QStringLiteral("/bt/link"), "stalled\n"));
+    // The start-up bind has a second: it takes a printer end that stands already, however slow the
+    // start of an interpreter is on a busy machine (one for the printer end would wait 40 s here).
+    QVERIFY(peer.startAhead());
+    ExecHold slowStart(program.root().path(QStringLiteral("/bin/rfcomm-pty")), 40000);
+    QVERIFY(slowStart.isHeld());
     QVERIFY(program.start());
     int link = -1;
     qint64 printedBefore = 0; // what the printer had taken before its link stalled
