@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 // Every line of the file is scanned once for its separators, in bytes. A line of plain UTF-8 whose
@@ -17,6 +18,13 @@ namespace historyindexparts {
 // Below this size one thread reads faster than several start.
 constexpr int parallelFrom = 256 * 1024;
 constexpr int maxThreads = 8;
+// A read asked to stop looks at the request once per this many lines or records.
+constexpr int stopCheckEvery = 4096;
+
+bool stopAsked(const std::atomic<bool> *stop)
+{
+    return stop && stop->load(std::memory_order_relaxed);
+}
 
 struct Entry
 {
@@ -752,7 +760,7 @@ bool foundOlder(const Found &a, const Found &b, const HistoryIndex::Data &d, int
     return chunkA != chunkB ? chunkA > chunkB : a.offset > b.offset;
 }
 
-void readPart(Part &part, const HistoryIndex::Data &d)
+void readPart(Part &part, const HistoryIndex::Data &d, const std::atomic<bool> *stop)
 {
     const QByteArray &bytes = d.chunks.at(part.chunk);
     const char *base = bytes.constData();
@@ -761,6 +769,8 @@ void readPart(Part &part, const HistoryIndex::Data &d)
     int pos = part.begin;
     qint64 number = 0;
     while (pos < part.end) {
+        if (number % stopCheckEvery == 0 && stopAsked(stop))
+            return;
         const void *feed = std::memchr(base + pos, '\n', size_t(part.end - pos));
         const int end = feed ? int(static_cast<const char *>(feed) - base) : part.end;
         const int length = end - pos;
@@ -792,11 +802,13 @@ void readPart(Part &part, const HistoryIndex::Data &d)
 
 // Gives the records of shard k of n (hash % n == k) their persons.
 void findPersons(std::vector<Part> &parts, const HistoryIndex::Data &d, HistoryIndex::Data::Shard &shard,
-                 int k, int n)
+                 int k, int n, const std::atomic<bool> *stop)
 {
     for (Part &part : parts) {
         const char *base = d.chunks.at(part.chunk).constData();
         for (size_t i = 0; i < part.found.size(); ++i) {
+            if (i % stopCheckEvery == 0 && stopAsked(stop))
+                return;
             const Found &f = part.found[i];
             if (int(f.hash % quint32(n)) != k)
                 continue;
@@ -818,9 +830,11 @@ HistoryIndex HistoryIndex::read(const QByteArray &content, QList<BadLine> *bad)
     return read(QVector<QByteArray> { content }, bad);
 }
 
-HistoryIndex HistoryIndex::read(const QVector<QByteArray> &chunks, QList<BadLine> *bad)
+HistoryIndex HistoryIndex::read(const QVector<QByteArray> &chunks, QList<BadLine> *bad,
+                                const std::atomic<bool> *stop)
 {
-    auto *d = new Data;
+    std::unique_ptr<Data> held(new Data);
+    Data *d = held.get();
     d->chunks = chunks;
     // A byte-order mark at the start is no part of the first line.
     const int skip = !chunks.isEmpty() && chunks.first().startsWith("\xEF\xBB\xBF") ? 3 : 0;
@@ -849,16 +863,20 @@ HistoryIndex HistoryIndex::read(const QVector<QByteArray> &chunks, QList<BadLine
             from = to;
         }
     }
-    runInParallel(int(parts.size()), [&parts, d](int k) { readPart(parts[size_t(k)], *d); });
+    runInParallel(int(parts.size()), [&parts, d, stop](int k) { readPart(parts[size_t(k)], *d, stop); });
+    if (stopAsked(stop))
+        return HistoryIndex();
 
     // Persons by hash, one shard per thread.
     d->shards = QVector<Data::Shard>(threads);
-    runInParallel(threads, [&parts, d, threads](int k) {
+    runInParallel(threads, [&parts, d, threads, stop](int k) {
         Data::Shard &shard = d->shards[k];
-        findPersons(parts, *d, shard, k, threads);
+        findPersons(parts, *d, shard, k, threads, stop);
         shard.people.squeeze();
         shard.keys.squeeze();
     });
+    if (stopAsked(stop))
+        return HistoryIndex();
 
     // Merge the sorted parts oldest first.
     size_t count = 0;
@@ -869,7 +887,9 @@ HistoryIndex HistoryIndex::read(const QVector<QByteArray> &chunks, QList<BadLine
     d->entries.resize(int(count));
     Entry *out = d->entries.data();
     std::vector<size_t> next(parts.size(), 0);
-    for (;;) {
+    for (size_t merged = 0;; ++merged) {
+        if (merged % stopCheckEvery == 0 && stopAsked(stop))
+            return HistoryIndex();
         int best = -1;
         for (int k = 0; k < int(parts.size()); ++k) {
             if (next[size_t(k)] == parts[size_t(k)].found.size())
@@ -911,7 +931,7 @@ HistoryIndex HistoryIndex::read(const QVector<QByteArray> &chunks, QList<BadLine
         std::vector<quint32>().swap(part.persons);
     }
 
-    HistoryIndex index(d);
+    HistoryIndex index(held.release());
     if (bad) {
         for (const BadRef &ref : qAsConst(d->bad))
             bad->append({ ref.number,

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QVector>
 #include <QtGlobal>
+#include <atomic>
 
 // The history file held in memory: its bytes, and for every record one entry of 16 bytes that
 // points at the record's line and names its person (name and birth date). A record's fields are
@@ -38,8 +39,9 @@ public:
     // several threads.
     static HistoryIndex read(const QByteArray &content, QList<BadLine> *bad = nullptr);
     // The same for a content in several chunks, each of whole lines (the last may lack its line
-    // feed).
-    static HistoryIndex read(const QVector<QByteArray> &chunks, QList<BadLine> *bad = nullptr);
+    // feed). Gives up, with an empty index, when *stop becomes true.
+    static HistoryIndex read(const QVector<QByteArray> &chunks, QList<BadLine> *bad = nullptr,
+                             const std::atomic<bool> *stop = nullptr);
 
     int size() const;
     bool isEmpty() const { return size() == 0; }

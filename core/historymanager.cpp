@@ -436,6 +436,8 @@ bool HistoryManager::deleteRecords(const QList<int> &indexes)
             if (attempt == 1) {
                 const QSet<int> distinct(indexes.cbegin(), indexes.cend());
                 for (const int index : distinct) {
+                    if (stopping)
+                        return QList<int>();
                     if (index >= 0 && index < all.size()) {
                         QByteArray line;
                         all.appendLine(index, line);
@@ -446,7 +448,7 @@ bool HistoryManager::deleteRecords(const QList<int> &indexes)
             }
             QHash<QByteArray, int> left = lines;
             QList<int> positions;
-            for (int i = 0; i < all.size() && !left.isEmpty(); ++i) {
+            for (int i = 0; i < all.size() && !left.isEmpty() && !stopping; ++i) {
                 QByteArray line;
                 all.appendLine(i, line);
                 const auto it = left.find(line);
@@ -489,18 +491,35 @@ HistoryManager::deleteRecordsMatching(const std::function<bool(const TestRecord 
 
 HistoryManager::MatchDeletion HistoryManager::deleteRecordsOfUsers(const QList<TestRecord> &people)
 {
+    QList<int> every;
+    every.reserve(people.size());
+    for (int row = 0; row < people.size(); ++row)
+        every.append(row);
+    return deleteRecordsOfUsers(HistoryRows(people), every);
+}
+
+HistoryManager::MatchDeletion HistoryManager::deleteRecordsOfUsers(const HistoryRows &rows,
+                                                                   const QList<int> &which)
+{
     // Persons are looked up in the index the positions come from.
+    bool known = false;
     quint64 space = 0;
     QSet<quint32> persons;
     return deleteWhere([&](const HistoryIndex &all, int i) {
-        if (space != all.personSpace()) {
-            space = all.personSpace();
+        if (!known || space != all.personSpace()) {
             persons.clear();
-            for (const TestRecord &person : people) {
+            for (const int row : which) {
+                if (stopping)
+                    return false;
+                const TestRecord person = rows.record(row);
                 quint32 id = 0;
                 if (all.findPerson(person.userName, person.birthDate, &id))
                     persons.insert(id);
+                if (stepHook)
+                    stepHook(Step::PersonLookedUp);
             }
+            known = true;
+            space = all.personSpace();
         }
         return persons.contains(all.person(i));
     });
@@ -530,7 +549,9 @@ HistoryManager::MatchDeletion HistoryManager::deleteWith(const Selector &select,
             return result;
         FileStamp base;
         bool readable = true;
-        const HistoryIndex all = lookup(&base, &readable);
+        const HistoryIndex all = lookup(&base, &readable, &stopping);
+        if (stopped())
+            return result;
         if (!readable) {
             // Rewriting from an empty list would lose every record.
             qCCritical(lcCore) << "Cannot delete: the history could not be read:" << dataFilePath;
@@ -610,7 +631,7 @@ bool HistoryManager::ensureDataDir()
     return false;
 }
 
-HistoryIndex HistoryManager::loadFromFile(int fd, qint64 length, bool *ok)
+HistoryIndex HistoryManager::loadFromFile(int fd, qint64 length, bool *ok, const std::atomic<bool> *stop)
 {
     *ok = true;
     // In one read each, in chunks that end at a line feed (a chunk is at most a gigabyte).
@@ -619,6 +640,8 @@ HistoryIndex HistoryManager::loadFromFile(int fd, qint64 length, bool *ok)
     qint64 position = 0;
     qint64 left = length;
     while (left > 0 || !carry.isEmpty()) {
+        if (stop && *stop)
+            return HistoryIndex();
         const qint64 want = std::min<qint64>(left, readChunkBytes - carry.size());
         const int at = carry.size();
         QByteArray chunk(at + int(want), Qt::Uninitialized); // exactly the size: no room to grow
@@ -648,7 +671,9 @@ HistoryIndex HistoryManager::loadFromFile(int fd, qint64 length, bool *ok)
     }
 
     QList<HistoryIndex::BadLine> bad;
-    const HistoryIndex index = HistoryIndex::read(chunks, &bad);
+    const HistoryIndex index = HistoryIndex::read(chunks, &bad, stop);
+    if (stop && *stop)
+        return HistoryIndex();
     for (const HistoryIndex::BadLine &line : qAsConst(bad)) {
         const QString text = QString::fromUtf8(line.text.constData(), line.text.size()).trimmed();
         TestRecord::fromLine(text); // its warning tells why
@@ -675,7 +700,7 @@ void HistoryManager::invalidateCache()
     ++cacheGeneration;
 }
 
-HistoryIndex HistoryManager::lookup(FileStamp *seen, bool *readable)
+HistoryIndex HistoryManager::lookup(FileStamp *seen, bool *readable, const std::atomic<bool> *stop)
 {
     if (readable)
         *readable = true;
@@ -766,7 +791,12 @@ HistoryIndex HistoryManager::lookup(FileStamp *seen, bool *readable)
             qCWarning(lcCore) << "Failed to open file:" << dataFilePath;
             ok = false;
         } else {
-            index = loadFromFile(fd, before.size, &ok);
+            index = loadFromFile(fd, before.size, &ok, stop);
+        }
+        if (stop && *stop) {
+            if (fd >= 0)
+                ::close(fd);
+            return HistoryIndex();
         }
         if (stepHook)
             stepHook(Step::FileRead);
@@ -840,6 +870,8 @@ HistoryManager::Rewrite HistoryManager::deleteAt(const HistoryIndex &records, co
     QList<int> sorted = indexes;
     std::sort(sorted.begin(), sorted.end(), std::greater<int>());
     sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    if (stopping)
+        return Rewrite::Stopped;
 
     QVector<bool> removed(records.size(), false);
     QVector<int> gone;
@@ -860,6 +892,8 @@ HistoryManager::Rewrite HistoryManager::deleteAt(const HistoryIndex &records, co
     QVector<int> kept;
     kept.reserve(records.size() - gone.size());
     for (int i = 0; i < records.size(); ++i) {
+        if (stopping)
+            return Rewrite::Stopped;
         if (!removed.at(i))
             kept.append(i);
     }
@@ -867,6 +901,8 @@ HistoryManager::Rewrite HistoryManager::deleteAt(const HistoryIndex &records, co
     // The cache after the rewrite, made before it (no reading of the file afterwards).
     HistoryIndex after = records;
     after.remove(gone);
+    if (stopping)
+        return Rewrite::Stopped;
     const Rewrite done = saveAllAtomically(records, kept, base, std::move(after), pending);
     if (done == Rewrite::Done) {
         pending.deleted = gone.size();
@@ -918,6 +954,8 @@ bool HistoryManager::writeRecords(QFile &file, const HistoryIndex &index, const 
         lineDone();
     }
     for (const QByteArray &line : index.badLines()) {
+        if (stopping)
+            return false;
         chunk += line;
         lineDone();
     }
@@ -975,6 +1013,8 @@ HistoryManager::Rewrite HistoryManager::saveAllAtomically(const HistoryIndex &in
     flushAndSync(&writeError);
     if (!writeError.isEmpty())
         return writeFailed(writeError);
+    if (stopping)
+        return abandon();
 
     const QFileInfo written(temporary);
     if (!written.exists()) {
@@ -1036,6 +1076,9 @@ HistoryManager::Rewrite HistoryManager::saveAllAtomically(const HistoryIndex &in
             return Rewrite::FileChanged;
         }
     }
+    // The wait for the file's lock and the sync of the appends may have outlasted the program.
+    if (stopping)
+        return abandon();
     const FileStamp newFile = stampOf(file.handle());
     file.close();
 

@@ -84,10 +84,14 @@ public:
     MatchDeletion deleteRecordsMatching(const std::function<bool(const TestRecord &)> &matches);
     // The same for every record of the given people (equal userName and birthDate).
     MatchDeletion deleteRecordsOfUsers(const QList<TestRecord> &people);
+    // The same for the people of the given rows of a table, each read as it is looked up.
+    MatchDeletion deleteRecordsOfUsers(const HistoryRows &rows, const QList<int> &which);
     bool clearAll();
     // As the program ends (the store of instance() hears of it by itself): a delete under way gives
-    // up before it renames its new file (the temporary file goes, the history stays as it was; one
-    // that renames completes), and none starts any more. Saves and reads go on.
+    // up at its next step (the look-up of each person, each pass over the records, its read of the
+    // file, the writing of its new file), at the latest before it renames its new file (the
+    // temporary file goes, the history stays as it was; one that renames completes), and none
+    // starts any more. Saves and reads go on.
     void stop();
     bool stopRequested() const { return stopping; }
 
@@ -97,8 +101,9 @@ public:
     // for changes and replaced.
     // Appended: a save's line is written and synced, before the store notes it (the save holds the
     // file's lock: the hook must not call the store).
+    // PersonLookedUp: a delete of people has looked one of them up in the history, before the next.
     // An empty function removes it; set it while the store is idle.
-    enum class Step { FileRead, RewriteWritten, Appended };
+    enum class Step { FileRead, RewriteWritten, Appended, PersonLookedUp };
     void setStepHook(std::function<void(Step)> hook);
 
 signals:
@@ -152,14 +157,17 @@ private:
     };
 
     bool ensureDataDir();
-    HistoryIndex loadFromFile(int fd, qint64 length, bool *ok);
+    // Gives up when *stop becomes true (the result is then empty).
+    HistoryIndex loadFromFile(int fd, qint64 length, bool *ok, const std::atomic<bool> *stop = nullptr);
     // Moves the cache's records and people into *into (under storeMutex).
     void release(Released &into);
     void invalidateCache();
     // The history through the cache, reading the file when it changed (outside the cache's lock).
     // *stamp gets the stamp of the file that the result was read from; *readable is false when the
-    // file exists but could not be read (the result is then empty).
-    HistoryIndex lookup(FileStamp *stamp = nullptr, bool *readable = nullptr);
+    // file exists but could not be read (the result is then empty). A read of the file gives up
+    // when *stop becomes true (the result is then empty and the cache stays as it was).
+    HistoryIndex lookup(FileStamp *stamp = nullptr, bool *readable = nullptr,
+                        const std::atomic<bool> *stop = nullptr);
     bool finishLoad(int fd, const FileStamp &before, HistoryIndex &index, FileStamp *stamp);
     QList<TestRecord> recordsAt(const HistoryIndex &index, const QVector<int> &positions) const;
     MatchDeletion deleteWith(const Selector &select, Pending &pending);

@@ -327,14 +327,10 @@ void HistoryPage::deleteChecked()
         qCDebug(lcMainWindow) << "[History] Delete operation completed:" << ok << ", deleted" << matched
                               << "records";
     });
-    // The checked people's records are read on the pool too: all of a long list may be checked.
+    // The checked people are read on the pool too, by the delete: all of a long list may be checked.
     const HistoryRows shown = historyModel->rows();
-    watcher->setFuture(QtConcurrent::run(QThreadPool::globalInstance(), [shown, rows] {
-        QList<TestRecord> selected;
-        for (const int row : rows)
-            selected.append(shown.record(row));
-        return deleteSelectedUsers(selected);
-    }));
+    watcher->setFuture(QtConcurrent::run(QThreadPool::globalInstance(),
+                                         [shown, rows] { return deleteSelectedUsers(shown, rows); }));
     qCDebug(lcMainWindow) << "[History] FutureWatcher set, waiting for completion...";
 }
 

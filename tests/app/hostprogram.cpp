@@ -129,7 +129,9 @@ bool HostProgram::start()
     m_app.setProcessChannelMode(QProcess::MergedChannels);
     // Ahead of the rest of a busy machine: the program's own limits on the programs it runs (a
     // second for an rfcomm bind) are wall-clock ones, met by the device's programs, and the
-    // stand-ins here are scripts. nice runs the program in its own process (same pid).
+    // stand-ins here are scripts (those timed start no interpreter: a test that binds starts the
+    // printer end ahead, RfcommPeerGuard::startAhead). nice runs the program in its own process
+    // (same pid).
     m_app.start(QStringLiteral("/usr/bin/nice"),
                 { QStringLiteral("-n"), QStringLiteral("-10"), QStringLiteral(TESSAVIEW_PATH) });
     if (!m_app.waitForStarted(10000))

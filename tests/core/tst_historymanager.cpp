@@ -262,6 +262,9 @@ private slots:
     void deleteEverythingLeavesEmptyFile();
     void stopLeavesTheHistoryWholeOrRewritten_data();
     void stopLeavesTheHistoryWholeOrRewritten();
+    void stopDuringTheLookUpOfThePeopleEndsTheDeleteThere_data();
+    void stopDuringTheLookUpOfThePeopleEndsTheDeleteThere();
+    void readAskedToStopGivesUp();
     void rewriteFailures_data();
     void rewriteFailures();
     void rewriteWriteFailureKeepsOldFile();
@@ -1230,6 +1233,72 @@ void TestHistoryManager::stopLeavesTheHistoryWholeOrRewritten()
     QCOMPARE(f.content(), now + late.toLine().toUtf8() + '\n');
     QVERIFY(!store.deleteRecords({ 0 }));
     QCOMPARE(f.content(), now + late.toLine().toUtf8() + '\n');
+}
+
+void TestHistoryManager::stopDuringTheLookUpOfThePeopleEndsTheDeleteThere_data()
+{
+    QTest::addColumn<bool>("tableRows");
+    QTest::newRow("people as records") << false;
+    // As the history page hands them: rows of its table, each read as its person is looked up.
+    QTest::newRow("people as rows of a table") << true;
+}
+
+// The program's end during the look-up of the many people of a delete: no person is looked up
+// after it, no pass over the records follows, and the history stays as it was.
+void TestHistoryManager::stopDuringTheLookUpOfThePeopleEndsTheDeleteThere()
+{
+    QFETCH(bool, tableRows);
+    QList<TestRecord> history;
+    for (int i = 0; i < 2000; ++i)
+        history << makeRecord(QStringLiteral("Person %1").arg(i), QStringLiteral("2015-01-01"),
+                              QStringLiteral("2024-01-01 10:%1").arg(i % 60, 2, 10, QLatin1Char('0')));
+    Fixture f(history);
+    const QByteArray before = f.content();
+    HistoryManager &store = f.hm();
+    const HistoryRows rows = store.uniqueUserRows();
+    QCOMPARE(rows.size(), 2000);
+    int lookedUp = 0;
+    store.setStepHook([&](HistoryManager::Step step) {
+        if (step == HistoryManager::Step::PersonLookedUp && ++lookedUp == 1)
+            store.stop();
+    });
+    const auto unhook = qScopeGuard([&store] { store.setStepHook({}); });
+    LogCapture log;
+    QSignalSpy deleted(&store, &HistoryManager::recordsDeleted);
+    QSignalSpy errors(&store, &HistoryManager::errorOccurred);
+
+    QList<int> every;
+    for (int row = 0; row < 2000; ++row)
+        every << row;
+    const HistoryManager::MatchDeletion outcome
+        = tableRows ? store.deleteRecordsOfUsers(rows, every) : store.deleteRecordsOfUsers(history);
+    QCOMPARE(lookedUp, 1);
+    QVERIFY(!outcome.ok);
+    QCOMPARE(outcome.matched, 0);
+    QCOMPARE(f.content(), before);
+    QVERIFY(!QFile::exists(f.root.path(tempPath)));
+    QCOMPARE(deleted.count(), 0);
+    QCOMPARE(errors.count(), 0);
+    QVERIFY(log.contains(QtWarningMsg, QStringLiteral("History rewrite stopped: the program is ending")));
+}
+
+// A delete's read of the file (the file changed behind the store) stops as the program ends: given
+// a stop that is requested, the read gives up instead of reading the rest.
+void TestHistoryManager::readAskedToStopGivesUp()
+{
+    QByteArray content;
+    for (int i = 0; i < 6000; ++i)
+        content += makeRecord(QStringLiteral("Person %1").arg(i), QStringLiteral("2015-01-01"),
+                              QStringLiteral("2024-01-01 10:00"))
+                       .toLine()
+                       .toUtf8()
+            + '\n';
+    // Read by several threads.
+    QVERIFY(content.size() > 512 * 1024);
+    std::atomic<bool> stop { false };
+    QCOMPARE(HistoryIndex::read({ content }, nullptr, &stop).size(), 6000);
+    stop = true;
+    QCOMPARE(HistoryIndex::read({ content }, nullptr, &stop).size(), 0);
 }
 
 void TestHistoryManager::rewriteFailures_data()

@@ -252,7 +252,8 @@ void TestMainDialogHistory::deleteTaskMatchesPeopleByNameAndBirthDate()
     // A person ticked twice changes nothing.
     const TestRecord ann = makeRecord("Ann", "Female", "2015-03-04", "2024-01-01 10:00");
     LogCapture log;
-    const QPair<bool, int> result = deleteSelectedUsers({ ann, ann });
+    const QPair<bool, int> result
+        = deleteSelectedUsers(HistoryRows(QList<TestRecord> { ann, ann }), { 0, 1 });
 
     QCOMPARE(result, qMakePair(true, 3));
     QCOMPARE(fileLines().size(), 7);
@@ -271,7 +272,9 @@ void TestMainDialogHistory::deleteTaskWithNobodyLeft()
 
     // Name and birth date are compared exactly.
     const QPair<bool, int> result = deleteSelectedUsers(
-        { makeRecord("bea", "Female", "2014-01-01", "x"), makeRecord("Bea", "Female", "2014-01-02", "x") });
+        HistoryRows(QList<TestRecord> { makeRecord("bea", "Female", "2014-01-01", "x"),
+                                        makeRecord("Bea", "Female", "2014-01-02", "x") }),
+        { 0, 1 });
     QCOMPARE(result, qMakePair(false, 0));
     QCOMPARE(fileLines(), before);
 }

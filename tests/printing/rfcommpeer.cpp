@@ -1,9 +1,11 @@
 #include "rfcommpeer.h"
 
+#include "processend.h"
 #include "tempdeviceroot.h"
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QThread>
 
 #include <algorithm>
@@ -29,11 +31,10 @@ bool runsPeer(qint64 pid)
                        [](const QByteArray &arg) { return arg.endsWith("rfcomm-pty"); });
 }
 
-} // namespace
-
-bool RfcommPeerGuard::end(int timeoutMs)
+// Ends the printer end that the pid file at path names, if it runs; false when it outlived timeoutMs.
+bool endPeer(const QString &path, int timeoutMs)
 {
-    QFile pidFile(root.path(QStringLiteral("/bt/rfcomm0.pid")));
+    QFile pidFile(path);
     if (!pidFile.open(QIODevice::ReadOnly))
         return true;
     bool ok = false;
@@ -50,4 +51,29 @@ bool RfcommPeerGuard::end(int timeoutMs)
         QThread::msleep(10);
     }
     return true;
+}
+
+} // namespace
+
+bool RfcommPeerGuard::startAhead()
+{
+    QProcess starter;
+    starter.setProcessChannelMode(QProcess::ForwardedChannels);
+    starter.setStandardInputFile(QProcess::nullDevice());
+    // Returns once the printer end waits for the bind.
+    starter.start(QStringLiteral("/usr/bin/python3"),
+                  { QStringLiteral("-S"), root.path(QStringLiteral("/bin/rfcomm-pty")),
+                    QStringLiteral("--detach"), QStringLiteral("--ahead"), root.root() });
+    if (!starter.waitForFinished(60000)) {
+        endProcess(starter, 0);
+        return false;
+    }
+    return starter.exitStatus() == QProcess::NormalExit && starter.exitCode() == 0;
+}
+
+bool RfcommPeerGuard::end(int timeoutMs)
+{
+    // One taken by a bind names itself in the pid file of the link; one still waiting, in its own.
+    const bool bound = endPeer(root.path(QStringLiteral("/bt/rfcomm0.pid")), timeoutMs);
+    return endPeer(root.path(QStringLiteral("/bt/rfcomm0.ahead")), timeoutMs) && bound;
 }

@@ -17,6 +17,10 @@ public:
     RfcommPeerGuard(const RfcommPeerGuard &) = delete;
     RfcommPeerGuard &operator=(const RfcommPeerGuard &) = delete;
 
+    // Starts the printer end ahead of the bind (sim/rfcomm-pty --ahead), for a program that allows
+    // an rfcomm run a second: the next bind takes it without an interpreter's start. True once it
+    // waits for that bind. The root's bt/link must be written before.
+    bool startAhead();
     // True once no printer end of this root runs (also when none was started).
     bool end(int timeoutMs = 10000);
 

@@ -1,8 +1,9 @@
 // BtPrinterManager against the bluetoothctl and rfcomm stand-ins (sim/bluetoothctl, sim/rfcomm):
 // the scan and its name filter, the bound on a scan program that does not end, pairing answers,
-// the rfcomm steps, refused and malformed requests.
+// the rfcomm steps (also with a printer end started ahead), refused and malformed requests.
 #include "btprintermanager.h"
 #include "btscanstandin.h"
+#include "exechold.h"
 #include "logcapture.h"
 #include "rfcommpeer.h"
 #include "tempdeviceroot.h"
@@ -83,6 +84,7 @@ private slots:
     void rfcommFailures_data();
     void rfcommFailures();
     void bindDuringScanEndsTheScanQuietly();
+    void printerEndStartedAheadTakesTheBindAtOnce();
 };
 
 void TestBtPrinterManager::scanFiltersByName_data()
@@ -415,6 +417,38 @@ void TestBtPrinterManager::bindDuringScanEndsTheScanQuietly()
     QTRY_COMPARE_WITH_TIMEOUT(stopped.count(), 1, 20000);
     QCOMPARE(result.count(), 0);
     QVERIFY(printerEnd.end());
+}
+
+// A printer end started ahead (as a test of the whole program starts it, whose rfcomm runs have a
+// second each) takes the bind without an interpreter's start: here a start of one would wait far
+// beyond the run's limit, and the bind succeeds all the same, on a link that carries what is written.
+void TestBtPrinterManager::printerEndStartedAheadTakesTheBindAtOnce()
+{
+    TempDeviceRoot root;
+    QVERIFY(root.isValid());
+    RfcommPeerGuard printerEnd(root);
+    QVERIFY(printerEnd.startAhead());
+    ExecHold hold(root.path(QStringLiteral("/bin/rfcomm-pty")), 40000);
+    QVERIFY(hold.isHeld());
+    BtPrinterManager manager;
+    BtPrinterManager::Timing timing = quick();
+    timing.rfcommKillMs = 20000;
+    manager.setTiming(timing);
+    QSignalSpy finished(&manager, &BtPrinterManager::bindFinished);
+    manager.bindDevice(pos58, 1);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 30000);
+    QCOMPARE(finished.at(0), QList<QVariant>({ true, pos58, 1, QString() }));
+    QVERIFY(hold.stillHolds());
+    QCOMPARE(root.calls(QStringLiteral("rfcomm")),
+             QStringList({ "rfcomm release 0", "rfcomm bind 0 " + pos58 + " 1" }));
+    QFile link(root.path(QStringLiteral("/dev/rfcomm0")));
+    QVERIFY(link.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+    QCOMPARE(link.write("ping\n"), qint64(5));
+    QTRY_COMPARE_WITH_TIMEOUT(root.read(QStringLiteral("/calls/rfcomm0.out")), QByteArray("ping\n"), 20000);
+    link.close();
+    QVERIFY(printerEnd.end());
+    // Nothing waits for a bind any more.
+    QVERIFY(!QFile::exists(root.path(QStringLiteral("/bt/rfcomm0.ahead"))));
 }
 
 QTEST_GUILESS_MAIN(TestBtPrinterManager)
