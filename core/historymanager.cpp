@@ -356,19 +356,18 @@ HistoryManager::PeopleRecords HistoryManager::recordsOfPeople(const QList<TestRe
                                                               const std::function<bool()> &stopped)
 {
     PeopleRecords out;
-    int steps = 0;
-    // Asked every few thousand steps: often enough to end at once, rarely enough to cost nothing.
     const auto giveUp = [&] {
-        if ((steps++ & 4095) != 0)
-            return false;
-        out.stopped = stopping.load() || (stopped && stopped());
+        out.stopped = stopping.load(std::memory_order_relaxed) || (stopped && stopped());
         return out.stopped;
     };
     const auto gaveUp = [&] {
         qCDebug(lcCore) << "Records of" << people.size() << "people: stopped";
         return PeopleRecords { {}, {}, 0, true };
     };
-    const HistoryIndex all = lookup();
+    // A read of the whole file on the way gives up at the program's end too.
+    const HistoryIndex all = lookup(nullptr, nullptr, &stopping);
+    if (stopping)
+        return gaveUp();
     // Each person's place in the answer, by person number; the people in the order given, each
     // once, with their place (-1: never in the history).
     std::vector<int> place(size_t(all.personSlots()), -1);
@@ -387,6 +386,8 @@ HistoryManager::PeopleRecords HistoryManager::recordsOfPeople(const QList<TestRe
             unknownSeen.insert(person.userName + QLatin1Char('\n') + person.birthDate);
             distinct.append({ person, -1 });
         }
+        if (stepHook)
+            stepHook(Step::PersonLookedUp);
     }
     QVector<QVector<int>> positions(distinct.size());
     for (int position = 0; position < all.size(); ++position) {

@@ -63,8 +63,8 @@ public:
     // The records of several people (equal userName and birthDate): person by person in the order
     // given, each one's newest first; a person given twice counts once. One look-up and one pass
     // over the history whatever the number of people, so it costs what the records cost. It gives
-    // up, stopped and with nothing, once stopped() says so or the program ends (asked between
-    // steps).
+    // up, stopped and with nothing, once stopped() says so or the program ends (asked at every
+    // step).
     struct PeopleRecords
     {
         QList<TestRecord> records;
@@ -101,7 +101,8 @@ public:
     // for changes and replaced.
     // Appended: a save's line is written and synced, before the store notes it (the save holds the
     // file's lock: the hook must not call the store).
-    // PersonLookedUp: a delete of people has looked one of them up in the history, before the next.
+    // PersonLookedUp: a delete of people, or the gathering of their records, has looked one of them
+    // up in the history, before the next.
     // An empty function removes it; set it while the store is idle.
     enum class Step { FileRead, RewriteWritten, Appended, PersonLookedUp };
     void setStepHook(std::function<void(Step)> hook);

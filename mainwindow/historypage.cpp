@@ -400,7 +400,7 @@ QList<TestRecord> HistoryPage::CheckedPeople::people(const std::function<bool()>
     people.reserve(checked.size());
     for (int i = 0; i < checked.size(); ++i) {
         const int row = checked.at(i);
-        if (stopped && i % 4096 == 0 && stopped())
+        if (stopped && stopped())
             return {};
         const TestRecord person = rows.record(row);
         if (person.isValid())

@@ -54,7 +54,7 @@ public:
     {
         HistoryRows rows;
         QList<int> checked;
-        // Empty once stopped() says so (asked every few thousand rows).
+        // Empty once stopped() says so (asked at every row).
         QList<TestRecord> people(const std::function<bool()> &stopped = std::function<bool()>()) const;
     };
     CheckedPeople checkedSelection() const;

@@ -256,6 +256,7 @@ private slots:
     void recordsOfPeople_data();
     void recordsOfPeople();
     void recordsOfPeopleStop();
+    void recordsOfPeopleStopDuringTheLookUp();
     void deleteByPositions_data();
     void deleteByPositions();
     void deleteEmptyListTouchesNothing();
@@ -1077,6 +1078,27 @@ void TestHistoryManager::recordsOfPeopleStop()
     QCOMPARE(f.hm().recordsOfPeople(ann).records.size(), 3);
     f.hm().stop();
     result = f.hm().recordsOfPeople(ann);
+    QVERIFY(result.stopped);
+    QVERIFY(result.records.isEmpty());
+}
+
+// The program's end during the look-up of many people: no one is looked up after it.
+void TestHistoryManager::recordsOfPeopleStopDuringTheLookUp()
+{
+    QList<TestRecord> history;
+    for (int i = 0; i < 2000; ++i)
+        history << makeRecord(QStringLiteral("Person %1").arg(i), QStringLiteral("2015-01-01"),
+                              QStringLiteral("2024-01-01 10:00"));
+    Fixture f(history);
+    HistoryManager &store = f.hm();
+    int lookedUp = 0;
+    store.setStepHook([&](HistoryManager::Step step) {
+        if (step == HistoryManager::Step::PersonLookedUp && ++lookedUp == 1)
+            store.stop();
+    });
+    const auto unhook = qScopeGuard([&store] { store.setStepHook({}); });
+    const HistoryManager::PeopleRecords result = store.recordsOfPeople(history);
+    QCOMPARE(lookedUp, 1);
     QVERIFY(result.stopped);
     QVERIFY(result.records.isEmpty());
 }

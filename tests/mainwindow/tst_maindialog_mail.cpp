@@ -199,12 +199,16 @@ private Q_SLOTS:
     void secondBatchWhileSendingIsRefused();
     void batchThatMayHaveArrivedIsToldApart();
     void batchOfManyPeopleIsGatheredOffTheGuiThread();
+    // Last: it ends the process-wide history store's work as the program's end does.
+    void programEndStopsTheGathering();
     void longNameMailsWithBoundedFileNames();
 
 private:
     void useAccount(const QString &email, bool enabled = true);
     void setResult(const QString &name = QStringLiteral("Mia <Lee>"));
     QJsonObject nextMail();
+    // Writes a history of that many people and checks them all on the history page.
+    void checkEveryoneOfAHistory(int people);
 
     MailPeer peer;
     QTemporaryDir files;
@@ -942,9 +946,9 @@ void TestMainDialogMail::batchThatMayHaveArrivedIsToldApart()
 
 // Select All over a long list and the batch mail: the people's records are gathered on the pool in
 // one pass over the history (no look-up per person on the GUI thread), and all of them are sent.
-void TestMainDialogMail::batchOfManyPeopleIsGatheredOffTheGuiThread()
+void TestMainDialogMail::checkEveryoneOfAHistory(int people)
 {
-    const int people = 3000;
+    // Every other person screened twice.
     QByteArray history;
     for (int i = 0; i < people; ++i) {
         const QString name = QStringLiteral("Person %1").arg(i, 4, 10, QLatin1Char('0'));
@@ -963,6 +967,13 @@ void TestMainDialogMail::batchOfManyPeopleIsGatheredOffTheGuiThread()
     HistoryTableModel *model = MainDialogTestAccess::historyModel(w);
     QTRY_COMPARE_WITH_TIMEOUT(model->rowCount(), people, 60000);
     model->setAllChecked(true);
+}
+
+void TestMainDialogMail::batchOfManyPeopleIsGatheredOffTheGuiThread()
+{
+    checkEveryoneOfAHistory(3000);
+    if (QTest::currentTestFailed())
+        return;
 
     LogCapture log;
     auto dialog = answerMailDialog(QStringLiteral("school@example.org"), true);
@@ -1012,5 +1023,34 @@ void TestMainDialogMail::longNameMailsWithBoundedFileNames()
     }
 }
 
+// The program ends (its loop's end stops the history store's work) while the records of a batch
+// mail of many people are being gathered: the gathering ends there, and nothing is sent.
+void TestMainDialogMail::programEndStopsTheGathering()
+{
+    checkEveryoneOfAHistory(3000);
+    if (QTest::currentTestFailed())
+        return;
+    HistoryManager *store = HistoryManager::instance();
+    std::atomic<int> lookedUp { 0 };
+    store->setStepHook([&](HistoryManager::Step step) {
+        if (step == HistoryManager::Step::PersonLookedUp && ++lookedUp == 1)
+            store->stop();
+    });
+    const auto unhook = qScopeGuard([store] { store->setStepHook({}); });
+    LogCapture log;
+    BoxCollector boxes(boxText);
+    auto dialog = answerMailDialog(QStringLiteral("school@example.org"), true);
+    QTest::mouseClick(ui->buttonHistoryExport, Qt::LeftButton);
+    QVERIFY(dialog->answered());
+    QVERIFY(waitUntil([&] { return log.contains(QStringLiteral("[Email] Batch mail not sent")); }, 60000));
+    QCOMPARE(lookedUp.load(), 1);
+    QCOMPARE(w->runningJobs(), 0);
+    QVERIFY(w->findChildren<UploadDlg *>().isEmpty());
+    QVERIFY(!log.contains(QStringLiteral("[EmailSender] Sending batch mails")));
+    QVERIFY(boxes.texts.isEmpty());
+    QVERIFY(!peer.hasMail(mails));
+}
+
 OCULANE_MAINDIALOG_TEST_MAIN(TestMainDialogMail)
+
 #include "tst_maindialog_mail.moc"
