@@ -8,6 +8,7 @@
 //   cores);
 // - how long a join of a second network takes while the first network's DHCP run goes on, against
 //   the same join without a DHCP run; the page gives a join 15 s.
+#include "boxqueue.h"
 #include "tempdeviceroot.h"
 #include "wifimanager.h"
 #include "wifipage.h"
@@ -92,8 +93,9 @@ esac
     manager.setTiming(timing);
     QTableView table;
     QLabel icon;
+    BoxQueue boxes(nullptr);
     WifiPage page(
-        manager, [&table] { return &table; }, &icon, [] { return true; });
+        manager, [&table] { return &table; }, &icon, [] { return true; }, boxes);
     page.initWifiTable();
     QObject::connect(&manager, &WiFiManager::statusChanged, &page, &WifiPage::onWifiStatusChanged);
     QObject::connect(&manager, &WiFiManager::scanCompleted, &page, &WifiPage::onWifiScanCompleted);

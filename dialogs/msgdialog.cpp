@@ -3,6 +3,10 @@
 #include "ui_msgdialog.h"
 
 #include <QHash>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QScroller>
+#include <QScrollerProperties>
 
 #include <algorithm>
 
@@ -23,8 +27,34 @@ constexpr int buttonHeight = 96;
 constexpr int sideMargin = 20;
 constexpr int verticalPadding = 12;
 // The tallest dialog keeps a margin to the screen's edges, so that its buttons can be pressed
-// whatever the text (a server's reply, say); a longer text shows from its beginning.
+// whatever the text (a server's reply, say); a longer message scrolls.
 constexpr int maxDialogHeight = screenHeight - 40;
+constexpr int scrollBarWidth = 6;
+
+// A thin bar beside a message that scrolls: it tells that there is more.
+const char scrollBarStyle[] = R"(QScrollBar:vertical {
+  background: rgb(48,48,48);
+  border: none;
+  width: 6px;
+}
+QScrollBar::groove:vertical {
+  background: rgb(48,48,48);
+  margin: 0px;
+}
+QScrollBar::handle:vertical {
+  background: rgb(136, 138, 133);
+  border-radius: 3px;
+  min-height: 40px;
+}
+QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical {
+  height: 0px;
+  width: 0px;
+  background: none;
+  border: none;
+}
+QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical {
+  background: rgb(48,48,48);
+})";
 
 // Wraps `label`'s text and returns the height it needs: at least `minimum`, at most `maximum`.
 int wrappedHeight(QLabel *label, int minimum, int maximum)
@@ -48,6 +78,26 @@ MsgDialog::MsgDialog(QWidget *parent)
     // read them as markup.
     for (QLabel *label : { ui->labelTitle, ui->labelMsg, ui->labelTitleMsg })
         label->setTextFormat(Qt::PlainText);
+
+    // The message's row: its label scrolls inside it when it is taller than the row.
+    messageArea = new QScrollArea(ui->frame);
+    messageArea->setObjectName(QStringLiteral("messageArea"));
+    messageArea->setGeometry(ui->labelMsg->geometry());
+    messageArea->setFrameShape(QFrame::NoFrame);
+    messageArea->setFocusPolicy(Qt::NoFocus);
+    messageArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    messageArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // Set on the bar itself: through the area, the form's style sheets keep its default width.
+    messageArea->verticalScrollBar()->setStyleSheet(QLatin1String(scrollBarStyle));
+    messageArea->setWidget(ui->labelMsg);
+    // Touch scrolling as the lists have it, without rubber-band overshoot at the ends.
+    QScroller::grabGesture(messageArea->viewport(), QScroller::LeftMouseButtonGesture);
+    QScroller *scroller = QScroller::scroller(messageArea->viewport());
+    QScrollerProperties properties = scroller->scrollerProperties();
+    const QVariant off = QVariant::fromValue(QScrollerProperties::OvershootAlwaysOff);
+    properties.setScrollMetric(QScrollerProperties::VerticalOvershootPolicy, off);
+    properties.setScrollMetric(QScrollerProperties::HorizontalOvershootPolicy, off);
+    scroller->setScrollerProperties(properties);
 
     const QHash<QPushButton *, int> codes {
         { ui->buttonLeft, 0 },    { ui->buttonLeft1, 0 }, { ui->buttonMiddle, 1 },
@@ -77,22 +127,31 @@ void MsgDialog::setMessage(const QString &title, const QString &text, const QStr
         ui->labelMsg->setText(text);
         ui->labelTitle->setText(title);
         ui->labelTitleMsg->hide();
+        messageArea->show();
         ui->labelMsg->show();
         ui->labelTitle->show();
         const int titleRow = wrappedHeight(ui->labelTitle, titleHeight,
                                            maxDialogHeight - buttonHeight - gapBelowMessage - messageHeight);
-        const int messageRow = wrappedHeight(ui->labelMsg, messageHeight,
+        QLabel *message = ui->labelMsg;
+        const int rowWidth = messageArea->width();
+        message->resize(rowWidth, message->height());
+        const int messageRow = wrappedHeight(message, messageHeight,
                                              maxDialogHeight - buttonHeight - gapBelowMessage - titleRow);
         ui->labelTitle->resize(ui->labelTitle->width(), titleRow);
-        ui->labelMsg->setGeometry(ui->labelMsg->x(), titleRow, ui->labelMsg->width(), messageRow);
+        messageArea->setGeometry(messageArea->x(), titleRow, rowWidth, messageRow);
+        // A message too long for the tallest dialog scrolls from its beginning, beside the bar.
+        if (message->heightForWidth(rowWidth) + 2 * verticalPadding > messageRow) {
+            const int width = rowWidth - scrollBarWidth;
+            message->resize(width, message->heightForWidth(width) + 2 * verticalPadding);
+        } else {
+            message->resize(rowWidth, messageRow);
+        }
+        messageArea->verticalScrollBar()->setValue(0);
         buttonTop = titleRow + messageRow + gapBelowMessage;
-        // A message too long for the tallest dialog shows its beginning.
-        const bool clipped
-            = ui->labelMsg->heightForWidth(ui->labelMsg->width()) + 2 * verticalPadding > messageRow;
-        ui->labelMsg->setAlignment(clipped ? Qt::AlignHCenter | Qt::AlignTop : Qt::AlignCenter);
     } else {
         ui->labelTitleMsg->setText(title);
         ui->labelTitleMsg->show();
+        messageArea->hide();
         ui->labelMsg->hide();
         ui->labelTitle->hide();
         const int row = wrappedHeight(ui->labelTitleMsg, titleAloneHeight,

@@ -2,12 +2,16 @@
 
 #include <QDialog>
 
+class QScrollArea;
+
 namespace Ui {
 class MsgDialog;
 }
 
 // The message box of the device: a title, an optional message line and one to three buttons.
-// Button codes: 0 left, 1 middle, 2 right.
+// Button codes: 0 left, 1 middle, 2 right. A message that needs more room wraps and the box grows
+// downwards, up to a margin to the screen's edges; a longer one scrolls (by a drag, with a thin
+// scroll bar telling that there is more).
 class MsgDialog : public QDialog
 {
     Q_OBJECT
@@ -27,4 +31,6 @@ public:
 
 private:
     Ui::MsgDialog *ui;
+    // Holds the message label.
+    QScrollArea *messageArea;
 };

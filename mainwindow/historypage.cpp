@@ -1,11 +1,11 @@
 #include "historypage.h"
 
+#include "boxqueue.h"
 #include "futureresult.h"
 #include "historydelete.h"
 #include "historymanager.h"
 #include "historytablemodel.h"
 #include "mainwindowlog.h"
-#include "msgdialog.h"
 #include "pagenavigator.h"
 #include "ui_maindialog.h"
 #include "userdetailtablemodel.h"
@@ -28,21 +28,6 @@ namespace {
 const QString checkOnIcon = QStringLiteral(":/pic/checkon.jpg");
 const QString checkOffIcon = QStringLiteral(":/pic/checkoff.jpg");
 
-// A parentless box (it centres itself on the screen); returns the code of the button pressed.
-int showBox(const QString &title, const QString &text, const QString &left, const QString &middle,
-            const QString &right)
-{
-    MsgDialog box;
-    box.setMessage(title, text, left, middle, right);
-    box.exec();
-    return box.clickedButton;
-}
-
-void showOkBox(const QString &title, const QString &text, const QString &ok)
-{
-    showBox(title, text, QString(), ok, QString());
-}
-
 // Touch scrolling without rubber-band overshoot at the ends.
 void enableKineticScrolling(QAbstractItemView *view)
 {
@@ -57,10 +42,11 @@ void enableKineticScrolling(QAbstractItemView *view)
 
 } // namespace
 
-HistoryPage::HistoryPage(Ui::MainDialog *ui, PageNavigator *navigator, QObject *parent)
+HistoryPage::HistoryPage(Ui::MainDialog *ui, PageNavigator *navigator, BoxQueue &boxes, QObject *parent)
     : QObject(parent)
     , ui(ui)
     , navigator(navigator)
+    , boxes(boxes)
 {
 }
 
@@ -216,10 +202,10 @@ void HistoryPage::search()
                                      << "with unknown exception";
         else
             qCCritical(lcMainWindow) << "[History] Search failed" << result.error;
-        showOkBox(QObject::tr("Search Error"),
-                  result.error.isEmpty() ? QObject::tr("Failed to search records. Please try again.")
-                                         : QObject::tr("Failed to search records: %1").arg(result.error),
-                  QObject::tr("OK"));
+        self->boxes.tell(QObject::tr("Search Error"),
+                         result.error.isEmpty()
+                             ? QObject::tr("Failed to search records. Please try again.")
+                             : QObject::tr("Failed to search records: %1").arg(result.error));
     });
     watcher->setFuture(QtConcurrent::run(QThreadPool::globalInstance(), [keyword] {
         return HistoryManager::instance()->searchUniqueUserRows(keyword);
@@ -272,13 +258,13 @@ void HistoryPage::deleteChecked()
     const QList<int> rows = historyModel->checkedRows();
     if (rows.isEmpty()) {
         ui->buttonHistoryDelete->setEnabled(true);
-        showOkBox(tr("No Record Selected"), QString(), tr("OK"));
+        boxes.tell(tr("No Record Selected"), QString());
         return;
     }
 
     const int answer
-        = showBox(tr("Delete Records"), tr("Delete %1 user(s) and all records?").arg(rows.size()), tr("Yes"),
-                  QString(), tr("No"));
+        = boxes.ask(tr("Delete Records"), tr("Delete %1 user(s) and all records?").arg(rows.size()),
+                    tr("Yes"), QString(), tr("No"));
     if (answer != 0) {
         ui->buttonHistoryDelete->setEnabled(true);
         return;
@@ -310,9 +296,9 @@ void HistoryPage::deleteChecked()
         const int matched = result.ok ? result.value.second : 0;
 
         if (ok) {
-            showOkBox(QObject::tr("Success"), QObject::tr("Deleted %1 record(s) successfully").arg(matched),
-                      QObject::tr("OK"));
-            // The box ran its own event loop: the window may have gone meanwhile.
+            self->boxes.tell(QObject::tr("Success"),
+                             QObject::tr("Deleted %1 record(s) successfully").arg(matched));
+            // The box may have run its own event loop: the window may have gone meanwhile.
             if (!self)
                 return;
             QWidget *current = self->ui->stackedWidgetNoMenu->currentWidget();
@@ -322,7 +308,7 @@ void HistoryPage::deleteChecked()
                 self->search();
             self->setAllSelected(false);
         } else {
-            showOkBox(QObject::tr("Error"), QObject::tr("Failed to delete records"), QObject::tr("OK"));
+            self->boxes.tell(QObject::tr("Error"), QObject::tr("Failed to delete records"));
         }
         qCDebug(lcMainWindow) << "[History] Delete operation completed:" << ok << ", deleted" << matched
                               << "records";
@@ -338,34 +324,34 @@ void HistoryPage::quickTest()
 {
     const QList<int> rows = historyModel->checkedRows();
     if (rows.isEmpty()) {
-        showOkBox(tr("No Record Selected"), QString(), tr("OK"));
+        boxes.tell(tr("No Record Selected"), QString());
         return;
     }
     if (rows.size() > 1) {
-        showOkBox(tr("Please select ONE record"), QString(), tr("OK"));
+        boxes.tell(tr("Please select ONE record"), QString());
         return;
     }
 
     const int row = rows.first();
     if (row < 0 || row >= historyModel->rowCount()) {
         qCWarning(lcMainWindow) << "[History] Invalid row index:" << row;
-        showOkBox(tr("Error"), tr("Invalid record selection"), tr("OK"));
+        boxes.tell(tr("Error"), tr("Invalid record selection"));
         return;
     }
     const TestRecord record = historyModel->recordAt(row);
     if (!record.isValid()) {
         qCWarning(lcMainWindow) << "[History] Invalid record at row:" << row;
-        showOkBox(tr("Error"), tr("Selected record is invalid"), tr("OK"));
+        boxes.tell(tr("Error"), tr("Selected record is invalid"));
         return;
     }
     if (record.userName.trimmed().isEmpty()) {
         qCWarning(lcMainWindow) << "[History] User name is empty";
-        showOkBox(tr("Error"), tr("User name is empty"), tr("OK"));
+        boxes.tell(tr("Error"), tr("User name is empty"));
         return;
     }
     if (record.birthDate.isEmpty()) {
         qCWarning(lcMainWindow) << "[History] Birth date is empty";
-        showOkBox(tr("Error"), tr("Birth date is empty"), tr("OK"));
+        boxes.tell(tr("Error"), tr("Birth date is empty"));
         return;
     }
 
@@ -442,7 +428,7 @@ void HistoryPage::openUserDetail(int row)
     const TestRecord record = historyModel->recordAt(row);
     if (!record.isValid()) {
         qCWarning(lcMainWindow) << "[History] Invalid record at row:" << row;
-        showOkBox(tr("Error"), tr("Cannot open invalid record"), tr("OK"));
+        boxes.tell(tr("Error"), tr("Cannot open invalid record"));
         return;
     }
 
@@ -474,19 +460,17 @@ void HistoryPage::openUserDetail(int row)
                                   << result.value.size() << "records";
         } else if (result.ok) {
             qCWarning(lcMainWindow) << "[History] No records found for user:" << record.userName;
-            showOkBox(QObject::tr("Error"), QObject::tr("No test records found for this user"),
-                      QObject::tr("OK"));
+            self->boxes.tell(QObject::tr("Error"), QObject::tr("No test records found for this user"));
         } else {
             if (result.error.isEmpty())
                 qCCritical(lcMainWindow) << "[History] Failed to load user records"
                                          << "with unknown exception";
             else
                 qCCritical(lcMainWindow) << "[History] Failed to load user records" << result.error;
-            showOkBox(QObject::tr("Error"),
-                      result.error.isEmpty()
-                          ? QObject::tr("Failed to load user records. Please try again.")
-                          : QObject::tr("Failed to load user records: %1").arg(result.error),
-                      QObject::tr("OK"));
+            self->boxes.tell(QObject::tr("Error"),
+                             result.error.isEmpty()
+                                 ? QObject::tr("Failed to load user records. Please try again.")
+                                 : QObject::tr("Failed to load user records: %1").arg(result.error));
         }
     });
     const QString name = record.userName;

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <functional>
 
+class BoxQueue;
 class HistoryTableModel;
 class PageNavigator;
 class QModelIndex;
@@ -27,8 +28,8 @@ class HistoryPage : public QObject
     friend class MainDialogTestAccess;
 
 public:
-    // The form and the navigator are not owned; both outlive the page.
-    HistoryPage(Ui::MainDialog *ui, PageNavigator *navigator, QObject *parent = nullptr);
+    // The form, the navigator and the window's boxes are not owned; all outlive the page.
+    HistoryPage(Ui::MainDialog *ui, PageNavigator *navigator, BoxQueue &boxes, QObject *parent = nullptr);
 
     // Set up the two tables and their models; once, with the form built.
     void initHistoryTable();
@@ -73,6 +74,7 @@ private:
 
     Ui::MainDialog *ui;
     PageNavigator *navigator;
+    BoxQueue &boxes;
     HistoryTableModel *historyModel = nullptr;
     bool allSelected = false;
     // The list is loaded (on entry) and searched on the pool; only the newest request is shown.

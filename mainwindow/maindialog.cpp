@@ -4,7 +4,6 @@
 #include "historypage.h"
 #include "languageswitch.h"
 #include "mainwindowlog.h"
-#include "msgdialog.h"
 #include "pagenavigator.h"
 #include "printerpage.h"
 #include "screeningpage.h"
@@ -38,7 +37,7 @@ MainDialog::MainDialog(QWidget *parent)
     , config(this, QStringLiteral("config.ini"))
     , navigator(new PageNavigator(ui))
     , wifiManager(QStringLiteral("wlan0"))
-    , outcomeBoxes([this](const QString &title, const QString &text) { windowBox(title, text); })
+    , outcomeBoxes(this)
 {
     // The catalogue goes in before any widget exists, so the form comes up in its language.
     if (LanguageSwitch *language = languageSwitch())
@@ -297,7 +296,7 @@ void MainDialog::onReferralSelected(int profile)
     const bool saved = config.saveAlgorithm();
     updateReferralPage();
     if (!saved)
-        showSettingsNotWritten();
+        showSettingsNotWritten(outcomeBoxes);
 }
 
 void MainDialog::wireLaterPages()

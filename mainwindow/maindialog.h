@@ -129,7 +129,6 @@ private:
     void editPrinterIdClicked();
     void emailLabelClicked();
     void editSearchClicked();
-    void showMessage(const QString &title, const QString &text);
 
     // ---- history and user-detail pages (maindialog_history.cpp; the logic lives in HistoryPage) ----
     void initHistoryPage();
@@ -221,7 +220,7 @@ private:
 
     // ---- e-mail actions (maindialog_mail.cpp) ----
     void setupMail();
-    // A box with one button over the window (the mail's and the update's boxes).
+    // A box with one button over the window, in its turn among the window's boxes.
     void windowBox(const QString &title, const QString &text);
     void onResultPageEmailClicked();
     void sendCurrentResultEmail(bool isAuto, const TestRecord &record);
@@ -297,6 +296,7 @@ private:
     TestRecord autoMailInFlight;
     bool batchEmailSending = false; // while a batch e-mail is in flight
     int autoMailDelayMs = 500;
-    // The outcome boxes of mails, prints and uploads, one at a time.
+    // Every box of the window and its pages, one at a time: the outcomes of mails, prints and
+    // uploads, the refusals and the questions.
     BoxQueue outcomeBoxes;
 };

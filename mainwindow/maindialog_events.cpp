@@ -3,7 +3,6 @@
 #include "keypaddlg.h"
 #include "keypadplacement.h"
 #include "mainwindowlog.h"
-#include "msgdialog.h"
 #include "numkeypaddlg.h"
 #include "qutils.h"
 #include "settingsnotwritten.h"
@@ -147,13 +146,6 @@ void MainDialog::setDialogScrimVisible(QObject *watched, bool show)
     dialogScrimDepth = scrimDialogs.size();
 }
 
-void MainDialog::showMessage(const QString &title, const QString &text)
-{
-    MsgDialog box;
-    box.setMessage(title, text, QString(), tr("OK"), QString());
-    box.exec();
-}
-
 void MainDialog::editNameClicked()
 {
     const QString placeholder = tr("Please enter your name");
@@ -184,7 +176,7 @@ void MainDialog::editDateClicked()
     const QString text = ui->editDate->text();
     qCDebug(lcMainWindow).noquote() << "Date set to" << text;
     if (!QUtils::isValidDateString(text.toUtf8().constData()))
-        showMessage(tr("Error"), tr("Date is not valid!"));
+        windowBox(tr("Error"), tr("Date is not valid!"));
     else
         qCDebug(lcMainWindow) << "Valid date entered";
     ui->editDate->clearFocus();
@@ -219,9 +211,9 @@ void MainDialog::emailLabelClicked()
     if (!config.setVideoExportEmail(entered, &notSaved)) {
         label->setText(config.videoExportEmail.isEmpty() ? placeholder : config.videoExportEmail);
         if (notSaved)
-            showSettingsNotWritten();
+            showSettingsNotWritten(outcomeBoxes);
         else
-            showMessage(tr("Error"), tr("Email is not valid!"));
+            windowBox(tr("Error"), tr("Email is not valid!"));
         return;
     }
     label->setText(entered.isEmpty() ? placeholder : entered);

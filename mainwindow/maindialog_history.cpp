@@ -12,7 +12,7 @@
 
 void MainDialog::initHistoryPage()
 {
-    historyPage = new HistoryPage(ui, navigator, this);
+    historyPage = new HistoryPage(ui, navigator, outcomeBoxes, this);
     historyPage->initHistoryTable();
     historyPage->initUserDetailTable();
 

@@ -92,9 +92,7 @@ void MainDialog::setupMail()
 
 void MainDialog::windowBox(const QString &title, const QString &text)
 {
-    MsgDialog box(this);
-    box.setMessage(title, text, QString(), tr("OK"), QString());
-    box.exec();
+    outcomeBoxes.tell(title, text);
 }
 
 void MainDialog::scheduleAutoMail(const TestRecord &record)

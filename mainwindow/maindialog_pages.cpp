@@ -1,7 +1,6 @@
 #include "maindialog.h"
 
 #include "mainwindowlog.h"
-#include "msgdialog.h"
 #include "pagenavigator.h"
 #include "qutils.h"
 #include "screeningpage.h"
@@ -103,7 +102,7 @@ void MainDialog::showInfoInputError(InfoInputCheck check)
     case InfoInputCheck::Ok:
         return;
     }
-    showMessage(tr("Error"), message);
+    windowBox(tr("Error"), message);
 }
 
 void MainDialog::onButtonMaleClicked()

@@ -22,7 +22,7 @@ void MainDialog::setupBluetoothPrinter()
     PrinterPage::Services services;
     services.bluetooth = btPrinterService;
     services.warmer = btLinkWarmer;
-    services.outcomeBoxes = &outcomeBoxes;
+    services.boxes = &outcomeBoxes;
     printerPage = new PrinterPage(ui, config, navigator, services, this, this);
     connect(printerPage, &PrinterPage::printStarted, this, &MainDialog::beginJob);
     connect(printerPage, &PrinterPage::printEnded, this, &MainDialog::endJob);

@@ -26,7 +26,7 @@ void MainDialog::initScreeningPage()
     window.widget = this;
     window.person = [this] { return ScreeningPerson { ui->editName->text(), isMale, ui->editDate->text() }; };
     window.networkConnected = [this] { return wifiManager.isConnected(); };
-    window.outcomeBoxes = &outcomeBoxes;
+    window.boxes = &outcomeBoxes;
     screeningPage = new ScreeningPage(ui, config, navigator, window, this);
     connect(screeningPage, &ScreeningPage::uploadJobStarted, this, &MainDialog::beginJob);
     connect(screeningPage, &ScreeningPage::uploadJobEnded, this, &MainDialog::endJob);

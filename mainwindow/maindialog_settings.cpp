@@ -5,7 +5,6 @@
 
 #include "languageswitch.h"
 #include "mainwindowlog.h"
-#include "msgdialog.h"
 #include "sensormanager.h"
 #include "settingsnotwritten.h"
 #include "settingstables.h"
@@ -76,7 +75,7 @@ void MainDialog::onRegionSelected(int region)
     config.serverRegion = region;
     if (!config.saveGlobal()) {
         updateCountryPage();
-        showSettingsNotWritten();
+        showSettingsNotWritten(outcomeBoxes);
         return;
     }
     updateCountryPage();
@@ -91,7 +90,7 @@ void MainDialog::onLanguageSelected(int language)
     config.language = language;
     if (!config.saveGlobal()) {
         updateCountryPage();
-        showSettingsNotWritten();
+        showSettingsNotWritten(outcomeBoxes);
         return;
     }
 
@@ -159,7 +158,7 @@ void MainDialog::chooseSleepTime(bool screenOff)
             config.autoPoweroffMin = minutes;
         if (!config.savePower()) {
             updateSleepTimePage();
-            showSettingsNotWritten();
+            showSettingsNotWritten(outcomeBoxes);
             return;
         }
     }
@@ -189,7 +188,7 @@ void MainDialog::onTimezoneClicked()
     if (!config.saveTimezone()) {
         // The system keeps the zone the settings keep.
         updateTimezonePage();
-        showSettingsNotWritten();
+        showSettingsNotWritten(outcomeBoxes);
         return;
     }
     updateTimezonePage();
@@ -248,7 +247,7 @@ void MainDialog::onEmailReportingToggled()
     const bool saved = config.saveVideoExport();
     updateParamPage();
     if (!saved)
-        showSettingsNotWritten();
+        showSettingsNotWritten(outcomeBoxes);
 }
 
 void MainDialog::onCalibrationStep(int pitchDelta, int distanceDelta)
@@ -264,7 +263,7 @@ void MainDialog::onCalibrationStep(int pitchDelta, int distanceDelta)
     config.sensorDistance = distance;
     if (!config.saveSensor()) {
         updateParamPage();
-        showSettingsNotWritten();
+        showSettingsNotWritten(outcomeBoxes);
         return;
     }
     updateParamPage();
@@ -274,14 +273,12 @@ void MainDialog::onCalibrationStep(int pitchDelta, int distanceDelta)
 
 void MainDialog::onFactoryResetClicked()
 {
-    MsgDialog box;
-    box.setMessage(tr("Restore"), QString(), tr("Yes"), QString(), tr("No"));
-    if (box.exec() != 1 || box.clickedButton != 0)
+    if (outcomeBoxes.ask(tr("Restore"), QString(), tr("Yes"), QString(), tr("No")) != 0)
         return;
 
     // Every key goes; the defaults are not written back, so the next start loads them again.
     if (!config.clearAll()) {
-        showSettingsNotWritten();
+        showSettingsNotWritten(outcomeBoxes);
         return;
     }
     qCDebug(lcMainWindow) << "Settings reset to factory default";

@@ -3,7 +3,6 @@
 #include "batterylevel.h"
 #include "clock.h"
 #include "mainwindowlog.h"
-#include "msgdialog.h"
 #include "systemmanager.h"
 #include "ui_maindialog.h"
 
@@ -94,10 +93,8 @@ void MainDialog::updateBatteryIndicator(const SensorReadings &readings)
     } else if (percent < 20 && lowBatteryWarningArmed) {
         // Disarmed before the box runs: readings that arrive while it is open open no second one.
         lowBatteryWarningArmed = false;
-        MsgDialog box;
-        box.setMessage(tr("Low Battery"), tr("20% battery remaining"), QString(), tr("OK"), QString());
         qCDebug(lcMainWindow) << "Low battery warning 1";
-        box.exec();
+        outcomeBoxes.tell(tr("Low Battery"), tr("20% battery remaining"));
         qCDebug(lcMainWindow) << "Low battery warning 2";
     }
 }
@@ -114,9 +111,7 @@ void MainDialog::showBatteryLevel(int level)
 
 void MainDialog::onPowerOffClicked()
 {
-    MsgDialog box;
-    box.setMessage(tr("Power Off"), QString(), tr("Yes"), QString(), tr("No"));
-    if (box.exec() == 1 && box.clickedButton == 0) {
+    if (outcomeBoxes.ask(tr("Power Off"), QString(), tr("Yes"), QString(), tr("No")) == 0) {
         qCDebug(lcMainWindow) << "System shutting down...";
         SystemManager::instance().powerOff();
     }

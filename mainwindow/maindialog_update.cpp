@@ -90,18 +90,16 @@ void MainDialog::showUpdateCheckingBox()
         updateCheckingBox->setMessage(tr("System Update"), tr("Checking for updates..."), QString(),
                                       QString(), QString());
     }
-    updateCheckingBox->show();
+    // Set aside while another box shows.
+    outcomeBoxes.showWhileIdle(updateCheckingBox);
 }
 
 void MainDialog::endUpdateCheck()
 {
     if (updateCheckDelayTimer)
         updateCheckDelayTimer->stop();
-    if (updateCheckingBox) {
-        updateCheckingBox->close();
-        updateCheckingBox->deleteLater();
-        updateCheckingBox = nullptr;
-    }
+    delete updateCheckingBox;
+    updateCheckingBox = nullptr;
     updateCheckInProgress = false;
 }
 
@@ -117,11 +115,9 @@ void MainDialog::onUpdateCheckCompleted(bool hasUpdate, const QString &newVersio
     }
 
     offeredVersion = newVersion;
-    MsgDialog box(this);
-    box.setMessage(tr("System Update"), tr("New version: %1\nUpdate now?").arg(newVersion), tr("Yes"),
-                   QString(), tr("No"));
-    box.exec();
-    if (box.clickedButton != 0) {
+    if (outcomeBoxes.ask(tr("System Update"), tr("New version: %1\nUpdate now?").arg(newVersion), tr("Yes"),
+                         QString(), tr("No"))
+        != 0) {
         qCDebug(lcMainWindow) << "[OTA] User cancelled upgrade";
         return;
     }
@@ -135,7 +131,7 @@ void MainDialog::startUpdateJob()
 {
     // Modal while it runs: nothing else (screening, printing, mail) can be started meanwhile. The
     // idle power-off waits until the update has ended.
-    updateJob = new ProgressJob(UploadDlg::VersionDownload, this, this);
+    updateJob = new ProgressJob(UploadDlg::VersionDownload, this, outcomeBoxes, this);
     connect(updateJob, &ProgressJob::cancelRequested, this, &MainDialog::onUpdateCancelRequested);
     connect(updateJob, &ProgressJob::ended, this, &MainDialog::endJob);
     beginJob();

@@ -10,7 +10,7 @@ void MainDialog::initWifiTable()
 {
     wifiPage = new WifiPage(
         wifiManager, [this]() -> QTableView * { return ui->tableViewWireless; }, ui->labelMainSignal,
-        [this] { return navigator->currentPage() == PageID::WiFi; }, this);
+        [this] { return navigator->currentPage() == PageID::WiFi; }, outcomeBoxes, this);
     wifiPage->initWifiTable();
 }
 

@@ -9,7 +9,6 @@
 #include "clock.h"
 #include "inputchecks.h"
 #include "mainwindowlog.h"
-#include "msgdialog.h"
 #include "pagenavigator.h"
 #include "printerlinkpolicy.h"
 #include "progressjob.h"
@@ -64,6 +63,7 @@ PrinterPage::PrinterPage(Ui::MainDialog *ui, AppConfig &config, PageNavigator *n
     , config(config)
     , navigator(navigator)
     , services(services)
+    , boxes(*services.boxes)
     , window(window)
 {
     whenMade(ui->buttonScanPrinter, this, [this](QPushButton *button) {
@@ -193,7 +193,7 @@ void PrinterPage::onPrinterTypeClicked()
     updatePrinterPage();
     updateBtWarmerForPage(navigator->currentPage());
     if (!saved)
-        showSettingsNotWritten();
+        showSettingsNotWritten(boxes);
 }
 
 void PrinterPage::onScanPrinterClicked()
@@ -286,7 +286,7 @@ void PrinterPage::requestBtBind(const QList<BtDevice> &devices)
     }
     const QString mac = devices.at(list.selectedRow).address;
     if (!BtPrinterManager::isValidMac(mac)) {
-        showMessage(tr("Error"), tr("Invalid Bluetooth address"));
+        boxes.tell(tr("Error"), tr("Invalid Bluetooth address"));
         return;
     }
     ui->buttonPrinterSelect->setVisible(true);
@@ -294,7 +294,7 @@ void PrinterPage::requestBtBind(const QList<BtDevice> &devices)
     if (!config.savePrinter()) {
         // No bind either: the next start would not know this printer.
         showSavedPrinterId();
-        showSettingsNotWritten();
+        showSettingsNotWritten(boxes);
         return;
     }
     ui->editPrinterID->setText(mac);
@@ -312,7 +312,7 @@ void PrinterPage::bindUnlessBusy(const QString &mac, bool fromKeypad)
                 << (fromKeypad
                         ? "[Bluetooth] Blocking bind from keypad - operation in progress for other device"
                         : "[Bluetooth] Blocking bind - operation in progress for other device");
-            showMessage(tr("Info"), tr("Binding in progress, please wait"));
+            boxes.tell(tr("Info"), tr("Binding in progress, please wait"));
         } else if (!fromKeypad) {
             qCDebug(lcMainWindow) << "[Bluetooth] Ignoring bind - same device already in progress";
         }
@@ -331,7 +331,7 @@ void PrinterPage::applyTypedPrinterId(const QString &id)
         config.wifiId = id;
         if (!config.savePrinter()) {
             showSavedPrinterId();
-            showSettingsNotWritten();
+            showSettingsNotWritten(boxes);
             return;
         }
         qCDebug(lcMainWindow).noquote() << "WiFi Printer ID set to" << id;
@@ -342,7 +342,7 @@ void PrinterPage::applyTypedPrinterId(const QString &id)
     if (!BtPrinterManager::isValidMac(mac)) {
         qCDebug(lcMainWindow).noquote() << "BT Printer ID rejected:" << id;
         showSavedPrinterId();
-        showMessage(tr("Error"), tr("Invalid Bluetooth address"));
+        boxes.tell(tr("Error"), tr("Invalid Bluetooth address"));
         return;
     }
     config.btId = mac;
@@ -350,7 +350,7 @@ void PrinterPage::applyTypedPrinterId(const QString &id)
     if (!config.savePrinter()) {
         // No bind either: the next start would not know this printer.
         showSavedPrinterId();
-        showSettingsNotWritten();
+        showSettingsNotWritten(boxes);
         return;
     }
     ui->editPrinterID->setText(mac);
@@ -365,7 +365,7 @@ void PrinterPage::onBluetoothBindFinished(bool success, const QString &mac, int,
         if (ui->editPrinterID->text() != mac)
             ui->editPrinterID->setText(mac);
     } else {
-        showOutcome(tr("Error"), message.isEmpty() ? tr("Bluetooth printer binding failed") : message);
+        boxes.tell(tr("Error"), message.isEmpty() ? tr("Bluetooth printer binding failed") : message);
         startBtPrinterScan();
     }
     autoBindPending = false;
@@ -381,7 +381,7 @@ void PrinterPage::onBluetoothError(const QString &message)
             setPrinterStatus(tr("Scan failed, please retry"), true);
         return;
     }
-    showOutcome(tr("Error"), message);
+    boxes.tell(tr("Error"), message);
 }
 
 void PrinterPage::onPrintTestPageClicked()
@@ -390,24 +390,24 @@ void PrinterPage::onPrintTestPageClicked()
         const qint64 now = platform::Clock::now().toMSecsSinceEpoch();
         const bool justScanned = lastBtScanFinishedMs > 0 && now - lastBtScanFinishedMs < scanSettleMs;
         if ((services.bluetooth && services.bluetooth->isScanning()) || justScanned)
-            showMessage(tr("Info"), tr("Scanning, please wait"));
+            boxes.tell(tr("Info"), tr("Scanning, please wait"));
         else
             printBtTestPage();
     } else if (config.printerType == PrinterWiFi) {
         printWifiTestPage();
     } else {
-        showMessage(tr("Error"), tr("Please select a printer first"));
+        boxes.tell(tr("Error"), tr("Please select a printer first"));
     }
 }
 
 void PrinterPage::printBtTestPage()
 {
     if (config.printerType != PrinterBT) {
-        showMessage(tr("Error"), tr("Please select a Bluetooth printer first"));
+        boxes.tell(tr("Error"), tr("Please select a Bluetooth printer first"));
         return;
     }
     if (!BtPrinterManager::isValidMac(config.btId)) {
-        showMessage(tr("Error"), tr("Invalid Bluetooth printer address. Please reselect."));
+        boxes.tell(tr("Error"), tr("Invalid Bluetooth printer address. Please reselect."));
         return;
     }
     if (!services.bluetooth)
@@ -419,11 +419,11 @@ void PrinterPage::printBtTestPage()
 void PrinterPage::printWifiTestPage()
 {
     if (config.wifiId.isEmpty()) {
-        showMessage(tr("Error"), tr("Please enter WiFi printer device ID"));
+        boxes.tell(tr("Error"), tr("Please enter WiFi printer device ID"));
         return;
     }
     if (!isValidPrinterId(config.wifiId)) {
-        showMessage(tr("Error"), tr("Invalid device ID (6-20 alphanumeric characters)"));
+        boxes.tell(tr("Error"), tr("Invalid device ID (6-20 alphanumeric characters)"));
         return;
     }
     const QString id = config.wifiId;
@@ -438,19 +438,19 @@ void PrinterPage::printResult(const ScreeningResult *result)
     else if (config.printerType == PrinterBT)
         printBtResult(result);
     else
-        showMessage(tr("Error"), tr("Please select a printer first"));
+        boxes.tell(tr("Error"), tr("Please select a printer first"));
 }
 
 void PrinterPage::printBtResult(const ScreeningResult *result)
 {
     if (!BtPrinterManager::isValidMac(config.btId)) {
-        showMessage(tr("Error"), tr("Invalid Bluetooth printer address. Please reselect."));
+        boxes.tell(tr("Error"), tr("Invalid Bluetooth printer address. Please reselect."));
         return;
     }
     if (!services.bluetooth)
         return;
     if (!result) {
-        showMessage(tr("Error"), tr("No screening result available for printing"));
+        boxes.tell(tr("Error"), tr("No screening result available for printing"));
         return;
     }
     btPrintJobs.append(startPrintJob(UploadDlg::PrintResult));
@@ -460,15 +460,15 @@ void PrinterPage::printBtResult(const ScreeningResult *result)
 void PrinterPage::printWifiResult(const ScreeningResult *result)
 {
     if (config.wifiId.isEmpty()) {
-        showMessage(tr("Error"), tr("Please enter WiFi printer device ID"));
+        boxes.tell(tr("Error"), tr("Please enter WiFi printer device ID"));
         return;
     }
     if (!isValidPrinterId(config.wifiId)) {
-        showMessage(tr("Error"), tr("Invalid device ID (6-20 alphanumeric characters)"));
+        boxes.tell(tr("Error"), tr("Invalid device ID (6-20 alphanumeric characters)"));
         return;
     }
     if (!result) {
-        showMessage(tr("Error"), tr("No screening result available for printing"));
+        boxes.tell(tr("Error"), tr("No screening result available for printing"));
         return;
     }
     const QString id = config.wifiId;
@@ -480,7 +480,7 @@ void PrinterPage::printWifiResult(const ScreeningResult *result)
 
 ProgressJob *PrinterPage::startPrintJob(int type)
 {
-    auto *job = new ProgressJob(type, window, this);
+    auto *job = new ProgressJob(type, window, boxes, this);
     connect(job, &ProgressJob::cancelRequested, this, [this, job] { askToCancelPrint(job); });
     connect(job, &ProgressJob::ended, this, [this] {
         --runningPrintJobs;
@@ -532,7 +532,7 @@ void PrinterPage::onBluetoothPrintFinished(bool success, const QString &message)
         return;
     }
     if (!success)
-        showOutcome(tr("Error"), message);
+        boxes.tell(tr("Error"), message);
     else
         qCDebug(lcMainWindow).noquote() << "[Bluetooth] Print finished:" << message;
 }
@@ -548,22 +548,7 @@ void PrinterPage::onWiFiPrintFinished(ProgressJob *job, bool success, const QStr
             << "[WiFi] Print finished after user cancel, result suppressed:" << message;
         return;
     }
-    showOutcome(success ? tr("Success") : tr("Error"), message);
+    boxes.tell(success ? tr("Success") : tr("Error"), message);
     qCDebug(lcMainWindow).noquote() << "[WiFi] Print finished:" << (success ? "SUCCESS" : "FAILED")
                                     << message;
-}
-
-void PrinterPage::showMessage(const QString &title, const QString &text)
-{
-    MsgDialog box;
-    box.setMessage(title, text, QString(), tr("OK"), QString());
-    box.exec();
-}
-
-void PrinterPage::showOutcome(const QString &title, const QString &text)
-{
-    if (services.outcomeBoxes)
-        services.outcomeBoxes->tell(title, text);
-    else
-        showMessage(title, text);
 }

@@ -44,9 +44,8 @@ public:
         BtLinkWarmer *warmer = nullptr; // null: no link kept warm
         // The cloud printer client of one print, a child of parent; empty: a plain WiFiPrinterService.
         std::function<WiFiPrinterService *(QObject *parent)> cloudPrinter;
-        // Where the boxes about what came back from the printer wait their turn with the window's
-        // other such boxes (null: shown at once).
-        BoxQueue *outcomeBoxes = nullptr;
+        // The window's boxes, where every box of the page waits its turn (required).
+        BoxQueue *boxes = nullptr;
     };
 
     // The form, the settings and the navigator outlive the page; window is the parent of the
@@ -97,9 +96,6 @@ private:
     void sendCloudPrint(int type, const std::function<void(WiFiPrinterService *)> &send);
     // A touch on a print's progress box: asks, and on "Confirm" lets its outcome pass unshown.
     void askToCancelPrint(ProgressJob *job);
-    void showMessage(const QString &title, const QString &text);
-    // A box about an outcome that came in the background (a print's, a bind's, a service error).
-    void showOutcome(const QString &title, const QString &text);
 
     void onBluetoothScanFinished(const QList<BtDevice> &devices);
     void onBluetoothScanStopped();
@@ -112,6 +108,7 @@ private:
     AppConfig &config;
     PageNavigator *navigator;
     Services services;
+    BoxQueue &boxes;
     QWidget *window;
     QString scanButtonStyle; // the form's own look of the search button
 

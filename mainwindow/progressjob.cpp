@@ -1,14 +1,16 @@
 #include "progressjob.h"
 
+#include "boxqueue.h"
 #include "mainwindowlog.h"
 #include "msgdialog.h"
 #include "uploaddlg.h"
 
 #include <QDebug>
 
-ProgressJob::ProgressJob(int type, QWidget *window, QObject *parent)
+ProgressJob::ProgressJob(int type, QWidget *window, BoxQueue &boxes, QObject *parent)
     : QObject(parent)
     , window(window)
+    , boxes(boxes)
     , progress(new UploadDlg(window))
 {
     progress->type = type;
@@ -94,19 +96,18 @@ ProgressJob::Answer ProgressJob::ask(const QString &title, const QString &text, 
     // The question stands alone: the larger progress box would show around it.
     if (progress)
         progress->setAside(true);
-    box->raise();
-    box->activateWindow();
     const QPointer<ProgressJob> self(this);
     const QPointer<MsgDialog> asked(box);
     asking = true;
-    const int result = box->exec();
-    // The window, and this job with it, may have gone while the question showed.
+    // In its turn: a box that shows now closes first. -1: the wait ended before its turn.
+    const int result = boxes.exec(box);
+    // The window, and this job with it, may have gone while the question showed or waited.
     if (!self)
         return Answer::None;
     asking = false;
     const int pressed = asked ? asked->clickedButton : -1;
     // Closed without a press (Escape) it has gone from the screen; ended with the loops it has not.
-    const bool withdrawn = asked && asked->isHidden();
+    const bool withdrawn = result >= 0 && asked && asked->isHidden();
     if (asked)
         asked->deleteLater();
     question = nullptr;

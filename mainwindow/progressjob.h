@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QString>
 
+class BoxQueue;
 class MsgDialog;
 class QWidget;
 class UploadDlg;
@@ -15,7 +16,8 @@ class UploadDlg;
 //
 // The box is modal and shown without blocking. A touch on it emits cancelRequested(); the owner
 // asks with ask(), which sets the box aside while the question shows (the question stands alone)
-// and brings it back after "Continue". A job that finishes meanwhile closes the question and the
+// and brings it back after "Continue". The question is one of the window's boxes: it waits its turn
+// in the window's BoxQueue behind a box that shows. A job that finishes meanwhile closes the question and the
 // box for good. A question that ends without a press (the program's event loops ending, the window
 // going) is no answer: the job goes on as it was, its box stays aside, and it ends with the program.
 //
@@ -33,8 +35,8 @@ public:
     };
 
     // type: the box's text (UploadDlg::Type). window: the parent of the box and of the question;
-    // the box is centred on it.
-    ProgressJob(int type, QWidget *window, QObject *parent = nullptr);
+    // the box is centred on it. boxes: the window's boxes, which outlive the job's questions.
+    ProgressJob(int type, QWidget *window, BoxQueue &boxes, QObject *parent = nullptr);
     ~ProgressJob() override;
 
     // Shows the box; the job runs from now until finish().
@@ -63,6 +65,7 @@ signals:
 
 private:
     QWidget *window;
+    BoxQueue &boxes;
     QPointer<UploadDlg> progress;
     QPointer<MsgDialog> question;
     bool started = false;

@@ -11,7 +11,6 @@
 #include "mainwindowlog.h"
 #include "mediakit.h"
 #include "mppvirvi2vo.h"
-#include "msgdialog.h"
 #include "numkeypaddlg.h"
 #include "pagenavigator.h"
 #include "progressjob.h"
@@ -76,14 +75,6 @@ const QString autoOffStyle
     = QStringLiteral("color: rgb(136, 138, 133); font: 30px; border: none; background-color: transparent;");
 const QString notAvailable = QStringLiteral("--");
 
-// A box centred on the screen (its texts are plain text: they may come from the server).
-void showBox(const QString &title, const QString &message)
-{
-    MsgDialog box;
-    box.setMessage(title, message, QString(), ScreeningPage::tr("OK"), QString());
-    box.exec();
-}
-
 // Snapshots arrive about 100 times a second: a label is touched only when what it shows changes
 // (a new style sheet re-polishes the widget even when it is the same).
 void showReadout(QLabel *value, QLabel *caption, const QString &shown, bool inRange)
@@ -108,6 +99,7 @@ ScreeningPage::ScreeningPage(Ui::MainDialog *ui, AppConfig &config, PageNavigato
     , config(config)
     , navigator(navigator)
     , window(std::move(window))
+    , boxes(*this->window.boxes)
 {
     qRegisterMetaType<ScreeningResult>("ScreeningResult");
 
@@ -214,7 +206,7 @@ bool ScreeningPage::prepareCameraPage()
             qCDebug(lcMainWindow) << "[ERROR] MPP initialization failed:" << rc;
             delete mppPreview;
             mppPreview = nullptr;
-            showBox(tr("Camera Error"), tr("Failed to initialize camera system"));
+            boxes.tell(tr("Camera Error"), tr("Failed to initialize camera system"));
             navigator->navigateTo(PageID::InfoInput);
             return false;
         }
@@ -298,7 +290,7 @@ void ScreeningPage::startCameraPreview()
     const int rc = mppPreview->start();
     if (rc != 0) {
         qCDebug(lcMainWindow) << "[ERROR] Preview start failed:" << rc;
-        showBox(tr("Preview Error"), tr("Failed to start camera preview"));
+        boxes.tell(tr("Preview Error"), tr("Failed to start camera preview"));
         return;
     }
     previewRunning.store(1);
@@ -618,7 +610,7 @@ void ScreeningPage::onRecordingFinished(const QString &filePath)
     }
     if (!window.networkConnected()) {
         qCDebug(lcMainWindow) << "[VisionScreening] WiFi not connected, aborting upload";
-        showBox(tr("Upload Failed"), tr("WiFi disconnected"));
+        boxes.tell(tr("Upload Failed"), tr("WiFi disconnected"));
         return;
     }
     showUploadDlg();
@@ -635,7 +627,7 @@ void ScreeningPage::onRecordingFailed(const QString &reason)
     ui->buttonFlash->setEnabled(true);
     turnOffIrAfterRecording();
     pendingTest.store(0);
-    showOutcome(tr("Recording Error"), reason);
+    boxes.tell(tr("Recording Error"), reason);
 }
 
 bool ScreeningPage::lampOn()
@@ -1005,7 +997,7 @@ void ScreeningPage::editIspField(bool exposure)
         if (readOk)
             applyIspExposureGain(curExp, curGain);
         showSavedIspValues();
-        showSettingsNotWritten();
+        showSettingsNotWritten(boxes);
         return;
     }
     QThread::msleep(50);
@@ -1064,7 +1056,7 @@ void ScreeningPage::showUploadDlg()
     }
     uploadCancelledByUser = false;
     qCDebug(lcMainWindow) << "[MainDialog] Showing UploadDlg (non-blocking modal)";
-    ProgressJob *job = new ProgressJob(UploadDlg::VisionScreeningUpload, window.widget, this);
+    ProgressJob *job = new ProgressJob(UploadDlg::VisionScreeningUpload, window.widget, boxes, this);
     uploadJob = job;
     connect(job, &ProgressJob::cancelRequested, this, [this, job] { confirmUploadCancel(job); });
     // The upload holds the idle power-off back until it has ended.
@@ -1148,7 +1140,7 @@ void ScreeningPage::onWifiConnectionLost()
         uploadJob->finish(false);
         qCDebug(lcMainWindow) << "[UploadDlg] Dialog rejected (WiFi disconnected)";
     }
-    showOutcome(tr("Upload Failed"), tr("WiFi disconnected"));
+    boxes.tell(tr("Upload Failed"), tr("WiFi disconnected"));
 }
 
 void ScreeningPage::onScreeningUploadFailed(const QString &errorMsg)
@@ -1165,15 +1157,7 @@ void ScreeningPage::onScreeningUploadFailed(const QString &errorMsg)
         uploadJob->finish(false);
         qCDebug(lcMainWindow) << "[UploadDlg] Dialog rejected (upload failed)";
     }
-    showOutcome(tr("Error"), errorMsg);
-}
-
-void ScreeningPage::showOutcome(const QString &title, const QString &text)
-{
-    if (window.outcomeBoxes)
-        window.outcomeBoxes->tell(title, text);
-    else
-        showBox(title, text);
+    boxes.tell(tr("Error"), errorMsg);
 }
 
 // ---- result page ----------------------------------------------------------------------------------

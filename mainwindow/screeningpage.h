@@ -45,16 +45,15 @@ public:
     // What the page takes from the window.
     struct Window
     {
-        // Parent of the page's keypads, boxes and the upload's progress box; see-through over the
+        // Parent of the page's keypads and the upload's progress box; see-through over the
         // video layer while the camera page shows.
         QWidget *widget = nullptr;
         // The info-input page's entries: the person of the camera page and of the result.
         std::function<ScreeningPerson()> person;
         // Whether the Wi-Fi link is up, asked when a recording has ended.
         std::function<bool()> networkConnected;
-        // Where the boxes about what came in the background (a failed recording or upload) wait
-        // their turn with the window's other such boxes (null: shown at once).
-        BoxQueue *outcomeBoxes = nullptr;
+        // The window's boxes, where every box of the page waits its turn (required).
+        BoxQueue *boxes = nullptr;
     };
 
     // The form, the settings and the navigator are not owned; all outlive the page.
@@ -161,7 +160,6 @@ private:
     bool confirmUploadCancelOnReturn();
     // Stops the running upload; later outcomes of it are ignored.
     void cancelUpload();
-    void showOutcome(const QString &title, const QString &text);
     void onScreeningUploadStarted(const QString &videoPath);
     void onScreeningRetrying(int attempt, int maxRetries);
     void onScreeningUploadFailed(const QString &errorMsg);
@@ -173,6 +171,7 @@ private:
     AppConfig &config;
     PageNavigator *navigator;
     Window window;
+    BoxQueue &boxes;
 
     // Camera page.
     MPPVirVi2Vo *mppPreview = nullptr;

@@ -1,14 +1,11 @@
 #include "settingsnotwritten.h"
 
+#include "boxqueue.h"
 #include "maindialog.h"
-#include "msgdialog.h"
 
-void showSettingsNotWritten()
+void showSettingsNotWritten(BoxQueue &boxes)
 {
     // The words of the settings pages, in the window's catalogue context, on every page that saves.
-    MsgDialog box;
-    box.setMessage(MainDialog::tr("Error"),
-                   MainDialog::tr("The settings could not be written. The previous settings stay in effect."),
-                   QString(), MainDialog::tr("OK"), QString());
-    box.exec();
+    boxes.tell(MainDialog::tr("Error"),
+               MainDialog::tr("The settings could not be written. The previous settings stay in effect."));
 }

@@ -1,8 +1,8 @@
 #include "wifipage.h"
 
+#include "boxqueue.h"
 #include "inputchecks.h"
 #include "mainwindowlog.h"
-#include "msgdialog.h"
 #include "wificommandresult.h"
 #include "wifimanager.h"
 #include "wifipwddlg.h"
@@ -37,15 +37,6 @@ QString signalIconPath(int bars)
     }
 }
 
-// An SSID comes from any radio nearby: the box shows it as typed, never as markup.
-void setBoxMessage(MsgDialog &box, const QString &title, const QString &text, const QString &left,
-                   const QString &middle, const QString &right)
-{
-    for (QLabel *label : box.findChildren<QLabel *>())
-        label->setTextFormat(Qt::PlainText);
-    box.setMessage(title, text, left, middle, right);
-}
-
 QStandardItem *iconItem(const QString &path)
 {
     auto *item = new QStandardItem;
@@ -57,12 +48,13 @@ QStandardItem *iconItem(const QString &path)
 } // namespace
 
 WifiPage::WifiPage(WiFiManager &manager, std::function<QTableView *()> tableSource, QLabel *signalIcon,
-                   std::function<bool()> isPageShown, QObject *parent)
+                   std::function<bool()> isPageShown, BoxQueue &boxes, QObject *parent)
     : QObject(parent)
     , wifiManager(manager)
     , tableSource(std::move(tableSource))
     , signalIcon(signalIcon)
     , isPageShown(std::move(isPageShown))
+    , boxes(boxes)
 {
 }
 
@@ -257,11 +249,9 @@ void WifiPage::showWifiNetworkDialog(const QModelIndex &index)
             startAttempt(n.ssid, current);
             wifiManager.connectToNetworkAsync(n, password);
         } else {
-            MsgDialog box;
-            setBoxMessage(box, tr("Connect to the unsafe network?"), n.ssid, tr("Cancel"), QString(),
-                          tr("Connect"));
-            box.exec();
-            if (box.clickedButton != 2)
+            if (boxes.ask(tr("Connect to the unsafe network?"), n.ssid, tr("Cancel"), QString(),
+                          tr("Connect"))
+                != 2)
                 return;
             startAttempt(n.ssid, currentSavedNetworkId());
             wifiManager.connectToNetworkAsync(n, QString());
@@ -270,14 +260,12 @@ void WifiPage::showWifiNetworkDialog(const QModelIndex &index)
         return;
     }
 
-    MsgDialog box;
-    setBoxMessage(box, tr("Connect to Network"), n.ssid, tr("Cancel"), tr("Delete"), tr("Connect"));
-    box.exec();
-    if (box.clickedButton == 2) {
+    const int answer = boxes.ask(tr("Connect to Network"), n.ssid, tr("Cancel"), tr("Delete"), tr("Connect"));
+    if (answer == 2) {
         startAttempt(n.ssid, -1);
         wifiManager.selectNetworkAsync(n.networkId);
         qCDebug(lcMainWindow) << "[WiFi] Async connecting to configured network" << n.ssid;
-    } else if (box.clickedButton == 1) {
+    } else if (answer == 1) {
         forgetNetwork(n);
     }
 }
@@ -293,9 +281,7 @@ void WifiPage::forgetNetwork(const WiFiNetwork &network)
                 qCDebug(lcMainWindow) << "Deleted network" << ssid;
                 requestScan(false);
             } else {
-                MsgDialog failed;
-                setBoxMessage(failed, tr("Delete Failed!"), QString(), QString(), tr("OK"), QString());
-                failed.exec();
+                boxes.tell(tr("Delete Failed!"), QString());
             }
         });
 }
@@ -347,10 +333,7 @@ void WifiPage::onWifiConnectAsyncFinished(bool success, const QString &ssid, con
         const bool wrongKey = errorMsg.contains(QLatin1String("AUTHENTICATION"), Qt::CaseInsensitive)
             || errorMsg.contains(QLatin1String("WRONG_KEY"), Qt::CaseInsensitive)
             || errorMsg.contains(QLatin1String("AUTH_FAILED"), Qt::CaseInsensitive);
-        MsgDialog box;
-        setBoxMessage(box, wrongKey ? tr("Wrong Password!") : tr("Connect Failed!"), ssid, QString(),
-                      tr("OK"), QString());
-        box.exec();
+        boxes.tell(wrongKey ? tr("Wrong Password!") : tr("Connect Failed!"), ssid);
     }
     pendingWifiSsid.clear();
     rollbackNetworkId = -1;
@@ -369,9 +352,7 @@ void WifiPage::onWifiConnectTimeout()
         rollbackNetworkId = -1;
         return;
     }
-    MsgDialog box;
-    setBoxMessage(box, tr("Connect Failed!"), pendingWifiSsid, QString(), tr("OK"), QString());
-    box.exec();
+    boxes.tell(tr("Connect Failed!"), pendingWifiSsid);
     pendingWifiSsid.clear();
     rollbackNetworkId = -1;
 }

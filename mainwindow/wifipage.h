@@ -7,6 +7,7 @@
 #include <QString>
 #include <functional>
 
+class BoxQueue;
 class QLabel;
 class QModelIndex;
 class QStandardItemModel;
@@ -29,8 +30,9 @@ class WifiPage : public QObject
 public:
     // isPageShown tells whether the Wi-Fi page is the current page.
     // tableSource gives the network list's table when it is first needed.
+    // boxes: the window's boxes.
     WifiPage(WiFiManager &manager, std::function<QTableView *()> tableSource, QLabel *signalIcon,
-             std::function<bool()> isPageShown, QObject *parent = nullptr);
+             std::function<bool()> isPageShown, BoxQueue &boxes, QObject *parent = nullptr);
 
     void initWifiTable();
     QTableView *view();
@@ -67,6 +69,7 @@ private:
     QTableView *table = nullptr;
     QLabel *signalIcon;
     std::function<bool()> isPageShown;
+    BoxQueue &boxes;
     QStandardItemModel *wifiModel = nullptr;
     WiFiNetworkList wifiNetworks;
     WiFiStatus lastWifiStatus;

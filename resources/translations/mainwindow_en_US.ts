@@ -2,9 +2,17 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en_US">
 <context>
+    <name>BoxQueue</name>
+    <message>
+        <location filename="../../mainwindow/boxqueue.cpp" line="+153"/>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
     <name>HistoryPage</name>
     <message>
-        <location filename="../../mainwindow/historypage.cpp" line="+182"/>
+        <location filename="../../mainwindow/historypage.cpp" line="+168"/>
         <source>Searching...</source>
         <translation>Searching...</translation>
     </message>
@@ -14,25 +22,13 @@
         <translation>Search</translation>
     </message>
     <message>
-        <location line="+78"/>
-        <location line="+70"/>
+        <location line="+77"/>
+        <location line="+68"/>
         <source>No Record Selected</source>
         <translation>No Record Selected</translation>
     </message>
     <message>
-        <location line="-70"/>
-        <location line="+70"/>
-        <location line="+4"/>
-        <location line="+7"/>
-        <location line="+6"/>
-        <location line="+5"/>
-        <location line="+5"/>
-        <location line="+68"/>
-        <source>OK</source>
-        <translation>OK</translation>
-    </message>
-    <message>
-        <location line="-160"/>
+        <location line="-64"/>
         <source>Delete Records</source>
         <translation>Delete Records</translation>
     </message>
@@ -42,17 +38,17 @@
         <translation>Delete %1 user(s) and all records?</translation>
     </message>
     <message>
-        <location line="+0"/>
+        <location line="+1"/>
         <source>Yes</source>
         <translation>Yes</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="+0"/>
         <source>No</source>
         <translation>No</translation>
     </message>
     <message>
-        <location line="+68"/>
+        <location line="+67"/>
         <source>Please select ONE record</source>
         <translation>Please select ONE record</translation>
     </message>
@@ -105,10 +101,10 @@
     </message>
     <message>
         <location line="+285"/>
-        <location filename="../../mainwindow/maindialog_events.cpp" line="+159"/>
-        <location filename="../../mainwindow/maindialog_pages.cpp" line="+19"/>
+        <location filename="../../mainwindow/maindialog_events.cpp" line="+151"/>
+        <location filename="../../mainwindow/maindialog_pages.cpp" line="+18"/>
         <location line="+64"/>
-        <location filename="../../mainwindow/maindialog_settings.cpp" line="+102"/>
+        <location filename="../../mainwindow/maindialog_settings.cpp" line="+101"/>
         <location filename="../../mainwindow/maindialog_visiontests.cpp" line="+27"/>
         <source>Please enter your name</source>
         <translation>Please enter your name</translation>
@@ -612,12 +608,12 @@ results</translation>
         <translation>Pitch</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/settingsnotwritten.cpp" line="+11"/>
+        <location filename="../../mainwindow/settingsnotwritten.cpp" line="+10"/>
         <source>The settings could not be written. The previous settings stay in effect.</source>
         <translation>The settings could not be written. The previous settings stay in effect.</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.cpp" line="+318"/>
+        <location filename="../../mainwindow/maindialog.cpp" line="+317"/>
         <source>Product Model: %1</source>
         <translation>Product Model: %1</translation>
     </message>
@@ -651,14 +647,7 @@ results</translation>
         <translation>Error</translation>
     </message>
     <message>
-        <location line="-71"/>
-        <location filename="../../mainwindow/maindialog_status.cpp" line="+98"/>
-        <location filename="../../mainwindow/settingsnotwritten.cpp" line="+2"/>
-        <source>OK</source>
-        <translation>OK</translation>
-    </message>
-    <message>
-        <location line="+56"/>
+        <location line="-15"/>
         <location filename="../../mainwindow/maindialog_settings.cpp" line="+16"/>
         <source>Please Input Email</source>
         <translation>Please Input Email</translation>
@@ -669,7 +658,7 @@ results</translation>
         <translation>Email is not valid!</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog_status.cpp" line="+0"/>
+        <location filename="../../mainwindow/maindialog_status.cpp" line="+97"/>
         <source>Low Battery</source>
         <translation>Low Battery</translation>
     </message>
@@ -679,12 +668,12 @@ results</translation>
         <translation>20% battery remaining</translation>
     </message>
     <message>
-        <location line="+20"/>
+        <location line="+17"/>
         <source>Power Off</source>
         <translation>Power Off</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog_settings.cpp" line="+39"/>
+        <location filename="../../mainwindow/maindialog_settings.cpp" line="+38"/>
         <location filename="../../mainwindow/maindialog_status.cpp" line="+0"/>
         <source>Yes</source>
         <translation>Yes</translation>
@@ -696,12 +685,12 @@ results</translation>
         <translation>No</translation>
     </message>
     <message>
-        <location line="-60"/>
+        <location line="-59"/>
         <source>Matta</source>
         <translation>Matta</translation>
     </message>
     <message>
-        <location line="+60"/>
+        <location line="+59"/>
         <source>Restore</source>
         <translation>Restore</translation>
     </message>
@@ -870,16 +859,11 @@ results</translation>
         <source>Success</source>
         <translation>Success</translation>
     </message>
-    <message>
-        <location line="+8"/>
-        <source>OK</source>
-        <translation>OK</translation>
-    </message>
 </context>
 <context>
     <name>QObject</name>
     <message>
-        <location filename="../../mainwindow/historypage.cpp" line="-221"/>
+        <location filename="../../mainwindow/historypage.cpp" line="-218"/>
         <source>Search Error</source>
         <translation>Search Error</translation>
     </message>
@@ -894,16 +878,7 @@ results</translation>
         <translation>Failed to search records: %1</translation>
     </message>
     <message>
-        <location line="+1"/>
-        <location line="+92"/>
-        <location line="+11"/>
-        <location line="+148"/>
-        <location line="+11"/>
-        <source>OK</source>
-        <translation>OK</translation>
-    </message>
-    <message>
-        <location line="-171"/>
+        <location line="+90"/>
         <source>Success</source>
         <translation>Success</translation>
     </message>
@@ -913,14 +888,14 @@ results</translation>
         <translation>Deleted %1 record(s) successfully</translation>
     </message>
     <message>
-        <location line="+12"/>
+        <location line="+11"/>
         <location line="+147"/>
-        <location line="+8"/>
+        <location line="+7"/>
         <source>Error</source>
         <translation>Error</translation>
     </message>
     <message>
-        <location line="-155"/>
+        <location line="-154"/>
         <source>Failed to delete records</source>
         <translation>Failed to delete records</translation>
     </message>
@@ -930,7 +905,7 @@ results</translation>
         <translation>No test records found for this user</translation>
     </message>
     <message>
-        <location line="+10"/>
+        <location line="+9"/>
         <source>Failed to load user records. Please try again.</source>
         <translation>Failed to load user records. Please try again.</translation>
     </message>
@@ -943,12 +918,7 @@ results</translation>
 <context>
     <name>ScreeningPage</name>
     <message>
-        <location filename="../../mainwindow/screeningpage.cpp" line="+82"/>
-        <source>OK</source>
-        <translation>OK</translation>
-    </message>
-    <message>
-        <location line="+134"/>
+        <location filename="../../mainwindow/screeningpage.cpp" line="+208"/>
         <source>Camera Error</source>
         <translation>Camera Error</translation>
     </message>
@@ -1068,19 +1038,19 @@ results</translation>
 <context>
     <name>WifiPage</name>
     <message>
-        <location filename="../../mainwindow/wifipage.cpp" line="+261"/>
+        <location filename="../../mainwindow/wifipage.cpp" line="+252"/>
         <source>Connect to the unsafe network?</source>
         <translation>Connect to the unsafe network?</translation>
     </message>
     <message>
         <location line="+0"/>
-        <location line="+13"/>
+        <location line="+10"/>
         <source>Cancel</source>
         <translation>Cancel</translation>
     </message>
     <message>
-        <location line="-12"/>
-        <location line="+12"/>
+        <location line="-10"/>
+        <location line="+10"/>
         <source>Connect</source>
         <translation>Connect</translation>
     </message>
@@ -1095,25 +1065,18 @@ results</translation>
         <translation>Delete</translation>
     </message>
     <message>
-        <location line="+23"/>
+        <location line="+21"/>
         <source>Delete Failed!</source>
         <translation>Delete Failed!</translation>
     </message>
     <message>
-        <location line="+0"/>
-        <location line="+55"/>
-        <location line="+21"/>
-        <source>OK</source>
-        <translation>OK</translation>
-    </message>
-    <message>
-        <location line="-22"/>
+        <location line="+52"/>
         <source>Wrong Password!</source>
         <translation>Wrong Password!</translation>
     </message>
     <message>
         <location line="+0"/>
-        <location line="+22"/>
+        <location line="+19"/>
         <source>Connect Failed!</source>
         <translation>Connect Failed!</translation>
     </message>

@@ -2,9 +2,17 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="zh_CN">
 <context>
+    <name>BoxQueue</name>
+    <message>
+        <location filename="../../mainwindow/boxqueue.cpp" line="+153"/>
+        <source>OK</source>
+        <translation>确定</translation>
+    </message>
+</context>
+<context>
     <name>HistoryPage</name>
     <message>
-        <location filename="../../mainwindow/historypage.cpp" line="+182"/>
+        <location filename="../../mainwindow/historypage.cpp" line="+168"/>
         <source>Searching...</source>
         <translation>搜索中...</translation>
     </message>
@@ -14,25 +22,13 @@
         <translation>搜索</translation>
     </message>
     <message>
-        <location line="+78"/>
-        <location line="+70"/>
+        <location line="+77"/>
+        <location line="+68"/>
         <source>No Record Selected</source>
         <translation>未选择记录</translation>
     </message>
     <message>
-        <location line="-70"/>
-        <location line="+70"/>
-        <location line="+4"/>
-        <location line="+7"/>
-        <location line="+6"/>
-        <location line="+5"/>
-        <location line="+5"/>
-        <location line="+68"/>
-        <source>OK</source>
-        <translation>确定</translation>
-    </message>
-    <message>
-        <location line="-160"/>
+        <location line="-64"/>
         <source>Delete Records</source>
         <translation>删除记录</translation>
     </message>
@@ -42,17 +38,17 @@
         <translation>删除 %1 位用户及其全部记录？</translation>
     </message>
     <message>
-        <location line="+0"/>
+        <location line="+1"/>
         <source>Yes</source>
         <translation>是</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="+0"/>
         <source>No</source>
         <translation>否</translation>
     </message>
     <message>
-        <location line="+68"/>
+        <location line="+67"/>
         <source>Please select ONE record</source>
         <translation>请只选择一条记录</translation>
     </message>
@@ -105,10 +101,10 @@
     </message>
     <message>
         <location line="+285"/>
-        <location filename="../../mainwindow/maindialog_events.cpp" line="+159"/>
-        <location filename="../../mainwindow/maindialog_pages.cpp" line="+19"/>
+        <location filename="../../mainwindow/maindialog_events.cpp" line="+151"/>
+        <location filename="../../mainwindow/maindialog_pages.cpp" line="+18"/>
         <location line="+64"/>
-        <location filename="../../mainwindow/maindialog_settings.cpp" line="+102"/>
+        <location filename="../../mainwindow/maindialog_settings.cpp" line="+101"/>
         <location filename="../../mainwindow/maindialog_visiontests.cpp" line="+27"/>
         <source>Please enter your name</source>
         <translation>请输入你的名字</translation>
@@ -611,12 +607,12 @@ results</source>
         <translation>倾角</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/settingsnotwritten.cpp" line="+11"/>
+        <location filename="../../mainwindow/settingsnotwritten.cpp" line="+10"/>
         <source>The settings could not be written. The previous settings stay in effect.</source>
         <translation>无法写入设置。之前的设置仍然有效。</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog.cpp" line="+318"/>
+        <location filename="../../mainwindow/maindialog.cpp" line="+317"/>
         <source>Product Model: %1</source>
         <translation>产品型号： %1</translation>
     </message>
@@ -650,14 +646,7 @@ results</source>
         <translation>错误</translation>
     </message>
     <message>
-        <location line="-71"/>
-        <location filename="../../mainwindow/maindialog_status.cpp" line="+98"/>
-        <location filename="../../mainwindow/settingsnotwritten.cpp" line="+2"/>
-        <source>OK</source>
-        <translation>确定</translation>
-    </message>
-    <message>
-        <location line="+56"/>
+        <location line="-15"/>
         <location filename="../../mainwindow/maindialog_settings.cpp" line="+16"/>
         <source>Please Input Email</source>
         <translation>请输入邮箱</translation>
@@ -668,7 +657,7 @@ results</source>
         <translation>邮箱地址无效！</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog_status.cpp" line="+0"/>
+        <location filename="../../mainwindow/maindialog_status.cpp" line="+97"/>
         <source>Low Battery</source>
         <translation>电量低</translation>
     </message>
@@ -678,12 +667,12 @@ results</source>
         <translation>剩余电量 20%</translation>
     </message>
     <message>
-        <location line="+20"/>
+        <location line="+17"/>
         <source>Power Off</source>
         <translation>关机</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/maindialog_settings.cpp" line="+39"/>
+        <location filename="../../mainwindow/maindialog_settings.cpp" line="+38"/>
         <location filename="../../mainwindow/maindialog_status.cpp" line="+0"/>
         <source>Yes</source>
         <translation>是</translation>
@@ -695,12 +684,12 @@ results</source>
         <translation>否</translation>
     </message>
     <message>
-        <location line="-60"/>
+        <location line="-59"/>
         <source>Matta</source>
         <translation>Matta</translation>
     </message>
     <message>
-        <location line="+60"/>
+        <location line="+59"/>
         <source>Restore</source>
         <translation>恢复出厂设置</translation>
     </message>
@@ -868,16 +857,11 @@ results</source>
         <source>Success</source>
         <translation>成功</translation>
     </message>
-    <message>
-        <location line="+8"/>
-        <source>OK</source>
-        <translation>确定</translation>
-    </message>
 </context>
 <context>
     <name>QObject</name>
     <message>
-        <location filename="../../mainwindow/historypage.cpp" line="-221"/>
+        <location filename="../../mainwindow/historypage.cpp" line="-218"/>
         <source>Search Error</source>
         <translation>搜索错误</translation>
     </message>
@@ -892,16 +876,7 @@ results</source>
         <translation>搜索记录失败：%1</translation>
     </message>
     <message>
-        <location line="+1"/>
-        <location line="+92"/>
-        <location line="+11"/>
-        <location line="+148"/>
-        <location line="+11"/>
-        <source>OK</source>
-        <translation>确定</translation>
-    </message>
-    <message>
-        <location line="-171"/>
+        <location line="+90"/>
         <source>Success</source>
         <translation>成功</translation>
     </message>
@@ -911,14 +886,14 @@ results</source>
         <translation>已成功删除 %1 条记录</translation>
     </message>
     <message>
-        <location line="+12"/>
+        <location line="+11"/>
         <location line="+147"/>
-        <location line="+8"/>
+        <location line="+7"/>
         <source>Error</source>
         <translation>错误</translation>
     </message>
     <message>
-        <location line="-155"/>
+        <location line="-154"/>
         <source>Failed to delete records</source>
         <translation>删除记录失败</translation>
     </message>
@@ -928,7 +903,7 @@ results</source>
         <translation>未找到该用户的检测记录</translation>
     </message>
     <message>
-        <location line="+10"/>
+        <location line="+9"/>
         <source>Failed to load user records. Please try again.</source>
         <translation>加载用户记录失败，请重试。</translation>
     </message>
@@ -941,12 +916,7 @@ results</source>
 <context>
     <name>ScreeningPage</name>
     <message>
-        <location filename="../../mainwindow/screeningpage.cpp" line="+82"/>
-        <source>OK</source>
-        <translation>确定</translation>
-    </message>
-    <message>
-        <location line="+134"/>
+        <location filename="../../mainwindow/screeningpage.cpp" line="+208"/>
         <source>Camera Error</source>
         <translation>摄像头错误</translation>
     </message>
@@ -1066,19 +1036,19 @@ results</source>
 <context>
     <name>WifiPage</name>
     <message>
-        <location filename="../../mainwindow/wifipage.cpp" line="+261"/>
+        <location filename="../../mainwindow/wifipage.cpp" line="+252"/>
         <source>Connect to the unsafe network?</source>
         <translation>连接到不安全的网络？</translation>
     </message>
     <message>
         <location line="+0"/>
-        <location line="+13"/>
+        <location line="+10"/>
         <source>Cancel</source>
         <translation>取消</translation>
     </message>
     <message>
-        <location line="-12"/>
-        <location line="+12"/>
+        <location line="-10"/>
+        <location line="+10"/>
         <source>Connect</source>
         <translation>连接</translation>
     </message>
@@ -1093,25 +1063,18 @@ results</source>
         <translation>删除</translation>
     </message>
     <message>
-        <location line="+23"/>
+        <location line="+21"/>
         <source>Delete Failed!</source>
         <translation>删除失败！</translation>
     </message>
     <message>
-        <location line="+0"/>
-        <location line="+55"/>
-        <location line="+21"/>
-        <source>OK</source>
-        <translation>确定</translation>
-    </message>
-    <message>
-        <location line="-22"/>
+        <location line="+52"/>
         <source>Wrong Password!</source>
         <translation>密码错误！</translation>
     </message>
     <message>
         <location line="+0"/>
-        <location line="+22"/>
+        <location line="+19"/>
         <source>Connect Failed!</source>
         <translation>连接失败！</translation>
     </message>

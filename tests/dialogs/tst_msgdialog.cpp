@@ -1,6 +1,7 @@
 #include "msgdialog.h"
 #include "runmodal.h"
 #include "textfit.h"
+#include "textreach.h"
 
 #include <QFontDatabase>
 #include <QLabel>
@@ -35,7 +36,8 @@ private Q_SLOTS:
     void textsShownAsTyped();
     void longTextWrapsAndTheBoxGrows_data();
     void longTextWrapsAndTheBoxGrows();
-    void textLongerThanTheScreenKeepsTheButtonsOnIt();
+    void textLongerThanTheScreenScrolls_data();
+    void textLongerThanTheScreenScrolls();
 };
 
 void TestMsgDialog::initTestCase()
@@ -283,30 +285,64 @@ void TestMsgDialog::longTextWrapsAndTheBoxGrows()
     QCOMPARE(dialog.clickedButton, code);
 }
 
-// A server may answer with a whole page: the box stops growing at the screen, shows the beginning
-// of the text and keeps its button where it can be pressed.
-void TestMsgDialog::textLongerThanTheScreenKeepsTheButtonsOnIt()
+void TestMsgDialog::textLongerThanTheScreenScrolls_data()
 {
+    QTest::addColumn<QString>("text");
+    // A server may answer with a whole page.
     QString reply;
     for (int i = 0; i < 60; ++i)
         reply
             += QStringLiteral("<p>Bad gateway: the upstream server did not answer in time (%1).</p> ").arg(i);
+    QTest::newRow("a server's reply, one paragraph") << reply;
+    QStringList names;
+    for (int i = 1; i <= 20; ++i)
+        names << QStringLiteral("Person %1 (2026-01-01 10:%2): Failed to send email after multiple retries")
+                     .arg(i)
+                     .arg(i, 2, 10, QLatin1Char('0'));
+    QTest::newRow("20 lines") << "Emails not sent:\n" + names.join('\n');
+    QStringList chinese;
+    for (int i = 1; i <= 12; ++i)
+        chinese << QStringLiteral("张小明%1 (2026-01-01 10:%2)：多次重试后邮件发送失败")
+                       .arg(i)
+                       .arg(i, 2, 10, QLatin1Char('0'));
+    QTest::newRow("12 lines without spaces") << QStringLiteral("以下邮件未发送：\n") + chinese.join('\n');
+}
+
+// A text longer than the tallest box: the box stops growing at the screen's margin with its
+// buttons on it, shows the text from its beginning, and a drag brings every line of it into view.
+void TestMsgDialog::textLongerThanTheScreenScrolls()
+{
+    QFETCH(QString, text);
     MsgDialog dialog;
-    dialog.setMessage("Error", reply, QString(), "OK", QString());
+    dialog.setMessage("Error", text, QString(), "OK", QString());
     QVERIFY(QRect(0, 0, 1024, 600).contains(dialog.geometry()));
     auto *button = dialog.findChild<QPushButton *>("buttonMiddle1");
     QVERIFY(QRect(QPoint(0, 0), dialog.size()).contains(button->geometry()));
-    auto *text = dialog.findChild<QLabel *>("labelMsg");
-    QVERIFY(text->y() + text->height() <= button->y());
-    // The text starts at the top of its room: its first lines show.
-    const QRect room = text->contentsRect();
-    const QRect laidOut
-        = QFontMetrics(text->font()).boundingRect(room, int(text->alignment()) | Qt::TextWordWrap, reply);
-    QVERIFY(laidOut.height() > room.height());
-    QVERIFY2(laidOut.top() >= room.top(),
-             qPrintable(QStringLiteral("%1 above %2").arg(laidOut.top()).arg(room.top())));
-
-    const int result = execWith(dialog, [&] { tap(button); });
+    auto *label = dialog.findChild<QLabel *>("labelMsg");
+    QCOMPARE(label->text(), text);
+    QString firstShown;
+    QStringList unreachable { "not looked at" };
+    QRect textRoom;
+    bool fullWidth = false;
+    const int result = execWith(
+        dialog,
+        [&] {
+            const QRect shown = shownPart(label);
+            textRoom = QRect(label->mapTo(&dialog, shown.topLeft()), shown.size());
+            // Beside the scroll bar, its whole width shows.
+            fullWidth = shown.width() == label->width();
+            // The first line shows at first, from its top.
+            if (shownPart(label).top() <= lineExtents(label).first().first)
+                firstShown = text.section('\n', 0, 0);
+            unreachable = unreachableLines(label);
+            tap(button);
+        },
+        120000);
+    QCOMPARE(unreachable, QStringList());
+    QCOMPARE(firstShown, text.section('\n', 0, 0));
+    QCOMPARE(textCut(label), QString());
+    QVERIFY(fullWidth);
+    QVERIFY(textRoom.bottom() < button->y());
     QCOMPARE(result, int(QDialog::Accepted));
     QCOMPARE(dialog.clickedButton, 1);
 }

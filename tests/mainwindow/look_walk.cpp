@@ -19,6 +19,8 @@
 #include "deployment.h"
 #include "devicepath.h"
 #include "digitview.h"
+#include "emailsender.h"
+#include "emailsenderworker.h"
 #include "eview.h"
 #include "eyetestrecordstore.h"
 #include "heldhttppeer.h"
@@ -26,8 +28,10 @@
 #include "maindialog.h"
 #include "maindialogfixture.h"
 #include "msgdialog.h"
+#include "senderaccount.h"
 #include "testrecord.h"
 #include "textfit.h"
+#include "textreach.h"
 #include "uploaddlg.h"
 
 #include <QApplication>
@@ -46,6 +50,7 @@
 #include <QStackedWidget>
 #include <QTableView>
 #include <QTableWidget>
+#include <QTcpServer>
 #include <QTest>
 #include <QTextStream>
 #include <QTimer>
@@ -103,9 +108,10 @@ public:
     }
 
     // Watches for the next modal dialog other than the one open now (with boxOnly, the next message
-    // box); inside it, runs before(dialog), takes the picture and closes the dialog with after(dialog).
+    // box) for at most timeoutMs; inside it, runs before(dialog), takes the picture and closes the
+    // dialog with after(dialog).
     void expect(const QString &name, const std::function<void(QWidget *)> &before,
-                const std::function<void(QWidget *)> &after, bool boxOnly = false)
+                const std::function<void(QWidget *)> &after, bool boxOnly = false, int timeoutMs = 5000)
     {
         QPointer<QWidget> outer = QApplication::activeModalWidget();
         auto *poll = new QTimer;
@@ -121,7 +127,7 @@ public:
                     before(dialog);
                 shot(name);
                 after(dialog);
-            } else if (*waited > 5000) {
+            } else if (*waited > timeoutMs) {
                 poll->stop();
                 poll->deleteLater();
                 QTextStream(stderr) << "no dialog for " << name << "\n";
@@ -621,6 +627,64 @@ void walkBatchMail(Walk &walk, MainDialog *window, const QString &prefix)
     table->model()->setData(table->model()->index(0, 0), false, Qt::CheckStateRole);
 }
 
+// With the mail server down, the automatic mails of nine people fail one after another: the first
+// failure's box, then one box for the eight that failed while it showed, at its beginning and
+// dragged to its end.
+void walkFailedMails(Walk &walk, MainDialog *window, const QString &name, const QStringList &people)
+{
+    EmailSenderWorker *worker = EmailSender::instance()->workerForTest();
+    SmtpConfig down = senderAccountConfig();
+    QTcpServer closed;
+    if (!closed.listen(QHostAddress::LocalHost)) {
+        QTextStream(stderr) << "no loopback port for a mail server that is down: " << name << " skipped\n";
+        return;
+    }
+    down.port = closed.serverPort();
+    closed.close();
+    worker->setAccountFunction([down] { return down; });
+    // A failed attempt is tried again at once, here and for the rest of the walk.
+    worker->setPauseFunction([](int) {});
+    AppConfig &config = MainDialogTestAccess::config(window);
+    const bool enabled = config.videoExportEnabled;
+    const QString address = config.videoExportEmail;
+    config.videoExportEnabled = true;
+    config.videoExportEmail = QStringLiteral("school@example.org");
+    MainDialogTestAccess::setAutoMailDelayMs(window, 0);
+
+    const auto ok = [](QWidget *d) { Walk::clickIn(d, QStringLiteral("buttonMiddle1")); };
+    walk.expect(
+        name,
+        // The others fail while the first box shows.
+        [window](QWidget *) { Walk::waitFor([window] { return window->runningJobs() == 0; }, 60000); },
+        [&walk, name, ok](QWidget *first) {
+            walk.expect(
+                name + QStringLiteral("_together"), nullptr,
+                [&walk, name, ok](QWidget *together) {
+                    if (auto *text = together->findChild<QLabel *>(QStringLiteral("labelMsg"))) {
+                        unreachableLines(text);
+                        walk.shot(name + QStringLiteral("_together_end"));
+                    }
+                    ok(together);
+                },
+                true, 60000);
+            ok(first);
+        },
+        true, 60000);
+    for (int i = 0; i < people.size(); ++i) {
+        TestRecord record;
+        record.userName = people[i];
+        record.gender = QStringLiteral("Female");
+        record.birthDate = QStringLiteral("2016-04-12");
+        record.testTime = QStringLiteral("2026-03-02 09:%1").arg(i * 5, 2, 10, QLatin1Char('0'));
+        window->scheduleAutoMail(record);
+    }
+    Walk::waitFor([window] { return window->runningJobs() == 0 && !QApplication::activeModalWidget(); },
+                  90000);
+    worker->setAccountFunction(senderAccountConfig);
+    config.videoExportEnabled = enabled;
+    config.videoExportEmail = address;
+}
+
 // On the settings page: a change that config.ini cannot take (made immutable for the moment)
 // gets the box that says so.
 void walkSettingsNotWritten(Walk &walk, const QString &name)
@@ -694,6 +758,11 @@ void walkEnglish(Walk &walk, MainDialog *window)
     walk.modal(QStringLiteral("buttonHistoryExport"), QStringLiteral("history_mail_nothing_checked_box"),
                nullptr, Walk::reject);
     walkBatchMail(walk, window, QString());
+    walkFailedMails(walk, window, QStringLiteral("mails_failed"),
+                    { QStringLiteral("Ann Lee"), QStringLiteral("Ben Carter"), QStringLiteral("Chloe Davis"),
+                      QStringLiteral("Daniel Evans"), QStringLiteral("Emma Foster"),
+                      QStringLiteral("Finn Garcia"), QStringLiteral("Grace Hill"),
+                      QStringLiteral("Henry Irving"), QStringLiteral("Isla Jones") });
     walk.press(QStringLiteral("buttonHistoryReturn"));
 
     walk.press(QStringLiteral("buttonSetup"));
@@ -918,6 +987,17 @@ void walkLanguage(Walk &walk, MainDialog *window, const QString &languageButton,
     walk.modal(QStringLiteral("buttonHistoryExport"),
                tag + QStringLiteral("_history_mail_nothing_checked_box"), nullptr, Walk::reject);
     walkBatchMail(walk, window, tag + QLatin1Char('_'));
+    walkFailedMails(
+        walk, window, tag + QStringLiteral("_mails_failed"),
+        tag == QLatin1String("zh_CN")
+            ? QStringList { QStringLiteral("王小明"), QStringLiteral("李华"), QStringLiteral("张伟"),
+                            QStringLiteral("刘洋"), QStringLiteral("陈静"), QStringLiteral("杨帆"),
+                            QStringLiteral("赵敏"), QStringLiteral("黄磊"), QStringLiteral("周婷") }
+            : QStringList { QStringLiteral("María García"), QStringLiteral("José Martínez"),
+                            QStringLiteral("Lucía Fernández"), QStringLiteral("Javier López"),
+                            QStringLiteral("Carmen Sánchez"), QStringLiteral("Pablo Romero"),
+                            QStringLiteral("Sofía Navarro"), QStringLiteral("Diego Torres"),
+                            QStringLiteral("Elena Ruiz") });
     walk.press(QStringLiteral("buttonHistoryReturn"));
     walk.press(QStringLiteral("buttonExtended"));
     walk.shot(tag + QStringLiteral("_extended"));

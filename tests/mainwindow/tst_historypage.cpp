@@ -26,6 +26,7 @@ private:
     std::unique_ptr<QDialog> host;
     std::unique_ptr<Ui::MainDialog> ui;
     std::unique_ptr<PageNavigator> navigator;
+    std::unique_ptr<BoxQueue> boxes;
     std::unique_ptr<HistoryPage> page;
 };
 
@@ -37,15 +38,17 @@ void TestHistoryPage::init()
     ui = std::make_unique<Ui::MainDialog>();
     ui->setupUi(host.get());
     navigator = std::make_unique<PageNavigator>(ui.get());
-    page = std::make_unique<HistoryPage>(ui.get(), navigator.get());
+    boxes = std::make_unique<BoxQueue>(host.get());
+    page = std::make_unique<HistoryPage>(ui.get(), navigator.get(), *boxes);
     page->initHistoryTable();
     page->initUserDetailTable();
 }
 
 void TestHistoryPage::cleanup()
 {
-    // The page holds the form and the navigator: it goes first.
+    // The page holds the form, the navigator and the boxes: it goes first.
     page.reset();
+    boxes.reset();
     navigator.reset();
     ui.reset();
     host.reset();

@@ -30,7 +30,7 @@ struct BoxSeen
 {
     QString title;
     QString text;
-    bool hasParent = true;
+    QWidget *parent = nullptr;
 };
 
 ModalAnswerer::Action readAndClose(BoxSeen *seen)
@@ -40,7 +40,7 @@ ModalAnswerer::Action readAndClose(BoxSeen *seen)
         const auto *message = dialog->findChild<QLabel *>(QStringLiteral("labelMsg"));
         seen->title = title ? title->text() : QString();
         seen->text = message ? message->text() : QString();
-        seen->hasParent = dialog->parentWidget() != nullptr;
+        seen->parent = dialog->parentWidget();
         QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("buttonMiddle1")), Qt::LeftButton);
     };
 }
@@ -673,7 +673,8 @@ void TestMainDialog::cameraButtonChecksEntries()
     QCOMPARE(box.dialogClass(), QStringLiteral("MsgDialog"));
     QCOMPARE(seen.title, QStringLiteral("Error"));
     QCOMPARE(seen.text, message);
-    QVERIFY(!seen.hasParent);
+    // One of the window's boxes: it goes with the window.
+    QCOMPARE(seen.parent, static_cast<QWidget *>(w));
 
     QCOMPARE(w->currentPage(), PageID::InfoInput);
     QVERIFY(MainDialogTestAccess::navigator(w)->history().isEmpty());

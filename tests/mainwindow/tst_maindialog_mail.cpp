@@ -2,10 +2,14 @@
 // the result page's button (its report rendered off the GUI thread), the automatic mail after a
 // screening (queued behind the mail in flight, every one sent, in order), and the history's batch
 // mail (one at a time), with the checks before sending, the refusals known before connecting and
-// the boxes that report the outcome.
+// the boxes that report the outcome, each waiting for the box that shows (one box at a time).
+#include "acuitydlg.h"
 #include "emailsender.h"
 #include "emailsenderworker.h"
+#include "eyetestrecordstore.h"
 #include "historytablemodel.h"
+#include "immutablefile.h"
+#include "languageswitch.h"
 #include "logcapture.h"
 #include "maildlg.h"
 #include "mailpeer.h"
@@ -13,6 +17,8 @@
 #include "modalanswerer.h"
 #include "processend.h"
 #include "senderaccount.h"
+#include "textreach.h"
+#include "updateserver.h"
 
 #include <QApplication>
 #include <QFile>
@@ -29,6 +35,7 @@
 #include <QTemporaryDir>
 #include <atomic>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -97,6 +104,27 @@ std::unique_ptr<ModalAnswerer> answerMailDialog(const QString &address, bool sen
                           Qt::LeftButton);
     });
 }
+
+// While it lives the mail server is down: every attempt of every mail meets a closed port.
+class MailServerDown
+{
+public:
+    explicit MailServerDown(SmtpConfig account)
+        : worker(EmailSender::instance()->workerForTest())
+    {
+        QTcpServer closed;
+        if (closed.listen(QHostAddress::LocalHost))
+            account.port = closed.serverPort();
+        closed.close();
+        worker->setAccountFunction([account] { return account; });
+    }
+    ~MailServerDown() { worker->setAccountFunction(senderAccountConfig); }
+    MailServerDown(const MailServerDown &) = delete;
+    MailServerDown &operator=(const MailServerDown &) = delete;
+
+private:
+    EmailSenderWorker *worker;
+};
 
 // The PC run's mail server (sim/mail-server): it keeps each mail's attachments beside it under
 // their own file names, as a mail store does, so that a name no file system holds fails the mail
@@ -191,6 +219,10 @@ private Q_SLOTS:
     void tenAutomaticMailsInOrder();
     void failedAutomaticMailIsShown();
     void failedAutomaticMailsShowOneBoxAtATime();
+    void boxesWaitForTheBoxThatShows_data();
+    void boxesWaitForTheBoxThatShows();
+    void mergedFailureBoxShowsEveryName_data();
+    void mergedFailureBoxShowsEveryName();
     void waitingAutomaticMailHoldsThePowerOff();
     void mailsLeftAtTheEndAreLogged();
     void batchMailOfCheckedPeople();
@@ -202,6 +234,8 @@ private Q_SLOTS:
     // Last: it ends the process-wide history store's work as the program's end does.
     void programEndStopsTheGathering();
     void longNameMailsWithBoundedFileNames();
+    // Ends the application's event loop, which stops the mail service: it comes last.
+    void questionWaitingForItsTurnEndsWithoutAnAnswer();
 
 private:
     void useAccount(const QString &email, bool enabled = true);
@@ -211,6 +245,7 @@ private:
     void checkEveryoneOfAHistory(int people);
 
     MailPeer peer;
+    std::unique_ptr<UpdateServer> updateServer;
     QTemporaryDir files;
     QString deploymentFile;
     int mails = 0;
@@ -222,6 +257,8 @@ private:
 void TestMainDialogMail::initTestCase()
 {
     QVERIFY(peer.start());
+    updateServer = std::make_unique<UpdateServer>();
+    QVERIFY(updateServer->isValid());
     QVERIFY(files.isValid());
     deploymentFile = files.filePath(QStringLiteral("deployment.ini"));
     {
@@ -232,6 +269,7 @@ void TestMainDialogMail::initTestCase()
         deployment.setValue(QStringLiteral("mail/allow_plain_auth"), true);
         deployment.setValue(QStringLiteral("mail/mailbox"), MailPeer::mailbox);
         deployment.setValue(QStringLiteral("mail/password"), MailPeer::password);
+        deployment.setValue(QStringLiteral("update/base_url"), updateServer->baseUrl());
     }
     qputenv("OCULANE_DEPLOYMENT", deploymentFile.toUtf8());
     EmailSender::instance()->workerForTest()->setPauseFunction([](int) {});
@@ -711,6 +749,258 @@ void TestMainDialogMail::failedAutomaticMailsShowOneBoxAtATime()
                                           "Cy (2026-01-01 10:10): %1")
                                .arg(failed) }));
     QCOMPARE(w->runningJobs(), 0);
+}
+
+void TestMainDialogMail::boxesWaitForTheBoxThatShows_data()
+{
+    QTest::addColumn<QString>("first"); // what opens the box that shows first
+    QTest::addColumn<QString>("second"); // what wants a box while it shows
+    QTest::addColumn<QByteArray>("release"); // the update server's newest release
+    QTest::addColumn<QStringList>("texts");
+    const QString failed
+        = QStringLiteral("Failed / Email sending failed: Failed to send email after multiple retries");
+    const QString notWritten
+        = QStringLiteral("Error / The settings could not be written. The previous settings stay in effect.");
+    const QString upToDate = QStringLiteral("System Update / Current version is up to date");
+    const QString offer = QStringLiteral("System Update / New version: 1.0.8\nUpdate now?");
+    // A vision test's own box, which the test's dialog opens over the window.
+    QTest::newRow("a vision test's box, then a failed mail")
+        << "vision"
+        << "mail" << QByteArray()
+        << QStringList { QStringLiteral("Delete Records / Please select records to delete."), failed };
+    QTest::newRow("settings not written, then a failed mail")
+        << "settings"
+        << "mail" << QByteArray() << QStringList { notWritten, failed };
+    QTest::newRow("up to date, then a failed mail")
+        << "update"
+        << "mail" << QByteArray("1.0.6") << QStringList { upToDate, failed };
+    QTest::newRow("the update's question, then a failed mail")
+        << "update"
+        << "mail" << QByteArray("1.0.8") << QStringList { offer, failed };
+    QTest::newRow("a failed mail, then up to date")
+        << "mail"
+        << "update" << QByteArray("1.0.6") << QStringList { failed, upToDate };
+    QTest::newRow("a failed mail, then the update's question")
+        << "mail"
+        << "update" << QByteArray("1.0.8") << QStringList { failed, offer };
+}
+
+// A box of the window shows (the settings that could not be written, the update's answer or its
+// question, a failed automatic mail) when something else wants a box: that box waits until the
+// first one has been closed, and never shows over it. A question is answered "No".
+void TestMainDialogMail::boxesWaitForTheBoxThatShows()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    QFETCH(QByteArray, release);
+    QFETCH(QStringList, texts);
+    const MailServerDown down(peer.account());
+    LogCapture log;
+    useAccount(QStringLiteral("parent@example.org"));
+    MainDialogTestAccess::setAutoMailDelayMs(w, 0);
+    // The update's answer comes long before its checking box would show.
+    MainDialogTestAccess::setUpdateCheckDelayMs(w, 600000);
+    if (!release.isEmpty())
+        QVERIFY(updateServer->writeVersionFile(release + ";fw.tar;1;abc\n"));
+    std::unique_ptr<ImmutableFile> locked;
+    if (first == QLatin1String("settings")) {
+        QVERIFY(MainDialogTestAccess::preparePage(w, PageID::Param));
+        MainDialogTestAccess::navigator(w)->navigateTo(PageID::Param);
+        locked = std::make_unique<ImmutableFile>(fixture->configPath());
+        if (!locked->isSet())
+            QSKIP("the file system has no immutable files");
+    } else if (first == QLatin1String("vision")) {
+        // One acuity record on this test's own data partition.
+        QVERIFY(QDir().mkpath(fixture->deviceRoot().path(QStringLiteral("/mnt/UDISK/CAMCFG"))));
+        QFile records(AcuityRecordStore::filePath());
+        QVERIFY(records.fileName().startsWith(fixture->deviceRoot().root()));
+        QVERIFY(records.open(QIODevice::WriteOnly));
+        records.write("2025-03-01 09:15,Ann,Female,2016-04-12,2000,1.00,5.0,0,1.00,5.0,0\n");
+        records.close();
+        ui->editName->setText(QStringLiteral("Ann"));
+        ui->editDate->setText(QStringLiteral("2015-06-30"));
+        QTest::mouseClick(ui->buttonExtended, Qt::LeftButton);
+    } else {
+        ui->buttonSetup->click();
+    }
+    int mostAtOnce = 0;
+    bool secondStarted = false;
+    QStringList shown;
+    const auto start = [&](const QString &what) {
+        if (what == QLatin1String("mail"))
+            w->scheduleAutoMail(makeRecord("Ann", "2018-01-01", "2026-01-01 10:00"));
+        else if (what == QLatin1String("update"))
+            ui->buttonUpdate->click();
+        else if (what == QLatin1String("vision"))
+            QTest::mouseClick(ui->buttonExtAcuity, Qt::LeftButton);
+        else
+            QTest::mouseClick(ui->buttonParamPitchPlus, Qt::LeftButton);
+    };
+    // The acuity test's records, and their delete with nothing selected: its box. The presses come
+    // from the event loop, where the box's own loop runs.
+    bool recordsOpened = false;
+    const auto driveVisionTest = [&](QWidget *test) {
+        if (shown.size() == 2)
+            QMetaObject::invokeMethod(test, "reject", Qt::QueuedConnection);
+        else if (!std::exchange(recordsOpened, true))
+            for (const char *button : { "buttonRecords", "buttonHistoryDelete" })
+                QMetaObject::invokeMethod(test->findChild<QPushButton *>(QLatin1String(button)), "click",
+                                          Qt::QueuedConnection);
+    };
+    // Its outcome has come: its box is due now.
+    const auto due = [&](const QString &what) {
+        return log.contains(what == QLatin1String("mail") ? QStringLiteral("[Email] Auto-send failed:")
+                                                          : QStringLiteral("[OTA] Update check completed"));
+    };
+
+    QTimer poll;
+    poll.setInterval(20);
+    connect(&poll, &QTimer::timeout, [&] {
+        int open = 0;
+        for (QWidget *top : QApplication::topLevelWidgets())
+            open += qobject_cast<MsgDialog *>(top) && top->isVisible() ? 1 : 0;
+        mostAtOnce = qMax(mostAtOnce, open);
+        if (auto *test = qobject_cast<AcuityDlg *>(QApplication::activeModalWidget()))
+            driveVisionTest(test);
+        MsgDialog *box = unansweredBox();
+        if (!box)
+            return;
+        if (!secondStarted) {
+            secondStarted = true;
+            start(second);
+            return;
+        }
+        // The first box stays until the second one is due.
+        if (!due(second))
+            return;
+        shown << boxText(box);
+        box->setProperty("answeredByTest", true);
+        auto *no = box->findChild<QPushButton *>(QStringLiteral("buttonRight1"));
+        QTest::mouseClick(
+            no->isVisibleTo(box) ? no : box->findChild<QPushButton *>(QStringLiteral("buttonMiddle1")),
+            Qt::LeftButton);
+    });
+    poll.start();
+    start(first);
+    QVERIFY(waitUntil([&] { return shown.size() == 2 && !QApplication::activeModalWidget(); }, 60000));
+    QCOMPARE(shown, texts);
+    QCOMPARE(mostAtOnce, 1);
+    QCOMPARE(MainDialogTestAccess::firmwareUpgrader(w)->state(), FirmwareUpgrader::Idle);
+}
+
+// The update's question waits behind a failed mail's box when the program's end (SIGTERM) ends the
+// event loops: it ends without an answer and without having shown; nothing is started, and nothing
+// is left to show later.
+void TestMainDialogMail::questionWaitingForItsTurnEndsWithoutAnAnswer()
+{
+    const MailServerDown down(peer.account());
+    QVERIFY(updateServer->writeVersionFile("1.0.8;fw.tar;1;abc\n"));
+    LogCapture log;
+    useAccount(QStringLiteral("parent@example.org"));
+    MainDialogTestAccess::setAutoMailDelayMs(w, 0);
+    MainDialogTestAccess::setUpdateCheckDelayMs(w, 600000);
+    ui->buttonSetup->click();
+
+    int mostAtOnce = 0;
+    bool checking = false;
+    QTimer poll;
+    poll.setInterval(20);
+    connect(&poll, &QTimer::timeout, [&] {
+        int open = 0;
+        for (QWidget *top : QApplication::topLevelWidgets())
+            open += qobject_cast<MsgDialog *>(top) && top->isVisible() ? 1 : 0;
+        mostAtOnce = qMax(mostAtOnce, open);
+        if (!checking) {
+            if (unansweredBox() && log.contains(QStringLiteral("[Email] Auto-send failed:"))) {
+                checking = true;
+                ui->buttonUpdate->click();
+            }
+        } else if (log.contains(QStringLiteral("[OTA] Update check completed"))) {
+            poll.stop();
+            QCoreApplication::quit();
+        }
+    });
+    QTimer::singleShot(0, w, [&] {
+        w->scheduleAutoMail(makeRecord("Ann", "2018-01-01", "2026-01-01 10:00"));
+        poll.start();
+    });
+    QTimer bound;
+    bound.setSingleShot(true);
+    connect(&bound, &QTimer::timeout, [] { QCoreApplication::exit(7); });
+    bound.start(60000);
+    QCOMPARE(QCoreApplication::exec(), 0);
+    QCOMPARE(mostAtOnce, 1);
+    // The question's call has returned, with no "Yes".
+    QVERIFY(log.contains(QStringLiteral("[OTA] User cancelled upgrade")));
+    QVERIFY(!log.contains(QStringLiteral("[OTA] User confirmed upgrade")));
+    QCOMPARE(MainDialogTestAccess::firmwareUpgrader(w)->state(), FirmwareUpgrader::Idle);
+    QStringList left;
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (qobject_cast<MsgDialog *>(top) && top->isVisible())
+            left << boxText(top);
+    QCOMPARE(left, QStringList());
+}
+
+void TestMainDialogMail::mergedFailureBoxShowsEveryName_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<int>("people");
+    for (const char *locale : { "en_US", "zh_CN", "es_ES" })
+        for (const int people : { 6, 8, 20 })
+            QTest::newRow(qPrintable(QStringLiteral("%1, %2 people").arg(QLatin1String(locale)).arg(people)))
+                << QString::fromLatin1(locale) << people;
+}
+
+// With the mail server down, the automatic mails that failed while the first failure's box showed
+// are told in one box, a line for each person: every line of it can be brought into view on the
+// touch screen, in every language.
+void TestMainDialogMail::mergedFailureBoxShowsEveryName()
+{
+    QFETCH(QString, locale);
+    QFETCH(int, people);
+    const MailServerDown down(peer.account());
+    languageSwitch()->loadLanguage(locale);
+    const auto english = qScopeGuard([] { languageSwitch()->loadLanguage(QStringLiteral("en_US")); });
+    LogCapture log;
+    useAccount(QStringLiteral("parent@example.org"));
+    MainDialogTestAccess::setAutoMailDelayMs(w, 0);
+
+    QString merged;
+    QStringList unreachable { QStringLiteral("not looked at") };
+    int boxes = 0;
+    QTimer poll;
+    poll.setInterval(20);
+    connect(&poll, &QTimer::timeout, [&] {
+        // The first failure's box stays until every mail has failed.
+        if (log.count(QStringLiteral("[Email] Auto-send failed:")) <= people)
+            return;
+        MsgDialog *box = unansweredBox();
+        if (!box)
+            return;
+        box->setProperty("answeredByTest", true);
+        if (++boxes == 2) {
+            poll.stop();
+            auto *text = box->findChild<QLabel *>(QStringLiteral("labelMsg"));
+            merged = text->text();
+            unreachable = unreachableLines(text);
+        }
+        QTest::mouseClick(box->findChild<QPushButton *>(QStringLiteral("buttonMiddle1")), Qt::LeftButton);
+    });
+    poll.start();
+    QStringList names;
+    for (int i = 0; i <= people; ++i) {
+        names << QStringLiteral("Person %1").arg(i, 2, 10, QLatin1Char('0'));
+        w->scheduleAutoMail(makeRecord(names.last(), "2018-01-01",
+                                       QStringLiteral("2026-01-01 10:%1").arg(i, 2, 10, QLatin1Char('0'))));
+    }
+    QVERIFY(waitUntil([&] { return !merged.isEmpty() && !QApplication::activeModalWidget(); }, 120000));
+    QCOMPARE(boxes, 2);
+    // A line for each person after the first.
+    const QStringList lines = merged.split(QLatin1Char('\n'));
+    for (int i = 1; i <= people; ++i)
+        QCOMPARE(lines.filter(QRegularExpression(QStringLiteral("^%1 \\(").arg(names[i]))).size(), 1);
+    QVERIFY2(!merged.contains(names[0] + QLatin1String(" (")), qPrintable(merged));
+    QCOMPARE(unreachable, QStringList());
 }
 
 // An automatic mail waits from the result until its turn; meanwhile the idle power-off waits for

@@ -236,7 +236,7 @@ void TestMainDialogStatus::lowBatteryBoxOnce()
     ModalAnswerer box([&](QWidget *dialog) {
         title = dialog->findChild<QLabel *>(QStringLiteral("labelTitle"))->text();
         text = dialog->findChild<QLabel *>(QStringLiteral("labelMsg"))->text();
-        QVERIFY(!dialog->parentWidget());
+        QCOMPARE(dialog->parentWidget(), static_cast<QWidget *>(w));
         // Readings that arrive while the box is open open no second one.
         MainDialogTestAccess::updateBatteryIndicator(w, low);
         MainDialogTestAccess::periodicUpdate(w);

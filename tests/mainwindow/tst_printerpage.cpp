@@ -108,6 +108,7 @@ private:
     std::unique_ptr<AppConfig> config;
     std::unique_ptr<BluetoothPrinterService> service;
     std::unique_ptr<BtLinkWarmer> warmer;
+    std::unique_ptr<BoxQueue> boxes;
     std::unique_ptr<PrinterPage> page;
 };
 
@@ -131,6 +132,8 @@ void TestPrinterPage::init()
     PrinterPage::Services services;
     services.bluetooth = service.get();
     services.warmer = warmer.get();
+    boxes = std::make_unique<BoxQueue>(host.get());
+    services.boxes = boxes.get();
     page = std::make_unique<PrinterPage>(ui.get(), *config, navigator.get(), services, host.get());
     QObject::connect(navigator.get(), &PageNavigator::pageChanged, page.get(),
                      &PrinterPage::updateBtWarmerForPage);
@@ -142,6 +145,7 @@ void TestPrinterPage::cleanup()
 {
     // The page holds the form, the settings and the services: it goes first.
     page.reset();
+    boxes.reset();
     warmer.reset();
     service.reset();
     config.reset();

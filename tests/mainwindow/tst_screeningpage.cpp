@@ -51,6 +51,7 @@ private:
     std::unique_ptr<Ui::MainDialog> ui;
     std::unique_ptr<AppConfig> config;
     std::unique_ptr<PageNavigator> navigator;
+    std::unique_ptr<BoxQueue> boxes;
     std::unique_ptr<ScreeningPage> page;
     ScreeningPerson person { QStringLiteral("Ann Page"), false, QStringLiteral("2019-05-01") };
     bool networkUp = false;
@@ -119,6 +120,8 @@ private slots:
         window.widget = host.get();
         window.person = [this] { return person; };
         window.networkConnected = [this] { return networkUp; };
+        boxes = std::make_unique<BoxQueue>(host.get());
+        window.boxes = boxes.get();
         page = std::make_unique<ScreeningPage>(ui.get(), *config, navigator.get(), window);
         page->setTmpSpaceProbe([](const QString &) { return qint64(1) << 32; });
         host->show();
@@ -127,8 +130,9 @@ private slots:
 
     void cleanup()
     {
-        // The page holds the form, the settings and the navigator: it goes first.
+        // The page holds the form, the settings, the navigator and the boxes: it goes first.
         page.reset();
+        boxes.reset();
         navigator.reset();
         config.reset();
         ui.reset();

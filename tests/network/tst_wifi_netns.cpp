@@ -2,6 +2,7 @@
 // wpa_supplicant (wired driver) on a veth named wlan0 in a network namespace of the test's own,
 // with udhcpd serving addresses from a second namespace at the other end. Skipped where the
 // machine forbids namespaces.
+#include "boxqueue.h"
 #include "logcapture.h"
 #include "processend.h"
 #include "tempdeviceroot.h"
@@ -325,8 +326,9 @@ void TestWifiNetns::restartedSupplicant()
     QVERIFY(m.usesControlSocket());
     QTableView table;
     QLabel icon;
+    BoxQueue boxes(nullptr);
     WifiPage page(
-        m, [&table] { return &table; }, &icon, [] { return false; });
+        m, [&table] { return &table; }, &icon, [] { return false; }, boxes);
     page.initWifiTable();
     connect(&m, &WiFiManager::statusChanged, &page, &WifiPage::onWifiStatusChanged);
     QSignalSpy finished(&m, &WiFiManager::connectAsyncFinished);
