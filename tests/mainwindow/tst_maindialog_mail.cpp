@@ -231,10 +231,11 @@ private Q_SLOTS:
     void secondBatchWhileSendingIsRefused();
     void batchThatMayHaveArrivedIsToldApart();
     void batchOfManyPeopleIsGatheredOffTheGuiThread();
-    // Last: it ends the process-wide history store's work as the program's end does.
-    void programEndStopsTheGathering();
     void longNameMailsWithBoundedFileNames();
-    // Ends the application's event loop, which stops the mail service: it comes last.
+    // These two end what the program's end ends, for the rest of the process: they come last.
+    // The history store's work, as the loop's end does:
+    void programEndStopsTheGathering();
+    // The application's event loop, which stops the mail service:
     void questionWaitingForItsTurnEndsWithoutAnAnswer();
 
 private:
