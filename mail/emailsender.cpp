@@ -67,6 +67,11 @@ bool EmailSender::shutdown(int waitMs)
     // The worker ends its thread's loop itself, once its SMTP client is aborted: a loop ended
     // first would leave a connection whose kernel still sends what it holds.
     worker->stop();
+    // Without the application object (a process that never ran its loop, at its exit) the thread
+    // takes no posted call: its loop is ended from here. A send cut so resets its connection when
+    // the worker goes.
+    if (!QCoreApplication::instance())
+        workerThread->quit();
     return workerThread->wait(ulong(waitMs));
 }
 

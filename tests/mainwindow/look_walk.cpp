@@ -28,6 +28,7 @@
 #include "maindialog.h"
 #include "maindialogfixture.h"
 #include "msgdialog.h"
+#include "scriptedsmtpserver.h"
 #include "senderaccount.h"
 #include "testrecord.h"
 #include "textfit.h"
@@ -624,6 +625,28 @@ void walkBatchMail(Walk &walk, MainDialog *window, const QString &prefix)
     walk.press(QStringLiteral("buttonHistoryExport"));
     for (int waited = 0; waited < 30000 && window->runningJobs() > 0; waited += 20)
         QTest::qWait(20);
+
+    // The same to a server that takes the whole mail and hangs up without a word: it may have
+    // arrived, and the box says so.
+    ScriptedSmtpServer hangingUp;
+    hangingUp.setStep("END", { "CLOSE" });
+    EmailSenderWorker *worker = EmailSender::instance()->workerForTest();
+    SmtpConfig account = senderAccountConfig();
+    account.port = hangingUp.port();
+    account.useSsl = false;
+    account.allowPlainAuth = true;
+    worker->setAccountFunction([account] { return account; });
+    walk.inside([&walk, prefix](QWidget *dialog) {
+        if (auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("editEmail")))
+            edit->setText(QStringLiteral("school@example.org"));
+        walk.mailOutcome(prefix + QStringLiteral("history_mail_progress_again"),
+                         prefix + QStringLiteral("history_mail_not_confirmed_box"));
+        walk.pressIn(dialog, QStringLiteral("buttonSend"));
+    });
+    walk.press(QStringLiteral("buttonHistoryExport"));
+    for (int waited = 0; waited < 30000 && window->runningJobs() > 0; waited += 20)
+        QTest::qWait(20);
+    worker->setAccountFunction(senderAccountConfig);
     table->model()->setData(table->model()->index(0, 0), false, Qt::CheckStateRole);
 }
 
