@@ -9,6 +9,7 @@
 #include "exechold.h"
 #include "historymanager.h"
 #include "hostprogram.h"
+#include "mailpeer.h"
 #include "rawhttppeer.h"
 #include "rfcommpeer.h"
 #include "screeningserver.h"
@@ -92,6 +93,7 @@ private Q_SLOTS:
     void stalledUploadEndsAtOnce();
     void uploadCutByTheEndLeavesNothingAtTheServer();
     void stalledMailEndsAtOnce();
+    void mailCutByTheEndLeavesNothingAtTheServer();
     void stalledCloudPrintEndsAtOnce();
     void stalledDownloadEndsAtOnce();
     void reportRenderNeverRunsUnderTheEnd();
@@ -229,6 +231,37 @@ void TestShutdown::stalledMailEndsAtOnce()
     QVERIFY2(QTest::qWaitFor([&] { return !mail.held.isEmpty(); }, 60000),
              program.log().right(4000).constData());
     endsCleanly(program);
+}
+
+void TestShutdown::mailCutByTheEndLeavesNothingAtTheServer()
+{
+    // The mail server stops reading the automatic result mail after 8 KB, with a small window, and
+    // reads on only once the program has ended: nothing more of the mail reaches it then.
+    ScreeningServer server;
+    QVERIFY(server.isValid());
+    QTemporaryDir dir;
+    PeerProcess mail;
+    QVERIFY(mail.start({ QStringLiteral("slow"), dir.path(), QString::number(1 << 20), QStringLiteral("0"),
+                         QStringLiteral("--rcvbuf"), QStringLiteral("16384"), QStringLiteral("--stall-at"),
+                         QStringLiteral("8192"), QStringLiteral("--stall-end"), QStringLiteral("resume") },
+                       dir.path()));
+    HostProgram program;
+    QVERIFY(program.isValid());
+    program.setDeployment(QStringLiteral("screening/port"), server.port);
+    mailTo(program, mail.port());
+    QVERIFY(program.start());
+    QVERIFY2(program.screenUntilUpload(), program.log().right(4000).constData());
+    QVERIFY2(
+        QTest::qWaitFor([&] { return mail.slowState().value(QStringLiteral("stalled")).toBool(); }, 60000),
+        program.log().right(4000).constData());
+    endsCleanly(program);
+    if (QTest::currentTestFailed())
+        return;
+    QFile resume(dir.filePath(QStringLiteral("resume")));
+    QVERIFY(resume.open(QIODevice::WriteOnly));
+    QVERIFY(
+        QTest::qWaitFor([&] { return mail.slowState().value(QStringLiteral("ended")).toInt() == 1; }, 60000));
+    QCOMPARE(mail.slowState().value(QStringLiteral("messages")).toInt(), 0);
 }
 
 void TestShutdown::stalledCloudPrintEndsAtOnce()
