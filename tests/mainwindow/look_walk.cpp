@@ -1,12 +1,13 @@
 // Walks through the running main window the way an operator would — by pressing its buttons and
-// fields — and saves a picture of the whole screen at every page, keypad and message box that can
-// be reached without the camera and mail services, first in English, then the main pages again
-// in Chinese and Spanish after switching the language on the region page, the printer page with
-// the stand-in Bluetooth printer and the cloud printer of the walk (a print given up, then the
-// print after it), the camera page with the sensors of a simulated device moving in
-// and out of position, the Wi-Fi page on the stand-in supplicant, and at last the software update
-// against the update server of the walk. With each picture it lists the texts on the screen that
-// do not fit their widgets.
+// fields — and saves a picture of the whole screen at every page, keypad and message box it
+// reaches, first in English, then the main pages again in Chinese and Spanish after switching the
+// language on the region page: the history's batch mail (sent, and taken by a server that hangs up
+// without a word), the failed automatic mails of nine people told in one box that scrolls, the
+// printer page with the stand-in Bluetooth printer and the cloud printer of the walk (a print given
+// up, then the print after it), the result page with long values, the camera page with the sensors
+// of a simulated device moving in and out of position, the Wi-Fi page on the stand-in supplicant,
+// and at last the software update against the update server of the walk. With each picture it
+// lists the texts on the screen that do not fit their widgets.
 //
 // Run under a real display (Xvfb, 1024x600) with a device tree, a working directory and an update
 // server of its own; scripts/look walk prepares them (OCULANE_UPDATE_SITE names the server's files):
