@@ -154,13 +154,21 @@ void TestShutdown::endsCleanly(HostProgram &program, const std::function<void()>
     // Every program it ran was ended by its owner, not left to Qt's clean-up.
     QVERIFY2(!log.contains("QProcess: Destroyed while process"),
              log.mid(log.indexOf("QProcess: Destroyed while process")).left(300).constData());
-    for (const int pid : children) {
-        // Gone, or a zombie that nobody has reaped yet.
+    // Gone, or a zombie that nobody has reaped yet. A stand-in's own short helper (the held scan's
+    // "sleep 0.05") may outlive the stand-in the program killed by a moment: it is given time to end,
+    // while anything the program left running fails the check.
+    const auto stateOf = [](int pid) {
         QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-        if (stat.open(QIODevice::ReadOnly)) {
-            const QByteArray text = stat.readAll();
-            QVERIFY2(text.mid(text.lastIndexOf(')') + 2, 1) == "Z", text.constData());
-        }
+        if (!stat.open(QIODevice::ReadOnly))
+            return QByteArray();
+        return stat.readAll();
+    };
+    const auto ended = [&stateOf](int pid) {
+        const QByteArray text = stateOf(pid);
+        return text.isEmpty() || text.mid(text.lastIndexOf(')') + 2, 1) == "Z";
+    };
+    for (const int pid : children) {
+        QVERIFY2(ended(pid) || QTest::qWaitFor([&] { return ended(pid); }, 10000), stateOf(pid).constData());
     }
 }
 
