@@ -356,6 +356,16 @@ inline MsgDialog *unansweredBox()
     return box;
 }
 
+// The message boxes on the screen now, answered or not.
+inline QList<MsgDialog *> boxesOnScreen()
+{
+    QList<MsgDialog *> boxes;
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (auto *box = qobject_cast<MsgDialog *>(top); box && box->isVisible())
+            boxes << box;
+    return boxes;
+}
+
 // Presses the box's one button ("buttonMiddle1") and marks it answered.
 inline void answerBox(MsgDialog *box)
 {

@@ -727,10 +727,7 @@ void TestMainDialogMail::failedAutomaticMailsShowOneBoxAtATime()
     QTimer poll;
     poll.setInterval(20);
     connect(&poll, &QTimer::timeout, [&] {
-        int open = 0;
-        for (QWidget *top : QApplication::topLevelWidgets())
-            open += qobject_cast<MsgDialog *>(top) && top->isVisible() ? 1 : 0;
-        mostAtOnce = qMax(mostAtOnce, open);
+        mostAtOnce = qMax(mostAtOnce, int(boxesOnScreen().size()));
         if (log.count(QStringLiteral("[Email] Auto-send failed:")) < 3)
             return;
         if (MsgDialog *box = unansweredBox()) {
@@ -857,10 +854,7 @@ void TestMainDialogMail::boxesWaitForTheBoxThatShows()
     QTimer poll;
     poll.setInterval(20);
     connect(&poll, &QTimer::timeout, [&] {
-        int open = 0;
-        for (QWidget *top : QApplication::topLevelWidgets())
-            open += qobject_cast<MsgDialog *>(top) && top->isVisible() ? 1 : 0;
-        mostAtOnce = qMax(mostAtOnce, open);
+        mostAtOnce = qMax(mostAtOnce, int(boxesOnScreen().size()));
         if (auto *test = qobject_cast<AcuityDlg *>(QApplication::activeModalWidget()))
             driveVisionTest(test);
         MsgDialog *box = unansweredBox();
@@ -907,10 +901,7 @@ void TestMainDialogMail::questionWaitingForItsTurnEndsWithoutAnAnswer()
     QTimer poll;
     poll.setInterval(20);
     connect(&poll, &QTimer::timeout, [&] {
-        int open = 0;
-        for (QWidget *top : QApplication::topLevelWidgets())
-            open += qobject_cast<MsgDialog *>(top) && top->isVisible() ? 1 : 0;
-        mostAtOnce = qMax(mostAtOnce, open);
+        mostAtOnce = qMax(mostAtOnce, int(boxesOnScreen().size()));
         if (!checking) {
             if (unansweredBox() && log.contains(QStringLiteral("[Email] Auto-send failed:"))) {
                 checking = true;
@@ -936,9 +927,8 @@ void TestMainDialogMail::questionWaitingForItsTurnEndsWithoutAnAnswer()
     QVERIFY(!log.contains(QStringLiteral("[OTA] User confirmed upgrade")));
     QCOMPARE(MainDialogTestAccess::firmwareUpgrader(w)->state(), FirmwareUpgrader::Idle);
     QStringList left;
-    for (QWidget *top : QApplication::topLevelWidgets())
-        if (qobject_cast<MsgDialog *>(top) && top->isVisible())
-            left << boxText(top);
+    for (MsgDialog *box : boxesOnScreen())
+        left << boxText(box);
     QCOMPARE(left, QStringList());
 }
 
