@@ -1,6 +1,7 @@
 #include "historypage.h"
 
 #include "boxqueue.h"
+#include "fittedtext.h"
 #include "futureresult.h"
 #include "historydelete.h"
 #include "historymanager.h"
@@ -255,7 +256,10 @@ void HistoryPage::recordClicked(const QModelIndex &index)
 void HistoryPage::deleteChecked()
 {
     ui->buttonHistoryDelete->setEnabled(false);
-    const QList<int> rows = historyModel->checkedRows();
+    // The people checked as the question is asked, by who they are: the list may reload while the
+    // question is up and move them to other rows.
+    const CheckedPeople chosen = checkedSelection();
+    const QList<int> &rows = chosen.checked;
     if (rows.isEmpty()) {
         ui->buttonHistoryDelete->setEnabled(true);
         boxes.tell(tr("No Record Selected"), QString());
@@ -314,9 +318,9 @@ void HistoryPage::deleteChecked()
                               << "records";
     });
     // The checked people are read on the pool too, by the delete: all of a long list may be checked.
-    const HistoryRows shown = historyModel->rows();
-    watcher->setFuture(QtConcurrent::run(QThreadPool::globalInstance(),
-                                         [shown, rows] { return deleteSelectedUsers(shown, rows); }));
+    watcher->setFuture(QtConcurrent::run(QThreadPool::globalInstance(), [chosen] {
+        return deleteSelectedUsers(chosen.rows, chosen.checked);
+    }));
     qCDebug(lcMainWindow) << "[History] FutureWatcher set, waiting for completion...";
 }
 
@@ -453,8 +457,11 @@ void HistoryPage::openUserDetail(int row)
             qCDebug(lcMainWindow) << "[History] Page changed, not opening user detail for" << record.userName;
         } else if (result.ok && !result.value.isEmpty()) {
             self->userDetailModel->setRecords(result.value);
-            self->ui->labelUserDetailName->setText(
-                QStringLiteral("%1 (%2, %3)").arg(record.userName, record.gender, record.birthDate));
+            // A long name is drawn smaller, and cut at its end only past that, never at its start.
+            setFittedText(
+                self->ui->labelUserDetailName,
+                QStringLiteral("%1 (%2, %3)")
+                    .arg(record.userName, HistoryTableModel::genderText(record.gender), record.birthDate));
             self->navigator->navigateTo(PageID::UserDetail);
             qCDebug(lcMainWindow) << "[History] Navigated to user detail for" << record.userName << "with"
                                   << result.value.size() << "records";

@@ -4,6 +4,7 @@
 #include "maindialogfixture.h"
 #include "modalanswerer.h"
 #include "samplerecord.h"
+#include "textfit.h"
 #include "userdetailtablemodel.h"
 
 #include <QFile>
@@ -155,6 +156,7 @@ private Q_SLOTS:
     void deleteNeedsACheckAndAConfirmation();
     void deleteOfPeopleAlreadyGone();
     void deleteSkipsTheRefreshWhenThePageChanged();
+    void deleteTakesThePeopleCheckedWhenAsked();
     void recordSavedBeforeTheTaskRunsSurvives();
     void recordsSavedWhileTheTaskRunsSurvive();
     void quickTestFillsTheInfoInputPage_data();
@@ -163,6 +165,8 @@ private Q_SLOTS:
 
     void userDetailShowsEveryScreeningOfThePerson();
     void userDetailHeadingShowsMarkupAsTyped();
+    void userDetailHeadingShowsTheWholePerson_data();
+    void userDetailHeadingShowsTheWholePerson();
     void userDetailOfAPersonDeletedMeanwhile();
     void userDetailLoadedAfterLeavingStaysAway();
     void userDetailNotOpenedFromTheCheckColumn();
@@ -175,6 +179,8 @@ private:
     void checkRows(const QList<int> &rows);
     // Presses delete and confirms with "Yes"; false when no confirmation was asked.
     bool pressDeleteAndConfirm();
+    // Chooses a language on the settings' language page and comes back.
+    void switchLanguage(const char *button);
 
     std::unique_ptr<MainDialogFixture> fixture;
     MainDialog *w = nullptr;
@@ -233,6 +239,15 @@ bool TestMainDialogHistory::pressDeleteAndConfirm()
     ModalAnswerer confirm(ModalAnswerer::clickButton("buttonLeft1"));
     QTest::mouseClick(ui->buttonHistoryDelete, Qt::LeftButton);
     return confirm.answered();
+}
+
+void TestMainDialogHistory::switchLanguage(const char *button)
+{
+    QTest::mouseClick(ui->buttonSetup, Qt::LeftButton);
+    QTest::mouseClick(ui->buttonCountry, Qt::LeftButton);
+    QTest::mouseClick(w->findChild<QPushButton *>(QLatin1String(button)), Qt::LeftButton);
+    QTest::mouseClick(ui->buttonCountryReturn, Qt::LeftButton);
+    QTest::mouseClick(ui->buttonSetupReturn, Qt::LeftButton);
 }
 
 // ---- the delete task on its own ----------------------------------------------------------------
@@ -586,6 +601,44 @@ void TestMainDialogHistory::deleteSkipsTheRefreshWhenThePageChanged()
     QVERIFY(ui->buttonHistoryDelete->isEnabled());
 }
 
+void TestMainDialogHistory::deleteTakesThePeopleCheckedWhenAsked()
+{
+    seed({ makeRecord("Ann", "Female", "2015-03-04", "2024-01-01 10:00"),
+           makeRecord("Bob", "Male", "2014-02-03", "2024-01-02 10:00"),
+           makeRecord("Cleo", "Female", "2013-07-08", "2024-01-03 10:00") });
+    openHistoryPage();
+    // Another screening is saved; entering the page again reloads the list while the old one stays
+    // on screen and takes presses.
+    QVERIFY(store()->saveRecord(makeRecord("Dan", "Male", "2012-01-01", "2024-02-01 10:00")));
+    auto holder = std::make_unique<StoreLockHolder>();
+    QVERIFY(MainDialogTestAccess::preparePage(w, PageID::History));
+    MainDialogTestAccess::navigator(w)->navigateTo(PageID::History);
+    QVERIFY(MainDialogTestAccess::historyListLoading(w));
+    QCOMPARE(rowNames(w), (QStringList { "Cleo|2013-07-08", "Bob|2014-02-03", "Ann|2015-03-04" }));
+    clickCell(1, 0);
+
+    // The new list arrives while the question is up: Bob keeps his check on another row.
+    QStringList listWhenAnswered;
+    ModalAnswerer confirm([&](QWidget *dialog) {
+        holder->release();
+        if (waitUntil([this] { return rowNames(w).size() == 4; }))
+            listWhenAnswered = rowNames(w);
+        QTest::mouseClick(dialog->findChild<QPushButton *>("buttonLeft1"), Qt::LeftButton);
+    });
+    QTest::mouseClick(ui->buttonHistoryDelete, Qt::LeftButton);
+    QVERIFY(confirm.answered());
+    QCOMPARE(listWhenAnswered,
+             (QStringList { "Dan|2012-01-01", "Cleo|2013-07-08", "Bob|2014-02-03", "Ann|2015-03-04" }));
+    BoxReader result;
+    QVERIFY(waitUntil([&] { return result.answered(); }));
+    QCOMPARE(result.text, QString("Success / Deleted 1 record(s) successfully"));
+
+    QCOMPARE(recordsOf("Bob", "2014-02-03"), 0);
+    QCOMPARE(recordsOf("Cleo", "2013-07-08"), 1);
+    QCOMPARE(recordsOf("Dan", "2012-01-01"), 1);
+    QCOMPARE(recordsOf("Ann", "2015-03-04"), 1);
+}
+
 void TestMainDialogHistory::recordSavedBeforeTheTaskRunsSurvives()
 {
     seed({ makeRecord("Ann", "Female", "2015-03-04", "2024-01-01 10:00"),
@@ -782,6 +835,57 @@ void TestMainDialogHistory::userDetailHeadingShowsMarkupAsTyped()
     QCOMPARE(ui->labelUserDetailName->text(), name + " (Female, 2015-03-04)");
     // Shown as the characters typed, not rendered as rich text.
     QCOMPARE(ui->labelUserDetailName->textFormat(), Qt::PlainText);
+}
+
+void TestMainDialogHistory::userDetailHeadingShowsTheWholePerson_data()
+{
+    QTest::addColumn<QString>("language"); // the button of the language the page is shown in
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("gender");
+    QTest::addColumn<QString>("whole"); // the heading as a whole
+    QTest::addColumn<bool>("cut"); // too long for the page at the smallest size
+    QTest::newRow("11 characters") << "buttonSelectEnglish"
+                                   << "Nalk Result"
+                                   << "Male"
+                                   << "Nalk Result (Male, 2019-04-02)" << false;
+    QTest::newRow("Chinese") << "buttonSelectChinese" << QString::fromUtf8("María Fernández-López")
+                             << "Female" << QString::fromUtf8("María Fernández-López (女, 2019-04-02)")
+                             << false;
+    QTest::newRow("Spanish") << "buttonSelectSpanish" << QString::fromUtf8("María Fernández-López de la Vega")
+                             << "Female"
+                             << QString::fromUtf8("María Fernández-López de la Vega (Femenino, 2019-04-02)")
+                             << false;
+    const QString longest = QString("Bartholomew-Maximilian ").repeated(6).trimmed();
+    QTest::newRow("longer than the page")
+        << "buttonSelectEnglish" << longest << "Male" << longest + " (Male, 2019-04-02)" << true;
+}
+
+void TestMainDialogHistory::userDetailHeadingShowsTheWholePerson()
+{
+    // The heading shows the person from the start of the name: whole, in a smaller font where it
+    // needs one, and past the smallest cut with "…" at its end; the gender as the list gives it.
+    QFETCH(QString, language);
+    QFETCH(QString, name);
+    QFETCH(QString, gender);
+    QFETCH(QString, whole);
+    QFETCH(bool, cut);
+    const auto english = qScopeGuard([this] { switchLanguage("buttonSelectEnglish"); });
+    switchLanguage(qPrintable(language));
+    seed({ makeRecord(name, gender, "2019-04-02", "2024-01-01 10:00") });
+    openHistoryPage();
+    clickCell(0, 1);
+    QVERIFY(waitUntil(
+        [this] { return MainDialogTestAccess::navigator(w)->currentPage() == PageID::UserDetail; }));
+
+    QLabel *heading = ui->labelUserDetailName;
+    const QString shown = heading->text();
+    QVERIFY2(textCut(heading).isEmpty(), qPrintable(textCut(heading)));
+    if (cut) {
+        QVERIFY2(shown.endsWith(QChar(0x2026)) && whole.startsWith(shown.chopped(1)), qPrintable(shown));
+        QVERIFY(shown.startsWith(name.left(20)));
+    } else {
+        QCOMPARE(shown, whole);
+    }
 }
 
 void TestMainDialogHistory::userDetailOfAPersonDeletedMeanwhile()
