@@ -11,6 +11,9 @@
 #include <QTextCodec>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -99,18 +102,148 @@ QString keptSettingsName(const QString &path, int index)
     return index == 0 ? first : first + QLatin1Char('.') + QString::number(index);
 }
 
-// Gives the file the first free one of its kept names as a second name, and returns that name; an
-// empty one, with the reason in *error, when it could not. A link refuses a name that exists (a
-// rename would replace it), so no file kept earlier is ever lost.
-QString linkKeptName(const QString &path, QString *error)
+AppConfig::LinkCall linkCall = ::link;
+
+// True when the two open files hold the same bytes.
+bool sameBytes(int a, int b)
 {
+    char left[65536];
+    char right[sizeof left];
+    for (;;) {
+        const ssize_t got = ::read(a, left, sizeof left);
+        if (got < 0)
+            return false;
+        ssize_t matched = 0;
+        while (matched < got) {
+            const ssize_t more = ::read(b, right + matched, size_t(got - matched));
+            if (more <= 0)
+                return false;
+            matched += more;
+        }
+        if (std::memcmp(left, right, size_t(got)) != 0)
+            return false;
+        if (got == 0)
+            return ::read(b, right, 1) == 0;
+    }
+}
+
+// True when the kept name already holds the file: the same file (a start that could not write the
+// defaults after keeping it), or a copy of the same bytes (where the folder has no hard links).
+bool alreadyKept(const struct stat &file, const QByteArray &path, const QByteArray &kept)
+{
+    struct stat st;
+    if (::stat(kept.constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    if (st.st_dev == file.st_dev && st.st_ino == file.st_ino)
+        return true;
+    if (st.st_size != file.st_size)
+        return false;
+    const int a = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    const int b = ::open(kept.constData(), O_RDONLY | O_CLOEXEC);
+    const bool same = a >= 0 && b >= 0 && sameBytes(a, b);
+    if (a >= 0)
+        ::close(a);
+    if (b >= 0)
+        ::close(b);
+    return same;
+}
+
+// True when the file may be neither linked nor moved (chattr +i or +a): then a refused link says
+// nothing of the file system, and the file cannot lose its name either.
+bool immutableFile(const QByteArray &path)
+{
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    const bool got = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    ::close(fd);
+    return got && (flags & (FS_IMMUTABLE_FL | FS_APPEND_FL)) != 0;
+}
+
+// Copies the file to a new file under the kept name, never over one that exists; 0 or an errno
+// (EEXIST when the name is taken).
+int copyToNewFile(const QByteArray &path, const struct stat &file, const QByteArray &kept)
+{
+    const int in = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return errno;
+    const int out = ::open(kept.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, file.st_mode & 0777);
+    if (out < 0) {
+        const int error = errno;
+        ::close(in);
+        return error;
+    }
+    int error = 0;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = ::read(in, buffer, sizeof buffer);
+        if (got < 0) {
+            error = errno;
+            break;
+        }
+        if (got == 0)
+            break;
+        for (ssize_t written = 0; written < got && error == 0;) {
+            const ssize_t put = ::write(out, buffer + written, size_t(got - written));
+            if (put < 0)
+                error = errno;
+            else
+                written += put;
+        }
+        if (error != 0)
+            break;
+    }
+    if (error == 0 && ::fsync(out) != 0)
+        error = errno;
+    if (::close(out) != 0 && error == 0)
+        error = errno;
+    ::close(in);
+    if (error != 0)
+        ::unlink(kept.constData());
+    return error;
+}
+
+// Gives the file the first free one of its kept names and returns that name (*made false when a kept
+// name held it already); an empty one, with the reason in *error, when it could not. A hard link refuses a
+// name that exists (a rename would replace it), so no file kept earlier is ever lost; where the file system
+// has no hard links (vfat, exFAT) the file is copied to a new file under that name instead, which is refused
+// the same way.
+QString linkKeptName(const QString &path, QString *error, bool *made = nullptr)
+{
+    if (made)
+        *made = false;
     const QByteArray from = QFile::encodeName(path);
+    struct stat file;
+    if (::stat(from.constData(), &file) != 0) {
+        *error = QString::fromLocal8Bit(std::strerror(errno));
+        return QString();
+    }
     for (int index = 0; index < AppConfig::maxKeptFiles; ++index) {
         const QString kept = keptSettingsName(path, index);
-        if (::link(from.constData(), QFile::encodeName(kept).constData()) == 0)
+        if (alreadyKept(file, from, QFile::encodeName(kept)))
             return kept;
-        if (errno != EEXIST) {
-            *error = QString::fromLocal8Bit(std::strerror(errno));
+    }
+    bool copy = false;
+    for (int index = 0; index < AppConfig::maxKeptFiles; ++index) {
+        const QString kept = keptSettingsName(path, index);
+        const QByteArray to = QFile::encodeName(kept);
+        int result = 0;
+        if (!copy) {
+            result = linkCall(from.constData(), to.constData()) == 0 ? 0 : errno;
+            // EPERM is what vfat answers; the others say the same of other file systems.
+            copy = (result == EPERM || result == EOPNOTSUPP || result == EMLINK || result == ENOSYS)
+                && !immutableFile(from);
+        }
+        if (copy)
+            result = copyToNewFile(from, file, to);
+        if (result == 0) {
+            if (made)
+                *made = true;
+            return kept;
+        }
+        if (result != EEXIST) {
+            *error = QString::fromLocal8Bit(std::strerror(result));
             return QString();
         }
     }
@@ -143,6 +276,11 @@ AppConfig::AppConfig(QObject *parent, const QString &filePath, bool oversizedLef
 
 AppConfig::~AppConfig() = default;
 
+void AppConfig::setLinkCall(LinkCall call)
+{
+    linkCall = call ? call : ::link;
+}
+
 bool AppConfig::setAsideOversized(const QString &filePath)
 {
     // Qt reads the whole file as soon as the settings object is made: a file of tens of megabytes
@@ -152,11 +290,13 @@ bool AppConfig::setAsideOversized(const QString &filePath)
         || st.st_size <= maxFileBytes)
         return false;
     QString error;
-    QString kept = linkKeptName(filePath, &error);
+    bool made = false;
+    QString kept = linkKeptName(filePath, &error, &made);
     // Under its kept name only, so that Qt finds no file.
     if (!kept.isEmpty() && ::unlink(QFile::encodeName(filePath).constData()) != 0) {
         error = QString::fromLocal8Bit(std::strerror(errno));
-        ::unlink(QFile::encodeName(kept).constData());
+        if (made)
+            ::unlink(QFile::encodeName(kept).constData());
         kept.clear();
     }
     if (kept.isEmpty()) {

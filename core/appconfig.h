@@ -32,6 +32,11 @@ public:
     AppConfig(QObject *parent, const QString &filePath);
     ~AppConfig() override;
 
+    // Test seam: the call that gives a bad file its kept name as a second name (link(2) unless
+    // set; nullptr sets it back). A file system without hard links fails it with EPERM.
+    using LinkCall = int (*)(const char *from, const char *to);
+    static void setLinkCall(LinkCall call);
+
     void load();
     bool validate();
 

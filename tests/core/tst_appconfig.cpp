@@ -15,6 +15,7 @@
 #include <memory>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -181,6 +182,13 @@ QByteArray badSettings(const QString &kind, int mark)
     return bytes + ";" + QByteArray(int(AppConfig::maxFileBytes - bytes.size()), 'c') + "\n";
 }
 
+// A file system without hard links (vfat, exFAT) refuses every link().
+int refuseLink(const char *, const char *)
+{
+    errno = EPERM;
+    return -1;
+}
+
 } // namespace
 
 class TestAppConfig : public QObject
@@ -213,6 +221,9 @@ private Q_SLOTS:
     void keptFilesAreNeverReplaced();
     void badFileThatCannotBeKeptAsideIsLeftAsItWas_data();
     void badFileThatCannotBeKeptAsideIsLeftAsItWas();
+    void withoutHardLinksTheFileIsKeptByACopy_data();
+    void withoutHardLinksTheFileIsKeptByACopy();
+    void startsThatCannotWriteTheDefaultsKeepTheFileOnce();
 
 private:
     QString configPath() const { return m_dir->filePath(QStringLiteral("config.ini")); }
@@ -1136,6 +1147,85 @@ void TestAppConfig::badFileThatCannotBeKeptAsideIsLeftAsItWas()
     QVERIFY2(log.texts().contains(warning), qPrintable(log.texts().join('\n')));
     QVERIFY(readBytes(kept) == file);
     QVERIFY(readText(path).contains(QStringLiteral("zone=0")));
+}
+
+void TestAppConfig::withoutHardLinksTheFileIsKeptByACopy_data()
+{
+    QTest::addColumn<QString>("kind");
+    for (const char *kind : { "invalid", "not UTF-8", "oversized" })
+        QTest::newRow(kind) << QString::fromLatin1(kind);
+}
+
+void TestAppConfig::withoutHardLinksTheFileIsKeptByACopy()
+{
+    // Where link() is refused (vfat, exFAT), the bad file is copied to the first free kept name,
+    // never over a file kept earlier; a start that meets the same bytes again finds them kept.
+    QFETCH(QString, kind);
+    AppConfig::setLinkCall(refuseLink);
+    const auto linkBack = qScopeGuard([] { AppConfig::setLinkCall(nullptr); });
+    const QByteArray earlier = "kept before";
+    QVERIFY(writeBytes(keptName(configPath(), 0), earlier));
+    const QByteArray file = badSettings(kind, 1);
+    const QString kept = keptName(configPath(), 1);
+    const QString warning = kind == QLatin1String("oversized")
+        ? QStringLiteral("Config file is too large: %1 bytes (at most 1048576 are read); kept as %2 unread, "
+                         "using defaults")
+              .arg(file.size())
+              .arg(kept)
+        : QStringLiteral("Invalid settings kept in ") + kept;
+
+    for (int start = 0; start < 2; ++start) {
+        // The second time as if the defaults had not been written: the same bad file again.
+        QVERIFY(writeBytes(configPath(), file));
+        LogCapture log;
+        AppConfig config(nullptr, configPath());
+        QCOMPARE(config.dump(), defaultDump);
+        QVERIFY2(log.texts().contains(warning), qPrintable(log.texts().join('\n')));
+        config.btId = QStringLiteral("AA:BB:CC:DD:EE:09");
+        QVERIFY(config.savePrinter());
+        QVERIFY(readText(configPath()).contains(QStringLiteral("AA:BB:CC:DD:EE:09")));
+    }
+    QVERIFY(readBytes(kept) == file);
+    QCOMPARE(readBytes(keptName(configPath(), 0)), earlier);
+    QCOMPARE(QDir(m_dir->path()).entryList({ QStringLiteral("config.ini.*") }, QDir::Files).size(), 2);
+}
+
+void TestAppConfig::startsThatCannotWriteTheDefaultsKeepTheFileOnce()
+{
+    // A bad file kept by a hard link whose defaults cannot be written (writes beyond 16 bytes fail)
+    // is the kept file still at the next start: it takes no second name. Each start is a process of
+    // its own, as the program's are (Qt would give a second settings object here what the first
+    // left in its cache).
+    const QByteArray file = badSettings(QStringLiteral("invalid"), 1);
+    QVERIFY(writeBytes(configPath(), file));
+    const QString path = configPath();
+    for (int start = 0; start < 3; ++start) {
+        const pid_t child = ::fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            std::signal(SIGXFSZ, SIG_IGN);
+            struct rlimit small;
+            ::getrlimit(RLIMIT_FSIZE, &small);
+            small.rlim_cur = 16;
+            ::setrlimit(RLIMIT_FSIZE, &small);
+            LogCapture log;
+            {
+                AppConfig config(nullptr, path);
+            }
+            const bool kept
+                = log.texts().contains(QStringLiteral("Invalid settings kept in ") + keptName(path, 0));
+            const bool notWritten
+                = log.contains(QtWarningMsg, QStringLiteral("The defaults could not be written to ") + path);
+            ::_exit(kept && notWritten ? 0 : 1);
+        }
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY2(WIFEXITED(status) && WEXITSTATUS(status) == 0,
+                 qPrintable(QStringLiteral("start %1").arg(start + 1)));
+    }
+    QCOMPARE(readBytes(configPath()), file);
+    QCOMPARE(QDir(m_dir->path()).entryList({ QStringLiteral("config.ini.*") }, QDir::Files),
+             QStringList { QStringLiteral("config.ini.invalid") });
 }
 
 QTEST_GUILESS_MAIN(TestAppConfig)
