@@ -36,6 +36,15 @@ int HistoryTableModel::columnCount(const QModelIndex &parent) const
     return parent.isValid() ? 0 : ColumnCount;
 }
 
+QString HistoryTableModel::genderText(const QString &gender)
+{
+    if (gender == QLatin1String("Male"))
+        return tr("Male");
+    if (gender == QLatin1String("Female"))
+        return tr("Female");
+    return gender;
+}
+
 QVariant HistoryTableModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= rowRecords.size())
@@ -49,11 +58,7 @@ QVariant HistoryTableModel::data(const QModelIndex &index, int role) const
         case NameColumn:
             return record.userName;
         case GenderColumn:
-            if (record.gender == QLatin1String("Male"))
-                return tr("Male");
-            if (record.gender == QLatin1String("Female"))
-                return tr("Female");
-            return record.gender;
+            return genderText(record.gender);
         case BirthDateColumn:
             return record.birthDate;
         default:

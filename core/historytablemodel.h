@@ -41,6 +41,9 @@ public:
     bool isChecked(int row) const { return row >= 0 && row < checkStates.size() && checkStates.at(row); }
     void setAllChecked(bool checked);
 
+    // A record's gender as the list shows it, in the language in effect.
+    static QString genderText(const QString &gender);
+
 private:
     struct Look;
     // The record of a row, parsed once for the several roles a view asks for.
