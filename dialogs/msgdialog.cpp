@@ -2,11 +2,13 @@
 #include "roundedshape.h"
 #include "ui_msgdialog.h"
 
+#include <QFontMetrics>
 #include <QHash>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QScroller>
 #include <QScrollerProperties>
+#include <QTextBoundaryFinder>
 
 #include <algorithm>
 
@@ -55,6 +57,41 @@ QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical {
 QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical {
   background: rgb(48,48,48);
 })";
+
+// The text with a break opportunity (a zero-width space) between the characters of each word that
+// is wider than `width` in `font`: a line wraps only between words, and a server's text without
+// spaces would otherwise run past the box, cut through a glyph.
+QString breakLongWords(const QString &text, const QFont &font, int width)
+{
+    const QFontMetrics metrics(font);
+    QString result;
+    int start = 0;
+    while (start < text.size()) {
+        int end = start;
+        while (end < text.size() && !text.at(end).isSpace())
+            ++end;
+        const QString word = text.mid(start, end - start);
+        if (metrics.horizontalAdvance(word) <= width) {
+            result += word;
+        } else {
+            QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, word);
+            int from = 0;
+            for (int to = graphemes.toNextBoundary(); to > 0; to = graphemes.toNextBoundary()) {
+                if (from > 0)
+                    result += QChar(0x200B);
+                result += word.midRef(from, to - from);
+                from = to;
+            }
+        }
+        // The spaces up to the next word.
+        start = end;
+        while (end < text.size() && text.at(end).isSpace())
+            ++end;
+        result += text.midRef(start, end - start);
+        start = end;
+    }
+    return result;
+}
 
 // Wraps `label`'s text and returns the height it needs: at least `minimum`, at most `maximum`.
 int wrappedHeight(QLabel *label, int minimum, int maximum)
@@ -124,8 +161,11 @@ void MsgDialog::setMessage(const QString &title, const QString &text, const QStr
     ensurePolished();
     int buttonTop = 0;
     if (!text.isEmpty()) {
-        ui->labelMsg->setText(text);
-        ui->labelTitle->setText(title);
+        // The narrowest room a line gets: beside the bar of a message that scrolls.
+        const int room = messageArea->width() - 2 * sideMargin - scrollBarWidth;
+        ui->labelMsg->setText(breakLongWords(text, ui->labelMsg->font(), room));
+        ui->labelTitle->setText(
+            breakLongWords(title, ui->labelTitle->font(), ui->labelTitle->width() - 2 * sideMargin));
         ui->labelTitleMsg->hide();
         messageArea->show();
         ui->labelMsg->show();
@@ -149,7 +189,8 @@ void MsgDialog::setMessage(const QString &title, const QString &text, const QStr
         messageArea->verticalScrollBar()->setValue(0);
         buttonTop = titleRow + messageRow + gapBelowMessage;
     } else {
-        ui->labelTitleMsg->setText(title);
+        ui->labelTitleMsg->setText(
+            breakLongWords(title, ui->labelTitleMsg->font(), ui->labelTitleMsg->width() - 2 * sideMargin));
         ui->labelTitleMsg->show();
         messageArea->hide();
         ui->labelMsg->hide();

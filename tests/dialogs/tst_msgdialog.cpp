@@ -38,6 +38,8 @@ private Q_SLOTS:
     void longTextWrapsAndTheBoxGrows();
     void textLongerThanTheScreenScrolls_data();
     void textLongerThanTheScreenScrolls();
+    void wordWiderThanTheBoxBreaksInside_data();
+    void wordWiderThanTheBoxBreaksInside();
 };
 
 void TestMsgDialog::initTestCase()
@@ -345,6 +347,58 @@ void TestMsgDialog::textLongerThanTheScreenScrolls()
     QVERIFY(textRoom.bottom() < button->y());
     QCOMPARE(result, int(QDialog::Accepted));
     QCOMPARE(dialog.clickedButton, 1);
+}
+
+void TestMsgDialog::wordWiderThanTheBoxBreaksInside_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("label");
+    QString reply;
+    for (int i = 0; reply.size() < 200; ++i)
+        reply += QStringLiteral("ERR%1_upstream_timeout;").arg(i);
+    reply.truncate(200);
+    QTest::newRow("a server's text without spaces") << "Upload Failed" << reply << "labelMsg";
+    QTest::newRow("after words") << "Failed"
+                                 << "Print failed: " + reply.left(120) + " (retry later)"
+                                 << "labelMsg";
+    // Letters with combining accents: a break never parts a letter from its accent.
+    QTest::newRow("combining accents") << "Error" << QString("e\u0301a\u0300").repeated(60) << "labelMsg";
+    QTest::newRow("a long scrolling text") << "Error" << reply.repeated(8) << "labelMsg";
+    QTest::newRow("title over a message") << reply.left(90) << "Cafe"
+                                          << "labelTitle";
+    QTest::newRow("title alone") << reply.left(90) << ""
+                                 << "labelTitleMsg";
+}
+
+// A word wider than the box (a server's reply without spaces) is broken inside, so that every
+// character of it shows inside the box and can be brought into view.
+void TestMsgDialog::wordWiderThanTheBoxBreaksInside()
+{
+    QFETCH(QString, title);
+    QFETCH(QString, text);
+    QFETCH(QString, label);
+    MsgDialog dialog;
+    dialog.setMessage(title, text, QString(), "OK", QString());
+    auto *shown = dialog.findChild<QLabel *>(label);
+    QVERIFY(shown);
+    const QString whole = label == QLatin1String("labelMsg") ? text : title;
+    QString read = shown->text();
+    for (int i = read.indexOf(QChar(0x200B)); i >= 0; i = read.indexOf(QChar(0x200B), i + 1))
+        QVERIFY2(i + 1 < read.size() && !read.at(i + 1).isMark(), qPrintable(read.mid(i - 2, 5)));
+    read.remove(QChar(0x200B));
+    QCOMPARE(read, whole);
+    QCOMPARE(textCut(shown), QString());
+    auto *button = dialog.findChild<QPushButton *>("buttonMiddle1");
+    QStringList unreachable { "not looked at" };
+    execWith(
+        dialog,
+        [&] {
+            unreachable = unreachableLines(shown);
+            tap(button);
+        },
+        120000);
+    QCOMPARE(unreachable, QStringList());
 }
 
 QTEST_MAIN(TestMsgDialog)
