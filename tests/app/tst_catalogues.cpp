@@ -252,6 +252,11 @@ const QVector<KeptInEnglish> keptInEnglish = {
       { "Male", "Female", "Pass", "Refer" },
       "the reports keep the record's stored words in every language" },
     { { "es_ES" }, QString(), { "Error", "No", "Normal", "India", "China" }, "the same word in Spanish" },
+    { { "es_ES" },
+      "MainDialog",
+      { "Wi-Fi" },
+      "the same word in Spanish, written with a hyphen that does not break so that the button never splits "
+      "it" },
 };
 
 // A text without letters (digits, signs, arrows, placeholders) reads the same in every language and
@@ -262,6 +267,21 @@ bool hasLetters(const QString &source)
     QString text = source;
     text.remove(placeholder);
     return std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.isLetter(); });
+}
+
+// Whether a translation reads as its source: the same letters and digits, case, punctuation and
+// spacing aside ("Network error!" for "Network error" is no translation).
+bool readsAs(const QString &translation, const QString &source)
+{
+    const auto wording = [](const QString &text) {
+        QString letters;
+        for (const QChar c : text) {
+            if (c.isLetterOrNumber())
+                letters += c.toCaseFolded();
+        }
+        return letters;
+    };
+    return wording(translation) == wording(source);
 }
 
 struct Location
@@ -279,7 +299,7 @@ struct Entry
     // Where the scratch catalogue found it.
     QVector<Location> locations;
     // In a project catalogue: a translation that lrelease compiles and that is done, and whether it
-    // reads as the source (white space aside).
+    // reads as the source (readsAs()).
     bool finished = false;
     bool sameAsSource = false;
 
@@ -339,7 +359,7 @@ QVector<Entry> readCatalogue(const QString &path, QString *error)
             bool filled = !forms.isEmpty();
             for (const QString &form : qAsConst(forms)) {
                 filled = filled && !form.isEmpty();
-                entry.sameAsSource = entry.sameAsSource || form.trimmed() == entry.source.trimmed();
+                entry.sameAsSource = entry.sameAsSource || readsAs(form, entry.source);
             }
             entry.finished = type.isEmpty() && filled;
             entries << entry;
@@ -1158,6 +1178,23 @@ void TestCatalogues::aTranslationThatReadsAsItsSourceIsNone_data()
     QTest::newRow("the English text with a space")
         << "zh_CN"
         << "ColorVisionDlg" << plain.arg(QStringLiteral(" Restart ")) << false;
+    QTest::newRow("the English text but for punctuation")
+        << "es_ES"
+        << "MainDialog"
+        << QStringLiteral("<source>Network error</source><translation>Network error!</translation>") << false;
+    QTest::newRow("the English text but for case")
+        << "zh_CN"
+        << "MainDialog"
+        << QStringLiteral("<source>Network error</source><translation>network Error</translation>") << false;
+    // The Spanish form writes "Wi-Fi" with a hyphen that does not break (U+2011).
+    QTest::newRow("the English text but for a hyphen")
+        << "zh_CN"
+        << "MainDialog" << QStringLiteral("<source>Wi-Fi</source><translation>Wi\u2011Fi</translation>")
+        << false;
+    QTest::newRow("the English text but for a hyphen, listed")
+        << "es_ES"
+        << "MainDialog" << QStringLiteral("<source>Wi-Fi</source><translation>Wi\u2011Fi</translation>")
+        << true;
     QTest::newRow("unfinished")
         << "es_ES"
         << "ColorVisionDlg"
