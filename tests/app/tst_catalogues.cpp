@@ -1,9 +1,10 @@
 // Every text the program's sources hand to tr() (or QT_TR_NOOP, QT_TRANSLATE_NOOP,
-// QCoreApplication::translate, or put in a form) has a finished translation in the Chinese and the
-// Spanish catalogues under the context it is looked up in. lupdate reads the sources into a scratch
-// catalogue; the project's catalogues of one language, taken together as lrelease merges them, must
-// answer each of its entries. A translation that reads as its English source is no translation: it
-// counts only for a text without letters or for one listed below, with the reason it stays so.
+// QCoreApplication::translate and the like, or put in a form) has a finished translation in the
+// Chinese and the Spanish catalogues under the context it is looked up in. lupdate reads the
+// sources into a scratch catalogue; the project's catalogues of one language, taken together as
+// lrelease merges them, must answer each of its entries. A translation that reads as its English
+// source is no translation: it counts only for a text without letters or for one listed below,
+// with the reason it stays so.
 //
 // lupdate sees literal texts only. A text the code translates through a variable (a table, a stored
 // value, a configuration's answer) reaches the catalogues only when it is marked with
@@ -434,7 +435,7 @@ bool isLiteralText(const QString &argument)
 QVector<VariableSite> variableSites(const QString &relative, const QString &code)
 {
     static const QRegularExpression call(
-        QStringLiteral("(\\b(?:QCoreApplication|QApplication)::|\\bqApp->)?\\b(tr|translate)\\s*\\("));
+        QStringLiteral(R"(((?:\b\w+\s*::\s*)+|\bqApp\s*->\s*)?\b(tr|trUtf8|translate)\s*\()"));
     static const QRegularExpression declaration(QStringLiteral("^(?:const\\s+)?char\\s*\\*"));
     const QString text = blankComments(code);
     QVector<VariableSite> sites;
@@ -442,14 +443,16 @@ QVector<VariableSite> variableSites(const QString &relative, const QString &code
     while (it.hasNext()) {
         const QRegularExpressionMatch m = it.next();
         const bool isTranslate = m.captured(2) == QLatin1String("translate");
-        // translate() of anything but the application is a painter's or a transform's.
-        if (isTranslate && m.captured(1).isEmpty())
-            continue;
         const int open = m.capturedEnd(0) - 1;
         const int close = closingBracket(text, open);
         if (close < 0)
             continue;
         const QStringList args = splitTopLevel(text.mid(open + 1, close - open - 2), QLatin1Char(','));
+        // A translate() called through a class (QCoreApplication::, QGuiApplication::, any other) or
+        // the application, or given a literal context (a translator's), translates; any other is a
+        // painter's or a transform's, which moves by numbers.
+        if (isTranslate && m.captured(1).isEmpty() && !args.at(0).startsWith(QLatin1Char('"')))
+            continue;
         const int textArg = isTranslate ? 1 : 0;
         if (args.size() <= textArg || args.at(textArg).isEmpty()
             || declaration.match(args.at(textArg).trimmed()).hasMatch())
@@ -1255,14 +1258,22 @@ void TestCatalogues::findsTheCallsThatTranslateAVariable()
         "QString Cls::tr(const char *text) const { return QCoreApplication::translate(ctx, text); }\n"
         "void f(QPainter &p) { p.translate(width() / 2.0, 0); const char *s = R\"(tr(raw))\"; }\n"
         "const char *g = QT_TRANSLATE_NOOP(\"ZoneDlg\", \"UTC\"); QString h() { return "
-        "tr(QT_TR_NOOP(\"x\")); }\n");
+        "tr(QT_TR_NOOP(\"x\")); }\n"
+        "QString i(const char *t) { return QGuiApplication::translate(\"MainDialog\", t); }\n"
+        "QString j(const char *t) { return translator->translate(\"MainDialog\", t) + qApp->translate(c, t); "
+        "}\n"
+        "void k(QTransform &m) { m.translate(dx, dy); m.rotate(90).translate(1, 0); retranslate(t); }\n"
+        "QString l(const char *t) { return trUtf8(t); }\n");
     QStringList found;
     for (const VariableSite &site : variableSites(QStringLiteral("f.cpp"), code))
         found << QStringLiteral("%1 %2 %3").arg(site.line).arg(site.context, site.call);
     QCOMPARE(found,
              (QStringList { "2 TimeDlg QCoreApplication::translate(\"TimeDlg\", t)", "4  tr(s.toUtf8())",
                             "5  QCoreApplication::translate(ctx, \"Text\")", "6  tr(x ? \"Yes\" : \"No\")",
-                            "7  QCoreApplication::translate(ctx, text)" }));
+                            "7  QCoreApplication::translate(ctx, text)",
+                            "10 MainDialog QGuiApplication::translate(\"MainDialog\", t)",
+                            "11 MainDialog translate(\"MainDialog\", t)", "11  qApp->translate(c, t)",
+                            "13  trUtf8(t)" }));
 }
 
 void TestCatalogues::followsEachTextToWhereItIsWritten_data()
