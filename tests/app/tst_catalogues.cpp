@@ -59,6 +59,9 @@ struct Origin
         TableRows, // the elements of the table `scope` (their member `argument`; -1: the element)
         Assigned, // what the function `scope` (empty: the whole file) assigns to `name`
         Returned, // what the function `scope` returns
+        // member `argument` of what the function `scope` returns: each return followed to the rows
+        // it can be (a table's, a constant's, one written there), the fallback's too
+        ReturnedMembers,
         Passed, // argument `argument` of the calls of `name` (a pattern) in `file` (empty: any file)
         ColourVisionAnswers, // the colour-vision configuration's answers that are no number
     };
@@ -112,6 +115,11 @@ Origin returnedBy(const QString &expression, const QString &file, const QString 
     return Origin(expression, Origin::Returned, file, function);
 }
 
+Origin membersReturnedBy(const QString &expression, const QString &file, const QString &function, int member)
+{
+    return Origin(expression, Origin::ReturnedMembers, file, function, QString(), member);
+}
+
 Origin passedTo(const QString &expression, const QString &file, const QString &callee, int argument,
                 int contextArgument = -1)
 {
@@ -137,10 +145,10 @@ const QVector<TracedCall> tracedCalls = {
     { "mainwindow/settingstables.cpp",
       "QCoreApplication::translate(\"TimeDlg\", text)",
       { assignedIn("text", "mainwindow/settingstables.cpp", "sleepTimeText", "text") } },
-    // The time zones: the display names of the zone table.
+    // The time zones: the display names of the rows that zoneRow() returns.
     { "mainwindow/settingstables.cpp",
       "QCoreApplication::translate(\"ZoneDlg\", zoneRow(zone).displayName)",
-      { tableRows("zoneRow(zone).displayName", "mainwindow/settingstables.cpp", "zoneRows", 1) } },
+      { membersReturnedBy("zoneRow(zone).displayName", "mainwindow/settingstables.cpp", "zoneRow", 1) } },
     // The reports' record words, as the screening result stores them, and the SMTP client's
     // refusals, the only failures told with their own text.
     { "mail/emailsenderworker.cpp",
@@ -523,7 +531,13 @@ private:
 
     QVector<Value> follow(const QString &expression, const QString &file, int line, int depth);
     QVector<Yield> yields(const Origin &origin);
+    QVector<Yield> tableMembers(const QString &file, const QString &table, int member);
+    QVector<Yield> braceMember(const QString &file, int open, const QString &row, int member);
+    QVector<Yield> rowMembers(const QString &expression, const QString &file, int at,
+                              const SourceFunction *in, int member, int depth);
+    const QVector<SourceFunction> &functionsIn(const QString &file);
     const SourceFunction *function(const QString &file, const QString &name);
+    const SourceFunction *functionNamed(const QString &file, const QString &name);
     QString code(const QString &file);
 
     std::function<QString(const QString &)> read;
@@ -581,15 +595,30 @@ QString Tracer::code(const QString &file)
     return blanked.value(file);
 }
 
-const SourceFunction *Tracer::function(const QString &file, const QString &name)
+const QVector<SourceFunction> &Tracer::functionsIn(const QString &file)
 {
     if (!functions.contains(file))
         functions.insert(file, functionsOf(code(file)));
-    for (const SourceFunction &f : functions[file]) {
+    return functions[file];
+}
+
+const SourceFunction *Tracer::function(const QString &file, const QString &name)
+{
+    for (const SourceFunction &f : functionsIn(file)) {
         if ((f.className.isEmpty() ? f.name : f.className + QLatin1String("::") + f.name) == name)
             return &f;
     }
     problems << QStringLiteral("%1: no function %2").arg(file, name);
+    return nullptr;
+}
+
+// The function of `file` of that name, whatever its class; null when there is none.
+const SourceFunction *Tracer::functionNamed(const QString &file, const QString &name)
+{
+    for (const SourceFunction &f : functionsIn(file)) {
+        if (f.name == name)
+            return &f;
+    }
     return nullptr;
 }
 
@@ -696,43 +725,200 @@ QVector<Tracer::Value> Tracer::follow(const QString &expression, const QString &
     return {};
 }
 
+// The elements of the table `table` of `file` (their member `member`; -1: the element).
+QVector<Tracer::Yield> Tracer::tableMembers(const QString &file, const QString &table, int member)
+{
+    QVector<Yield> found;
+    const QString c = code(file);
+    const QRegularExpression start(
+        QStringLiteral(R"(\b%1\s*(?:\[[^\]]*\])?\s*=?\s*\{)").arg(QRegularExpression::escape(table)));
+    const auto m = start.match(c);
+    const int open = m.capturedEnd() - 1;
+    const int close = m.hasMatch() ? closingBracket(c, open) : -1;
+    if (close < 0) {
+        problems << QStringLiteral("%1: no table %2").arg(file, table);
+        return found;
+    }
+    int at = open;
+    for (const QString &element : splitTopLevel(c.mid(open + 1, close - open - 2), QLatin1Char(','))) {
+        if (element.isEmpty())
+            continue;
+        at = c.indexOf(element, at);
+        if (member < 0)
+            found << Yield { element, file, lineAt(c, at), QString() };
+        else if (element.startsWith(QLatin1Char('{')))
+            found += braceMember(file, at, table, member);
+        else
+            problems << QStringLiteral("%1:%2: a row of %3 without member %4")
+                            .arg(file)
+                            .arg(lineAt(c, at))
+                            .arg(table)
+                            .arg(member);
+        at += element.size();
+    }
+    return found;
+}
+
+// Member `member` of the row written as a braced list at `open` in `file` (`row` names it).
+QVector<Tracer::Yield> Tracer::braceMember(const QString &file, int open, const QString &row, int member)
+{
+    const QString c = code(file);
+    const int close = closingBracket(c, open);
+    const QStringList members
+        = close < 0 ? QStringList() : splitTopLevel(c.mid(open + 1, close - open - 2), QLatin1Char(','));
+    if (members.size() <= member) {
+        problems << QStringLiteral("%1:%2: a row of %3 without member %4")
+                        .arg(file)
+                        .arg(lineAt(c, open))
+                        .arg(row)
+                        .arg(member);
+        return {};
+    }
+    const QString value = members.at(member);
+    return { Yield { value, file, lineAt(c, c.indexOf(value, open)), QString() } };
+}
+
+// Member `member` of each row that `expression`, written at `at` in `file` (in the function `in`),
+// can be: a braced list, an element of a table, a range-for's row of a table, a variable or constant
+// followed to what it is given, what a function of the file returns; no row for a null pointer.
+QVector<Tracer::Yield> Tracer::rowMembers(const QString &expression, const QString &file, int at,
+                                          const SourceFunction *in, int member, int depth)
+{
+    static const QRegularExpression braced(QStringLiteral(R"(^(?:[\w:<>]+\s*)?\{)"));
+    static const QRegularExpression element(QStringLiteral(R"(^(\w+)\s*\[)"));
+    static const QRegularExpression identifier(QStringLiteral(R"(^[A-Za-z_]\w*$)"));
+    static const QRegularExpression call(QStringLiteral(R"(^(?:this\s*->\s*)?(\w+)\s*\()"));
+    const QString c = code(file);
+    QString e = expression.trimmed();
+    // A row and a pointer to it are the same row.
+    while (e.startsWith(QLatin1Char('*')) || e.startsWith(QLatin1Char('&'))
+           || (e.startsWith(QLatin1Char('(')) && closingBracket(e, 0) == e.size())) {
+        e = e.startsWith(QLatin1Char('(')) ? e.mid(1, e.size() - 2).trimmed() : e.mid(1).trimmed();
+    }
+    const int where = qMax(at, c.indexOf(e, at));
+    if (depth > 16) {
+        problems << QStringLiteral("%1:%2: `%3` leads round in a circle")
+                        .arg(file)
+                        .arg(lineAt(c, where))
+                        .arg(e.simplified());
+        return {};
+    }
+    if (e == QLatin1String("nullptr") || e == QLatin1String("NULL"))
+        return {};
+    if (const QStringList alternatives = branches(e); alternatives.size() > 1) {
+        QVector<Yield> rows;
+        for (const QString &alternative : alternatives)
+            rows += rowMembers(alternative, file, where, in, member, depth + 1);
+        return rows;
+    }
+    if (const auto m = braced.match(e); m.hasMatch())
+        return braceMember(file, c.indexOf(QLatin1Char('{'), where), e.simplified(), member);
+    if (const auto m = element.match(e); m.hasMatch())
+        return tableMembers(file, m.captured(1), member);
+    if (identifier.match(e).hasMatch()) {
+        const QString name = QRegularExpression::escape(e);
+        const int from = in ? in->bodyStart : 0;
+        const int to = in ? in->bodyEnd : c.size();
+        const QString body = c.mid(from, to - from);
+        QVector<Yield> rows;
+        bool given = false;
+        // A loop's row.
+        const QRegularExpression loop(QStringLiteral(R"(\bfor\s*\([^;()]*\b%1\s*:\s*(\w+)\s*\))").arg(name));
+        for (auto it = loop.globalMatch(body); it.hasNext();) {
+            rows += tableMembers(file, it.next().captured(1), member);
+            given = true;
+        }
+        // What the variable is given, where it is declared and after.
+        const QRegularExpression assigned(QStringLiteral(R"((?<![\w.>])%1\s*=(?!=))").arg(name));
+        for (auto it = assigned.globalMatch(body); it.hasNext();) {
+            const auto m = it.next();
+            const int end = statementEnd(c, from + m.capturedEnd());
+            rows += rowMembers(c.mid(from + m.capturedEnd(), end - from - m.capturedEnd()), file,
+                               from + m.capturedEnd(), in, member, depth + 1);
+            given = true;
+        }
+        const QRegularExpression initialised(QStringLiteral(R"((?<![\w.>])%1\s*\{)").arg(name));
+        for (auto it = initialised.globalMatch(body); it.hasNext();) {
+            const auto m = it.next();
+            if (!isDeclaredAt(c, from + m.capturedStart()))
+                continue;
+            rows += braceMember(file, from + m.capturedEnd() - 1, e, member);
+            given = true;
+        }
+        // A constant of the file: a table, or one row.
+        if (!given) {
+            const QRegularExpression constant(QStringLiteral(R"(\b%1\s*(\[[^\]]*\])?\s*=?\s*\{)").arg(name));
+            for (auto it = constant.globalMatch(c); it.hasNext();) {
+                const auto m = it.next();
+                if (enclosing(functionsIn(file), m.capturedStart()) || !isDeclaredAt(c, m.capturedStart()))
+                    continue;
+                rows += m.captured(1).isEmpty() ? braceMember(file, m.capturedEnd() - 1, e, member)
+                                                : tableMembers(file, e, member);
+                given = true;
+                break;
+            }
+        }
+        if (given)
+            return rows;
+    } else if (const auto m = call.match(e);
+               m.hasMatch() && closingBracket(e, m.capturedEnd() - 1) == e.size()) {
+        if (const SourceFunction *f = functionNamed(file, m.captured(1))) {
+            QVector<Yield> rows;
+            static const QRegularExpression ret(QStringLiteral(R"(\breturn\b)"));
+            for (auto it = ret.globalMatch(c, f->bodyStart); it.hasNext();) {
+                const auto r = it.next();
+                if (r.capturedStart() >= f->bodyEnd)
+                    break;
+                const int end = statementEnd(c, r.capturedEnd());
+                rows += rowMembers(c.mid(r.capturedEnd(), end - r.capturedEnd()), file, r.capturedEnd(), f,
+                                   member, depth + 1);
+            }
+            return rows;
+        }
+    }
+    problems << QStringLiteral(
+                    "%1:%2: cannot follow `%3` to the rows it can be: list where its values come from")
+                    .arg(file)
+                    .arg(lineAt(c, where))
+                    .arg(e.simplified());
+    return {};
+}
+
 QVector<Tracer::Yield> Tracer::yields(const Origin &origin)
 {
     QVector<Yield> found;
     switch (origin.kind) {
     case Origin::TableRows: {
-        const QString c = code(origin.file);
-        const QRegularExpression table(QStringLiteral(R"(\b%1\s*(?:\[[^\]]*\])?\s*=?\s*\{)")
-                                           .arg(QRegularExpression::escape(origin.scope)));
-        const auto m = table.match(c);
-        const int open = m.capturedEnd() - 1;
-        const int close = m.hasMatch() ? closingBracket(c, open) : -1;
-        if (close < 0) {
-            problems << QStringLiteral("%1: no table %2").arg(origin.file, origin.scope);
+        // A table origin stands for the table read directly; what a function returns may be
+        // another row too.
+        static const QRegularExpression callMember(QStringLiteral(R"(^(\w+)\s*\(.*\)\s*(?:\.|->)\s*\w+$)"));
+        if (const auto m = callMember.match(origin.expression.simplified()); m.hasMatch()) {
+            problems << QStringLiteral("%1: `%2` is what %3() returns, not a row of %4: list it as that")
+                            .arg(origin.file, origin.expression.simplified(), m.captured(1), origin.scope);
             break;
         }
-        int at = open;
-        for (const QString &element : splitTopLevel(c.mid(open + 1, close - open - 2), QLatin1Char(','))) {
-            if (element.isEmpty())
-                continue;
-            at = c.indexOf(element, at);
-            QString value = element;
-            if (origin.argument >= 0) {
-                const QStringList members = element.startsWith(QLatin1Char('{'))
-                    ? splitTopLevel(element.mid(1, element.size() - 2), QLatin1Char(','))
-                    : QStringList();
-                if (members.size() <= origin.argument) {
-                    problems << QStringLiteral("%1:%2: a row of %3 without member %4")
-                                    .arg(origin.file)
-                                    .arg(lineAt(c, at))
-                                    .arg(origin.scope)
-                                    .arg(origin.argument);
-                    continue;
-                }
-                value = members.at(origin.argument);
+        found = tableMembers(origin.file, origin.scope, origin.argument);
+        break;
+    }
+    case Origin::ReturnedMembers: {
+        const SourceFunction *f = function(origin.file, origin.scope);
+        if (!f)
+            break;
+        const QString c = code(origin.file);
+        static const QRegularExpression ret(QStringLiteral(R"(\breturn\b)"));
+        for (auto it = ret.globalMatch(c, f->bodyStart); it.hasNext();) {
+            const auto m = it.next();
+            if (m.capturedStart() >= f->bodyEnd)
+                break;
+            const int end = statementEnd(c, m.capturedEnd());
+            for (const Yield &y : rowMembers(c.mid(m.capturedEnd(), end - m.capturedEnd()), origin.file,
+                                             m.capturedEnd(), f, origin.argument, 0)) {
+                // A row reached twice (a loop's row and a pointer to it) is one.
+                if (std::none_of(found.cbegin(), found.cend(), [&y](const Yield &o) {
+                        return o.file == y.file && o.line == y.line && o.expression == y.expression;
+                    }))
+                    found << y;
             }
-            found << Yield { value, origin.file, lineAt(c, c.indexOf(value, at)), QString() };
-            at += element.size();
         }
         break;
     }
@@ -1290,15 +1476,61 @@ void TestCatalogues::followsEachTextToWhereItIsWritten_data()
         "    { 10, QT_TRANSLATE_NOOP(\"ZoneDlg\", \"UTC+01: European Central Time\"), \"Europe/Berlin\" },\n"
         "    { 130, \"UTC+13: Tonga Time\", \"Pacific/Tongatapu\" },\n"
         "};\n"
-        "QString timezoneDisplayName(int zone)\n"
+        "QString timezoneDisplayName(int index)\n"
         "{\n"
-        "    return QCoreApplication::translate(\"ZoneDlg\", zoneRow(zone).displayName);\n"
-        "}\n") << "QCoreApplication::translate(\"ZoneDlg\", zoneRow(zone).displayName)"
-                                    << QVector<Origin> { tableRows("zoneRow(zone).displayName", "f.cpp",
+        "    return QCoreApplication::translate(\"ZoneDlg\", zoneRows[index].displayName);\n"
+        "}\n") << "QCoreApplication::translate(\"ZoneDlg\", zoneRows[index].displayName)"
+                                    << QVector<Origin> { tableRows("zoneRows[index].displayName", "f.cpp",
                                                                    "zoneRows", 1) }
                                     << QStringList { "ZoneDlg|UTC+01: European Central Time|ZoneDlg|2",
                                                      "ZoneDlg|UTC+13: Tonga Time||3" }
                                     << QStringList();
+    // The rows a function returns: a table's (through its loop's row and a pointer to one), a
+    // fallback row of its own, a constant of the file, one written at the return; none for null.
+    const QString zoneRows = QStringLiteral(
+        "const ZoneRow zoneRows[] = {\n"
+        "    { 0, QT_TRANSLATE_NOOP(\"ZoneDlg\", \"UTC+00: Universal Coordinated Time\"), \"UTC\" },\n"
+        "    { 10, QT_TRANSLATE_NOOP(\"ZoneDlg\", \"UTC+01: European Central Time\"), \"Europe/Berlin\" },\n"
+        "};\n"
+        "const ZoneRow localRow = { 1000, \"Local time\", \"localtime\" };\n"
+        "const ZoneRow &zoneRow(int zone)\n"
+        "{\n"
+        "    const ZoneRow *utc = nullptr;\n"
+        "    for (const ZoneRow &row : zoneRows) {\n"
+        "        if (row.zone == zone)\n"
+        "            return row;\n"
+        "        if (row.zone == 0)\n"
+        "            utc = &row;\n"
+        "    }\n"
+        "    static const ZoneRow unknown { -1, \"Unknown time zone\", \"UTC\" };\n"
+        "    if (zone == 1000)\n"
+        "        return localRow;\n"
+        "    return utc ? *utc : unknown;\n"
+        "}\n"
+        "ZoneRow otherRow(int zone)\n"
+        "{\n"
+        "    return zone < 0 ? zoneRow(zone) : ZoneRow { zone, \"Custom zone\", \"UTC\" };\n"
+        "}\n"
+        "QString timezoneDisplayName(int zone)\n"
+        "{\n"
+        "    return QCoreApplication::translate(\"ZoneDlg\", otherRow(zone).displayName);\n"
+        "}\n");
+    QTest::newRow("every row a function returns")
+        << zoneRows << "QCoreApplication::translate(\"ZoneDlg\", otherRow(zone).displayName)"
+        << QVector<Origin> { membersReturnedBy("otherRow(zone).displayName", "f.cpp", "otherRow", 1) }
+        << QStringList { "ZoneDlg|UTC+00: Universal Coordinated Time|ZoneDlg|2",
+                         "ZoneDlg|UTC+01: European Central Time|ZoneDlg|3", "ZoneDlg|Local time||5",
+                         "ZoneDlg|Unknown time zone||15", "ZoneDlg|Custom zone||22" }
+        << QStringList();
+    QTest::newRow("a table for the rows a function returns")
+        << zoneRows << "QCoreApplication::translate(\"ZoneDlg\", otherRow(zone).displayName)"
+        << QVector<Origin> { tableRows("otherRow(zone).displayName", "f.cpp", "zoneRows", 1) }
+        << QStringList()
+        << QStringList {
+               "f.cpp: `otherRow(zone).displayName` is what otherRow() returns, not a row of zoneRows: "
+               "list it as that",
+               "f.cpp: the origin of `otherRow(zone).displayName` finds nothing"
+           };
     QTest::newRow("what a function assigns")
         << QStringLiteral("QString sleepTimeText(int minutes)\n"
                           "{\n"
