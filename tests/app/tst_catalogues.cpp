@@ -86,7 +86,8 @@ struct Origin
     int argument = -1;
     // Passed: the argument that names the context its text is looked up in (-1: the call's).
     int contextArgument = -1;
-    // Passed: only the calls whose argument `onlyArgument` reads `onlyValue`.
+    // Passed: only the calls whose argument `onlyArgument` can be `onlyValue` (a scoped name,
+    // matched also in a longer scope): its value followed as valuesOf() does, not its spelling.
     int onlyArgument = -1;
     QString onlyValue;
 
@@ -535,6 +536,8 @@ private:
     QVector<Yield> braceMember(const QString &file, int open, const QString &row, int member);
     QVector<Yield> rowMembers(const QString &expression, const QString &file, int at,
                               const SourceFunction *in, int member, int depth);
+    QStringList valuesOf(const QString &expression, const QString &file, int at, int depth);
+    QStringList defaultsOf(const QString &callee, int argument, const QStringList &inFiles);
     const QVector<SourceFunction> &functionsIn(const QString &file);
     const SourceFunction *function(const QString &file, const QString &name);
     const SourceFunction *functionNamed(const QString &file, const QString &name);
@@ -545,6 +548,8 @@ private:
     QHash<QString, QString> blanked;
     QHash<QString, QVector<SourceFunction>> functions;
     const TracedCall *traced = nullptr;
+    // The expressions valuesOf() has followed for the argument in hand.
+    QSet<QString> valued;
 };
 
 int lineAt(const QString &code, int position)
@@ -586,6 +591,21 @@ bool isDeclaredAt(const QString &code, int at)
         --start;
     const QString word = code.mid(start, end - start);
     return !word.isEmpty() && word != QLatin1String("return") && word != QLatin1String("else");
+}
+
+// Whether two scoped names name the same thing (`AsyncSmtpClient::Failure::Refused` and
+// `Failure::Refused`), white space aside.
+bool sameName(QString a, QString b)
+{
+    a.remove(QRegularExpression(QStringLiteral(R"(\s)")));
+    b.remove(QRegularExpression(QStringLiteral(R"(\s)")));
+    return a == b || a.endsWith(QLatin1String("::") + b) || b.endsWith(QLatin1String("::") + a);
+}
+
+// The header beside a source file.
+QString header(const QString &file)
+{
+    return file.endsWith(QLatin1String(".cpp")) ? file.chopped(4) + QLatin1String(".h") : file;
 }
 
 QString Tracer::code(const QString &file)
@@ -884,6 +904,157 @@ QVector<Tracer::Yield> Tracer::rowMembers(const QString &expression, const QStri
     return {};
 }
 
+// The values `expression`, written at `at` in `file`, can have: a name, literal or number spelled
+// there, a conditional's branches, what a variable is given in its function (a member: in its file
+// and header), a parameter's argument at each call of its function (or its default), what a
+// function of the file returns. What cannot be told goes to problems.
+QStringList Tracer::valuesOf(const QString &expression, const QString &file, int at, int depth)
+{
+    static const QRegularExpression spelled(
+        QStringLiteral(R"(^(?:(?:[A-Za-z_]\w*\s*::\s*)+\w+|-?\d+|true|false|nullptr|%1)$)")
+            .arg(cLiteralPattern()));
+    static const QRegularExpression identifier(QStringLiteral(R"(^[A-Za-z_]\w*$)"));
+    static const QRegularExpression call(QStringLiteral(R"(^(?:this\s*->\s*)?(\w+)\s*\()"));
+    const QString c = code(file);
+    QString e = expression.simplified();
+    while (e.startsWith(QLatin1Char('(')) && closingBracket(e, 0) == e.size())
+        e = e.mid(1, e.size() - 2).trimmed();
+    // Each expression once: a value that comes round again adds nothing.
+    const QString key = QStringLiteral("%1:%2:%3").arg(file).arg(at).arg(e);
+    if (valued.contains(key))
+        return {};
+    valued.insert(key);
+    if (depth > 16) {
+        problems << QStringLiteral("%1:%2: `%3` leads round in a circle").arg(file).arg(lineAt(c, at)).arg(e);
+        return {};
+    }
+    if (const QStringList alternatives = branches(e); alternatives.size() > 1) {
+        QStringList values;
+        for (const QString &alternative : alternatives)
+            values += valuesOf(alternative, file, qMax(at, c.indexOf(alternative, at)), depth + 1);
+        return values;
+    }
+    if (spelled.match(e).hasMatch())
+        return { e };
+    if (identifier.match(e).hasMatch()) {
+        const QString name = QRegularExpression::escape(e);
+        const QRegularExpression assigned(QStringLiteral(R"((?<![\w.>])%1\s*=(?!=))").arg(name));
+        const QRegularExpression initialised(QStringLiteral(R"((?<![\w.>])%1\s*\{)").arg(name));
+        const SourceFunction *in = enclosing(functionsIn(file), at);
+        // What it is given between `from` and `to` of `where`: assigned or initialised in braces.
+        const auto given = [&](const QString &where, int from, int to, bool *found) {
+            const QString w = code(where);
+            QStringList values;
+            for (auto it = assigned.globalMatch(w, from); it.hasNext();) {
+                const auto m = it.next();
+                if (m.capturedStart() >= to)
+                    break;
+                const int end = statementEnd(w, m.capturedEnd());
+                values += valuesOf(w.mid(m.capturedEnd(), end - m.capturedEnd()), where, m.capturedEnd(),
+                                   depth + 1);
+                *found = true;
+            }
+            for (auto it = initialised.globalMatch(w, from); it.hasNext();) {
+                const auto m = it.next();
+                if (m.capturedStart() >= to)
+                    break;
+                if (!isDeclaredAt(w, m.capturedStart()))
+                    continue;
+                const int open = m.capturedEnd() - 1;
+                const int close = closingBracket(w, open);
+                values += valuesOf(w.mid(open + 1, close - open - 2), where, open + 1, depth + 1);
+                *found = true;
+            }
+            return values;
+        };
+        const bool parameter = in && in->params.contains(e);
+        bool found = false;
+        QStringList values;
+        if (in)
+            values = given(file, in->bodyStart, in->bodyEnd, &found);
+        if (!found && parameter) {
+            // A parameter: what each call of its function passes.
+            const int index = in->params.indexOf(e);
+            const QString callee = QRegularExpression::escape(in->name);
+            const QRegularExpression callOf(QStringLiteral(R"((?<![\w:.>~])%1\s*\()").arg(callee));
+            for (const QString &caller : files) {
+                const QString w = code(caller);
+                for (auto it = callOf.globalMatch(w); it.hasNext();) {
+                    const auto m = it.next();
+                    const int open = m.capturedEnd() - 1;
+                    const int close = closingBracket(w, open);
+                    if (close < 0 || isDeclaredAt(w, m.capturedStart()))
+                        continue;
+                    const QStringList args
+                        = splitTopLevel(w.mid(open + 1, close - open - 2), QLatin1Char(','));
+                    values += args.size() > index
+                        ? valuesOf(args.at(index), caller, w.indexOf(args.at(index), open), depth + 1)
+                        : defaultsOf(callee, index, { caller, header(caller), file, header(file) });
+                    found = true;
+                }
+            }
+        }
+        if (!found && !parameter) {
+            // A member or a constant: what its file, and the header beside it, give it.
+            values += given(file, 0, c.size(), &found);
+            if (header(file) != file)
+                values += given(header(file), 0, code(header(file)).size(), &found);
+        }
+        if (found)
+            return values;
+    } else if (const auto m = call.match(e);
+               m.hasMatch() && closingBracket(e, m.capturedEnd() - 1) == e.size()) {
+        if (const SourceFunction *f = functionNamed(file, m.captured(1))) {
+            static const QRegularExpression ret(QStringLiteral(R"(\breturn\b)"));
+            QStringList values;
+            for (auto it = ret.globalMatch(c, f->bodyStart); it.hasNext();) {
+                const auto r = it.next();
+                if (r.capturedStart() >= f->bodyEnd)
+                    break;
+                const int end = statementEnd(c, r.capturedEnd());
+                values += valuesOf(c.mid(r.capturedEnd(), end - r.capturedEnd()), file, r.capturedEnd(),
+                                   depth + 1);
+            }
+            return values;
+        }
+    }
+    problems << QStringLiteral(
+                    "%1:%2: cannot tell which values `%3` has: spell it out or give it a value the check "
+                    "follows")
+                    .arg(file)
+                    .arg(lineAt(c, at))
+                    .arg(e);
+    return {};
+}
+
+// The default of argument `argument` of the function `callee` (a pattern) where `inFiles` declare it.
+QStringList Tracer::defaultsOf(const QString &callee, int argument, const QStringList &inFiles)
+{
+    const QRegularExpression declared(QStringLiteral(R"((?<![\w:.>~])(?:%1)\s*\()").arg(callee));
+    QStringList values;
+    for (const QString &file : inFiles) {
+        const QString c = code(file);
+        for (auto it = declared.globalMatch(c); it.hasNext();) {
+            const auto m = it.next();
+            const int open = m.capturedEnd() - 1;
+            const int close = closingBracket(c, open);
+            if (close < 0 || !isDeclaredAt(c, m.capturedStart()))
+                continue;
+            const QString parameter
+                = splitTopLevel(c.mid(open + 1, close - open - 2), QLatin1Char(',')).value(argument);
+            const int equals = parameter.indexOf(QLatin1Char('='));
+            if (equals >= 0)
+                values
+                    += valuesOf(parameter.mid(equals + 1), file, c.indexOf(parameter, open) + equals + 1, 0);
+        }
+    }
+    if (values.isEmpty())
+        problems << QStringLiteral("%1: no call of %2 without argument %3 has a default")
+                        .arg(inFiles.value(0), callee)
+                        .arg(argument);
+    return values;
+}
+
 QVector<Tracer::Yield> Tracer::yields(const Origin &origin)
 {
     QVector<Yield> found;
@@ -959,9 +1130,21 @@ QVector<Tracer::Yield> Tracer::yields(const Origin &origin)
                 if (close < 0 || isDeclaredAt(c, m.capturedStart()))
                     continue;
                 const QStringList args = splitTopLevel(c.mid(open + 1, close - open - 2), QLatin1Char(','));
-                if (origin.onlyArgument >= 0
-                    && args.value(origin.onlyArgument).simplified() != origin.onlyValue)
-                    continue;
+                if (origin.onlyArgument >= 0) {
+                    QStringList values;
+                    valued.clear();
+                    if (args.size() > origin.onlyArgument) {
+                        const QString argument = args.at(origin.onlyArgument);
+                        values = valuesOf(argument, file, c.indexOf(argument, open), 0);
+                    } else {
+                        values
+                            = defaultsOf(origin.name, origin.onlyArgument,
+                                         origin.file.isEmpty() ? files : QStringList { file, header(file) });
+                    }
+                    if (std::none_of(values.cbegin(), values.cend(),
+                                     [&origin](const QString &v) { return sameName(v, origin.onlyValue); }))
+                        continue;
+                }
                 if (args.size() <= origin.argument) {
                     problems << QStringLiteral("%1:%2: a call without argument %3")
                                     .arg(file)
@@ -1614,35 +1797,113 @@ void TestCatalogues::followsEachTextToWhereItIsWritten_data()
                                       "runVisionTest<AcuityDlg>", 2) }
         << QStringList { "AcuityDlg|Male||8", "MarsDlg|Male||8", "AcuityDlg|Female||8", "MarsDlg|Female||8" }
         << QStringList();
+    // The kind of failure as a refusal is told apart: only those texts reach the translation.
+    const QString declaration
+        = QStringLiteral("class AsyncSmtpClient\n"
+                         "{\n"
+                         "    void fail(QString message, Failure kind = Failure::Retryable);\n"
+                         "};\n");
     QTest::newRow("only the calls with an argument")
-        << QStringLiteral(
-               "QString refusal(const Mail &mail)\n"
-               "{\n"
-               "    if (mail.to.isEmpty())\n"
-               "        return QStringLiteral(QT_TRANSLATE_NOOP(\"EmailSenderWorker\", \"Invalid "
-               "recipient address\"));\n"
-               "    return QString();\n"
-               "}\n"
-               "void AsyncSmtpClient::start()\n"
-               "{\n"
-               "    fail(refusal(mail), Failure::Refused);\n"
-               "    fail(QStringLiteral(QT_TRANSLATE_NOOP(\"MainDialog\", \"SSL socket unavailable\")),\n"
-               "         Failure::Refused);\n"
-               "    fail(QStringLiteral(\"Malformed server reply\"));\n"
-               "    fail(QStringLiteral(\"Unexpected server reply\"), Failure::Retryable);\n"
-               "}\n"
-               "QString EmailSenderWorker::sendFailureText() const\n"
-               "{\n"
-               "    return QCoreApplication::translate(\"EmailSenderWorker\", "
-               "lastSendError.toUtf8().constData());\n"
-               "}\n")
+        << declaration
+            + QStringLiteral(
+                "QString refusal(const Mail &mail)\n"
+                "{\n"
+                "    if (mail.to.isEmpty())\n"
+                "        return QStringLiteral(QT_TRANSLATE_NOOP(\"EmailSenderWorker\", \"Invalid "
+                "recipient address\"));\n"
+                "    return QString();\n"
+                "}\n"
+                "void AsyncSmtpClient::start()\n"
+                "{\n"
+                "    fail(refusal(mail), Failure::Refused);\n"
+                "    fail(QStringLiteral(QT_TRANSLATE_NOOP(\"MainDialog\", \"SSL socket unavailable\")),\n"
+                "         Failure::Refused);\n"
+                "    fail(QStringLiteral(\"Malformed server reply\"));\n"
+                "    fail(QStringLiteral(\"Unexpected server reply\"), Failure::Retryable);\n"
+                "}\n"
+                "QString EmailSenderWorker::sendFailureText() const\n"
+                "{\n"
+                "    return QCoreApplication::translate(\"EmailSenderWorker\", "
+                "lastSendError.toUtf8().constData());\n"
+                "}\n")
         << "QCoreApplication::translate(\"EmailSenderWorker\", lastSendError.toUtf8().constData())"
         << QVector<Origin> { passedTo("lastSendError.toUtf8().constData()", "f.cpp", "fail", 0)
                                  .only(1, "Failure::Refused"),
                              returnedBy("refusal(mail)", "f.cpp", "refusal") }
-        << QStringList { "EmailSenderWorker|Invalid recipient address|EmailSenderWorker|4",
-                         "EmailSenderWorker|SSL socket unavailable|MainDialog|10" }
+        << QStringList { "EmailSenderWorker|Invalid recipient address|EmailSenderWorker|8",
+                         "EmailSenderWorker|SSL socket unavailable|MainDialog|14" }
         << QStringList();
+    const QString translation = QStringLiteral(
+        "QString EmailSenderWorker::sendFailureText() const\n"
+        "{\n"
+        "    return QCoreApplication::translate(\"EmailSenderWorker\", lastSendError.toUtf8().constData());\n"
+        "}\n");
+    const QVector<Origin> refusals {
+        passedTo("lastSendError.toUtf8().constData()", "f.cpp", "fail", 0).only(1, "Failure::Refused")
+    };
+    QTest::newRow("only the calls whose argument has the value, however it is written")
+        << declaration
+            + QStringLiteral("void AsyncSmtpClient::start()\n"
+                             "{\n"
+                             "    const Failure kind = Failure::Refused;\n"
+                             "    fail(QStringLiteral(\"Password sent without encryption\"), kind);\n"
+                             "    Failure later = Failure::Retryable;\n"
+                             "    if (strict)\n"
+                             "        later = AsyncSmtpClient::Failure::Refused;\n"
+                             "    fail(QStringLiteral(\"Server not trusted\"), later);\n"
+                             "    fail(QStringLiteral(\"Certificate not pinned\"), (certificateFailure()));\n"
+                             "    fail(QStringLiteral(\"Queue full\"), queueFailure);\n"
+                             "    fail(QStringLiteral(\"Reply lost\"), lostReplyFailure());\n"
+                             "    fail(QStringLiteral(\"Malformed server reply\"));\n"
+                             "    fail(QStringLiteral(\"Connection closed\"), strict ? lostReplyFailure() : "
+                             "Failure::None);\n"
+                             "}\n"
+                             "AsyncSmtpClient::Failure AsyncSmtpClient::certificateFailure() const\n"
+                             "{\n"
+                             "    return pinned ? Failure::Retryable : Failure::Refused;\n"
+                             "}\n"
+                             "AsyncSmtpClient::Failure AsyncSmtpClient::lostReplyFailure() const\n"
+                             "{\n"
+                             "    if (state != AwaitDataAck)\n"
+                             "        return Failure::Retryable;\n"
+                             "    return Failure::Unconfirmed;\n"
+                             "}\n"
+                             "void AsyncSmtpClient::onQueue(bool full)\n"
+                             "{\n"
+                             "    queueFailure = full ? Failure::Refused : Failure::Retryable;\n"
+                             "}\n"
+                             "void AsyncSmtpClient::reject(Failure kind)\n"
+                             "{\n"
+                             "    fail(QStringLiteral(\"Rejected\"), kind);\n"
+                             "}\n"
+                             "void AsyncSmtpClient::onReply()\n"
+                             "{\n"
+                             "    reject(Failure::Refused);\n"
+                             "}\n")
+            + translation
+        << "QCoreApplication::translate(\"EmailSenderWorker\", lastSendError.toUtf8().constData())"
+        << refusals
+        << QStringList { "EmailSenderWorker|Password sent without encryption||8",
+                         "EmailSenderWorker|Server not trusted||12",
+                         "EmailSenderWorker|Certificate not pinned||13", "EmailSenderWorker|Queue full||14",
+                         "EmailSenderWorker|Rejected||35" }
+        << QStringList();
+    QTest::newRow("an argument whose value cannot be told")
+        << declaration
+            + QStringLiteral("void AsyncSmtpClient::start()\n"
+                             "{\n"
+                             "    fail(QStringLiteral(\"Server busy\"), kindOf(reply));\n"
+                             "    fail(QStringLiteral(\"Server gone\"), lastKind);\n"
+                             "}\n")
+            + translation
+        << "QCoreApplication::translate(\"EmailSenderWorker\", lastSendError.toUtf8().constData())"
+        << refusals << QStringList()
+        << QStringList { "f.cpp:7: cannot tell which values `kindOf(reply)` has: spell it out or give it a "
+                         "value the check "
+                         "follows",
+                         "f.cpp:8: cannot tell which values `lastKind` has: spell it out or give it a value "
+                         "the check follows",
+                         "f.cpp: the origin of `lastSendError.toUtf8().constData()` finds nothing" };
 
     const QString untraceable
         = QStringLiteral("QString zoneName(const Row &row)\n"
