@@ -1,9 +1,10 @@
 // Every text the program's sources hand to tr() (or QT_TR_NOOP, QT_TRANSLATE_NOOP,
-// QCoreApplication::translate, or put in a form) has a finished translation in the Chinese and the
-// Spanish catalogues under the context it is looked up in. lupdate reads the sources into a scratch
-// catalogue; the project's catalogues of one language, taken together as lrelease merges them, must
-// answer each of its entries. A translation that reads as its English source is no translation: it
-// counts only for a text without letters or for one listed below, with the reason it stays so.
+// QCoreApplication::translate and the like, or put in a form) has a finished translation in the
+// Chinese and the Spanish catalogues under the context it is looked up in. lupdate reads the
+// sources into a scratch catalogue; the project's catalogues of one language, taken together as
+// lrelease merges them, must answer each of its entries. A translation that reads as its English
+// source is no translation: it counts only for a text without letters or for one listed below,
+// with the reason it stays so.
 //
 // lupdate sees literal texts only. A text the code translates through a variable (a table, a stored
 // value, a configuration's answer) reaches the catalogues only when it is marked with
@@ -58,6 +59,9 @@ struct Origin
         TableRows, // the elements of the table `scope` (their member `argument`; -1: the element)
         Assigned, // what the function `scope` (empty: the whole file) assigns to `name`
         Returned, // what the function `scope` returns
+        // member `argument` of what the function `scope` returns: each return followed to the rows
+        // it can be (a table's, a constant's, one written there), the fallback's too
+        ReturnedMembers,
         Passed, // argument `argument` of the calls of `name` (a pattern) in `file` (empty: any file)
         ColourVisionAnswers, // the colour-vision configuration's answers that are no number
     };
@@ -82,7 +86,8 @@ struct Origin
     int argument = -1;
     // Passed: the argument that names the context its text is looked up in (-1: the call's).
     int contextArgument = -1;
-    // Passed: only the calls whose argument `onlyArgument` reads `onlyValue`.
+    // Passed: only the calls whose argument `onlyArgument` can be `onlyValue` (a scoped name,
+    // matched also in a longer scope): its value followed as valuesOf() does, not its spelling.
     int onlyArgument = -1;
     QString onlyValue;
 
@@ -111,6 +116,11 @@ Origin returnedBy(const QString &expression, const QString &file, const QString 
     return Origin(expression, Origin::Returned, file, function);
 }
 
+Origin membersReturnedBy(const QString &expression, const QString &file, const QString &function, int member)
+{
+    return Origin(expression, Origin::ReturnedMembers, file, function, QString(), member);
+}
+
 Origin passedTo(const QString &expression, const QString &file, const QString &callee, int argument,
                 int contextArgument = -1)
 {
@@ -136,10 +146,10 @@ const QVector<TracedCall> tracedCalls = {
     { "mainwindow/settingstables.cpp",
       "QCoreApplication::translate(\"TimeDlg\", text)",
       { assignedIn("text", "mainwindow/settingstables.cpp", "sleepTimeText", "text") } },
-    // The time zones: the display names of the zone table.
+    // The time zones: the display names of the rows that zoneRow() returns.
     { "mainwindow/settingstables.cpp",
       "QCoreApplication::translate(\"ZoneDlg\", zoneRow(zone).displayName)",
-      { tableRows("zoneRow(zone).displayName", "mainwindow/settingstables.cpp", "zoneRows", 1) } },
+      { membersReturnedBy("zoneRow(zone).displayName", "mainwindow/settingstables.cpp", "zoneRow", 1) } },
     // The reports' record words, as the screening result stores them, and the SMTP client's
     // refusals, the only failures told with their own text.
     { "mail/emailsenderworker.cpp",
@@ -252,6 +262,11 @@ const QVector<KeptInEnglish> keptInEnglish = {
       { "Male", "Female", "Pass", "Refer" },
       "the reports keep the record's stored words in every language" },
     { { "es_ES" }, QString(), { "Error", "No", "Normal", "India", "China" }, "the same word in Spanish" },
+    { { "es_ES" },
+      "MainDialog",
+      { "Wi-Fi" },
+      "the same word in Spanish, written with a hyphen that does not break so that the button never splits "
+      "it" },
 };
 
 // A text without letters (digits, signs, arrows, placeholders) reads the same in every language and
@@ -262,6 +277,21 @@ bool hasLetters(const QString &source)
     QString text = source;
     text.remove(placeholder);
     return std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.isLetter(); });
+}
+
+// Whether a translation reads as its source: the same letters and digits, case, punctuation and
+// spacing aside ("Network error!" for "Network error" is no translation).
+bool readsAs(const QString &translation, const QString &source)
+{
+    const auto wording = [](const QString &text) {
+        QString letters;
+        for (const QChar c : text) {
+            if (c.isLetterOrNumber())
+                letters += c.toCaseFolded();
+        }
+        return letters;
+    };
+    return wording(translation) == wording(source);
 }
 
 struct Location
@@ -279,7 +309,7 @@ struct Entry
     // Where the scratch catalogue found it.
     QVector<Location> locations;
     // In a project catalogue: a translation that lrelease compiles and that is done, and whether it
-    // reads as the source (white space aside).
+    // reads as the source (readsAs()).
     bool finished = false;
     bool sameAsSource = false;
 
@@ -339,7 +369,7 @@ QVector<Entry> readCatalogue(const QString &path, QString *error)
             bool filled = !forms.isEmpty();
             for (const QString &form : qAsConst(forms)) {
                 filled = filled && !form.isEmpty();
-                entry.sameAsSource = entry.sameAsSource || form.trimmed() == entry.source.trimmed();
+                entry.sameAsSource = entry.sameAsSource || readsAs(form, entry.source);
             }
             entry.finished = type.isEmpty() && filled;
             entries << entry;
@@ -414,7 +444,7 @@ bool isLiteralText(const QString &argument)
 QVector<VariableSite> variableSites(const QString &relative, const QString &code)
 {
     static const QRegularExpression call(
-        QStringLiteral("(\\b(?:QCoreApplication|QApplication)::|\\bqApp->)?\\b(tr|translate)\\s*\\("));
+        QStringLiteral(R"(((?:\b\w+\s*::\s*)+|\bqApp\s*->\s*)?\b(tr|trUtf8|translate)\s*\()"));
     static const QRegularExpression declaration(QStringLiteral("^(?:const\\s+)?char\\s*\\*"));
     const QString text = blankComments(code);
     QVector<VariableSite> sites;
@@ -422,14 +452,16 @@ QVector<VariableSite> variableSites(const QString &relative, const QString &code
     while (it.hasNext()) {
         const QRegularExpressionMatch m = it.next();
         const bool isTranslate = m.captured(2) == QLatin1String("translate");
-        // translate() of anything but the application is a painter's or a transform's.
-        if (isTranslate && m.captured(1).isEmpty())
-            continue;
         const int open = m.capturedEnd(0) - 1;
         const int close = closingBracket(text, open);
         if (close < 0)
             continue;
         const QStringList args = splitTopLevel(text.mid(open + 1, close - open - 2), QLatin1Char(','));
+        // A translate() called through a class (QCoreApplication::, QGuiApplication::, any other) or
+        // the application, or given a literal context (a translator's), translates; any other is a
+        // painter's or a transform's, which moves by numbers.
+        if (isTranslate && m.captured(1).isEmpty() && !args.at(0).startsWith(QLatin1Char('"')))
+            continue;
         const int textArg = isTranslate ? 1 : 0;
         if (args.size() <= textArg || args.at(textArg).isEmpty()
             || declaration.match(args.at(textArg).trimmed()).hasMatch())
@@ -500,7 +532,15 @@ private:
 
     QVector<Value> follow(const QString &expression, const QString &file, int line, int depth);
     QVector<Yield> yields(const Origin &origin);
+    QVector<Yield> tableMembers(const QString &file, const QString &table, int member);
+    QVector<Yield> braceMember(const QString &file, int open, const QString &row, int member);
+    QVector<Yield> rowMembers(const QString &expression, const QString &file, int at,
+                              const SourceFunction *in, int member, int depth);
+    QStringList valuesOf(const QString &expression, const QString &file, int at, int depth);
+    QStringList defaultsOf(const QString &callee, int argument, const QStringList &inFiles);
+    const QVector<SourceFunction> &functionsIn(const QString &file);
     const SourceFunction *function(const QString &file, const QString &name);
+    const SourceFunction *functionNamed(const QString &file, const QString &name);
     QString code(const QString &file);
 
     std::function<QString(const QString &)> read;
@@ -508,6 +548,8 @@ private:
     QHash<QString, QString> blanked;
     QHash<QString, QVector<SourceFunction>> functions;
     const TracedCall *traced = nullptr;
+    // The expressions valuesOf() has followed for the argument in hand.
+    QSet<QString> valued;
 };
 
 int lineAt(const QString &code, int position)
@@ -551,6 +593,21 @@ bool isDeclaredAt(const QString &code, int at)
     return !word.isEmpty() && word != QLatin1String("return") && word != QLatin1String("else");
 }
 
+// Whether two scoped names name the same thing (`AsyncSmtpClient::Failure::Refused` and
+// `Failure::Refused`), white space aside.
+bool sameName(QString a, QString b)
+{
+    a.remove(QRegularExpression(QStringLiteral(R"(\s)")));
+    b.remove(QRegularExpression(QStringLiteral(R"(\s)")));
+    return a == b || a.endsWith(QLatin1String("::") + b) || b.endsWith(QLatin1String("::") + a);
+}
+
+// The header beside a source file.
+QString header(const QString &file)
+{
+    return file.endsWith(QLatin1String(".cpp")) ? file.chopped(4) + QLatin1String(".h") : file;
+}
+
 QString Tracer::code(const QString &file)
 {
     if (!blanked.contains(file))
@@ -558,15 +615,30 @@ QString Tracer::code(const QString &file)
     return blanked.value(file);
 }
 
-const SourceFunction *Tracer::function(const QString &file, const QString &name)
+const QVector<SourceFunction> &Tracer::functionsIn(const QString &file)
 {
     if (!functions.contains(file))
         functions.insert(file, functionsOf(code(file)));
-    for (const SourceFunction &f : functions[file]) {
+    return functions[file];
+}
+
+const SourceFunction *Tracer::function(const QString &file, const QString &name)
+{
+    for (const SourceFunction &f : functionsIn(file)) {
         if ((f.className.isEmpty() ? f.name : f.className + QLatin1String("::") + f.name) == name)
             return &f;
     }
     problems << QStringLiteral("%1: no function %2").arg(file, name);
+    return nullptr;
+}
+
+// The function of `file` of that name, whatever its class; null when there is none.
+const SourceFunction *Tracer::functionNamed(const QString &file, const QString &name)
+{
+    for (const SourceFunction &f : functionsIn(file)) {
+        if (f.name == name)
+            return &f;
+    }
     return nullptr;
 }
 
@@ -673,43 +745,351 @@ QVector<Tracer::Value> Tracer::follow(const QString &expression, const QString &
     return {};
 }
 
+// The elements of the table `table` of `file` (their member `member`; -1: the element).
+QVector<Tracer::Yield> Tracer::tableMembers(const QString &file, const QString &table, int member)
+{
+    QVector<Yield> found;
+    const QString c = code(file);
+    const QRegularExpression start(
+        QStringLiteral(R"(\b%1\s*(?:\[[^\]]*\])?\s*=?\s*\{)").arg(QRegularExpression::escape(table)));
+    const auto m = start.match(c);
+    const int open = m.capturedEnd() - 1;
+    const int close = m.hasMatch() ? closingBracket(c, open) : -1;
+    if (close < 0) {
+        problems << QStringLiteral("%1: no table %2").arg(file, table);
+        return found;
+    }
+    int at = open;
+    for (const QString &element : splitTopLevel(c.mid(open + 1, close - open - 2), QLatin1Char(','))) {
+        if (element.isEmpty())
+            continue;
+        at = c.indexOf(element, at);
+        if (member < 0)
+            found << Yield { element, file, lineAt(c, at), QString() };
+        else if (element.startsWith(QLatin1Char('{')))
+            found += braceMember(file, at, table, member);
+        else
+            problems << QStringLiteral("%1:%2: a row of %3 without member %4")
+                            .arg(file)
+                            .arg(lineAt(c, at))
+                            .arg(table)
+                            .arg(member);
+        at += element.size();
+    }
+    return found;
+}
+
+// Member `member` of the row written as a braced list at `open` in `file` (`row` names it).
+QVector<Tracer::Yield> Tracer::braceMember(const QString &file, int open, const QString &row, int member)
+{
+    const QString c = code(file);
+    const int close = closingBracket(c, open);
+    const QStringList members
+        = close < 0 ? QStringList() : splitTopLevel(c.mid(open + 1, close - open - 2), QLatin1Char(','));
+    if (members.size() <= member) {
+        problems << QStringLiteral("%1:%2: a row of %3 without member %4")
+                        .arg(file)
+                        .arg(lineAt(c, open))
+                        .arg(row)
+                        .arg(member);
+        return {};
+    }
+    const QString value = members.at(member);
+    return { Yield { value, file, lineAt(c, c.indexOf(value, open)), QString() } };
+}
+
+// Member `member` of each row that `expression`, written at `at` in `file` (in the function `in`),
+// can be: a braced list, an element of a table, a range-for's row of a table, a variable or constant
+// followed to what it is given, what a function of the file returns; no row for a null pointer.
+QVector<Tracer::Yield> Tracer::rowMembers(const QString &expression, const QString &file, int at,
+                                          const SourceFunction *in, int member, int depth)
+{
+    static const QRegularExpression braced(QStringLiteral(R"(^(?:[\w:<>]+\s*)?\{)"));
+    static const QRegularExpression element(QStringLiteral(R"(^(\w+)\s*\[)"));
+    static const QRegularExpression identifier(QStringLiteral(R"(^[A-Za-z_]\w*$)"));
+    static const QRegularExpression call(QStringLiteral(R"(^(?:this\s*->\s*)?(\w+)\s*\()"));
+    const QString c = code(file);
+    QString e = expression.trimmed();
+    // A row and a pointer to it are the same row.
+    while (e.startsWith(QLatin1Char('*')) || e.startsWith(QLatin1Char('&'))
+           || (e.startsWith(QLatin1Char('(')) && closingBracket(e, 0) == e.size())) {
+        e = e.startsWith(QLatin1Char('(')) ? e.mid(1, e.size() - 2).trimmed() : e.mid(1).trimmed();
+    }
+    const int where = qMax(at, c.indexOf(e, at));
+    if (depth > 16) {
+        problems << QStringLiteral("%1:%2: `%3` leads round in a circle")
+                        .arg(file)
+                        .arg(lineAt(c, where))
+                        .arg(e.simplified());
+        return {};
+    }
+    if (e == QLatin1String("nullptr") || e == QLatin1String("NULL"))
+        return {};
+    if (const QStringList alternatives = branches(e); alternatives.size() > 1) {
+        QVector<Yield> rows;
+        for (const QString &alternative : alternatives)
+            rows += rowMembers(alternative, file, where, in, member, depth + 1);
+        return rows;
+    }
+    if (const auto m = braced.match(e); m.hasMatch())
+        return braceMember(file, c.indexOf(QLatin1Char('{'), where), e.simplified(), member);
+    if (const auto m = element.match(e); m.hasMatch())
+        return tableMembers(file, m.captured(1), member);
+    if (identifier.match(e).hasMatch()) {
+        const QString name = QRegularExpression::escape(e);
+        const int from = in ? in->bodyStart : 0;
+        const int to = in ? in->bodyEnd : c.size();
+        const QString body = c.mid(from, to - from);
+        QVector<Yield> rows;
+        bool given = false;
+        // A loop's row.
+        const QRegularExpression loop(QStringLiteral(R"(\bfor\s*\([^;()]*\b%1\s*:\s*(\w+)\s*\))").arg(name));
+        for (auto it = loop.globalMatch(body); it.hasNext();) {
+            rows += tableMembers(file, it.next().captured(1), member);
+            given = true;
+        }
+        // What the variable is given, where it is declared and after.
+        const QRegularExpression assigned(QStringLiteral(R"((?<![\w.>])%1\s*=(?!=))").arg(name));
+        for (auto it = assigned.globalMatch(body); it.hasNext();) {
+            const auto m = it.next();
+            const int end = statementEnd(c, from + m.capturedEnd());
+            rows += rowMembers(c.mid(from + m.capturedEnd(), end - from - m.capturedEnd()), file,
+                               from + m.capturedEnd(), in, member, depth + 1);
+            given = true;
+        }
+        const QRegularExpression initialised(QStringLiteral(R"((?<![\w.>])%1\s*\{)").arg(name));
+        for (auto it = initialised.globalMatch(body); it.hasNext();) {
+            const auto m = it.next();
+            if (!isDeclaredAt(c, from + m.capturedStart()))
+                continue;
+            rows += braceMember(file, from + m.capturedEnd() - 1, e, member);
+            given = true;
+        }
+        // A constant of the file: a table, or one row.
+        if (!given) {
+            const QRegularExpression constant(QStringLiteral(R"(\b%1\s*(\[[^\]]*\])?\s*=?\s*\{)").arg(name));
+            for (auto it = constant.globalMatch(c); it.hasNext();) {
+                const auto m = it.next();
+                if (enclosing(functionsIn(file), m.capturedStart()) || !isDeclaredAt(c, m.capturedStart()))
+                    continue;
+                rows += m.captured(1).isEmpty() ? braceMember(file, m.capturedEnd() - 1, e, member)
+                                                : tableMembers(file, e, member);
+                given = true;
+                break;
+            }
+        }
+        if (given)
+            return rows;
+    } else if (const auto m = call.match(e);
+               m.hasMatch() && closingBracket(e, m.capturedEnd() - 1) == e.size()) {
+        if (const SourceFunction *f = functionNamed(file, m.captured(1))) {
+            QVector<Yield> rows;
+            static const QRegularExpression ret(QStringLiteral(R"(\breturn\b)"));
+            for (auto it = ret.globalMatch(c, f->bodyStart); it.hasNext();) {
+                const auto r = it.next();
+                if (r.capturedStart() >= f->bodyEnd)
+                    break;
+                const int end = statementEnd(c, r.capturedEnd());
+                rows += rowMembers(c.mid(r.capturedEnd(), end - r.capturedEnd()), file, r.capturedEnd(), f,
+                                   member, depth + 1);
+            }
+            return rows;
+        }
+    }
+    problems << QStringLiteral(
+                    "%1:%2: cannot follow `%3` to the rows it can be: list where its values come from")
+                    .arg(file)
+                    .arg(lineAt(c, where))
+                    .arg(e.simplified());
+    return {};
+}
+
+// The values `expression`, written at `at` in `file`, can have: a name, literal or number spelled
+// there, a conditional's branches, what a variable is given in its function (a member: in its file
+// and header), a parameter's argument at each call of its function (or its default), what a
+// function of the file returns. What cannot be told goes to problems.
+QStringList Tracer::valuesOf(const QString &expression, const QString &file, int at, int depth)
+{
+    static const QRegularExpression spelled(
+        QStringLiteral(R"(^(?:(?:[A-Za-z_]\w*\s*::\s*)+\w+|-?\d+|true|false|nullptr|%1)$)")
+            .arg(cLiteralPattern()));
+    static const QRegularExpression identifier(QStringLiteral(R"(^[A-Za-z_]\w*$)"));
+    static const QRegularExpression call(QStringLiteral(R"(^(?:this\s*->\s*)?(\w+)\s*\()"));
+    const QString c = code(file);
+    QString e = expression.simplified();
+    while (e.startsWith(QLatin1Char('(')) && closingBracket(e, 0) == e.size())
+        e = e.mid(1, e.size() - 2).trimmed();
+    // Each expression once: a value that comes round again adds nothing.
+    const QString key = QStringLiteral("%1:%2:%3").arg(file).arg(at).arg(e);
+    if (valued.contains(key))
+        return {};
+    valued.insert(key);
+    if (depth > 16) {
+        problems << QStringLiteral("%1:%2: `%3` leads round in a circle").arg(file).arg(lineAt(c, at)).arg(e);
+        return {};
+    }
+    if (const QStringList alternatives = branches(e); alternatives.size() > 1) {
+        QStringList values;
+        for (const QString &alternative : alternatives)
+            values += valuesOf(alternative, file, qMax(at, c.indexOf(alternative, at)), depth + 1);
+        return values;
+    }
+    if (spelled.match(e).hasMatch())
+        return { e };
+    if (identifier.match(e).hasMatch()) {
+        const QString name = QRegularExpression::escape(e);
+        const QRegularExpression assigned(QStringLiteral(R"((?<![\w.>])%1\s*=(?!=))").arg(name));
+        const QRegularExpression initialised(QStringLiteral(R"((?<![\w.>])%1\s*\{)").arg(name));
+        const SourceFunction *in = enclosing(functionsIn(file), at);
+        // What it is given between `from` and `to` of `where`: assigned or initialised in braces.
+        const auto given = [&](const QString &where, int from, int to, bool *found) {
+            const QString w = code(where);
+            QStringList values;
+            for (auto it = assigned.globalMatch(w, from); it.hasNext();) {
+                const auto m = it.next();
+                if (m.capturedStart() >= to)
+                    break;
+                const int end = statementEnd(w, m.capturedEnd());
+                values += valuesOf(w.mid(m.capturedEnd(), end - m.capturedEnd()), where, m.capturedEnd(),
+                                   depth + 1);
+                *found = true;
+            }
+            for (auto it = initialised.globalMatch(w, from); it.hasNext();) {
+                const auto m = it.next();
+                if (m.capturedStart() >= to)
+                    break;
+                if (!isDeclaredAt(w, m.capturedStart()))
+                    continue;
+                const int open = m.capturedEnd() - 1;
+                const int close = closingBracket(w, open);
+                values += valuesOf(w.mid(open + 1, close - open - 2), where, open + 1, depth + 1);
+                *found = true;
+            }
+            return values;
+        };
+        const bool parameter = in && in->params.contains(e);
+        bool found = false;
+        QStringList values;
+        if (in)
+            values = given(file, in->bodyStart, in->bodyEnd, &found);
+        if (!found && parameter) {
+            // A parameter: what each call of its function passes.
+            const int index = in->params.indexOf(e);
+            const QString callee = QRegularExpression::escape(in->name);
+            const QRegularExpression callOf(QStringLiteral(R"((?<![\w:.>~])%1\s*\()").arg(callee));
+            for (const QString &caller : files) {
+                const QString w = code(caller);
+                for (auto it = callOf.globalMatch(w); it.hasNext();) {
+                    const auto m = it.next();
+                    const int open = m.capturedEnd() - 1;
+                    const int close = closingBracket(w, open);
+                    if (close < 0 || isDeclaredAt(w, m.capturedStart()))
+                        continue;
+                    const QStringList args
+                        = splitTopLevel(w.mid(open + 1, close - open - 2), QLatin1Char(','));
+                    values += args.size() > index
+                        ? valuesOf(args.at(index), caller, w.indexOf(args.at(index), open), depth + 1)
+                        : defaultsOf(callee, index, { caller, header(caller), file, header(file) });
+                    found = true;
+                }
+            }
+        }
+        if (!found && !parameter) {
+            // A member or a constant: what its file, and the header beside it, give it.
+            values += given(file, 0, c.size(), &found);
+            if (header(file) != file)
+                values += given(header(file), 0, code(header(file)).size(), &found);
+        }
+        if (found)
+            return values;
+    } else if (const auto m = call.match(e);
+               m.hasMatch() && closingBracket(e, m.capturedEnd() - 1) == e.size()) {
+        if (const SourceFunction *f = functionNamed(file, m.captured(1))) {
+            static const QRegularExpression ret(QStringLiteral(R"(\breturn\b)"));
+            QStringList values;
+            for (auto it = ret.globalMatch(c, f->bodyStart); it.hasNext();) {
+                const auto r = it.next();
+                if (r.capturedStart() >= f->bodyEnd)
+                    break;
+                const int end = statementEnd(c, r.capturedEnd());
+                values += valuesOf(c.mid(r.capturedEnd(), end - r.capturedEnd()), file, r.capturedEnd(),
+                                   depth + 1);
+            }
+            return values;
+        }
+    }
+    problems << QStringLiteral(
+                    "%1:%2: cannot tell which values `%3` has: spell it out or give it a value the check "
+                    "follows")
+                    .arg(file)
+                    .arg(lineAt(c, at))
+                    .arg(e);
+    return {};
+}
+
+// The default of argument `argument` of the function `callee` (a pattern) where `inFiles` declare it.
+QStringList Tracer::defaultsOf(const QString &callee, int argument, const QStringList &inFiles)
+{
+    const QRegularExpression declared(QStringLiteral(R"((?<![\w:.>~])(?:%1)\s*\()").arg(callee));
+    QStringList values;
+    for (const QString &file : inFiles) {
+        const QString c = code(file);
+        for (auto it = declared.globalMatch(c); it.hasNext();) {
+            const auto m = it.next();
+            const int open = m.capturedEnd() - 1;
+            const int close = closingBracket(c, open);
+            if (close < 0 || !isDeclaredAt(c, m.capturedStart()))
+                continue;
+            const QString parameter
+                = splitTopLevel(c.mid(open + 1, close - open - 2), QLatin1Char(',')).value(argument);
+            const int equals = parameter.indexOf(QLatin1Char('='));
+            if (equals >= 0)
+                values
+                    += valuesOf(parameter.mid(equals + 1), file, c.indexOf(parameter, open) + equals + 1, 0);
+        }
+    }
+    if (values.isEmpty())
+        problems << QStringLiteral("%1: no call of %2 without argument %3 has a default")
+                        .arg(inFiles.value(0), callee)
+                        .arg(argument);
+    return values;
+}
+
 QVector<Tracer::Yield> Tracer::yields(const Origin &origin)
 {
     QVector<Yield> found;
     switch (origin.kind) {
     case Origin::TableRows: {
-        const QString c = code(origin.file);
-        const QRegularExpression table(QStringLiteral(R"(\b%1\s*(?:\[[^\]]*\])?\s*=?\s*\{)")
-                                           .arg(QRegularExpression::escape(origin.scope)));
-        const auto m = table.match(c);
-        const int open = m.capturedEnd() - 1;
-        const int close = m.hasMatch() ? closingBracket(c, open) : -1;
-        if (close < 0) {
-            problems << QStringLiteral("%1: no table %2").arg(origin.file, origin.scope);
+        // A table origin stands for the table read directly; what a function returns may be
+        // another row too.
+        static const QRegularExpression callMember(QStringLiteral(R"(^(\w+)\s*\(.*\)\s*(?:\.|->)\s*\w+$)"));
+        if (const auto m = callMember.match(origin.expression.simplified()); m.hasMatch()) {
+            problems << QStringLiteral("%1: `%2` is what %3() returns, not a row of %4: list it as that")
+                            .arg(origin.file, origin.expression.simplified(), m.captured(1), origin.scope);
             break;
         }
-        int at = open;
-        for (const QString &element : splitTopLevel(c.mid(open + 1, close - open - 2), QLatin1Char(','))) {
-            if (element.isEmpty())
-                continue;
-            at = c.indexOf(element, at);
-            QString value = element;
-            if (origin.argument >= 0) {
-                const QStringList members = element.startsWith(QLatin1Char('{'))
-                    ? splitTopLevel(element.mid(1, element.size() - 2), QLatin1Char(','))
-                    : QStringList();
-                if (members.size() <= origin.argument) {
-                    problems << QStringLiteral("%1:%2: a row of %3 without member %4")
-                                    .arg(origin.file)
-                                    .arg(lineAt(c, at))
-                                    .arg(origin.scope)
-                                    .arg(origin.argument);
-                    continue;
-                }
-                value = members.at(origin.argument);
+        found = tableMembers(origin.file, origin.scope, origin.argument);
+        break;
+    }
+    case Origin::ReturnedMembers: {
+        const SourceFunction *f = function(origin.file, origin.scope);
+        if (!f)
+            break;
+        const QString c = code(origin.file);
+        static const QRegularExpression ret(QStringLiteral(R"(\breturn\b)"));
+        for (auto it = ret.globalMatch(c, f->bodyStart); it.hasNext();) {
+            const auto m = it.next();
+            if (m.capturedStart() >= f->bodyEnd)
+                break;
+            const int end = statementEnd(c, m.capturedEnd());
+            for (const Yield &y : rowMembers(c.mid(m.capturedEnd(), end - m.capturedEnd()), origin.file,
+                                             m.capturedEnd(), f, origin.argument, 0)) {
+                // A row reached twice (a loop's row and a pointer to it) is one.
+                if (std::none_of(found.cbegin(), found.cend(), [&y](const Yield &o) {
+                        return o.file == y.file && o.line == y.line && o.expression == y.expression;
+                    }))
+                    found << y;
             }
-            found << Yield { value, origin.file, lineAt(c, c.indexOf(value, at)), QString() };
-            at += element.size();
         }
         break;
     }
@@ -750,9 +1130,21 @@ QVector<Tracer::Yield> Tracer::yields(const Origin &origin)
                 if (close < 0 || isDeclaredAt(c, m.capturedStart()))
                     continue;
                 const QStringList args = splitTopLevel(c.mid(open + 1, close - open - 2), QLatin1Char(','));
-                if (origin.onlyArgument >= 0
-                    && args.value(origin.onlyArgument).simplified() != origin.onlyValue)
-                    continue;
+                if (origin.onlyArgument >= 0) {
+                    QStringList values;
+                    valued.clear();
+                    if (args.size() > origin.onlyArgument) {
+                        const QString argument = args.at(origin.onlyArgument);
+                        values = valuesOf(argument, file, c.indexOf(argument, open), 0);
+                    } else {
+                        values
+                            = defaultsOf(origin.name, origin.onlyArgument,
+                                         origin.file.isEmpty() ? files : QStringList { file, header(file) });
+                    }
+                    if (std::none_of(values.cbegin(), values.cend(),
+                                     [&origin](const QString &v) { return sameName(v, origin.onlyValue); }))
+                        continue;
+                }
                 if (args.size() <= origin.argument) {
                     problems << QStringLiteral("%1:%2: a call without argument %3")
                                     .arg(file)
@@ -1158,6 +1550,23 @@ void TestCatalogues::aTranslationThatReadsAsItsSourceIsNone_data()
     QTest::newRow("the English text with a space")
         << "zh_CN"
         << "ColorVisionDlg" << plain.arg(QStringLiteral(" Restart ")) << false;
+    QTest::newRow("the English text but for punctuation")
+        << "es_ES"
+        << "MainDialog"
+        << QStringLiteral("<source>Network error</source><translation>Network error!</translation>") << false;
+    QTest::newRow("the English text but for case")
+        << "zh_CN"
+        << "MainDialog"
+        << QStringLiteral("<source>Network error</source><translation>network Error</translation>") << false;
+    // The Spanish form writes "Wi-Fi" with a hyphen that does not break (U+2011).
+    QTest::newRow("the English text but for a hyphen")
+        << "zh_CN"
+        << "MainDialog" << QStringLiteral("<source>Wi-Fi</source><translation>Wi\u2011Fi</translation>")
+        << false;
+    QTest::newRow("the English text but for a hyphen, listed")
+        << "es_ES"
+        << "MainDialog" << QStringLiteral("<source>Wi-Fi</source><translation>Wi\u2011Fi</translation>")
+        << true;
     QTest::newRow("unfinished")
         << "es_ES"
         << "ColorVisionDlg"
@@ -1218,14 +1627,22 @@ void TestCatalogues::findsTheCallsThatTranslateAVariable()
         "QString Cls::tr(const char *text) const { return QCoreApplication::translate(ctx, text); }\n"
         "void f(QPainter &p) { p.translate(width() / 2.0, 0); const char *s = R\"(tr(raw))\"; }\n"
         "const char *g = QT_TRANSLATE_NOOP(\"ZoneDlg\", \"UTC\"); QString h() { return "
-        "tr(QT_TR_NOOP(\"x\")); }\n");
+        "tr(QT_TR_NOOP(\"x\")); }\n"
+        "QString i(const char *t) { return QGuiApplication::translate(\"MainDialog\", t); }\n"
+        "QString j(const char *t) { return translator->translate(\"MainDialog\", t) + qApp->translate(c, t); "
+        "}\n"
+        "void k(QTransform &m) { m.translate(dx, dy); m.rotate(90).translate(1, 0); retranslate(t); }\n"
+        "QString l(const char *t) { return trUtf8(t); }\n");
     QStringList found;
     for (const VariableSite &site : variableSites(QStringLiteral("f.cpp"), code))
         found << QStringLiteral("%1 %2 %3").arg(site.line).arg(site.context, site.call);
     QCOMPARE(found,
              (QStringList { "2 TimeDlg QCoreApplication::translate(\"TimeDlg\", t)", "4  tr(s.toUtf8())",
                             "5  QCoreApplication::translate(ctx, \"Text\")", "6  tr(x ? \"Yes\" : \"No\")",
-                            "7  QCoreApplication::translate(ctx, text)" }));
+                            "7  QCoreApplication::translate(ctx, text)",
+                            "10 MainDialog QGuiApplication::translate(\"MainDialog\", t)",
+                            "11 MainDialog translate(\"MainDialog\", t)", "11  qApp->translate(c, t)",
+                            "13  trUtf8(t)" }));
 }
 
 void TestCatalogues::followsEachTextToWhereItIsWritten_data()
@@ -1242,15 +1659,61 @@ void TestCatalogues::followsEachTextToWhereItIsWritten_data()
         "    { 10, QT_TRANSLATE_NOOP(\"ZoneDlg\", \"UTC+01: European Central Time\"), \"Europe/Berlin\" },\n"
         "    { 130, \"UTC+13: Tonga Time\", \"Pacific/Tongatapu\" },\n"
         "};\n"
-        "QString timezoneDisplayName(int zone)\n"
+        "QString timezoneDisplayName(int index)\n"
         "{\n"
-        "    return QCoreApplication::translate(\"ZoneDlg\", zoneRow(zone).displayName);\n"
-        "}\n") << "QCoreApplication::translate(\"ZoneDlg\", zoneRow(zone).displayName)"
-                                    << QVector<Origin> { tableRows("zoneRow(zone).displayName", "f.cpp",
+        "    return QCoreApplication::translate(\"ZoneDlg\", zoneRows[index].displayName);\n"
+        "}\n") << "QCoreApplication::translate(\"ZoneDlg\", zoneRows[index].displayName)"
+                                    << QVector<Origin> { tableRows("zoneRows[index].displayName", "f.cpp",
                                                                    "zoneRows", 1) }
                                     << QStringList { "ZoneDlg|UTC+01: European Central Time|ZoneDlg|2",
                                                      "ZoneDlg|UTC+13: Tonga Time||3" }
                                     << QStringList();
+    // The rows a function returns: a table's (through its loop's row and a pointer to one), a
+    // fallback row of its own, a constant of the file, one written at the return; none for null.
+    const QString zoneRows = QStringLiteral(
+        "const ZoneRow zoneRows[] = {\n"
+        "    { 0, QT_TRANSLATE_NOOP(\"ZoneDlg\", \"UTC+00: Universal Coordinated Time\"), \"UTC\" },\n"
+        "    { 10, QT_TRANSLATE_NOOP(\"ZoneDlg\", \"UTC+01: European Central Time\"), \"Europe/Berlin\" },\n"
+        "};\n"
+        "const ZoneRow localRow = { 1000, \"Local time\", \"localtime\" };\n"
+        "const ZoneRow &zoneRow(int zone)\n"
+        "{\n"
+        "    const ZoneRow *utc = nullptr;\n"
+        "    for (const ZoneRow &row : zoneRows) {\n"
+        "        if (row.zone == zone)\n"
+        "            return row;\n"
+        "        if (row.zone == 0)\n"
+        "            utc = &row;\n"
+        "    }\n"
+        "    static const ZoneRow unknown { -1, \"Unknown time zone\", \"UTC\" };\n"
+        "    if (zone == 1000)\n"
+        "        return localRow;\n"
+        "    return utc ? *utc : unknown;\n"
+        "}\n"
+        "ZoneRow otherRow(int zone)\n"
+        "{\n"
+        "    return zone < 0 ? zoneRow(zone) : ZoneRow { zone, \"Custom zone\", \"UTC\" };\n"
+        "}\n"
+        "QString timezoneDisplayName(int zone)\n"
+        "{\n"
+        "    return QCoreApplication::translate(\"ZoneDlg\", otherRow(zone).displayName);\n"
+        "}\n");
+    QTest::newRow("every row a function returns")
+        << zoneRows << "QCoreApplication::translate(\"ZoneDlg\", otherRow(zone).displayName)"
+        << QVector<Origin> { membersReturnedBy("otherRow(zone).displayName", "f.cpp", "otherRow", 1) }
+        << QStringList { "ZoneDlg|UTC+00: Universal Coordinated Time|ZoneDlg|2",
+                         "ZoneDlg|UTC+01: European Central Time|ZoneDlg|3", "ZoneDlg|Local time||5",
+                         "ZoneDlg|Unknown time zone||15", "ZoneDlg|Custom zone||22" }
+        << QStringList();
+    QTest::newRow("a table for the rows a function returns")
+        << zoneRows << "QCoreApplication::translate(\"ZoneDlg\", otherRow(zone).displayName)"
+        << QVector<Origin> { tableRows("otherRow(zone).displayName", "f.cpp", "zoneRows", 1) }
+        << QStringList()
+        << QStringList {
+               "f.cpp: `otherRow(zone).displayName` is what otherRow() returns, not a row of zoneRows: "
+               "list it as that",
+               "f.cpp: the origin of `otherRow(zone).displayName` finds nothing"
+           };
     QTest::newRow("what a function assigns")
         << QStringLiteral("QString sleepTimeText(int minutes)\n"
                           "{\n"
@@ -1334,35 +1797,113 @@ void TestCatalogues::followsEachTextToWhereItIsWritten_data()
                                       "runVisionTest<AcuityDlg>", 2) }
         << QStringList { "AcuityDlg|Male||8", "MarsDlg|Male||8", "AcuityDlg|Female||8", "MarsDlg|Female||8" }
         << QStringList();
+    // The kind of failure as a refusal is told apart: only those texts reach the translation.
+    const QString declaration
+        = QStringLiteral("class AsyncSmtpClient\n"
+                         "{\n"
+                         "    void fail(QString message, Failure kind = Failure::Retryable);\n"
+                         "};\n");
     QTest::newRow("only the calls with an argument")
-        << QStringLiteral(
-               "QString refusal(const Mail &mail)\n"
-               "{\n"
-               "    if (mail.to.isEmpty())\n"
-               "        return QStringLiteral(QT_TRANSLATE_NOOP(\"EmailSenderWorker\", \"Invalid "
-               "recipient address\"));\n"
-               "    return QString();\n"
-               "}\n"
-               "void AsyncSmtpClient::start()\n"
-               "{\n"
-               "    fail(refusal(mail), Failure::Refused);\n"
-               "    fail(QStringLiteral(QT_TRANSLATE_NOOP(\"MainDialog\", \"SSL socket unavailable\")),\n"
-               "         Failure::Refused);\n"
-               "    fail(QStringLiteral(\"Malformed server reply\"));\n"
-               "    fail(QStringLiteral(\"Unexpected server reply\"), Failure::Retryable);\n"
-               "}\n"
-               "QString EmailSenderWorker::sendFailureText() const\n"
-               "{\n"
-               "    return QCoreApplication::translate(\"EmailSenderWorker\", "
-               "lastSendError.toUtf8().constData());\n"
-               "}\n")
+        << declaration
+            + QStringLiteral(
+                "QString refusal(const Mail &mail)\n"
+                "{\n"
+                "    if (mail.to.isEmpty())\n"
+                "        return QStringLiteral(QT_TRANSLATE_NOOP(\"EmailSenderWorker\", \"Invalid "
+                "recipient address\"));\n"
+                "    return QString();\n"
+                "}\n"
+                "void AsyncSmtpClient::start()\n"
+                "{\n"
+                "    fail(refusal(mail), Failure::Refused);\n"
+                "    fail(QStringLiteral(QT_TRANSLATE_NOOP(\"MainDialog\", \"SSL socket unavailable\")),\n"
+                "         Failure::Refused);\n"
+                "    fail(QStringLiteral(\"Malformed server reply\"));\n"
+                "    fail(QStringLiteral(\"Unexpected server reply\"), Failure::Retryable);\n"
+                "}\n"
+                "QString EmailSenderWorker::sendFailureText() const\n"
+                "{\n"
+                "    return QCoreApplication::translate(\"EmailSenderWorker\", "
+                "lastSendError.toUtf8().constData());\n"
+                "}\n")
         << "QCoreApplication::translate(\"EmailSenderWorker\", lastSendError.toUtf8().constData())"
         << QVector<Origin> { passedTo("lastSendError.toUtf8().constData()", "f.cpp", "fail", 0)
                                  .only(1, "Failure::Refused"),
                              returnedBy("refusal(mail)", "f.cpp", "refusal") }
-        << QStringList { "EmailSenderWorker|Invalid recipient address|EmailSenderWorker|4",
-                         "EmailSenderWorker|SSL socket unavailable|MainDialog|10" }
+        << QStringList { "EmailSenderWorker|Invalid recipient address|EmailSenderWorker|8",
+                         "EmailSenderWorker|SSL socket unavailable|MainDialog|14" }
         << QStringList();
+    const QString translation = QStringLiteral(
+        "QString EmailSenderWorker::sendFailureText() const\n"
+        "{\n"
+        "    return QCoreApplication::translate(\"EmailSenderWorker\", lastSendError.toUtf8().constData());\n"
+        "}\n");
+    const QVector<Origin> refusals {
+        passedTo("lastSendError.toUtf8().constData()", "f.cpp", "fail", 0).only(1, "Failure::Refused")
+    };
+    QTest::newRow("only the calls whose argument has the value, however it is written")
+        << declaration
+            + QStringLiteral("void AsyncSmtpClient::start()\n"
+                             "{\n"
+                             "    const Failure kind = Failure::Refused;\n"
+                             "    fail(QStringLiteral(\"Password sent without encryption\"), kind);\n"
+                             "    Failure later = Failure::Retryable;\n"
+                             "    if (strict)\n"
+                             "        later = AsyncSmtpClient::Failure::Refused;\n"
+                             "    fail(QStringLiteral(\"Server not trusted\"), later);\n"
+                             "    fail(QStringLiteral(\"Certificate not pinned\"), (certificateFailure()));\n"
+                             "    fail(QStringLiteral(\"Queue full\"), queueFailure);\n"
+                             "    fail(QStringLiteral(\"Reply lost\"), lostReplyFailure());\n"
+                             "    fail(QStringLiteral(\"Malformed server reply\"));\n"
+                             "    fail(QStringLiteral(\"Connection closed\"), strict ? lostReplyFailure() : "
+                             "Failure::None);\n"
+                             "}\n"
+                             "AsyncSmtpClient::Failure AsyncSmtpClient::certificateFailure() const\n"
+                             "{\n"
+                             "    return pinned ? Failure::Retryable : Failure::Refused;\n"
+                             "}\n"
+                             "AsyncSmtpClient::Failure AsyncSmtpClient::lostReplyFailure() const\n"
+                             "{\n"
+                             "    if (state != AwaitDataAck)\n"
+                             "        return Failure::Retryable;\n"
+                             "    return Failure::Unconfirmed;\n"
+                             "}\n"
+                             "void AsyncSmtpClient::onQueue(bool full)\n"
+                             "{\n"
+                             "    queueFailure = full ? Failure::Refused : Failure::Retryable;\n"
+                             "}\n"
+                             "void AsyncSmtpClient::reject(Failure kind)\n"
+                             "{\n"
+                             "    fail(QStringLiteral(\"Rejected\"), kind);\n"
+                             "}\n"
+                             "void AsyncSmtpClient::onReply()\n"
+                             "{\n"
+                             "    reject(Failure::Refused);\n"
+                             "}\n")
+            + translation
+        << "QCoreApplication::translate(\"EmailSenderWorker\", lastSendError.toUtf8().constData())"
+        << refusals
+        << QStringList { "EmailSenderWorker|Password sent without encryption||8",
+                         "EmailSenderWorker|Server not trusted||12",
+                         "EmailSenderWorker|Certificate not pinned||13", "EmailSenderWorker|Queue full||14",
+                         "EmailSenderWorker|Rejected||35" }
+        << QStringList();
+    QTest::newRow("an argument whose value cannot be told")
+        << declaration
+            + QStringLiteral("void AsyncSmtpClient::start()\n"
+                             "{\n"
+                             "    fail(QStringLiteral(\"Server busy\"), kindOf(reply));\n"
+                             "    fail(QStringLiteral(\"Server gone\"), lastKind);\n"
+                             "}\n")
+            + translation
+        << "QCoreApplication::translate(\"EmailSenderWorker\", lastSendError.toUtf8().constData())"
+        << refusals << QStringList()
+        << QStringList { "f.cpp:7: cannot tell which values `kindOf(reply)` has: spell it out or give it a "
+                         "value the check "
+                         "follows",
+                         "f.cpp:8: cannot tell which values `lastKind` has: spell it out or give it a value "
+                         "the check follows",
+                         "f.cpp: the origin of `lastSendError.toUtf8().constData()` finds nothing" };
 
     const QString untraceable
         = QStringLiteral("QString zoneName(const Row &row)\n"
