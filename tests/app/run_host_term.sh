@@ -86,6 +86,15 @@ holds() {
   [ -n "$mask" ] && (((16#$mask >> ($2 - 1)) & 1))
 }
 gone() { ! kill -0 "$1" 2>/dev/null; }
+# Whether each process of $held has stopped (or gone): a SIGSTOP takes effect when its process
+# next runs, and a signal sent before that would be taken first.
+all_stopped() {
+  local pid state
+  for pid in $held; do
+    state=$(sed -n 's/^State:[[:space:]]*\(.\).*/\1/p' "/proc/$pid/status" 2>/dev/null)
+    case "$state" in '' | T | Z | X) ;; *) return 1 ;; esac
+  done
+}
 # The build is up to date, so this is the start of the stand-ins, the X server and the program.
 wait_for 240 app_running || fail "the application did not start"
 grep -q "No display: running under Xvfb" "$log" || fail "not under Xvfb"
@@ -117,6 +126,7 @@ if [ "$signal" = INT ]; then
   # process group; run-host leads its own (setsid above).
   held=$( (echo "$started"; pgrep -g "$runner" || true) | grep -vx "$runner" | sort -u)
   kill -STOP $held 2>/dev/null || true
+  wait_for 60 all_stopped || fail "the processes of the run did not stop: $held"
   kill -INT -- "-$runner"
   wait_for 60 holds "$app" 15 || fail "run-host did not pass the Ctrl-C on to the application as SIGTERM"
   reached=
