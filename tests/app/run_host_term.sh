@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
-# scripts/run-host without a display, ended by SIGTERM: the application, its X server, every
-# stand-in and the X authority folder are gone afterwards. Its peers listen on ports of their own,
-# named in its deployment file, also when the ports of sim/deployment.ini are taken (as by another
-# checkout's run). Its device tree, deployment file and peers' files are in a temporary directory of
+# scripts/run-host without a display, ended by SIGTERM, or by SIGINT to its whole process group as a
+# terminal's Ctrl-C sends it: it ends with 0 after the application's own clean-up (its X server
+# outlives the application, and the Ctrl-C reaches run-host alone), and the application, its X
+# server, every stand-in and the X authority folder are gone afterwards. Its peers listen on ports
+# of their own, named in its deployment file, also when the ports of sim/deployment.ini are taken
+# (as by another checkout's run). Its device tree, deployment file and peers' files are in a temporary directory of
 # its own (OCULANE_HOST_DIR), so that two runs of the same build tree's tests never share them.
-#   run_host_term.sh BUILD_DIR
+#   run_host_term.sh BUILD_DIR [TERM|INT]
 set -euo pipefail
 build=$(realpath "$1")
+signal=${2:-TERM}
 top=$(cd "$(dirname "$0")/../.." && pwd)
 program=$(realpath "$build/app/tessaview")
 host=$(mktemp -d)
@@ -31,6 +34,7 @@ wait_for() {
 }
 fail() {
   echo "FAIL: $*" >&2
+  [ -z "${reached:-}" ] || echo "(the Ctrl-C reached besides run-host:$reached)" >&2
   echo "--- run-host said:" >&2
   cat "$log" >&2
   exit 1
@@ -54,8 +58,10 @@ signal.pause()
 holder=$!
 wait_for 60 grep -q holding "$log.holder" || fail "the port holder did not start"
 
-env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u XAUTHORITY OCULANE_BUILD_DIR="$build" \
-  OCULANE_HOST_DIR="$host" setsid "$top/scripts/run-host" >"$log" 2>&1 &
+# As a terminal's shell starts a command: SIGINT at its default (a background job of this script
+# would ignore it).
+env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u XAUTHORITY --default-signal=INT \
+  OCULANE_BUILD_DIR="$build" OCULANE_HOST_DIR="$host" setsid "$top/scripts/run-host" >"$log" 2>&1 &
 runner=$!
 cleanup() {
   kill -KILL -- "-$runner" 2>/dev/null || true
@@ -69,9 +75,25 @@ trap cleanup EXIT
 app_running() {
   local pid
   for pid in $(descendants "$runner"); do
-    [ "$(readlink "/proc/$pid/exe" 2>/dev/null)" = "$program" ] && return 0
+    [ "$(readlink "/proc/$pid/exe" 2>/dev/null)" = "$program" ] && app=$pid && return 0
   done
   return 1
+}
+# Whether process $1 holds signal $2 (sent to it and not yet taken; an ignored one is never held).
+holds() {
+  local mask
+  mask=$(sed -n 's/^ShdPnd:[[:space:]]*//p' "/proc/$1/status" 2>/dev/null)
+  [ -n "$mask" ] && (((16#$mask >> ($2 - 1)) & 1))
+}
+gone() { ! kill -0 "$1" 2>/dev/null; }
+# Whether each process of $held has stopped (or gone): a SIGSTOP takes effect when its process
+# next runs, and a signal sent before that would be taken first.
+all_stopped() {
+  local pid state
+  for pid in $held; do
+    state=$(sed -n 's/^State:[[:space:]]*\(.\).*/\1/p' "/proc/$pid/status" 2>/dev/null)
+    case "$state" in '' | T | Z | X) ;; *) return 1 ;; esac
+  done
 }
 # The build is up to date, so this is the start of the stand-ins, the X server and the program.
 wait_for 240 app_running || fail "the application did not start"
@@ -97,9 +119,46 @@ for peer in "screening $(in_group screening port)" \
     fail "$1: port $2 of $deployment is not one of this run's peers (listener: ${listener:-none})"
 done
 
-kill -TERM "$runner"
+if [ "$signal" = INT ]; then
+  # The application ends slowly, as on a busy machine: it and every other process of the run stand
+  # still from just before the Ctrl-C until run-host has passed it on, so that the signals they
+  # hold tell what the Ctrl-C reached. A terminal sends it to every process of its foreground
+  # process group; run-host leads its own (setsid above).
+  held=$( (echo "$started"; pgrep -g "$runner" || true) | grep -vx "$runner" | sort -u)
+  kill -STOP $held 2>/dev/null || true
+  wait_for 60 all_stopped || fail "the processes of the run did not stop: $held"
+  kill -INT -- "-$runner"
+  wait_for 60 holds "$app" 15 || fail "run-host did not pass the Ctrl-C on to the application as SIGTERM"
+  reached=
+  xvfb_reached=
+  for pid in $held; do
+    if holds "$pid" 2; then
+      reached="$reached
+$(ps -o pid=,args= -p "$pid")"
+      [ "$pid" = "$xvfb" ] && xvfb_reached=1
+    fi
+  done
+  # What the Ctrl-C reached goes first; the application is let go on once an X server it reached
+  # has ended.
+  for pid in $held; do
+    [ "$pid" = "$app" ] || kill -CONT "$pid" 2>/dev/null || true
+  done
+  if [ -n "$xvfb_reached" ]; then
+    wait_for 60 gone "$xvfb" || fail "the X server did not end on the Ctrl-C that reached it"
+  fi
+  kill -CONT "$app"
+else
+  kill -TERM "$runner"
+fi
 runner_gone() { ! kill -0 "$runner" 2>/dev/null; }
-wait_for 120 runner_gone || fail "run-host did not end after SIGTERM"
+wait_for 120 runner_gone || fail "run-host did not end after SIG$signal"
+status=0
+wait "$runner" || status=$?
+[ "$status" -eq 0 ] || fail "run-host ended with $status after SIG$signal"
+grep -q '^\[Cleanup\] Application exiting with code 0$' "$log" ||
+  fail "the application did not end by its own clean-up after SIG$signal"
+! grep -q "X11 connection broke" "$log" || fail "the X server ended under the application after SIG$signal"
+[ -z "${reached:-}" ] || fail "the Ctrl-C reached more than run-host"
 all_gone() {
   local pid
   for pid in $started; do
@@ -109,4 +168,4 @@ all_gone() {
 }
 wait_for 60 all_gone || fail "left running: $(ps -o pid=,args= -p "$(echo $started | tr ' ' ,)" || true) $(pgrep -af "$host" || true)"
 [ ! -e "$(dirname "$auth")" ] || fail "the X authority folder $(dirname "$auth") is left"
-echo "run-host ended everything it started on SIGTERM"
+echo "run-host ended everything it started on SIG$signal, with 0"

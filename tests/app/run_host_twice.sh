@@ -59,10 +59,21 @@ app_running() {
   return 1
 }
 ended() { ! kill -0 "$1" 2>/dev/null; }
-rotor_of() { pgrep -s "$1" -f "sim/ir-rotor" || true; }
+# The stand-ins run in sessions of their own; the rotor is a child of the run that started it.
+rotor_of() { pgrep -P "$1" -f "sim/ir-rotor" || true; }
 strobe_count() { cat "$1/root/sys/devices/platform/ir-rotor/strobe_count" 2>/dev/null || true; }
 strobe_past() { [ "$(strobe_count "$1")" -gt "$2" ] 2>/dev/null; }
-# The supplicant on the control socket of host folder $1 answers and is one of session $2.
+# Whether process $1 holds the run-host.lock of host folder $2, as all that a run starts does.
+holds_lock() {
+  local lock fd
+  lock=$(realpath "$2/run-host.lock")
+  for fd in /proc/"$1"/fd/*; do
+    [ "$(readlink "$fd" 2>/dev/null)" = "$lock" ] && return 0
+  done
+  return 1
+}
+# The supplicant on the control socket of host folder $1 answers and is one that the run of that
+# folder started.
 supplicant_of() {
   local socket="$1/root/var/run/wpa_supplicant/wlan0" owner
   /usr/bin/python3 - "$socket" "$scratch" <<'PING' || return 1
@@ -78,7 +89,7 @@ finally:
     os.unlink(local)
 PING
   owner=$(ss -Hxap src "$socket" | sed -n 's/.*pid=\([0-9]*\).*/\1/p' | head -n 1)
-  [ -n "$owner" ] && [ "$(ps -o sid= -p "$owner" | tr -d ' ')" = "$2" ]
+  [ -n "$owner" ] && holds_lock "$owner" "$1"
 }
 # The run of session $2 on host folder $1 has its application up, its IR rotor strobing and its
 # supplicant answering on its own socket.
@@ -90,7 +101,7 @@ check_run() {
   [ -n "$count" ] || fail "$name: the IR rotor stand-in wrote no strobe count"
   wait_for 60 strobe_past "$host" "$count" || fail "$name: the IR rotor stand-in does not strobe"
   kill -0 "$rotor" 2>/dev/null || fail "$name: the IR rotor stand-in ended"
-  supplicant_of "$host" "$session" || fail "$name: its control socket is not answered by its own supplicant"
+  supplicant_of "$host" || fail "$name: its control socket is not answered by its own supplicant"
   app_running "$session" || fail "$name: the application is not running"
 }
 

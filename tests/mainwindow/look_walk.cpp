@@ -2,18 +2,30 @@
 // fields — and saves a picture of the whole screen at every page, keypad and message box it
 // reaches, first in English, then the main pages again in Chinese and Spanish after switching the
 // language on the region page: the history's batch mail (sent, and taken by a server that hangs up
-// without a word), the failed automatic mails of nine people told in one box that scrolls, the
-// printer page with the stand-in Bluetooth printer and the cloud printer of the walk (a print given
-// up, then the print after it), the result page with long values, the camera page with the sensors
-// of a simulated device moving in and out of position, the Wi-Fi page on the stand-in supplicant,
-// and at last the software update against the update server of the walk. With each picture it
-// lists the texts on the screen that do not fit their widgets.
+// without a word), the user-detail page of people with long names, a lone failed automatic mail and
+// the failed automatic mails of nine people told in one box that scrolls, the printer page with the
+// stand-in Bluetooth printer and the cloud printer of the walk (a print given up, then the print
+// after it), the result page with long values, the camera page with the sensors of a simulated
+// device moving in and out of position, the Wi-Fi page on the stand-in supplicant, the screening
+// road with an upload that the server refuses with a long text, and at last the software update
+// against the update server of the walk. With each picture it lists the texts on the screen that
+// do not fit their widgets.
+//
+// The walk goes step by step. Each step checks the page or dialog it expects before it presses,
+// waits for what it needs as long as that can take on a busy machine, and has a bound on its whole
+// time: a dialog other than the expected one, a wait that never ends or a step past its bound ends
+// the walk with an error that names the step (exit code 1, or 3 for a step past its bound).
 //
 // Run under a real display (Xvfb, 1024x600) with a device tree, a working directory and an update
-// server of its own; scripts/look walk prepares them (OCULANE_UPDATE_SITE names the server's files):
+// server of its own; scripts/look walk prepares them (OCULANE_UPDATE_SITE names the server's files,
+// OCULANE_SCREENING_SCRIPT the screening server's answers):
 //   look_walk OUTPUT_DIR
 #include "application.h"
+#include "bluetoothprinterservice.h"
 #include "btlistdlg.h"
+#include "btprintermanager.h"
+#include "clock.h"
+#include "colorvisiondlg.h"
 #include "colorvisiontest.h"
 #include "cvtrecord.h"
 #include "cvtrecordstore.h"
@@ -26,19 +38,26 @@
 #include "eyetestrecordstore.h"
 #include "heldhttppeer.h"
 #include "historymanager.h"
+#include "keypaddlg.h"
+#include "maildlg.h"
 #include "maindialog.h"
 #include "maindialogfixture.h"
 #include "msgdialog.h"
+#include "numkeypaddlg.h"
 #include "scriptedsmtpserver.h"
 #include "senderaccount.h"
 #include "testrecord.h"
 #include "textfit.h"
 #include "textreach.h"
+#include "timedlg.h"
 #include "uploaddlg.h"
+#include "wifipwddlg.h"
+#include "zonedlg.h"
 
 #include <QApplication>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontDatabase>
@@ -47,6 +66,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QSettings>
 #include <QStackedWidget>
@@ -54,20 +74,190 @@
 #include <QTableWidget>
 #include <QTcpServer>
 #include <QTest>
-#include <QTextStream>
 #include <QTimer>
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <cstdio>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <thread>
+#include <unistd.h>
 
 namespace {
+
+// A line on standard error (or output), written out at once, so that nothing said is lost when the
+// walk ends on an error.
+void say(const QString &line, FILE *stream = stderr)
+{
+    const QByteArray bytes = line.toLocal8Bit() + '\n';
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+    std::fflush(stream);
+}
+
+// The bound on each step's whole time. A step that outlives it (a wait that never ends, a box that
+// nothing answers) ends the walk's process from the watch's own thread, whatever the window's
+// thread is doing, with an error that names the step.
+class StepWatch
+{
+public:
+    StepWatch()
+        : thread([this] { watch(); })
+    {
+    }
+    ~StepWatch()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            finished = true;
+        }
+        changed.notify_all();
+        thread.join();
+    }
+    StepWatch(const StepWatch &) = delete;
+    StepWatch &operator=(const StepWatch &) = delete;
+
+    void begin(const QString &name, int boundSeconds)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        step = name;
+        bound = boundSeconds;
+        deadline = Clock::now() + std::chrono::seconds(boundSeconds);
+        changed.notify_all();
+    }
+
+    QString current() const
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return step;
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+
+    void watch()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        while (!finished) {
+            if (step.isEmpty()) {
+                changed.wait(lock);
+                continue;
+            }
+            changed.wait_until(lock, deadline);
+            if (!finished && Clock::now() >= deadline) {
+                say(QStringLiteral("look_walk: the step \"%1\" did not end within %2 s; the walk ends here")
+                        .arg(step)
+                        .arg(bound));
+                std::fflush(nullptr);
+                ::_exit(3);
+            }
+        }
+    }
+
+    mutable std::mutex mutex;
+    std::condition_variable changed;
+    QString step;
+    int bound = 0;
+    Clock::time_point deadline;
+    bool finished = false;
+    std::thread thread; // last: it starts once the members above exist
+};
+
+StepWatch *steps = nullptr; // made by main()
+
+// The texts a dialog shows (its labels), one a line.
+QString shownTexts(const QWidget *dialog)
+{
+    QStringList texts;
+    for (const QLabel *label : dialog->findChildren<QLabel *>()) {
+        if (label->isVisibleTo(dialog) && !label->text().isEmpty())
+            texts << label->text();
+    }
+    return texts.join(QLatin1Char('\n'));
+}
+
+// Whether shown holds the translation of source in context, whatever its %1, %2... stand for.
+bool showsText(const QString &shown, const char *context, const char *source)
+{
+    QString pattern = QRegularExpression::escape(QCoreApplication::translate(context, source));
+    pattern.replace(QRegularExpression(QStringLiteral(R"(\\%\d)")), QStringLiteral(".*"));
+    return QRegularExpression(pattern, QRegularExpression::DotMatchesEverythingOption)
+        .match(shown)
+        .hasMatch();
+}
+
+// A dialog as an error names it: its class and what it says.
+QString describe(const QWidget *dialog)
+{
+    QString texts = shownTexts(dialog);
+    texts.replace(QLatin1Char('\n'), QLatin1String(" | "));
+    return QStringLiteral("%1 \"%2\"")
+        .arg(QString::fromLatin1(dialog->metaObject()->className()), texts.left(300));
+}
 
 class Walk
 {
 public:
+    // What a step waits for: the dialog it means (is() tells it), named by what in errors.
+    struct Want
+    {
+        QString what;
+        std::function<bool(QWidget *)> is;
+    };
+    // A handled dialog: set once the dialog a step waits for has been handled.
+    using Done = std::shared_ptr<bool>;
+
+    // A message box with the title (and the text, when given) of context's catalogue, whatever its
+    // %1... stand for.
+    static Want box(const char *context, const char *title, const char *text = nullptr)
+    {
+        QString what = QStringLiteral("the box \"%1\"").arg(QString::fromUtf8(title));
+        if (text)
+            what += QStringLiteral(" saying \"%1\"").arg(QString::fromUtf8(text));
+        return { what, [context, title, text](QWidget *dialog) {
+                    const QString shown = shownTexts(dialog);
+                    return qobject_cast<MsgDialog *>(dialog) && showsText(shown, context, title)
+                        && (!text || showsText(shown, context, text));
+                } };
+    }
+    // A dialog of class T.
+    template<typename T> static Want dialog(const char *what)
+    {
+        return { QString::fromUtf8(what), [](QWidget *d) { return qobject_cast<T *>(d) != nullptr; } };
+    }
+
     Walk(MainDialog *window, const QDir &dir)
         : window(window)
         , dir(dir)
     {
+        // A box that stands while no step waits for one came late or from nowhere: the walk does
+        // not take it for the next step's.
+        auto *stray = new QTimer(window);
+        QObject::connect(stray, &QTimer::timeout, [this] {
+            auto *box = qobject_cast<MsgDialog *>(QApplication::activeModalWidget());
+            if (!box || watching > 0) {
+                strayFor.invalidate();
+                return;
+            }
+            if (!strayFor.isValid())
+                strayFor.start();
+            else if (strayFor.hasExpired(10000))
+                stop(QStringLiteral("a box that no step waits for stands: %1").arg(describe(box)));
+        });
+        stray->start(100);
+    }
+
+    // The next step: it must end within boundSeconds.
+    static void step(const QString &name, int boundSeconds = 300) { steps->begin(name, boundSeconds); }
+
+    // Ends the walk with an error that names the step it stopped at.
+    [[noreturn]] static void stop(const QString &why)
+    {
+        say(QStringLiteral("look_walk: stopped at the step \"%1\": %2")
+                .arg(steps ? steps->current() : QStringLiteral("start"), why));
+        std::fflush(nullptr);
+        ::_exit(1);
     }
 
     // The whole screen, so that dialogs and keypads over the window show too. The texts on it that
@@ -81,121 +271,106 @@ public:
             if (!top->isVisible())
                 continue;
             for (const QString &cut : cutTexts(top))
-                QTextStream(stdout) << "cut text in " << QFileInfo(path).fileName() << ": " << cut << "\n";
+                say(QStringLiteral("cut text in %1: %2").arg(QFileInfo(path).fileName(), cut), stdout);
         }
-        if (QGuiApplication::primaryScreen()->grabWindow(0).save(path))
-            ++saved;
-        else
-            QTextStream(stderr) << "could not save " << path << "\n";
+        if (!QGuiApplication::primaryScreen()->grabWindow(0).save(path))
+            stop(QStringLiteral("could not save %1").arg(path));
+        ++saved;
     }
 
+    // Presses a widget of the window, which must be on the screen with no dialog over it.
     void press(const QString &objectName)
     {
         auto *widget = window->findChild<QWidget *>(objectName);
-        if (!widget) {
-            QTextStream(stderr) << "no widget " << objectName << "\n";
-            return;
-        }
+        if (!widget)
+            stop(QStringLiteral("no widget %1").arg(objectName));
+        if (QWidget *over = QApplication::activeModalWidget())
+            stop(QStringLiteral("%1 stands over the window where %2 is to be pressed")
+                     .arg(describe(over), objectName));
+        if (!widget->isVisible())
+            stop(QStringLiteral("%1 is not on the screen").arg(objectName));
         QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, widget->rect().center());
         settle();
     }
 
-    // Presses objectName, which opens a modal dialog; inside it, runs before(dialog), takes the
-    // picture and closes the dialog with after(dialog).
-    void modal(const QString &objectName, const QString &name, const std::function<void(QWidget *)> &before,
-               const std::function<void(QWidget *)> &after)
+    // Presses objectName, which opens want's dialog; inside it, runs before(dialog), takes the
+    // picture and closes the dialog with after(dialog). Returns once that is done.
+    void modal(const QString &objectName, const QString &name, const Want &want,
+               const std::function<void(QWidget *)> &before, const std::function<void(QWidget *)> &after)
     {
-        expect(name, before, after);
+        const Done done = expect(name, want, before, after);
         press(objectName);
+        await(done);
     }
 
-    // Watches for the next modal dialog other than the one open now (with boxOnly, the next message
-    // box) for at most timeoutMs; inside it, runs before(dialog), takes the picture and closes the
-    // dialog with after(dialog).
-    void expect(const QString &name, const std::function<void(QWidget *)> &before,
-                const std::function<void(QWidget *)> &after, bool boxOnly = false, int timeoutMs = 5000)
+    // Watches for the next modal dialog other than the one open now, which must be want's, for at
+    // most timeoutMs; inside it, runs before(dialog), takes the picture and closes the dialog with
+    // after(dialog).
+    Done expect(const QString &name, const Want &want, const std::function<void(QWidget *)> &before,
+                const std::function<void(QWidget *)> &after, int timeoutMs = 120000)
     {
-        QPointer<QWidget> outer = QApplication::activeModalWidget();
-        auto *poll = new QTimer;
-        auto waited = std::make_shared<int>(0);
-        QObject::connect(poll, &QTimer::timeout, [=] {
-            QWidget *dialog = QApplication::activeModalWidget();
-            *waited += 20;
-            if (dialog && dialog != outer && dialog->isVisible()
-                && (!boxOnly || qobject_cast<MsgDialog *>(dialog))) {
-                poll->stop();
-                poll->deleteLater();
-                if (before)
-                    before(dialog);
-                shot(name);
-                after(dialog);
-            } else if (*waited > timeoutMs) {
-                poll->stop();
-                poll->deleteLater();
-                QTextStream(stderr) << "no dialog for " << name << "\n";
-            }
+        return watch(want, timeoutMs, [this, name, before, after](QWidget *dialog) {
+            if (before)
+                before(dialog);
+            shot(name);
+            after(dialog);
         });
-        poll->start(20);
     }
 
-    // Watches for the next modal dialog other than the one open now and runs script inside it;
-    // the script takes its own pictures and closes the dialog.
-    void inside(const std::function<void(QWidget *)> &script)
+    // Watches for the next modal dialog other than the one open now, which must be want's, and runs
+    // script inside it; the script takes its own pictures and closes the dialog.
+    Done inside(const Want &want, const std::function<void(QWidget *)> &script, int timeoutMs = 120000)
     {
-        QPointer<QWidget> outer = QApplication::activeModalWidget();
-        auto *poll = new QTimer;
-        auto waited = std::make_shared<int>(0);
-        QObject::connect(poll, &QTimer::timeout, [=] {
-            QWidget *dialog = QApplication::activeModalWidget();
-            *waited += 20;
-            if (dialog && dialog != outer && dialog->isVisible()) {
-                poll->stop();
-                poll->deleteLater();
-                script(dialog);
-            } else if (*waited > 5000) {
-                poll->stop();
-                poll->deleteLater();
-                QTextStream(stderr) << "no dialog to walk through\n";
-            }
-        });
-        poll->start(20);
+        return watch(want, timeoutMs, script);
+    }
+
+    // Waits until the dialog of done has been handled (the step's bound holds the wait).
+    static void await(const Done &done)
+    {
+        while (!*done)
+            QTest::qWait(20);
     }
 
     // Watches a mail being sent: the progress window while it shows (modal), then the outcome's
-    // box, which it closes. On loopback the box may come before the progress window is seen.
-    void mailOutcome(const QString &progressName, const QString &boxName)
+    // box, which must be want's and is closed. On loopback the box may come before the progress
+    // window is seen.
+    Done mailOutcome(const QString &progressName, const QString &boxName, const Want &want)
     {
         auto *poll = new QTimer;
-        auto waited = std::make_shared<int>(0);
+        auto done = std::make_shared<bool>(false);
         auto progressSeen = std::make_shared<bool>(false);
+        QElapsedTimer waited;
+        waited.start();
+        ++watching;
         QObject::connect(poll, &QTimer::timeout, [=] {
             QWidget *dialog = QApplication::activeModalWidget();
-            *waited += 20;
             if (qobject_cast<UploadDlg *>(dialog) && dialog->isVisible() && !*progressSeen) {
                 *progressSeen = true;
                 shot(progressName);
             } else if (qobject_cast<MsgDialog *>(dialog) && dialog->isVisible()) {
                 poll->stop();
                 poll->deleteLater();
+                if (!want.is(dialog))
+                    stop(QStringLiteral("waiting for %1, another box showed: %2")
+                             .arg(want.what, describe(dialog)));
                 shot(boxName);
                 reject(dialog);
-            } else if (*waited > 30000) {
-                poll->stop();
-                poll->deleteLater();
-                QTextStream(stderr) << "no outcome for " << boxName << "\n";
+                --watching;
+                *done = true;
+            } else if (waited.hasExpired(120000)) {
+                stop(QStringLiteral("%1 did not show").arg(want.what));
             }
         });
         poll->start(20);
+        return done;
     }
 
     // Presses a widget of dialog (names repeat between the window and its dialogs).
     void pressIn(QWidget *dialog, const QString &objectName)
     {
         auto *widget = dialog->findChild<QWidget *>(objectName);
-        if (!widget) {
-            QTextStream(stderr) << "no widget " << objectName << " in " << dialog->objectName() << "\n";
-            return;
-        }
+        if (!widget)
+            stop(QStringLiteral("no widget %1 in %2").arg(objectName, describe(dialog)));
         QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, widget->rect().center());
         settle();
     }
@@ -204,17 +379,25 @@ public:
     static void accept(QWidget *dialog) { qobject_cast<QDialog *>(dialog)->accept(); }
     static void clickIn(QWidget *dialog, const QString &button)
     {
-        if (auto *b = dialog->findChild<QPushButton *>(button))
-            QTest::mouseClick(b, Qt::LeftButton);
-        else
-            reject(dialog);
+        auto *b = dialog->findChild<QPushButton *>(button);
+        if (!b)
+            stop(QStringLiteral("no button %1 in %2").arg(button, describe(dialog)));
+        QTest::mouseClick(b, Qt::LeftButton);
     }
 
-    // Waits (bounded) for what the thread pool delivers; says so when it never comes.
-    void waitOrSay(const std::function<bool()> &ready, const QString &what)
+    // Spins the event loop until ready holds; the walk ends with an error naming what when it does
+    // not within timeoutMs.
+    static void need(const std::function<bool()> &ready, const QString &what, int timeoutMs = 120000)
     {
-        if (!QTest::qWaitFor(ready, 10000))
-            QTextStream(stderr) << "gave up waiting for " << what << "\n";
+        if (!waitFor(ready, timeoutMs))
+            stop(QStringLiteral("gave up waiting for %1").arg(what));
+    }
+
+    // Spins the event loop until nothing is open over the window.
+    static void noDialog(const QString &after)
+    {
+        need([] { return !QApplication::activeModalWidget(); },
+             QStringLiteral("the dialogs of %1 to close").arg(after));
     }
 
     // Whether the history list shows at least one person.
@@ -224,22 +407,55 @@ public:
         return table && table->model() && table->model()->rowCount() > 0;
     }
 
-    void waitMs(int ms) { QTest::qWait(ms); }
-
     // Spins the event loop until predicate holds (at most timeoutMs).
     static bool waitFor(const std::function<bool()> &predicate, int timeoutMs = 20000)
     {
-        for (int waited = 0; waited < timeoutMs; waited += 50) {
-            if (predicate())
-                return true;
+        QElapsedTimer waited;
+        waited.start();
+        while (!predicate()) {
+            if (waited.hasExpired(timeoutMs))
+                return predicate();
             QTest::qWait(50);
         }
-        return predicate();
+        return true;
     }
+
+    void waitMs(int ms) { QTest::qWait(ms); }
 
     int saved = 0;
 
 private:
+    Done watch(const Want &want, int timeoutMs, const std::function<void(QWidget *)> &handle)
+    {
+        QPointer<QWidget> outer = QApplication::activeModalWidget();
+        auto *poll = new QTimer;
+        auto done = std::make_shared<bool>(false);
+        QElapsedTimer waited;
+        waited.start();
+        ++watching;
+        QObject::connect(poll, &QTimer::timeout, [=] {
+            QWidget *dialog = QApplication::activeModalWidget();
+            if (dialog && dialog != outer && dialog->isVisible()) {
+                if (!want.is(dialog)) {
+                    // A job's progress box comes and goes around the boxes of its job.
+                    if (qobject_cast<UploadDlg *>(dialog) && !waited.hasExpired(timeoutMs))
+                        return;
+                    stop(QStringLiteral("waiting for %1, another dialog showed: %2")
+                             .arg(want.what, describe(dialog)));
+                }
+                poll->stop();
+                poll->deleteLater();
+                handle(dialog);
+                --watching;
+                *done = true;
+            } else if (waited.hasExpired(timeoutMs)) {
+                stop(QStringLiteral("%1 did not show within %2 s").arg(want.what).arg(timeoutMs / 1000));
+            }
+        });
+        poll->start(20);
+        return done;
+    }
+
     void settle()
     {
         for (int i = 0; i < 5; ++i) {
@@ -251,7 +467,20 @@ private:
     MainDialog *window;
     QDir dir;
     int count = 0;
+    // Dialogs watched for and not yet handled.
+    int watching = 0;
+    QElapsedTimer strayFor;
 };
+
+// People whose names are long for the heading of the user-detail page.
+const char *const longName = "María Fernández-López";
+const char *const twelveLetterName = "Oliver Brown";
+
+// The update check's offer of a newer version.
+Walk::Want updateOffer()
+{
+    return Walk::box("MainDialog", "System Update", "New version: %1\nUpdate now?");
+}
 
 // A few people in the history, so that its pages show rows.
 void seedHistory()
@@ -264,6 +493,10 @@ void seedHistory()
         "Ann Lee,Female,2016-04-12,2025-03-08 10:02,+0.75,-1.00,95,+0.50,-0.75,80,58,Refer",
         "Bo Chen,Male,2018-11-30,2025-03-02 14:40,-1.25,-0.25,10,-1.00,-0.50,170,55,Refer",
         "Carla Ruiz,Female,2015-07-07,2025-03-03 11:20,+0.00,-0.25,180,+0.25,-0.25,5,60,Pass",
+        QStringLiteral("%1,Female,2016-04-12,2025-03-04 08:45,+0.25,-0.50,85,+0.50,-0.25,95,57,Pass")
+            .arg(QString::fromUtf8(longName)),
+        QStringLiteral("%1,Male,2019-04-02,2025-03-05 13:10,-0.50,-0.75,175,-0.25,-0.50,10,54,Refer")
+            .arg(QString::fromUtf8(twelveLetterName)),
     };
     for (const QString &row : rows) {
         const QStringList f = row.split(QLatin1Char(','));
@@ -284,63 +517,178 @@ void seedHistory()
     }
 }
 
-// A printer search from the machine-ID page: the page while it searches (the stand-in takes two
-// seconds), then the device list, closed with close(list).
-void walkPrinterSearch(Walk &walk, const QString &tag, const std::function<void(QWidget *)> &close)
+// The user-detail page of each person with a long name, from the history page and back to it.
+void walkLongNames(Walk &walk, MainDialog *window, const QString &prefix)
 {
-    QFile mode(platform::devicePath(QStringLiteral("/bt/scan")));
-    const QByteArray before = mode.open(QIODevice::ReadOnly) ? mode.readAll() : QByteArray();
-    mode.close();
-    const auto setMode = [&mode](const QByteArray &text) {
-        if (mode.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            mode.write(text);
-        mode.close();
-    };
-    setMode("late\n");
+    Walk::step(prefix + QStringLiteral("user_detail_long_names"));
+    auto *table = window->findChild<QTableView *>(QStringLiteral("tableViewSearchResult"));
+    for (const auto &[name, picture] : { std::pair { longName, "user_detail_long_name" },
+                                         std::pair { twelveLetterName, "user_detail_12_letter_name" } }) {
+        const QString person = QString::fromUtf8(name);
+        Walk::need([&] { return window->currentPage() == PageID::History && walk.historyListed(); },
+                   QStringLiteral("the history list"));
+        QModelIndex cell;
+        for (int row = 0; row < table->model()->rowCount() && !cell.isValid(); ++row) {
+            if (table->model()->index(row, 1).data().toString() == person)
+                cell = table->model()->index(row, 1);
+        }
+        if (!cell.isValid())
+            Walk::stop(QStringLiteral("%1 is not in the history list").arg(person));
+        table->scrollTo(cell);
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          table->visualRect(cell).center());
+        Walk::need([&] { return window->currentPage() == PageID::UserDetail; },
+                   QStringLiteral("the user-detail page of %1").arg(person));
+        walk.shot(prefix + QLatin1String(picture));
+        walk.press(QStringLiteral("buttonUserDetailReturn"));
+    }
+}
+
+// The printer end of the stand-in link, started ahead of a bind that may come: the program allows
+// an rfcomm run a second, less than an interpreter's start may take on a busy machine, so the bind
+// only signals this one. One that waits already is kept.
+void printerEndAhead()
+{
+    QFile ahead(platform::devicePath(QStringLiteral("/bt/rfcomm0.ahead")));
+    if (ahead.open(QIODevice::ReadOnly)) {
+        const qint64 pid = ahead.readAll().trimmed().toLongLong();
+        if (pid > 0 && ::kill(pid_t(pid), 0) == 0)
+            return;
+    }
+    const QString root = qEnvironmentVariable("OCULANE_ROOT");
+    QProcess starter;
+    starter.setProcessChannelMode(QProcess::ForwardedChannels);
+    starter.setStandardInputFile(QProcess::nullDevice());
+    // Returns once the printer end waits for the bind.
+    starter.start(QStringLiteral("/usr/bin/python3"),
+                  { QStringLiteral("-S"), root + QStringLiteral("/bin/rfcomm-pty"),
+                    QStringLiteral("--detach"), QStringLiteral("--ahead"), root });
+    if (!starter.waitForFinished(120000) || starter.exitStatus() != QProcess::NormalExit
+        || starter.exitCode() != 0)
+        Walk::stop(QStringLiteral("the printer end of the stand-in link did not start"));
+}
+
+// The binds of the stand-in printer during a step: each must succeed, its connection test too.
+class BindWatch
+{
+public:
+    explicit BindWatch(BluetoothPrinterService *service)
+        : service(service)
+    {
+        QObject::connect(
+            service, &BluetoothPrinterService::bindFinished, &context,
+            [this](bool ok, const QString &, int, const QString &message) {
+                if (!ok)
+                    Walk::stop(QStringLiteral("the bind of the stand-in printer failed: %1").arg(message));
+                ++bound;
+            });
+        QObject::connect(service, &BluetoothPrinterService::errorOccurred, &context,
+                         [](const QString &message) {
+                             Walk::stop(QStringLiteral("the stand-in printer failed: %1").arg(message));
+                         });
+    }
+
+    // Waits until n binds have ended, with their connection tests.
+    void await(int n)
+    {
+        Walk::need([this, n] { return bound >= n && !service->isBindInProgress(); },
+                   QStringLiteral("the bind of the stand-in printer and its connection test"));
+    }
+
+private:
+    BluetoothPrinterService *service;
+    QObject context;
+    int bound = 0;
+};
+
+// Writes the stand-in printer's scan mode (bt/scan) for the time it lives, and puts back the mode
+// before it.
+class ScanMode
+{
+public:
+    explicit ScanMode(const QByteArray &mode)
+        : file(platform::devicePath(QStringLiteral("/bt/scan")))
+    {
+        QFile f(file);
+        if (f.open(QIODevice::ReadOnly))
+            before = f.readAll();
+        write(mode);
+    }
+    ~ScanMode() { write(before); }
+    ScanMode(const ScanMode &) = delete;
+    ScanMode &operator=(const ScanMode &) = delete;
+
+private:
+    void write(const QByteArray &text) const
+    {
+        QFile f(file);
+        if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            f.write(text);
+    }
+
+    QString file;
+    QByteArray before;
+};
+
+// A printer search from the machine-ID page: the page while it searches (the stand-in takes two
+// seconds), then the device list, closed with close(list). With bind, the list's first printer is
+// chosen, and the step waits for its bind.
+void walkPrinterSearch(Walk &walk, MainDialog *window, const QString &tag, bool bind)
+{
+    Walk::step(tag + QStringLiteral("_search"));
+    BluetoothPrinterService *service = MainDialogTestAccess::btPrinterService(window);
+    if (bind)
+        printerEndAhead();
+    BindWatch binds(service);
+    const ScanMode late("late\n");
+    const Walk::Done listed
+        = walk.expect(tag + QStringLiteral("_list"), Walk::dialog<BtListDlg>("the printer list"), nullptr,
+                      [bind](QWidget *d) {
+                          auto *list = qobject_cast<BtListDlg *>(d);
+                          if (!bind) {
+                              Walk::reject(list);
+                              return;
+                          }
+                          list->selectedRow = 0;
+                          list->done(1);
+                      });
     walk.press(QStringLiteral("buttonScanPrinter"));
     walk.shot(tag + QStringLiteral("_searching"));
-    bool closed = false;
-    walk.expect(tag + QStringLiteral("_list"), nullptr, [&closed, close](QWidget *d) {
-        close(d);
-        closed = true;
-    });
-    Walk::waitFor([&closed] { return closed; });
-    setMode(before);
+    Walk::await(listed);
+    if (bind)
+        binds.await(1);
+    Walk::need([service] { return !service->isScanning(); }, QStringLiteral("the end of the printer search"));
 }
 
 // The search the device makes on its own (as after start-up), held in the stand-in printer until
 // the pictures are taken: the page shows that it runs; a press makes its result the operator's, and
-// the device list opens when it ends.
+// the device list opens when it ends. A printer bound before is bound again after it.
 void walkOwnPrinterSearch(Walk &walk, MainDialog *window, const QString &tag)
 {
-    QFile mode(platform::devicePath(QStringLiteral("/bt/scan")));
-    const QByteArray before = mode.open(QIODevice::ReadOnly) ? mode.readAll() : QByteArray();
-    mode.close();
-    const auto setMode = [&mode](const QByteArray &text) {
-        if (mode.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            mode.write(text);
-        mode.close();
-    };
+    Walk::step(tag + QStringLiteral("_own_search"));
+    const bool bindsAgain = BtPrinterManager::isValidMac(MainDialogTestAccess::config(window).btId);
+    if (bindsAgain)
+        printerEndAhead();
     const QString release = platform::devicePath(QStringLiteral("/bt/release"));
     QFile::remove(release);
-    setMode("held\n");
+    const ScanMode held("held\n");
     BluetoothPrinterService *service = MainDialogTestAccess::btPrinterService(window);
+    BindWatch binds(service);
     MainDialogTestAccess::printerPage(window)->start();
-    Walk::waitFor([service] { return service->isScanning(); });
+    Walk::need([service] { return service->isScanning(); }, QStringLiteral("the printer search"));
     walk.shot(tag + QStringLiteral("_own_search"));
     walk.press(QStringLiteral("buttonScanPrinter"));
     walk.shot(tag + QStringLiteral("_own_search_pressed"));
-    bool closed = false;
-    walk.expect(tag + QStringLiteral("_own_search_list"), nullptr, [&closed](QWidget *d) {
-        Walk::reject(d);
-        closed = true;
-    });
+    const Walk::Done listed = walk.expect(tag + QStringLiteral("_own_search_list"),
+                                          Walk::dialog<BtListDlg>("the printer list"), nullptr, Walk::reject);
     QFile(release).open(QIODevice::WriteOnly);
-    Walk::waitFor([&closed] { return closed; });
+    Walk::await(listed);
     walk.shot(tag + QStringLiteral("_own_search_found"));
-    Walk::waitFor([service] { return !service->isScanning() && !service->isBindBusy(); });
+    if (bindsAgain)
+        binds.await(1);
+    Walk::need([service] { return !service->isScanning() && !service->isBindBusy(); },
+               QStringLiteral("the end of the printer search"));
     QFile::remove(release);
-    setMode(before);
 }
 
 void walkCloudPrints(Walk &walk, MainDialog *window, const QString &tag);
@@ -350,19 +698,18 @@ void walkCloudPrints(Walk &walk, MainDialog *window, const QString &tag);
 void walkPrinter(Walk &walk, MainDialog *window)
 {
     walkOwnPrinterSearch(walk, window, QStringLiteral("printer"));
-    walkPrinterSearch(walk, QStringLiteral("printer"), [](QWidget *d) {
-        auto *list = qobject_cast<BtListDlg *>(d);
-        list->selectedRow = 0;
-        list->done(1);
-    });
-    // The list opens when the scan has ended; then the bind and its connection test run.
-    for (int i = 0; i < 40; ++i)
-        QTest::qWait(100);
+    walkPrinterSearch(walk, window, QStringLiteral("printer"), true);
     walk.shot(QStringLiteral("printer_bound"));
+
+    Walk::step(QStringLiteral("printer_testpage"));
+    // A press within moments of a search's end is told to wait: the test page comes after that.
+    const qint64 searched = MainDialogTestAccess::lastBtScanFinishedMs(window);
+    Walk::need([searched] { return platform::Clock::now().toMSecsSinceEpoch() - searched > 3500; },
+               QStringLiteral("the search's end to settle"));
     walk.press(QStringLiteral("buttonPrintTestpage"));
     walk.shot(QStringLiteral("printer_testpage_printing"));
-    for (int i = 0; i < 30; ++i)
-        QTest::qWait(100);
+    Walk::need([window] { return window->runningJobs() == 0 && !QApplication::activeModalWidget(); },
+               QStringLiteral("the test page to be printed"));
     walk.shot(QStringLiteral("printer_testpage_done"));
     walk.press(QStringLiteral("buttonPrintPrompt"));
     walk.shot(QStringLiteral("printer_cloud_type"));
@@ -392,35 +739,36 @@ void walkCloudPrints(Walk &walk, MainDialog *window, const QString &tag)
         return progress && progress->isVisible() && QApplication::activeModalWidget() == progress;
     };
 
+    Walk::step(tag + QStringLiteral("_cloud_print_1"));
     walk.press(QStringLiteral("buttonPrintTestpage"));
-    walk.waitOrSay([&] { return boxUp() && printer.requests() == before + 1; },
-                   QStringLiteral("the first print"));
+    Walk::need([&] { return boxUp() && printer.requests() == before + 1; },
+               QStringLiteral("the first print"));
     walk.shot(tag + QStringLiteral("_cloud_print_1_printing"));
-    walk.inside([&walk, tag](QWidget *question) {
-        walk.shot(tag + QStringLiteral("_cloud_print_1_cancel_question"));
-        Walk::clickIn(question, QStringLiteral("buttonLeft1"));
-    });
+    const Walk::Done asked
+        = walk.inside(Walk::box("PrinterPage", "Cancel Printing?"), [&walk, tag](QWidget *question) {
+              walk.shot(tag + QStringLiteral("_cloud_print_1_cancel_question"));
+              Walk::clickIn(question, QStringLiteral("buttonLeft1"));
+          });
     QTest::mouseClick(MainDialogTestAccess::uploadDlg(window), Qt::LeftButton);
-    walk.waitOrSay(
+    Walk::await(asked);
+    Walk::need(
         [window] { return !MainDialogTestAccess::uploadDlg(window) && !QApplication::activeModalWidget(); },
         QStringLiteral("the first print given up"));
     walk.shot(tag + QStringLiteral("_cloud_print_1_cancelled"));
 
+    Walk::step(tag + QStringLiteral("_cloud_print_2"));
     walk.press(QStringLiteral("buttonPrintTestpage"));
-    walk.waitOrSay([&] { return boxUp() && printer.requests() == before + 2; },
-                   QStringLiteral("the second print"));
+    Walk::need([&] { return boxUp() && printer.requests() == before + 2; },
+               QStringLiteral("the second print"));
     walk.shot(tag + QStringLiteral("_cloud_print_2_printing"));
-    bool told = false;
-    walk.expect(tag + QStringLiteral("_cloud_print_2_printed"), nullptr, [&told](QWidget *box) {
-        Walk::clickIn(box, QStringLiteral("buttonMiddle1"));
-        told = true;
-    });
+    const Walk::Done told
+        = walk.expect(tag + QStringLiteral("_cloud_print_2_printed"), Walk::box("PrinterPage", "Success"),
+                      nullptr, [](QWidget *box) { Walk::clickIn(box, QStringLiteral("buttonMiddle1")); });
     printer.answer(before + 1);
-    walk.waitOrSay([&told] { return told && !QApplication::activeModalWidget(); },
-                   QStringLiteral("the second print's outcome"));
+    Walk::await(told);
+    Walk::noDialog(QStringLiteral("the second print"));
     printer.answer(before);
-    walk.waitOrSay([window] { return window->runningJobs() == 0; },
-                   QStringLiteral("the first print's reply"));
+    Walk::need([window] { return window->runningJobs() == 0; }, QStringLiteral("the first print's reply"));
     walk.shot(tag + QStringLiteral("_cloud_print_1_late_reply"));
 
     config.printerType = type;
@@ -449,14 +797,10 @@ void seedColorVisionHistory()
 // with its chips, the preview of a wrong plate, the history and its delete question.
 void walkColorVision(Walk &walk, const QString &tag)
 {
+    Walk::step(tag + QStringLiteral("cvt"));
     walk.press(QStringLiteral("buttonExtended"));
     const auto run = [&walk, tag](QWidget *dlg) {
-        const auto click = [dlg](const QString &name) {
-            if (auto *b = dlg->findChild<QPushButton *>(name))
-                QTest::mouseClick(b, Qt::LeftButton);
-            else
-                QTextStream(stderr) << "no button " << name << "\n";
-        };
+        const auto click = [dlg](const QString &name) { Walk::clickIn(dlg, name); };
         // The right answers of the configuration the dialog shows, staged beside this program.
         ColorVisionTest plates;
         plates.loadConfig(QCoreApplication::applicationDirPath() + QStringLiteral("/cvt/cvt_config.json"),
@@ -494,12 +838,16 @@ void walkColorVision(Walk &walk, const QString &tag)
             QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier,
                               table->visualRect(table->model()->index(1, 0)).center());
         }
-        walk.expect(tag + QStringLiteral("cvt_delete_question"), nullptr,
-                    [](QWidget *box) { Walk::clickIn(box, QStringLiteral("buttonLeft1")); });
+        const Walk::Done asked
+            = walk.expect(tag + QStringLiteral("cvt_delete_question"),
+                          Walk::box("ColorVisionDlg", "Delete Records", "Delete the selected %1 record(s)?"),
+                          nullptr, [](QWidget *box) { Walk::clickIn(box, QStringLiteral("buttonLeft1")); });
         click(QStringLiteral("buttonHistoryDelete"));
+        Walk::await(asked);
         click(QStringLiteral("buttonHistoryAbnormalOnlyText"));
     };
-    walk.modal(QStringLiteral("buttonExtColorVision"), tag + QStringLiteral("cvt_history_abnormal"), run,
+    walk.modal(QStringLiteral("buttonExtColorVision"), tag + QStringLiteral("cvt_history_abnormal"),
+               Walk::dialog<ColorVisionDlg>("the colour-vision test"), run,
                [](QWidget *d) { Walk::reject(d); });
     walk.press(QStringLiteral("buttonExtendedReturn"));
 }
@@ -559,9 +907,15 @@ void seedVisionResults()
 // Opens a vision test from the extended page and walks through its test, result and history
 // pages: a few right answers, then nothing seen to the end, the records with two rows selected, the delete
 // box (cancelled) and the search keypad.
-void walkVisionTest(Walk &walk, const QString &button, const QString &tag)
+// context: the dialog's class, in whose catalogue context its texts are.
+void walkVisionTest(Walk &walk, const QString &button, const char *context, const QString &tag)
 {
-    walk.inside([&walk, tag](QWidget *dialog) {
+    Walk::step(tag);
+    const Walk::Want test { QStringLiteral("the dialog %1").arg(QLatin1String(context)),
+                            [context](QWidget *d) {
+                                return qstrcmp(d->metaObject()->className(), context) == 0;
+                            } };
+    const Walk::Done done = walk.inside(test, [&walk, tag, context](QWidget *dialog) {
         walk.shot(tag + QStringLiteral("_test"));
         for (int i = 0; i < 4; ++i) {
             QString key;
@@ -592,43 +946,57 @@ void walkVisionTest(Walk &walk, const QString &button, const QString &tag)
             }
         }
         walk.shot(tag + QStringLiteral("_history_selected"));
-        walk.expect(tag + QStringLiteral("_history_delete_box"), nullptr,
-                    [](QWidget *d) { Walk::clickIn(d, QStringLiteral("buttonLeft1")); });
+        const Walk::Done asked
+            = walk.expect(tag + QStringLiteral("_history_delete_box"),
+                          Walk::box(context, "Delete Records", "Delete the selected %1 record(s)?"), nullptr,
+                          [](QWidget *d) { Walk::clickIn(d, QStringLiteral("buttonLeft1")); });
         walk.pressIn(dialog, QStringLiteral("buttonHistoryDelete"));
-        walk.expect(tag + QStringLiteral("_history_search_keypad"), nullptr, Walk::reject);
+        Walk::await(asked);
+        const Walk::Done typed
+            = walk.expect(tag + QStringLiteral("_history_search_keypad"),
+                          Walk::dialog<KeypadDlg>("the search keypad"), nullptr, Walk::reject);
         walk.pressIn(dialog, QStringLiteral("editHistorySearch"));
+        Walk::await(typed);
         walk.pressIn(dialog, QStringLiteral("buttonHistoryReturn"));
         walk.pressIn(dialog, QStringLiteral("buttonFinish"));
     });
     walk.press(button);
+    Walk::await(done);
+    Walk::noDialog(tag);
 }
 
 // The batch mail of the history's first person to the PC run's mail server: the address dialog,
 // the progress window while it is sent, and the outcome's box.
 void walkBatchMail(Walk &walk, MainDialog *window, const QString &prefix)
 {
+    Walk::step(prefix + QStringLiteral("history_mail"));
     auto *table = window->findChild<QTableView *>(QStringLiteral("tableViewSearchResult"));
     if (!table || !table->model() || table->model()->rowCount() == 0)
-        return;
+        Walk::stop(QStringLiteral("the history list is empty"));
+    const Walk::Want mailDialog = Walk::dialog<MailDlg>("the mail address dialog");
     QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier,
                       table->visualRect(table->model()->index(0, 0)).center());
     walk.shot(prefix + QStringLiteral("history_checked"));
-    walk.inside([&walk, prefix](QWidget *dialog) {
+    Walk::Done outcome;
+    Walk::Done sent = walk.inside(mailDialog, [&walk, &outcome, prefix](QWidget *dialog) {
         walk.shot(prefix + QStringLiteral("history_mail_dialog"));
         if (auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("editEmail")))
             edit->setText(QStringLiteral("school@example.org"));
         walk.shot(prefix + QStringLiteral("history_mail_dialog_filled"));
         // Watched before sending: the outcome may come at once on loopback.
-        walk.mailOutcome(prefix + QStringLiteral("history_mail_progress"),
-                         prefix + QStringLiteral("history_mail_sent_box"));
+        outcome = walk.mailOutcome(prefix + QStringLiteral("history_mail_progress"),
+                                   prefix + QStringLiteral("history_mail_sent_box"),
+                                   Walk::box("MainDialog", "Success", "Successfully sent %1 records"));
         walk.pressIn(dialog, QStringLiteral("buttonSend"));
     });
     walk.press(QStringLiteral("buttonHistoryExport"));
-    for (int waited = 0; waited < 30000 && window->runningJobs() > 0; waited += 20)
-        QTest::qWait(20);
+    Walk::await(sent);
+    Walk::await(outcome);
+    Walk::need([window] { return window->runningJobs() == 0; }, QStringLiteral("the end of the batch mail"));
 
     // The same to a server that takes the whole mail and hangs up without a word: it may have
     // arrived, and the box says so.
+    Walk::step(prefix + QStringLiteral("history_mail_not_confirmed"));
     ScriptedSmtpServer hangingUp;
     hangingUp.setStep("END", { "CLOSE" });
     EmailSenderWorker *worker = EmailSender::instance()->workerForTest();
@@ -637,18 +1005,83 @@ void walkBatchMail(Walk &walk, MainDialog *window, const QString &prefix)
     account.useSsl = false;
     account.allowPlainAuth = true;
     worker->setAccountFunction([account] { return account; });
-    walk.inside([&walk, prefix](QWidget *dialog) {
+    sent = walk.inside(mailDialog, [&walk, &outcome, prefix](QWidget *dialog) {
         if (auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("editEmail")))
             edit->setText(QStringLiteral("school@example.org"));
-        walk.mailOutcome(prefix + QStringLiteral("history_mail_progress_again"),
-                         prefix + QStringLiteral("history_mail_not_confirmed_box"));
+        outcome = walk.mailOutcome(prefix + QStringLiteral("history_mail_progress_again"),
+                                   prefix + QStringLiteral("history_mail_not_confirmed_box"),
+                                   Walk::box("MainDialog", "Not confirmed"));
         walk.pressIn(dialog, QStringLiteral("buttonSend"));
     });
     walk.press(QStringLiteral("buttonHistoryExport"));
-    for (int waited = 0; waited < 30000 && window->runningJobs() > 0; waited += 20)
-        QTest::qWait(20);
+    Walk::await(sent);
+    Walk::await(outcome);
+    Walk::need([window] { return window->runningJobs() == 0; }, QStringLiteral("the end of the batch mail"));
     worker->setAccountFunction(senderAccountConfig);
     table->model()->setData(table->model()->index(0, 0), false, Qt::CheckStateRole);
+}
+
+// Automatic report mails on, to the address of the walk.
+class AutoMailOn
+{
+public:
+    explicit AutoMailOn(MainDialog *window)
+        : config(MainDialogTestAccess::config(window))
+        , enabled(config.videoExportEnabled)
+        , address(config.videoExportEmail)
+    {
+        config.videoExportEnabled = true;
+        config.videoExportEmail = QStringLiteral("school@example.org");
+        MainDialogTestAccess::setAutoMailDelayMs(window, 0);
+        // A failed attempt is tried again at once, here and for the rest of the walk.
+        EmailSender::instance()->workerForTest()->setPauseFunction([](int) {});
+    }
+    ~AutoMailOn()
+    {
+        EmailSender::instance()->workerForTest()->setAccountFunction(senderAccountConfig);
+        config.videoExportEnabled = enabled;
+        config.videoExportEmail = address;
+    }
+    AutoMailOn(const AutoMailOn &) = delete;
+    AutoMailOn &operator=(const AutoMailOn &) = delete;
+
+private:
+    AppConfig &config;
+    const bool enabled;
+    const QString address;
+};
+
+// The automatic mail of one screening.
+void scheduleAutoMail(MainDialog *window, const QString &person, int minute)
+{
+    TestRecord record;
+    record.userName = person;
+    record.gender = QStringLiteral("Female");
+    record.birthDate = QStringLiteral("2016-04-12");
+    record.testTime = QStringLiteral("2026-03-02 09:%1").arg(minute, 2, 10, QLatin1Char('0'));
+    window->scheduleAutoMail(record);
+}
+
+// With the mail server refusing the address, the automatic mail of one person fails after its
+// tries: its box, alone.
+void walkLoneFailedMail(Walk &walk, MainDialog *window, const QString &name, const QString &person)
+{
+    Walk::step(name);
+    ScriptedSmtpServer refusing;
+    refusing.setStep("RCPT", { "550 5.1.1 <school@example.org>: Recipient address rejected\r\n" });
+    SmtpConfig account = senderAccountConfig();
+    account.port = refusing.port();
+    account.useSsl = false;
+    account.allowPlainAuth = true;
+    const AutoMailOn on(window);
+    EmailSender::instance()->workerForTest()->setAccountFunction([account] { return account; });
+    const Walk::Done told = walk.expect(name, Walk::box("MainDialog", "Failed"), nullptr, [](QWidget *d) {
+        Walk::clickIn(d, QStringLiteral("buttonMiddle1"));
+    });
+    scheduleAutoMail(window, person, 40);
+    Walk::await(told);
+    Walk::need([window] { return window->runningJobs() == 0 && !QApplication::activeModalWidget(); },
+               QStringLiteral("the end of the automatic mail"));
 }
 
 // With the mail server down, the automatic mails of nine people fail one after another: the first
@@ -656,81 +1089,72 @@ void walkBatchMail(Walk &walk, MainDialog *window, const QString &prefix)
 // dragged to its end.
 void walkFailedMails(Walk &walk, MainDialog *window, const QString &name, const QStringList &people)
 {
-    EmailSenderWorker *worker = EmailSender::instance()->workerForTest();
+    Walk::step(name);
     SmtpConfig down = senderAccountConfig();
     QTcpServer closed;
-    if (!closed.listen(QHostAddress::LocalHost)) {
-        QTextStream(stderr) << "no loopback port for a mail server that is down: " << name << " skipped\n";
-        return;
-    }
+    if (!closed.listen(QHostAddress::LocalHost))
+        Walk::stop(QStringLiteral("no loopback port for a mail server that is down"));
     down.port = closed.serverPort();
     closed.close();
-    worker->setAccountFunction([down] { return down; });
-    // A failed attempt is tried again at once, here and for the rest of the walk.
-    worker->setPauseFunction([](int) {});
-    AppConfig &config = MainDialogTestAccess::config(window);
-    const bool enabled = config.videoExportEnabled;
-    const QString address = config.videoExportEmail;
-    config.videoExportEnabled = true;
-    config.videoExportEmail = QStringLiteral("school@example.org");
-    MainDialogTestAccess::setAutoMailDelayMs(window, 0);
+    const AutoMailOn on(window);
+    EmailSender::instance()->workerForTest()->setAccountFunction([down] { return down; });
 
     const auto ok = [](QWidget *d) { Walk::clickIn(d, QStringLiteral("buttonMiddle1")); };
-    walk.expect(
-        name,
+    Walk::Done together;
+    const Walk::Done first = walk.expect(
+        name, Walk::box("MainDialog", "Failed"),
         // The others fail while the first box shows.
-        [window](QWidget *) { Walk::waitFor([window] { return window->runningJobs() == 0; }, 60000); },
-        [&walk, name, ok](QWidget *first) {
-            walk.expect(
-                name + QStringLiteral("_together"), nullptr,
-                [&walk, name, ok](QWidget *together) {
-                    if (auto *text = together->findChild<QLabel *>(QStringLiteral("labelMsg"))) {
+        [window](QWidget *) {
+            Walk::need([window] { return window->runningJobs() == 0; },
+                       QStringLiteral("the other mails to fail"));
+        },
+        [&walk, &together, name, ok](QWidget *box) {
+            together = walk.expect(
+                name + QStringLiteral("_together"), Walk::box("MainDialog", "Failed", "Emails not sent:\n%1"),
+                nullptr, [&walk, name, ok](QWidget *merged) {
+                    if (auto *text = merged->findChild<QLabel *>(QStringLiteral("labelMsg"))) {
                         unreachableLines(text);
                         walk.shot(name + QStringLiteral("_together_end"));
                     }
-                    ok(together);
-                },
-                true, 60000);
-            ok(first);
-        },
-        true, 60000);
-    for (int i = 0; i < people.size(); ++i) {
-        TestRecord record;
-        record.userName = people[i];
-        record.gender = QStringLiteral("Female");
-        record.birthDate = QStringLiteral("2016-04-12");
-        record.testTime = QStringLiteral("2026-03-02 09:%1").arg(i * 5, 2, 10, QLatin1Char('0'));
-        window->scheduleAutoMail(record);
-    }
-    Walk::waitFor([window] { return window->runningJobs() == 0 && !QApplication::activeModalWidget(); },
-                  90000);
-    worker->setAccountFunction(senderAccountConfig);
-    config.videoExportEnabled = enabled;
-    config.videoExportEmail = address;
+                    ok(merged);
+                });
+            ok(box);
+        });
+    for (int i = 0; i < people.size(); ++i)
+        scheduleAutoMail(window, people[i], i * 5);
+    Walk::await(first);
+    Walk::await(together);
+    Walk::need([window] { return window->runningJobs() == 0 && !QApplication::activeModalWidget(); },
+               QStringLiteral("the end of the automatic mails"));
 }
 
 // On the settings page: a change that config.ini cannot take (made immutable for the moment)
 // gets the box that says so.
 void walkSettingsNotWritten(Walk &walk, const QString &name)
 {
+    Walk::step(name);
     const ImmutableFile locked(QDir::current().absoluteFilePath(QStringLiteral("config.ini")));
     if (!locked.isSet()) {
-        QTextStream(stderr) << "the file system has no immutable files: " << name << " skipped\n";
+        say(QStringLiteral("the file system has no immutable files: %1 skipped").arg(name));
         return;
     }
-    walk.modal(QStringLiteral("buttonParamPitchPlus"), name, nullptr,
-               [](QWidget *d) { Walk::clickIn(d, QStringLiteral("buttonMiddle1")); });
+    walk.modal(QStringLiteral("buttonParamPitchPlus"), name,
+               Walk::box("MainDialog", "Error",
+                         "The settings could not be written. The previous settings stay in effect."),
+               nullptr, [](QWidget *d) { Walk::clickIn(d, QStringLiteral("buttonMiddle1")); });
 }
 
 void walkEnglish(Walk &walk, MainDialog *window)
 {
+    Walk::step(QStringLiteral("infoinput"));
     walk.shot(QStringLiteral("infoinput"));
 
     const auto typeName = [](QWidget *dialog) {
         for (const char *key : { "buttonA", "buttonN", "buttonN" })
-            QTest::mouseClick(dialog->findChild<QPushButton *>(QLatin1String(key)), Qt::LeftButton);
+            Walk::clickIn(dialog, QLatin1String(key));
     };
-    walk.modal(QStringLiteral("editName"), QStringLiteral("infoinput_name_keypad"), typeName, Walk::accept);
+    walk.modal(QStringLiteral("editName"), QStringLiteral("infoinput_name_keypad"),
+               Walk::dialog<KeypadDlg>("the name keypad"), typeName, Walk::accept);
     const auto typeDate = [](QWidget *dialog) {
         for (const char *key :
              { "button2", "button0", "button1", "button6", "button0", "button4", "button1", "button2" }) {
@@ -738,50 +1162,60 @@ void walkEnglish(Walk &walk, MainDialog *window)
                 QTest::mouseClick(b, Qt::LeftButton);
         }
     };
-    walk.modal(QStringLiteral("editDate"), QStringLiteral("infoinput_date_keypad"), typeDate, Walk::accept);
+    walk.modal(QStringLiteral("editDate"), QStringLiteral("infoinput_date_keypad"),
+               Walk::dialog<NumKeypadDlg>("the date keypad"), typeDate, Walk::accept);
     walk.press(QStringLiteral("buttonFemale"));
     walk.shot(QStringLiteral("infoinput_filled_female"));
     // Without a Wi-Fi link the camera stays closed.
-    walk.modal(QStringLiteral("buttonCamera"), QStringLiteral("infoinput_camera_refused"), nullptr,
+    walk.modal(QStringLiteral("buttonCamera"), QStringLiteral("infoinput_camera_refused"),
+               Walk::box("MainDialog", "Error", "Network is not ready!"), nullptr,
                [](QWidget *d) { Walk::clickIn(d, QStringLiteral("buttonMiddle1")); });
-    walk.modal(QStringLiteral("buttonReboot"), QStringLiteral("power_off_box"), nullptr,
+    walk.modal(QStringLiteral("buttonReboot"), QStringLiteral("power_off_box"),
+               Walk::box("MainDialog", "Power Off"), nullptr,
                [](QWidget *d) { Walk::clickIn(d, QStringLiteral("buttonRight1")); });
 
+    Walk::step(QStringLiteral("extended"));
     walk.press(QStringLiteral("buttonExtended"));
     walk.shot(QStringLiteral("extended"));
-    walkVisionTest(walk, QStringLiteral("buttonExtAcuity"), QStringLiteral("acuity"));
-    walkVisionTest(walk, QStringLiteral("buttonExtContrastIcon"), QStringLiteral("mars"));
+    walkVisionTest(walk, QStringLiteral("buttonExtAcuity"), "AcuityDlg", QStringLiteral("acuity"));
+    walkVisionTest(walk, QStringLiteral("buttonExtContrastIcon"), "MarsDlg", QStringLiteral("mars"));
     walk.press(QStringLiteral("buttonExtendedReturn"));
     walkColorVision(walk, QString());
 
+    Walk::step(QStringLiteral("history"));
     walk.press(QStringLiteral("buttonHistory"));
-    walk.waitOrSay([&] { return walk.historyListed(); }, QStringLiteral("the history list"));
+    Walk::need([&] { return walk.historyListed(); }, QStringLiteral("the history list"));
     walk.shot(QStringLiteral("history"));
-    walk.modal(QStringLiteral("editSearch"), QStringLiteral("history_search_keypad"), nullptr, Walk::reject);
-    if (auto *table = window->findChild<QTableView *>(QStringLiteral("tableViewSearchResult"))) {
-        if (table->model() && table->model()->rowCount() > 0) {
-            const QModelIndex first = table->model()->index(0, 1);
-            QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier,
-                              table->visualRect(first).center());
-            walk.waitOrSay([&] { return window->currentPage() == PageID::UserDetail; },
-                           QStringLiteral("the user-detail page"));
-            walk.shot(QStringLiteral("user_detail"));
-            walk.press(QStringLiteral("buttonUserDetailReturn"));
+    walk.modal(QStringLiteral("editSearch"), QStringLiteral("history_search_keypad"),
+               Walk::dialog<KeypadDlg>("the search keypad"), nullptr, Walk::reject);
+    auto *table = window->findChild<QTableView *>(QStringLiteral("tableViewSearchResult"));
+    const QModelIndex first = table->model()->index(0, 1);
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, table->visualRect(first).center());
+    Walk::need([&] { return window->currentPage() == PageID::UserDetail; },
+               QStringLiteral("the user-detail page"));
+    walk.shot(QStringLiteral("user_detail"));
+    walk.press(QStringLiteral("buttonUserDetailReturn"));
+    walkLongNames(walk, window, QString());
 
-            // The quick test for one checked person opens the camera page with the live picture.
-            table->model()->setData(table->model()->index(0, 0), true, Qt::CheckStateRole);
-            walk.press(QStringLiteral("buttonHistoryPhoto"));
-            walk.waitMs(1500);
-            walk.shot(QStringLiteral("camera"));
-            walk.press(QStringLiteral("buttonCameraReturn"));
-            walk.shot(QStringLiteral("camera_returned_history"));
-            table->model()->setData(table->model()->index(0, 0), false, Qt::CheckStateRole);
-        }
-    }
+    // The quick test for one checked person opens the camera page with the live picture.
+    Walk::step(QStringLiteral("quick_test"));
+    table->model()->setData(table->model()->index(0, 0), true, Qt::CheckStateRole);
+    walk.press(QStringLiteral("buttonHistoryPhoto"));
+    Walk::need([window] { return MainDialogTestAccess::previewRunning(window) == 1; },
+               QStringLiteral("the live picture of the camera page"));
+    walk.waitMs(300);
+    walk.shot(QStringLiteral("camera"));
+    walk.press(QStringLiteral("buttonCameraReturn"));
+    walk.shot(QStringLiteral("camera_returned_history"));
+    table->model()->setData(table->model()->index(0, 0), false, Qt::CheckStateRole);
+
     // The batch mail: nothing checked, then the first person to the PC run's mail server.
+    Walk::step(QStringLiteral("history_mail_nothing_checked"));
     walk.modal(QStringLiteral("buttonHistoryExport"), QStringLiteral("history_mail_nothing_checked_box"),
-               nullptr, Walk::reject);
+               Walk::box("MainDialog", "Info", "Please select records to send"), nullptr, Walk::reject);
     walkBatchMail(walk, window, QString());
+    walkLoneFailedMail(walk, window, QStringLiteral("mail_failed_alone"),
+                       QString::fromUtf8(twelveLetterName));
     walkFailedMails(walk, window, QStringLiteral("mails_failed"),
                     { QStringLiteral("Ann Lee"), QStringLiteral("Ben Carter"), QStringLiteral("Chloe Davis"),
                       QStringLiteral("Daniel Evans"), QStringLiteral("Emma Foster"),
@@ -789,6 +1223,7 @@ void walkEnglish(Walk &walk, MainDialog *window)
                       QStringLiteral("Henry Irving"), QStringLiteral("Isla Jones") });
     walk.press(QStringLiteral("buttonHistoryReturn"));
 
+    Walk::step(QStringLiteral("setup"));
     walk.press(QStringLiteral("buttonSetup"));
     walk.shot(QStringLiteral("setup"));
     walk.press(QStringLiteral("buttonWIFI"));
@@ -806,13 +1241,14 @@ void walkEnglish(Walk &walk, MainDialog *window)
 
     walk.press(QStringLiteral("buttonZone"));
     walk.shot(QStringLiteral("timezone"));
-    walk.modal(QStringLiteral("buttonTimeZone"), QStringLiteral("timezone_chooser"), nullptr, Walk::reject);
+    walk.modal(QStringLiteral("buttonTimeZone"), QStringLiteral("timezone_chooser"),
+               Walk::dialog<ZoneDlg>("the time zone chooser"), nullptr, Walk::reject);
     walk.press(QStringLiteral("buttonTimeZoneReturn"));
 
     walk.press(QStringLiteral("buttonSleepTime"));
     walk.shot(QStringLiteral("sleeptime"));
-    walk.modal(QStringLiteral("buttonClockScreen"), QStringLiteral("sleeptime_chooser"), nullptr,
-               Walk::reject);
+    walk.modal(QStringLiteral("buttonClockScreen"), QStringLiteral("sleeptime_chooser"),
+               Walk::dialog<TimeDlg>("the sleep time chooser"), nullptr, Walk::reject);
     walk.press(QStringLiteral("buttonSleepTimeReturn"));
 
     walk.press(QStringLiteral("buttonMachineID"));
@@ -820,18 +1256,21 @@ void walkEnglish(Walk &walk, MainDialog *window)
     walkPrinter(walk, window);
     walk.press(QStringLiteral("buttonMachineIDReturn"));
 
+    Walk::step(QStringLiteral("param"));
     walk.press(QStringLiteral("buttonParam"));
     walk.shot(QStringLiteral("param"));
-    const auto typeMail = [](QWidget *dialog) {
-        QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("buttonX")), Qt::LeftButton);
-    };
-    walk.modal(QStringLiteral("labelParamEmailAddressValue"), QStringLiteral("param_email_keypad"), typeMail,
-               [&walk](QWidget *d) {
+    const auto typeMail = [](QWidget *dialog) { Walk::clickIn(dialog, QStringLiteral("buttonX")); };
+    Walk::Done refused;
+    walk.modal(QStringLiteral("labelParamEmailAddressValue"), QStringLiteral("param_email_keypad"),
+               Walk::dialog<KeypadDlg>("the address keypad"), typeMail, [&walk, &refused](QWidget *d) {
                    // "x" is no address: the refusal box follows the keypad.
-                   walk.expect(QStringLiteral("param_email_refused"), nullptr,
-                               [](QWidget *box) { Walk::clickIn(box, QStringLiteral("buttonMiddle1")); });
+                   refused = walk.expect(
+                       QStringLiteral("param_email_refused"),
+                       Walk::box("MainDialog", "Error", "Email is not valid!"), nullptr,
+                       [](QWidget *box) { Walk::clickIn(box, QStringLiteral("buttonMiddle1")); });
                    Walk::accept(d);
                });
+    Walk::await(refused);
     walkSettingsNotWritten(walk, QStringLiteral("param_not_written"));
     walk.press(QStringLiteral("buttonParamReturn"));
 
@@ -840,31 +1279,28 @@ void walkEnglish(Walk &walk, MainDialog *window)
 }
 
 // Steers the device simulator that scripts/look walk runs beside the window (sim/device-sim).
-bool steer(const QStringList &values)
+void steer(const QStringList &values)
 {
     const QString sim = qEnvironmentVariable("OCULANE_DEVICE_SIM");
     QProcess p;
     p.start(QStringLiteral("/usr/bin/python3"), QStringList { sim, QStringLiteral("set") } + values);
-    return p.waitForFinished(20000) && p.exitCode() == 0;
+    if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        Walk::stop(QStringLiteral("the device simulator did not take %1").arg(values.join(QLatin1Char(' '))));
 }
 
-bool waitFor(const std::function<bool()> &condition)
+// Waits until the page shows what the simulated device was steered to.
+void waitFor(const std::function<bool()> &condition)
 {
-    for (int waited = 0; waited < 20000; waited += 50) {
-        if (condition())
-            return true;
-        QTest::qWait(50);
-    }
-    QTextStream(stderr) << "the simulated device did not get there\n";
-    return false;
+    Walk::need(condition, QStringLiteral("the page to show the simulated device's position"));
 }
 
 // The camera page with the simulated device in and out of position. Opened directly: without a
 // Wi-Fi link the camera button refuses.
 void walkCamera(Walk &walk, MainDialog *window, const QString &tag, bool full)
 {
+    Walk::step(tag + QStringLiteral("_camera"));
     if (qEnvironmentVariableIsEmpty("OCULANE_DEVICE_SIM")) {
-        QTextStream(stderr) << "no device simulator: camera pictures skipped\n";
+        say(QStringLiteral("no device simulator: camera pictures skipped"));
         return;
     }
     ViewfinderOverlay *overlay = MainDialogTestAccess::overlay(window);
@@ -905,12 +1341,22 @@ void walkCamera(Walk &walk, MainDialog *window, const QString &tag, bool full)
         // The photo button records the screening video (the IR rotor simulator strobes beside it).
         // The focused corners blink (200 ms on, 200 ms off); the picture catches either phase.
         // Without a Wi-Fi link here, the finished recording ends in the upload's box.
-        walk.expect(tag + QStringLiteral("_camera_recorded_upload_box"), nullptr,
-                    [](QWidget *d) { Walk::clickIn(d, QStringLiteral("buttonMiddle1")); });
-        walk.press(QStringLiteral("buttonPhoto"));
-        walk.shot(tag + QStringLiteral("_camera_recording"));
+        const Walk::Done told
+            = walk.expect(tag + QStringLiteral("_camera_recorded_upload_box"),
+                          Walk::box("ScreeningPage", "Upload Failed", "WiFi disconnected"), nullptr,
+                          [](QWidget *d) { Walk::clickIn(d, QStringLiteral("buttonMiddle1")); });
         auto *photo = window->findChild<QPushButton *>(QStringLiteral("buttonPhoto"));
-        waitFor([&] { return photo->isEnabled(); });
+        // A strobe edge missed on a loaded machine records nothing and gives the button back at
+        // once: press again.
+        for (int attempt = 0; attempt < 3 && !*told; ++attempt) {
+            walk.press(QStringLiteral("buttonPhoto"));
+            if (!photo->isEnabled()) {
+                walk.shot(tag + QStringLiteral("_camera_recording"));
+                Walk::await(told);
+            }
+        }
+        if (!*told)
+            Walk::stop(QStringLiteral("three presses of the photo button recorded nothing"));
         walk.shot(tag + QStringLiteral("_camera_recording_finished"));
         overlay->reset();
     }
@@ -922,6 +1368,7 @@ void walkCamera(Walk &walk, MainDialog *window, const QString &tag, bool full)
 // each language, then the history that holds them and the user-detail page of the long values.
 void walkResult(Walk &walk, MainDialog *window)
 {
+    Walk::step(QStringLiteral("result"));
     auto *ui = MainDialogTestAccess::ui(window);
     ui->editName->setText(QStringLiteral("Walk Result"));
     ui->editDate->setText(QStringLiteral("2019-04-02"));
@@ -955,7 +1402,7 @@ void walkResult(Walk &walk, MainDialog *window)
     switchLanguage(QStringLiteral("buttonSelectEnglish"));
 
     walk.press(QStringLiteral("buttonHistory"));
-    walk.waitOrSay([&] { return walk.historyListed(); }, QStringLiteral("the history list"));
+    Walk::need([&] { return walk.historyListed(); }, QStringLiteral("the history list"));
     walk.shot(QStringLiteral("en_history_after_results"));
     auto *table = window->findChild<QTableView *>(QStringLiteral("tableViewSearchResult"));
     for (int row = 0; table && table->model() && row < table->model()->rowCount(); ++row) {
@@ -964,12 +1411,13 @@ void walkResult(Walk &walk, MainDialog *window)
             continue;
         QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier,
                           table->visualRect(name).center());
-        walk.waitOrSay([&] { return window->currentPage() == PageID::UserDetail; },
-                       QStringLiteral("the user-detail page"));
+        Walk::need([&] { return window->currentPage() == PageID::UserDetail; },
+                   QStringLiteral("the user-detail page"));
         walk.shot(QStringLiteral("en_user_detail_long_values"));
         walk.press(QStringLiteral("buttonUserDetailReturn"));
         break;
     }
+    walk.press(QStringLiteral("buttonHistoryReturn"));
 }
 
 int wifiRow(MainDialog *window, const QString &ssid);
@@ -978,6 +1426,7 @@ void walkUpdateQuestions(Walk &walk, MainDialog *window, const QString &tag);
 void walkLanguage(Walk &walk, MainDialog *window, const QString &languageButton, const QString &tag)
 {
     // On the region page, where the English walk ended.
+    Walk::step(tag + QStringLiteral("_setup"));
     walk.press(languageButton);
     walk.shot(tag + QStringLiteral("_country"));
     walk.press(QStringLiteral("buttonCountryReturn"));
@@ -985,32 +1434,45 @@ void walkLanguage(Walk &walk, MainDialog *window, const QString &languageButton,
     walk.press(QStringLiteral("buttonParam"));
     walkSettingsNotWritten(walk, tag + QStringLiteral("_param_not_written"));
     walk.press(QStringLiteral("buttonParamReturn"));
-    walk.modal(QStringLiteral("buttonUpdate"), tag + QStringLiteral("_update_offer"), nullptr,
+    Walk::step(tag + QStringLiteral("_update_offer"));
+    walk.modal(QStringLiteral("buttonUpdate"), tag + QStringLiteral("_update_offer"), updateOffer(), nullptr,
                [](QWidget *d) { Walk::clickIn(d, QStringLiteral("buttonRight1")); });
     walkUpdateQuestions(walk, window, tag);
+    Walk::step(tag + QStringLiteral("_machineid"));
     walk.press(QStringLiteral("buttonMachineID"));
     walk.shot(tag + QStringLiteral("_machineid"));
     walkCloudPrints(walk, window, tag + QStringLiteral("_printer"));
     walkOwnPrinterSearch(walk, window, tag + QStringLiteral("_printer"));
-    walkPrinterSearch(walk, tag + QStringLiteral("_printer"), Walk::reject);
+    walkPrinterSearch(walk, window, tag + QStringLiteral("_printer"), false);
     walk.press(QStringLiteral("buttonMachineIDReturn"));
+    Walk::step(tag + QStringLiteral("_wifi_list"));
     walk.press(QStringLiteral("buttonWIFI"));
-    walk.waitOrSay([window] { return wifiRow(window, QStringLiteral("Clinic-5G")) >= 0; },
-                   QStringLiteral("the Wi-Fi list"));
+    Walk::need([window] { return wifiRow(window, QStringLiteral("Clinic-5G")) >= 0; },
+               QStringLiteral("the Wi-Fi list"));
     walk.shot(tag + QStringLiteral("_wifi_list"));
     walk.press(QStringLiteral("buttonWIFIReturn"));
     walk.press(QStringLiteral("buttonSetupReturn"));
+    Walk::step(tag + QStringLiteral("_infoinput"));
     walk.shot(tag + QStringLiteral("_infoinput"));
-    walk.modal(QStringLiteral("buttonCamera"), tag + QStringLiteral("_infoinput_camera_refused"), nullptr,
+    walk.modal(QStringLiteral("buttonCamera"), tag + QStringLiteral("_infoinput_camera_refused"),
+               Walk::box("MainDialog", "Error", "Network is not ready!"), nullptr,
                [](QWidget *d) { Walk::clickIn(d, QStringLiteral("buttonMiddle1")); });
-    walk.modal(QStringLiteral("buttonReboot"), tag + QStringLiteral("_power_off_box"), nullptr,
+    walk.modal(QStringLiteral("buttonReboot"), tag + QStringLiteral("_power_off_box"),
+               Walk::box("MainDialog", "Power Off"), nullptr,
                [](QWidget *d) { Walk::clickIn(d, QStringLiteral("buttonRight1")); });
+    Walk::step(tag + QStringLiteral("_history"));
     walk.press(QStringLiteral("buttonHistory"));
-    walk.waitOrSay([&] { return walk.historyListed(); }, QStringLiteral("the history list"));
+    Walk::need([&] { return walk.historyListed(); }, QStringLiteral("the history list"));
     walk.shot(tag + QStringLiteral("_history"));
+    walkLongNames(walk, window, tag + QLatin1Char('_'));
+    Walk::step(tag + QStringLiteral("_history_mail_nothing_checked"));
     walk.modal(QStringLiteral("buttonHistoryExport"),
-               tag + QStringLiteral("_history_mail_nothing_checked_box"), nullptr, Walk::reject);
+               tag + QStringLiteral("_history_mail_nothing_checked_box"),
+               Walk::box("MainDialog", "Info", "Please select records to send"), nullptr, Walk::reject);
     walkBatchMail(walk, window, tag + QLatin1Char('_'));
+    walkLoneFailedMail(walk, window, tag + QStringLiteral("_mail_failed_alone"),
+                       tag == QLatin1String("zh_CN") ? QStringLiteral("王小明")
+                                                     : QString::fromUtf8(longName));
     walkFailedMails(
         walk, window, tag + QStringLiteral("_mails_failed"),
         tag == QLatin1String("zh_CN")
@@ -1023,10 +1485,11 @@ void walkLanguage(Walk &walk, MainDialog *window, const QString &languageButton,
                             QStringLiteral("Sofía Navarro"), QStringLiteral("Diego Torres"),
                             QStringLiteral("Elena Ruiz") });
     walk.press(QStringLiteral("buttonHistoryReturn"));
+    Walk::step(tag + QStringLiteral("_extended"));
     walk.press(QStringLiteral("buttonExtended"));
     walk.shot(tag + QStringLiteral("_extended"));
-    walkVisionTest(walk, QStringLiteral("buttonExtAcuityIcon"), tag + QStringLiteral("_acuity"));
-    walkVisionTest(walk, QStringLiteral("buttonExtContrast"), tag + QStringLiteral("_mars"));
+    walkVisionTest(walk, QStringLiteral("buttonExtAcuityIcon"), "AcuityDlg", tag + QStringLiteral("_acuity"));
+    walkVisionTest(walk, QStringLiteral("buttonExtContrast"), "MarsDlg", tag + QStringLiteral("_mars"));
     walk.press(QStringLiteral("buttonExtendedReturn"));
     walkColorVision(walk, tag + QLatin1Char('_'));
     walk.press(QStringLiteral("buttonSetup"));
@@ -1052,10 +1515,8 @@ void tapWifiRow(MainDialog *window, const QString &ssid)
 {
     QTableView *table = wifiTable(window);
     const int row = wifiRow(window, ssid);
-    if (row < 0) {
-        QTextStream(stderr) << "no Wi-Fi row " << ssid << "\n";
-        return;
-    }
+    if (row < 0)
+        Walk::stop(QStringLiteral("no Wi-Fi row %1").arg(ssid));
     const QModelIndex index = table->model()->index(row, 1);
     QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, table->visualRect(index).center());
 }
@@ -1064,9 +1525,11 @@ void tapWifiRow(MainDialog *window, const QString &ssid)
 // an open network's question, forgetting the saved network, and the signal icon in the status bar.
 void walkWifi(Walk &walk, MainDialog *window)
 {
+    Walk::step(QStringLiteral("wifi_join"));
     auto *signal = window->findChild<QLabel *>(QStringLiteral("labelMainSignal"));
     walk.press(QStringLiteral("buttonWIFI"));
-    Walk::waitFor([window] { return wifiRow(window, QStringLiteral("Clinic-5G")) >= 0; });
+    Walk::need([window] { return wifiRow(window, QStringLiteral("Clinic-5G")) >= 0; },
+               QStringLiteral("the Wi-Fi list"));
     walk.shot(QStringLiteral("wifi_list"));
 
     const auto typePassword = [](const QString &password) {
@@ -1076,56 +1539,73 @@ void walkWifi(Walk &walk, MainDialog *window)
         };
     };
     const auto connectButton = [](QWidget *d) { Walk::clickIn(d, QStringLiteral("buttonConnect")); };
-    walk.expect(QStringLiteral("wifi_password"), typePassword(QStringLiteral("screening2024")),
-                connectButton);
+    const Walk::Want password = Walk::dialog<WifiPwdDlg>("the password dialog");
+    const Walk::Done joined = walk.expect(QStringLiteral("wifi_password"), password,
+                                          typePassword(QStringLiteral("screening2024")), connectButton);
     tapWifiRow(window, QStringLiteral("Clinic-5G"));
-    Walk::waitFor([signal] { return !signal->isHidden(); });
+    Walk::await(joined);
+    Walk::need([signal] { return !signal->isHidden(); },
+               QStringLiteral("the Wi-Fi signal in the status bar"));
     // The next scan marks the network joined.
-    Walk::waitFor([window] {
-        const QModelIndex mark = wifiTable(window)->model()->index(0, 0);
-        return !mark.data(Qt::DecorationRole).isNull();
-    });
+    Walk::need(
+        [window] {
+            const QModelIndex mark = wifiTable(window)->model()->index(0, 0);
+            return !mark.data(Qt::DecorationRole).isNull();
+        },
+        QStringLiteral("the mark of the joined network"));
     walk.shot(QStringLiteral("wifi_joined"));
 
-    bool wrongShown = false;
-    walk.expect(QStringLiteral("wifi_password_wrong_typed"), typePassword(QStringLiteral("not-the-key")),
-                [&walk, &wrongShown](QWidget *d) {
-                    walk.expect(QStringLiteral("wifi_wrong_password"), nullptr, [&wrongShown](QWidget *box) {
-                        wrongShown = true;
-                        Walk::clickIn(box, QStringLiteral("buttonMiddle1"));
-                    });
-                    Walk::clickIn(d, QStringLiteral("buttonConnect"));
-                });
+    Walk::step(QStringLiteral("wifi_wrong_password"));
+    Walk::Done wrongShown;
+    const Walk::Done typed = walk.expect(
+        QStringLiteral("wifi_password_wrong_typed"), password, typePassword(QStringLiteral("not-the-key")),
+        [&walk, &wrongShown](QWidget *d) {
+            wrongShown = walk.expect(
+                QStringLiteral("wifi_wrong_password"), Walk::box("WifiPage", "Wrong Password!"), nullptr,
+                [](QWidget *box) { Walk::clickIn(box, QStringLiteral("buttonMiddle1")); });
+            Walk::clickIn(d, QStringLiteral("buttonConnect"));
+        });
     tapWifiRow(window, QString::fromUtf8("Café \"Ojo\" 2"));
-    Walk::waitFor([&wrongShown] { return wrongShown; }, 30000);
+    Walk::await(typed);
+    Walk::await(wrongShown);
 
-    walk.expect(QStringLiteral("wifi_open_network"), nullptr,
-                [](QWidget *d) { Walk::clickIn(d, QStringLiteral("buttonLeft")); });
+    Walk::step(QStringLiteral("wifi_open_network"));
+    const Walk::Done asked = walk.expect(QStringLiteral("wifi_open_network"),
+                                         Walk::box("WifiPage", "Connect to the unsafe network?"), nullptr,
+                                         [](QWidget *d) { Walk::clickIn(d, QStringLiteral("buttonLeft")); });
     tapWifiRow(window, QStringLiteral("Clinic Guest"));
-    Walk::waitFor([] { return QApplication::activeModalWidget() == nullptr; });
+    Walk::await(asked);
+    Walk::noDialog(QStringLiteral("the open network's question"));
 
     walk.press(QStringLiteral("buttonWIFIReturn"));
     walk.press(QStringLiteral("buttonSetupReturn"));
     walk.shot(QStringLiteral("infoinput_wifi_signal"));
+
+    Walk::step(QStringLiteral("wifi_forget"));
     // Entering the page empties its list until the next scan: wait for that scan's rows.
     bool rebuilt = false;
     const QMetaObject::Connection watch = QObject::connect(
         wifiTable(window)->model(), &QAbstractItemModel::rowsInserted, [&rebuilt] { rebuilt = true; });
     walk.press(QStringLiteral("buttonSetup"));
     walk.press(QStringLiteral("buttonWIFI"));
-    Walk::waitFor([&rebuilt] { return rebuilt; });
+    Walk::need([&rebuilt] { return rebuilt; }, QStringLiteral("the next Wi-Fi scan"));
     QObject::disconnect(watch);
 
-    walk.expect(QStringLiteral("wifi_saved_network"), nullptr,
-                [](QWidget *d) { Walk::clickIn(d, QStringLiteral("buttonMiddle")); });
+    const Walk::Done forgotten
+        = walk.expect(QStringLiteral("wifi_saved_network"), Walk::box("WifiPage", "Connect to Network"),
+                      nullptr, [](QWidget *d) { Walk::clickIn(d, QStringLiteral("buttonMiddle")); });
     tapWifiRow(window, QStringLiteral("Clinic-5G"));
-    Walk::waitFor([signal] { return signal->isHidden(); });
-    Walk::waitFor([window] {
-        const QModelIndex mark = wifiTable(window)->model()->index(0, 0);
-        return mark.isValid() && mark.data(Qt::DecorationRole).isNull();
-    });
+    Walk::await(forgotten);
+    Walk::need([signal] { return signal->isHidden(); }, QStringLiteral("the Wi-Fi signal to go"));
+    Walk::need(
+        [window] {
+            const QModelIndex mark = wifiTable(window)->model()->index(0, 0);
+            return mark.isValid() && mark.data(Qt::DecorationRole).isNull();
+        },
+        QStringLiteral("the mark of the forgotten network to go"));
     walk.shot(QStringLiteral("wifi_forgotten"));
     walk.press(QStringLiteral("buttonWIFIReturn"));
+    walk.press(QStringLiteral("buttonSetupReturn"));
 }
 
 // The whole screening road in each language, on the PC run's screening server: the entries, the
@@ -1133,8 +1613,9 @@ void walkWifi(Walk &walk, MainDialog *window)
 // result is shown, and the result page shows the same result in the new language.
 void walkRoad(Walk &walk, MainDialog *window)
 {
+    Walk::step(QStringLiteral("road_wifi"));
     if (qEnvironmentVariableIsEmpty("OCULANE_DEVICE_SIM")) {
-        QTextStream(stderr) << "no device simulator: screening road pictures skipped\n";
+        say(QStringLiteral("no device simulator: screening road pictures skipped"));
         return;
     }
     auto *ui = MainDialogTestAccess::ui(window);
@@ -1146,21 +1627,37 @@ void walkRoad(Walk &walk, MainDialog *window)
         wifiTable(window)->model(), &QAbstractItemModel::rowsInserted, [&rebuilt] { rebuilt = true; });
     walk.press(QStringLiteral("buttonSetup"));
     walk.press(QStringLiteral("buttonWIFI"));
-    Walk::waitFor([&rebuilt] { return rebuilt; });
+    Walk::need([&rebuilt] { return rebuilt; }, QStringLiteral("the next Wi-Fi scan"));
     QObject::disconnect(watch);
-    walk.inside([](QWidget *dialog) {
-        if (auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("editPassword")))
-            edit->setText(QStringLiteral("screening2024"));
-        Walk::clickIn(dialog, QStringLiteral("buttonConnect"));
-    });
+    const Walk::Done joined
+        = walk.inside(Walk::dialog<WifiPwdDlg>("the password dialog"), [](QWidget *dialog) {
+              if (auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("editPassword")))
+                  edit->setText(QStringLiteral("screening2024"));
+              Walk::clickIn(dialog, QStringLiteral("buttonConnect"));
+          });
     tapWifiRow(window, QStringLiteral("Clinic-5G"));
-    Walk::waitFor([signal] { return !signal->isHidden(); });
+    Walk::await(joined);
+    Walk::need([signal] { return !signal->isHidden(); },
+               QStringLiteral("the Wi-Fi signal in the status bar"));
     walk.press(QStringLiteral("buttonWIFIReturn"));
     walk.press(QStringLiteral("buttonSetupReturn"));
-    if (!Walk::waitFor([window] { return MainDialogTestAccess::isNetworkReady(window); })) {
-        QTextStream(stderr) << "no Wi-Fi link: screening road pictures skipped\n";
-        return;
-    }
+    Walk::need([window] { return MainDialogTestAccess::isNetworkReady(window); },
+               QStringLiteral("the Wi-Fi link"));
+
+    // The screening server's answers (sim/screening-server --script): it reads the file at each
+    // upload, and its last line answers every later one.
+    const QString script = qEnvironmentVariable("OCULANE_SCREENING_SCRIPT");
+    const auto answer = [&script](const QString &line) {
+        QFile f(script);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)
+            || f.write((line + QLatin1Char('\n')).toUtf8()) < 0)
+            Walk::stop(QStringLiteral("cannot write the screening server's answers to %1").arg(script));
+    };
+    // A server text of 200 characters without a space (all a box shows of one).
+    QString serverText = QStringLiteral("REJECTED:");
+    while (serverText.size() < 200)
+        serverText += QStringLiteral("pupil_video_unreadable_too_few_frames_with_both_eyes/");
+    serverText.truncate(200);
 
     const QList<QPair<QString, QString>> languages {
         { QStringLiteral("buttonSelectEnglish"), QStringLiteral("en") },
@@ -1170,6 +1667,7 @@ void walkRoad(Walk &walk, MainDialog *window)
     ViewfinderOverlay *overlay = MainDialogTestAccess::overlay(window);
     for (const auto &language : languages) {
         const QString tag = language.second;
+        Walk::step(tag + QStringLiteral("_road"), 900);
         walk.press(QStringLiteral("buttonSetup"));
         walk.press(QStringLiteral("buttonCountry"));
         walk.press(language.first);
@@ -1183,40 +1681,69 @@ void walkRoad(Walk &walk, MainDialog *window)
 
         steer({ QStringLiteral("distance=1000"), QStringLiteral("pitch=0"), QStringLiteral("lux=150") });
         walk.press(QStringLiteral("buttonCamera"));
-        if (window->currentPage() != PageID::Camera) {
-            QTextStream(stderr) << "the camera button refused: screening road pictures skipped\n";
-            return;
-        }
-        waitFor([&] { return MainDialogTestAccess::previewRunning(window) == 1; });
-        waitFor([&] { return overlay->state() == ViewfinderOverlay::Focused; });
+        if (window->currentPage() != PageID::Camera)
+            Walk::stop(QStringLiteral("the camera button did not open the camera page"));
+        const auto inFocus = [&] {
+            waitFor([&] { return MainDialogTestAccess::previewRunning(window) == 1; });
+            waitFor([&] { return overlay->state() == ViewfinderOverlay::Focused; });
+        };
+        inFocus();
         walk.waitMs(300);
         walk.shot(tag + QStringLiteral("_road_2_camera"));
 
-        // The picture of the progress is taken as the uploader takes the recording.
-        QObject watching;
-        bool uploading = false;
-        QObject::connect(VisionScreeningUploader::instance(), &VisionScreeningUploader::uploadStarted,
-                         &watching, [&] {
-                             uploading = true;
-                             walk.shot(tag + QStringLiteral("_road_3_uploading"));
-                         });
-        // A strobe edge missed on a loaded machine records nothing: press again.
-        for (int attempt = 0; attempt < 3 && !uploading; ++attempt) {
-            walk.press(QStringLiteral("buttonPhoto"));
-            Walk::waitFor([&] { return uploading || ui->buttonPhoto->isEnabled(); }, 30000);
-            Walk::waitFor([&] { return uploading; }, 10000);
-        }
-        Walk::waitFor([window] { return window->currentPage() == PageID::Result; }, 60000);
+        // Records and hands the recording to the uploader; progress: the picture taken as the
+        // uploader takes it (empty: none).
+        const auto recordAndUpload = [&](const QString &progress) {
+            QObject watching;
+            bool uploading = false;
+            QObject::connect(VisionScreeningUploader::instance(), &VisionScreeningUploader::uploadStarted,
+                             &watching, [&] {
+                                 uploading = true;
+                                 if (!progress.isEmpty())
+                                     walk.shot(progress);
+                             });
+            // A strobe edge missed on a loaded machine records nothing and gives the button back
+            // at once: press again.
+            for (int attempt = 0; attempt < 3 && !uploading; ++attempt) {
+                walk.press(QStringLiteral("buttonPhoto"));
+                if (!uploading && ui->buttonPhoto->isEnabled())
+                    continue;
+                Walk::need([&] { return uploading; }, QStringLiteral("the recording and its upload"), 300000);
+            }
+            if (!uploading)
+                Walk::stop(QStringLiteral("three presses of the photo button recorded nothing"));
+        };
+
+        // The server refuses the upload with a long text without spaces: the box shows all of it.
+        answer(QStringLiteral("200 normal ") + serverText);
+        const Walk::Want refusal { QStringLiteral("the box with the server's text"),
+                                   [serverText](QWidget *d) {
+                                       return qobject_cast<MsgDialog *>(d)
+                                           && shownTexts(d).contains(serverText);
+                                   } };
+        const Walk::Done refused = walk.expect(
+            tag + QStringLiteral("_road_3_upload_failed_long_server_text"), refusal, nullptr,
+            [](QWidget *d) { Walk::clickIn(d, QStringLiteral("buttonMiddle1")); }, 300000);
+        recordAndUpload(QString());
+        Walk::await(refused);
+        Walk::noDialog(QStringLiteral("the refused upload"));
+        answer(QStringLiteral("200 slow Pass,0.25,0.50,-0.25,-0.50,62,12,170"));
+
+        inFocus();
+        recordAndUpload(tag + QStringLiteral("_road_4_uploading"));
+        Walk::need([window] { return window->currentPage() == PageID::Result; },
+                   QStringLiteral("the result page"), 300000);
         walk.waitMs(300);
-        walk.shot(tag + QStringLiteral("_road_4_result"));
+        walk.shot(tag + QStringLiteral("_road_5_result"));
     }
     // With the Spanish result shown: settings, English, back to the same result.
+    Walk::step(QStringLiteral("road_language_switch"));
     walk.press(QStringLiteral("buttonSetup"));
     walk.press(QStringLiteral("buttonCountry"));
     walk.press(QStringLiteral("buttonSelectEnglish"));
     walk.press(QStringLiteral("buttonCountryReturn"));
     walk.press(QStringLiteral("buttonSetupReturn"));
-    walk.shot(QStringLiteral("en_road_5_result_after_language_switch"));
+    walk.shot(QStringLiteral("en_road_6_result_after_language_switch"));
     walk.press(QStringLiteral("buttonHome"));
 }
 
@@ -1286,97 +1813,116 @@ void walkCancelQuestions(Walk &walk, MainDialog *window, const QString &prefix);
 // successful update (after which the application would end and be started again).
 void walkUpdate(Walk &walk, MainDialog *window)
 {
+    Walk::step(QStringLiteral("update_up_to_date"));
     const UpdateSite site;
-    if (!site.isValid()) {
-        QTextStream(stderr) << "no update site (OCULANE_UPDATE_SITE); the update is not walked\n";
-        return;
-    }
+    if (!site.isValid())
+        Walk::stop(QStringLiteral("no update site (OCULANE_UPDATE_SITE)"));
     const auto ok = [](QWidget *d) { Walk::clickIn(d, QStringLiteral("buttonMiddle1")); };
     const auto no = [](QWidget *d) { Walk::clickIn(d, QStringLiteral("buttonRight1")); };
     const auto yes = [](QWidget *d) { Walk::clickIn(d, QStringLiteral("buttonLeft1")); };
-    // Waits until n more pictures have been taken and no box is open any more.
-    int taken = walk.saved;
-    const auto shotsDone = [&walk, &taken](int n) {
-        taken += n;
-        walk.waitFor([&walk, taken] { return walk.saved >= taken && !QApplication::activeModalWidget(); });
+    const auto progressUp = [window] {
+        Walk::need(
+            [window] {
+                UploadDlg *progress = MainDialogTestAccess::uploadDlg(window);
+                return progress && progress->isVisible() && QApplication::activeModalWidget() == progress;
+            },
+            QStringLiteral("the download's progress box"));
     };
 
+    walk.press(QStringLiteral("buttonSetup"));
     site.offer(QStringLiteral("1.0.6"));
-    walk.modal(QStringLiteral("buttonUpdate"), QStringLiteral("update_up_to_date"), nullptr, ok);
-    shotsDone(1);
+    walk.modal(QStringLiteral("buttonUpdate"), QStringLiteral("update_up_to_date"),
+               Walk::box("MainDialog", "System Update", "Current version is up to date"), nullptr, ok);
+    Walk::noDialog(QStringLiteral("the up-to-date box"));
 
     // A slow server: the checking box from 450 ms on, then the offer.
+    Walk::step(QStringLiteral("update_checking"));
     site.offer(QStringLiteral("1.0.8"));
     site.hold(true);
     walk.press(QStringLiteral("buttonUpdate"));
-    walk.waitFor([window] {
-        auto *box = window->findChild<MsgDialog *>(QStringLiteral("updateCheckingBox"));
-        return box && box->isVisible();
-    });
+    Walk::need(
+        [window] {
+            auto *box = window->findChild<MsgDialog *>(QStringLiteral("updateCheckingBox"));
+            return box && box->isVisible();
+        },
+        QStringLiteral("the update check's box"));
     walk.shot(QStringLiteral("update_checking"));
-    walk.expect(QStringLiteral("update_offer"), nullptr, no);
+    const Walk::Done offered = walk.expect(QStringLiteral("update_offer"), updateOffer(), nullptr, no);
     site.hold(false);
-    shotsDone(2);
+    Walk::await(offered);
+    Walk::noDialog(QStringLiteral("the update offer"));
 
     // Yes: the progress dialog while the package comes, then a package that fails its digest.
+    Walk::step(QStringLiteral("update_failed"));
     site.offer(QStringLiteral("1.0.8"), false);
-    walk.expect(QStringLiteral("update_offer_yes"), nullptr, [&site, yes](QWidget *d) {
-        site.hold(true);
-        yes(d);
-    });
+    const Walk::Done taken
+        = walk.expect(QStringLiteral("update_offer_yes"), updateOffer(), nullptr, [&site, yes](QWidget *d) {
+              site.hold(true);
+              yes(d);
+          });
     walk.press(QStringLiteral("buttonUpdate"));
-    walk.waitFor([window] {
-        UploadDlg *progress = MainDialogTestAccess::uploadDlg(window);
-        return progress && progress->isVisible() && QApplication::activeModalWidget() == progress;
-    });
+    Walk::await(taken);
+    progressUp();
     walk.shot(QStringLiteral("update_progress"));
-    walk.expect(QStringLiteral("update_failed"), nullptr, ok);
+    const Walk::Done failed = walk.expect(
+        QStringLiteral("update_failed"),
+        Walk::box("MainDialog", "System Update", "Update failed, please try again later"), nullptr, ok);
     site.hold(false);
-    shotsDone(3);
+    Walk::await(failed);
+    Walk::noDialog(QStringLiteral("the failed update"));
 
+    Walk::step(QStringLiteral("update_network_error"));
     site.removeVersionFile();
-    walk.modal(QStringLiteral("buttonUpdate"), QStringLiteral("update_network_error"), nullptr, ok);
-    shotsDone(1);
+    walk.modal(QStringLiteral("buttonUpdate"), QStringLiteral("update_network_error"),
+               Walk::box("MainDialog", "System Update", "Network error"), nullptr, ok);
+    Walk::noDialog(QStringLiteral("the network error"));
 
     // A slow link: a touch on the progress dialog asks; "Continue" goes on, "Confirm" cancels.
+    Walk::step(QStringLiteral("update_slow"));
     site.offer(QStringLiteral("1.0.8"));
     site.slow(true);
-    walk.expect(QStringLiteral("update_offer_slow"), nullptr, yes);
+    const Walk::Done slow = walk.expect(QStringLiteral("update_offer_slow"), updateOffer(), nullptr, yes);
     walk.press(QStringLiteral("buttonUpdate"));
-    walk.waitFor([window] {
-        UploadDlg *progress = MainDialogTestAccess::uploadDlg(window);
-        return progress && progress->isVisible() && QApplication::activeModalWidget() == progress;
-    });
+    Walk::await(slow);
+    progressUp();
     walk.shot(QStringLiteral("update_downloading_slowly"));
     walkCancelQuestions(walk, window, QString());
-    shotsDone(6);
     site.slow(false);
 
     // The package comes in full while the cancel question is open: nothing is installed until the
     // answer, and "Continue" installs it.
+    Walk::step(QStringLiteral("update_complete"));
     site.offer(QStringLiteral("1.0.8"));
-    walk.expect(QStringLiteral("update_offer_again"), nullptr, [&site, yes](QWidget *d) {
-        site.hold(true);
-        yes(d);
-    });
+    const Walk::Done again
+        = walk.expect(QStringLiteral("update_offer_again"), updateOffer(), nullptr, [&site, yes](QWidget *d) {
+              site.hold(true);
+              yes(d);
+          });
     walk.press(QStringLiteral("buttonUpdate"));
-    walk.waitFor([window] {
-        UploadDlg *progress = MainDialogTestAccess::uploadDlg(window);
-        return progress && progress->isVisible() && QApplication::activeModalWidget() == progress;
-    });
-    walk.inside([&walk, &site, window, ok](QWidget *question) {
-        site.hold(false);
-        Walk::waitFor([window] {
-            return MainDialogTestAccess::firmwareUpgrader(window)->state() == FirmwareUpgrader::Idle;
+    Walk::await(again);
+    progressUp();
+    Walk::Done complete;
+    const Walk::Done asked = walk.inside(
+        Walk::box("MainDialog", "Cancel Download?"),
+        [&walk, &site, &complete, window, ok](QWidget *question) {
+            site.hold(false);
+            Walk::need(
+                [window] {
+                    return MainDialogTestAccess::firmwareUpgrader(window)->state() == FirmwareUpgrader::Idle;
+                },
+                QStringLiteral("the whole package"), 300000);
+            walk.shot(QStringLiteral("update_cancel_question_package_in"));
+            // After "Continue" the progress box is back while the package installs; then the result.
+            complete = walk.expect(QStringLiteral("update_complete"),
+                                   Walk::box("MainDialog", "System Update", "Update complete, restarting..."),
+                                   nullptr, ok);
+            Walk::clickIn(question, QStringLiteral("buttonRight1"));
         });
-        walk.shot(QStringLiteral("update_cancel_question_package_in"));
-        // After "Continue" the progress box is back while the package installs; then the result.
-        walk.expect(QStringLiteral("update_complete"), nullptr, ok, true);
-        Walk::clickIn(question, QStringLiteral("buttonRight1"));
-    });
     // The touch is taken from the event loop.
     QTest::mouseClick(MainDialogTestAccess::uploadDlg(window), Qt::LeftButton);
-    shotsDone(3);
+    Walk::await(asked);
+    Walk::await(complete);
+    Walk::noDialog(QStringLiteral("the update"));
 }
 
 // The cancel question of a running (slow) download, over its progress box: "Continue" (the box is
@@ -1384,36 +1930,49 @@ void walkUpdate(Walk &walk, MainDialog *window)
 void walkCancelQuestions(Walk &walk, MainDialog *window, const QString &prefix)
 {
     UploadDlg *progress = MainDialogTestAccess::uploadDlg(window);
-    walk.inside([&walk, prefix](QWidget *question) {
+    const Walk::Want question = Walk::box("MainDialog", "Cancel Download?");
+    const Walk::Done continued = walk.inside(question, [&walk, prefix](QWidget *asked) {
         walk.shot(prefix + QStringLiteral("update_cancel_question"));
-        Walk::clickIn(question, QStringLiteral("buttonRight1"));
+        Walk::clickIn(asked, QStringLiteral("buttonRight1"));
     });
     QTest::mouseClick(progress, Qt::LeftButton);
+    Walk::await(continued);
+    Walk::need([progress] { return progress->isVisible() && QApplication::activeModalWidget() == progress; },
+               QStringLiteral("the progress box back"));
     walk.shot(prefix + QStringLiteral("update_progress_after_continue"));
-    walk.inside([&walk, prefix](QWidget *question) {
+    Walk::Done told;
+    const Walk::Done confirmed = walk.inside(question, [&walk, &told, prefix](QWidget *asked) {
         walk.shot(prefix + QStringLiteral("update_cancel_question_again"));
-        walk.expect(prefix + QStringLiteral("update_cancelled"), nullptr,
-                    [](QWidget *d) { Walk::clickIn(d, QStringLiteral("buttonMiddle1")); });
-        Walk::clickIn(question, QStringLiteral("buttonLeft1"));
+        told = walk.expect(prefix + QStringLiteral("update_cancelled"),
+                           Walk::box("MainDialog", "System Update", "Download cancelled"), nullptr,
+                           [](QWidget *d) { Walk::clickIn(d, QStringLiteral("buttonMiddle1")); });
+        Walk::clickIn(asked, QStringLiteral("buttonLeft1"));
     });
     QTest::mouseClick(progress, Qt::LeftButton);
-    Walk::waitFor([] { return !QApplication::activeModalWidget(); });
+    Walk::await(confirmed);
+    Walk::await(told);
+    Walk::noDialog(QStringLiteral("the cancelled download"));
 }
 
 // The download's cancel question in the language of the walk, on a slow link.
 void walkUpdateQuestions(Walk &walk, MainDialog *window, const QString &tag)
 {
+    Walk::step(tag + QStringLiteral("_update_questions"));
     const UpdateSite site;
     if (!site.isValid())
-        return;
+        Walk::stop(QStringLiteral("no update site (OCULANE_UPDATE_SITE)"));
     site.offer(QStringLiteral("1.0.8"));
     site.slow(true);
-    walk.inside([](QWidget *offer) { Walk::clickIn(offer, QStringLiteral("buttonLeft1")); });
+    const Walk::Done taken = walk.inside(
+        updateOffer(), [](QWidget *offer) { Walk::clickIn(offer, QStringLiteral("buttonLeft1")); });
     walk.press(QStringLiteral("buttonUpdate"));
-    walk.waitFor([window] {
-        UploadDlg *progress = MainDialogTestAccess::uploadDlg(window);
-        return progress && progress->isVisible() && QApplication::activeModalWidget() == progress;
-    });
+    Walk::await(taken);
+    Walk::need(
+        [window] {
+            UploadDlg *progress = MainDialogTestAccess::uploadDlg(window);
+            return progress && progress->isVisible() && QApplication::activeModalWidget() == progress;
+        },
+        QStringLiteral("the download's progress box"));
     walk.shot(tag + QStringLiteral("_update_downloading"));
     walkCancelQuestions(walk, window, tag + QLatin1Char('_'));
     site.slow(false);
@@ -1424,16 +1983,18 @@ void walkUpdateQuestions(Walk &walk, MainDialog *window, const QString &tag)
 int main(int argc, char **argv)
 {
     Application app(argc, argv);
-    QTextStream err(stderr);
     if (argc != 2) {
-        err << "usage: look_walk OUTPUT_DIR\n";
+        say(QStringLiteral("usage: look_walk OUTPUT_DIR"));
         return 2;
     }
     const QDir dir(QString::fromLocal8Bit(argv[1]));
     if (!QDir().mkpath(dir.absolutePath())) {
-        err << "cannot create " << dir.absolutePath() << "\n";
+        say(QStringLiteral("cannot create %1").arg(dir.absolutePath()));
         return 1;
     }
+    StepWatch watch;
+    steps = &watch;
+    Walk::step(QStringLiteral("start"));
     qRegisterMetaType<TestRecord>("TestRecord");
     qRegisterMetaType<QList<TestRecord>>("QList<TestRecord>");
 
@@ -1441,7 +2002,7 @@ int main(int argc, char **argv)
     if (QFontDatabase().families().contains(font))
         QApplication::setFont(QFont(font));
     else
-        err << "font " << font << " is not installed; CJK texts may not show\n";
+        say(QStringLiteral("font %1 is not installed; CJK texts may not show").arg(font));
 
     seedHistory();
     seedColorVisionHistory();
@@ -1450,21 +2011,19 @@ int main(int argc, char **argv)
     // The cloud printer of the walk, in this process, so that the walk chooses when each print is
     // answered; the deployment file of the walk names it.
     HeldHttpPeer printer;
-    if (printer.isListening()) {
+    if (!printer.isListening())
+        Walk::stop(QStringLiteral("no loopback port for the cloud printer"));
+    {
         QSettings deployment(platform::Deployment::filePath(), QSettings::IniFormat);
         deployment.setValue(QStringLiteral("cloud_printer/url"), printer.url());
         deployment.sync();
         cloudPrinter = &printer;
-    } else {
-        err << "no loopback port for the cloud printer; its prints are not walked\n";
     }
 
     auto *window = new MainDialog;
     window->showFullScreen();
-    if (!QTest::qWaitForWindowExposed(window)) {
-        err << "the window did not show\n";
-        return 1;
-    }
+    if (!QTest::qWaitForWindowExposed(window, 120000))
+        Walk::stop(QStringLiteral("the window did not show"));
 
     Walk walk(window, dir);
     walkEnglish(walk, window);
@@ -1486,7 +2045,8 @@ int main(int argc, char **argv)
     // Last: a successful update asks the application to end.
     walkUpdate(walk, window);
 
+    Walk::step(QStringLiteral("end"), 120);
     delete window;
-    QTextStream(stdout) << "saved " << walk.saved << " pictures in " << dir.absolutePath() << "\n";
+    say(QStringLiteral("saved %1 pictures in %2").arg(walk.saved).arg(dir.absolutePath()), stdout);
     return walk.saved > 0 ? 0 : 1;
 }
