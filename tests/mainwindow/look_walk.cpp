@@ -166,7 +166,8 @@ private:
 
 StepWatch *steps = nullptr; // made by main()
 
-// The texts a dialog shows (its labels), one a line.
+// The texts a dialog shows (its labels), one a line; without the zero-width spaces a box puts
+// into a word wider than its line.
 QString shownTexts(const QWidget *dialog)
 {
     QStringList texts;
@@ -174,7 +175,7 @@ QString shownTexts(const QWidget *dialog)
         if (label->isVisibleTo(dialog) && !label->text().isEmpty())
             texts << label->text();
     }
-    return texts.join(QLatin1Char('\n'));
+    return texts.join(QLatin1Char('\n')).remove(QChar(0x200B));
 }
 
 // Whether shown holds the translation of source in context, whatever its %1, %2... stand for.
