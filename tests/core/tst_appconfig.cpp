@@ -182,6 +182,18 @@ QByteArray badSettings(const QString &kind, int mark)
     return bytes + ";" + QByteArray(int(AppConfig::maxFileBytes - bytes.size()), 'c') + "\n";
 }
 
+// What a start says of a bad file of the kind (and size) it kept under the name kept.
+QString keptWarning(const QString &kind, qint64 size, const QString &kept)
+{
+    if (kind == QLatin1String("oversized"))
+        return QStringLiteral(
+                   "Config file is too large: %1 bytes (at most 1048576 are read); kept as %2 unread, "
+                   "using defaults")
+            .arg(size)
+            .arg(kept);
+    return QStringLiteral("Invalid settings kept in ") + kept;
+}
+
 // A file system without hard links (vfat, exFAT) refuses every link().
 int refuseLink(const char *, const char *)
 {
@@ -1026,13 +1038,7 @@ void TestAppConfig::keptFilesAreNeverReplaced()
         LogCapture log;
         AppConfig config(nullptr, configPath());
         QCOMPARE(config.dump(), defaultDump);
-        const QString warning = kinds.at(start) == QLatin1String("oversized")
-            ? QStringLiteral(
-                  "Config file is too large: %1 bytes (at most 1048576 are read); kept as %2 unread, "
-                  "using defaults")
-                  .arg(files.last().size())
-                  .arg(kept)
-            : QStringLiteral("Invalid settings kept in ") + kept;
+        const QString warning = keptWarning(kinds.at(start), files.last().size(), kept);
         QVERIFY2(log.texts().contains(warning), qPrintable(log.texts().join('\n')));
         // The defaults are in the file now.
         QVERIFY(readText(configPath()).contains(QStringLiteral("zone=0")));
@@ -1138,12 +1144,7 @@ void TestAppConfig::badFileThatCannotBeKeptAsideIsLeftAsItWas()
     LogCapture log;
     AppConfig config(nullptr, path);
     QCOMPARE(config.dump(), defaultDump);
-    const QString warning = kind == QLatin1String("oversized")
-        ? QStringLiteral("Config file is too large: %1 bytes (at most 1048576 are read); kept as %2 unread, "
-                         "using defaults")
-              .arg(file.size())
-              .arg(kept)
-        : QStringLiteral("Invalid settings kept in ") + kept;
+    const QString warning = keptWarning(kind, file.size(), kept);
     QVERIFY2(log.texts().contains(warning), qPrintable(log.texts().join('\n')));
     QVERIFY(readBytes(kept) == file);
     QVERIFY(readText(path).contains(QStringLiteral("zone=0")));
@@ -1167,12 +1168,7 @@ void TestAppConfig::withoutHardLinksTheFileIsKeptByACopy()
     QVERIFY(writeBytes(keptName(configPath(), 0), earlier));
     const QByteArray file = badSettings(kind, 1);
     const QString kept = keptName(configPath(), 1);
-    const QString warning = kind == QLatin1String("oversized")
-        ? QStringLiteral("Config file is too large: %1 bytes (at most 1048576 are read); kept as %2 unread, "
-                         "using defaults")
-              .arg(file.size())
-              .arg(kept)
-        : QStringLiteral("Invalid settings kept in ") + kept;
+    const QString warning = keptWarning(kind, file.size(), kept);
 
     for (int start = 0; start < 2; ++start) {
         // The second time as if the defaults had not been written: the same bad file again.
