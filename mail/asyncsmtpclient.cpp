@@ -112,6 +112,7 @@ void AsyncSmtpClient::start(int attachmentCount)
     delivered = false;
     messageLeft = false;
     messageAcknowledged = false;
+    linkLostMessage.clear();
     lastFailure = Failure::None;
     certificateError.clear();
     replies.clear();
@@ -616,15 +617,23 @@ void AsyncSmtpClient::onDisconnected()
 
 void AsyncSmtpClient::onLinkLost(const QString &message)
 {
-    // A server's TLS session can end before its connection does. Whether its program read the
-    // whole message shows only in how the connection ends: wait for that, within the reply's wait.
-    if (state == AwaitDataAck && messageAcknowledged && linkEnd() == LinkEnd::Open) {
-        if (!linkEndTimer->isActive()) {
-            linkLostMessage = message;
-            linkEndTimer->start();
-            qCDebug(lcMail) << "[AsyncSmtpClient] Session closed, waiting for the connection's end";
+    // Judged by what the kernel says now, not by the last look at it (a write, or the drain's tick).
+    watchDrain();
+    if (state == AwaitDataAck && messageAcknowledged) {
+        const LinkEnd end = linkEnd();
+        if (end == LinkEnd::Open || end == LinkEnd::Closed) {
+            // The server's TLS session, or its side of the connection, has ended in order. Its
+            // program may still close with part of the message unread, and only the reset that
+            // follows would tell: the connection is watched for one until the reply's wait ends.
+            if (linkLostMessage.isEmpty()) {
+                linkLostMessage = message;
+                linkEndTimer->start();
+                qCDebug(lcMail) << "[AsyncSmtpClient]" << (end == LinkEnd::Open ? "Session" : "Connection")
+                                << "closed by the server without a reply; watching the connection until the "
+                                   "reply's wait ends";
+            }
+            return;
         }
-        return;
     }
     fail(message, lostReplyFailure());
 }
@@ -635,7 +644,7 @@ void AsyncSmtpClient::watchLinkEnd()
         linkEndTimer->stop();
         return;
     }
-    if (linkEnd() == LinkEnd::Open)
+    if (linkEnd() != LinkEnd::Reset)
         return;
     linkEndTimer->stop();
     fail(linkLostMessage, lostReplyFailure());
@@ -664,6 +673,13 @@ void AsyncSmtpClient::onTimeout()
         watchDrain();
         if (timer->isActive())
             return;
+    }
+    if (!linkLostMessage.isEmpty()) {
+        // The server ended the link without a reply, and no reset came until the reply's wait
+        // ended: it may have read the whole message.
+        qCDebug(lcMail) << "[AsyncSmtpClient] No reply and no reset until the reply's wait ended";
+        fail(linkLostMessage, lostReplyFailure());
+        return;
     }
     const QString text = QStringLiteral("Timeout in state: %1").arg(state);
     qCDebug(lcMail) << "[AsyncSmtpClient]" << text;
@@ -778,5 +794,6 @@ void AsyncSmtpClient::reset()
     delivered = false;
     messageLeft = false;
     messageAcknowledged = false;
+    linkLostMessage.clear();
     releaseKernelQueue();
 }

@@ -113,6 +113,8 @@ private Q_SLOTS:
     void hangUpAfterTheWholeMessageIsNotSentAgain();
     void unacknowledgedMessageIsSentAgain_data();
     void unacknowledgedMessageIsSentAgain();
+    void linkEndedInOrderThenResetIsSentAgain_data();
+    void linkEndedInOrderThenResetIsSentAgain();
     void cancelWhileAwaitingTheReplyMayStillArrive_data();
     void cancelWhileAwaitingTheReplyMayStillArrive();
     void cancelBeforeTheMessageIsAcknowledgedIsACancel_data();
@@ -140,10 +142,12 @@ private:
     std::unique_ptr<EmailSender> makeSender(const SmtpConfig &account, PauseLog *pauses = nullptr);
     // The arguments that make a smtp_peer.py server speak TLS, and the account for such a server.
     QStringList tlsArguments() const;
-    // A smtp_peer.py server whose first connection stops reading the message after 8 KB and ends
-    // as end says (see its --stall-end), stallMs later; receiveBuffer 0 is the kernel's default.
+    // A smtp_peer.py server whose first connection stops reading the message after stallAt bytes
+    // ("end": once it has all of it) and ends as end says (see its --stall-end), stallMs later, with
+    // endMs between a close_notify or a FIN and the close; receiveBuffer 0 is the kernel's default.
     QStringList stallingArguments(const QTemporaryDir &dir, bool tls, const QString &end,
-                                  int receiveBuffer = 16384, int stallMs = 0) const;
+                                  int receiveBuffer = 16384, int stallMs = 0, int endMs = 0,
+                                  const QString &stallAt = QStringLiteral("8192")) const;
     SmtpConfig accountFor(const PeerProcess &server, bool tls) const;
     QString writeVideo(const QString &name, int size);
     int nextMail = 0;
@@ -179,13 +183,15 @@ QStringList TestEmailSender::tlsArguments() const
 }
 
 QStringList TestEmailSender::stallingArguments(const QTemporaryDir &dir, bool tls, const QString &end,
-                                               int receiveBuffer, int stallMs) const
+                                               int receiveBuffer, int stallMs, int endMs,
+                                               const QString &stallAt) const
 {
     QStringList arguments { QStringLiteral("slow"),        dir.path(),
                             QString::number(1 << 20),      QStringLiteral("0"),
-                            QStringLiteral("--stall-at"),  QStringLiteral("8192"),
+                            QStringLiteral("--stall-at"),  stallAt,
                             QStringLiteral("--stall-end"), end,
-                            QStringLiteral("--stall-ms"),  QString::number(stallMs) };
+                            QStringLiteral("--stall-ms"),  QString::number(stallMs),
+                            QStringLiteral("--end-ms"),    QString::number(endMs) };
     if (receiveBuffer)
         arguments << QStringLiteral("--rcvbuf") << QString::number(receiveBuffer);
     if (tls)
@@ -528,8 +534,11 @@ void TestEmailSender::hangUpAfterTheWholeMessageIsNotSentAgain()
     if (tls)
         arguments << tlsArguments();
     QVERIFY(peerThatHangsUp.start(arguments, dir.path()));
+    // No reset follows while the reply is waited for.
+    SmtpConfig account = accountFor(peerThatHangsUp, tls);
+    account.dataAckTimeoutMs = 2000;
     PauseLog pauses;
-    auto sender = makeSender(accountFor(peerThatHangsUp, tls), &pauses);
+    auto sender = makeSender(account, &pauses);
     QSignalSpy finished(sender.get(), &EmailSender::sendFinished);
     sender->sendMailWithPdfAndVideo(sampleRecord(), "%PDF-1.4 x", path, QStringLiteral("a@example.org"));
     QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 60000);
@@ -616,6 +625,77 @@ void TestEmailSender::unacknowledgedMessageIsSentAgain()
     // The rows with the default receive buffer reach the case they are for: all acknowledged.
     QCOMPARE(log.contains(QStringLiteral("The server reset the connection without a reply")),
              receiveBuffer == 0);
+}
+
+void TestEmailSender::linkEndedInOrderThenResetIsSentAgain_data()
+{
+    QTest::addColumn<bool>("tls");
+    QTest::addColumn<QString>("stallAt");
+    QTest::addColumn<QString>("end");
+    QTest::addColumn<int>("receiveBuffer"); // 0: the kernel's default
+    QTest::addColumn<int>("stallMs");
+    QTest::addColumn<int>("endMs");
+    // The server's program stops reading after 8 KB of a report its kernel takes whole and, once
+    // this side has seen all of it acknowledged, ends its side of the connection (over TLS after its
+    // close_notify) and closes with the rest unread a moment later, as a server's orderly stop
+    // does: the FIN comes first and the reset after it. The reply's wait (10 s) holds every gap.
+    for (const bool tls : { false, true }) {
+        for (const int gap : { 0, 50, 500 }) {
+            QTest::addRow("%s, FIN, reset %d ms later", tls ? "TLS" : "plain", gap)
+                << tls << "8192"
+                << "half-close" << 0 << 0 << gap;
+        }
+    }
+    // The last of the report reaches the server's kernel as the server reads (its receive buffer is
+    // small), with nothing written on this side that would look at the kernel's count again. The
+    // close_notify and the reset come 100 and 300 ms after the server's last read, before the
+    // drain's next look (a tick of a second).
+    QTest::newRow("TLS, close_notify 100 ms after the last read, reset 200 ms later")
+        << true << "end"
+        << "notify-reset" << 16384 << 100 << 200;
+}
+
+void TestEmailSender::linkEndedInOrderThenResetIsSentAgain()
+{
+    QFETCH(bool, tls);
+    QFETCH(QString, stallAt);
+    QFETCH(QString, end);
+    QFETCH(int, receiveBuffer);
+    QFETCH(int, stallMs);
+    QFETCH(int, endMs);
+    // Where the server stops part-way, it ends the connection once told to.
+    const bool partWay = stallAt != QLatin1String("end");
+    QTemporaryDir dir;
+    PeerProcess stalling;
+    QStringList arguments = stallingArguments(dir, tls, end, receiveBuffer, stallMs, endMs, stallAt);
+    if (partWay)
+        arguments << QStringLiteral("--end-on-go");
+    QVERIFY(stalling.start(arguments, dir.path()));
+    SmtpConfig account = accountFor(stalling, tls);
+    account.dataAckTimeoutMs = 10000;
+    LogCapture log;
+    PauseLog pauses;
+    auto sender = makeSender(account, &pauses);
+    QSignalSpy finished(sender.get(), &EmailSender::sendFinished);
+    const QByteArray pdf = "%PDF-1.4\n" + QByteArray((partWay ? 40 : 150) * 1024, 'p') + "\n%%EOF\n";
+    sender->sendMailWithPdfAndVideo(sampleRecord(), pdf, QString(), QStringLiteral("a@example.org"));
+    if (partWay) {
+        QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("waiting for the server's reply")), 60000);
+        QFile go(dir.filePath(QStringLiteral("go")));
+        QVERIFY(go.open(QIODevice::WriteOnly));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 120000);
+    QVERIFY2(finished.at(0).at(0).toBool(), qPrintable(finished.at(0).at(1).toString()));
+    QCOMPARE(pauses.taken(), QList<int> { 2000 });
+    // The first connection's end was judged with the whole message acknowledged, and sent once
+    // more, whole, by the second.
+    QVERIFY2(log.contains(QStringLiteral("The server reset the connection without a reply")),
+             qPrintable(log.texts().join(QLatin1Char('\n'))));
+    const QJsonObject state = stalling.slowState();
+    QCOMPARE(state.value(QStringLiteral("connections")).toInt(), 2);
+    QCOMPARE(state.value(QStringLiteral("messages")).toInt(), 1);
+    QCOMPARE(state.value(QStringLiteral("accepted")).toInt(), 1);
+    QVERIFY(!log.contains(QStringLiteral("not sent again")));
 }
 
 void TestEmailSender::cancelWhileAwaitingTheReplyMayStillArrive_data()

@@ -150,9 +150,10 @@ void TestSmtpLinkEnd::serverClosesAtEveryStep()
         arguments << tlsArguments();
     QVERIFY(peer.start(arguments, dir.path()));
     SmtpConfig config = configFor(peer, tls);
-    // Longer than the waits below: a client left waiting shows as no signal at all.
+    // Longer than the waits below: a client left waiting shows as no signal at all. The close after
+    // the whole message is watched for a reset until the reply's wait ends, which is short.
     config.commandTimeoutMs = 600000;
-    config.dataAckTimeoutMs = 600000;
+    config.dataAckTimeoutMs = 2000;
     static const QByteArray report = randomBytes(150 * 1024, 5);
     const QByteArray pdf = step == QLatin1String("body") ? report : report.left(1024);
 
