@@ -552,8 +552,11 @@ bool AsyncSmtpClient::sampleDrain()
     // has dropped them, and what they held never left.
     const bool connected = socket->state() == QAbstractSocket::ConnectedState;
     const qint64 pending = connected ? pendingBytes() : 0;
-    if (state == AwaitDataAck && connected && pending == 0)
+    if (state == AwaitDataAck && connected && pending == 0 && !messageLeft) {
         messageLeft = true;
+        qCDebug(lcMail) << "[AsyncSmtpClient] Message data handed to the connection, waiting for the "
+                           "server's side to take it";
+    }
     const qint64 unacknowledged = unacknowledgedBytes();
     if (messageLeft && unacknowledged == 0)
         messageAcknowledged = true;

@@ -24,6 +24,8 @@
 #include <QTranslator>
 #include <QtTest>
 
+#include <atomic>
+
 namespace {
 
 TestRecord sampleRecord(const QString &name = QStringLiteral("Test User"))
@@ -85,6 +87,48 @@ const char *const retriesFailed = "Failed to send email after multiple retries";
 const char *const mayStillArrive = "The mail server did not confirm the mail; it may still arrive";
 const char *const cancelledText = "Sending the mail was cancelled";
 
+// Holds the thread that logs a line containing `at` inside that call (its work is then under way)
+// until release(), or the hold's end.
+class LogLineHold
+{
+public:
+    explicit LogLineHold(const QString &at)
+        : m_at(at)
+    {
+        s_hold = this;
+        m_previous = qInstallMessageHandler(handler);
+    }
+    ~LogLineHold()
+    {
+        qInstallMessageHandler(m_previous);
+        release();
+        s_hold = nullptr;
+    }
+    LogLineHold(const LogLineHold &) = delete;
+    LogLineHold &operator=(const LogLineHold &) = delete;
+
+    bool waitUntilHeld(int timeoutMs) { return m_held.tryAcquire(1, timeoutMs); }
+    void release() { m_go.release(); }
+
+private:
+    static void handler(QtMsgType type, const QMessageLogContext &context, const QString &text)
+    {
+        LogLineHold *self = s_hold;
+        self->m_previous(type, context, text);
+        if (text.contains(self->m_at) && !self->m_used.exchange(true)) {
+            self->m_held.release();
+            self->m_go.tryAcquire(1, 60000);
+        }
+    }
+
+    static inline LogLineHold *s_hold = nullptr;
+    QString m_at;
+    QtMessageHandler m_previous = nullptr;
+    std::atomic<bool> m_used { false };
+    QSemaphore m_held;
+    QSemaphore m_go;
+};
+
 // Lets a smtp_peer.py server stalled with "--stall-end resume" read on.
 bool resumeServer(const QTemporaryDir &dir)
 {
@@ -131,6 +175,8 @@ private Q_SLOTS:
     void shutdownEndsARunningJob();
     void shutdownWhileTheServerStallsLeavesNothing_data();
     void shutdownWhileTheServerStallsLeavesNothing();
+    void shutdownWhileStreamingEndsTheConnection_data();
+    void shutdownWhileStreamingEndsTheConnection();
     void shutdownStopsAReportBeingRendered();
     void reportBodies_data();
     void reportBodies();
@@ -563,7 +609,8 @@ void TestEmailSender::unacknowledgedMessageIsSentAgain_data()
     // recording is under the socket's low-water mark: its end marker is handed to the socket at
     // once. With a small receive buffer the server's kernel never acknowledges all of it; with
     // the default one it does, and only the reset that a close with unread data gives tells that
-    // the program never read the message whole. The next connection takes the mail.
+    // the program never read the message whole. Over TLS that reset comes half a second after the
+    // close_notify, which is not yet the connection's end. The next connection takes the mail.
     for (const bool tls : { false, true }) {
         const char *transport = tls ? "TLS" : "plain";
         QTest::addRow("%s, report, closed later", transport) << tls << "close" << 16384 << 150 << 0;
@@ -594,7 +641,7 @@ void TestEmailSender::unacknowledgedMessageIsSentAgain()
     }
     QTemporaryDir dir;
     PeerProcess stalling;
-    QVERIFY(stalling.start(stallingArguments(dir, tls, end, receiveBuffer, 1500), dir.path()));
+    QVERIFY(stalling.start(stallingArguments(dir, tls, end, receiveBuffer, 1500, tls ? 500 : 0), dir.path()));
     SmtpConfig account = accountFor(stalling, tls);
     // The stalled link gives up when nothing has left for this long; the link that follows moves
     // its bytes in far less.
@@ -743,9 +790,10 @@ void TestEmailSender::cancelBeforeTheMessageIsAcknowledgedIsACancel_data()
 
 void TestEmailSender::cancelBeforeTheMessageIsAcknowledgedIsACancel()
 {
-    // The end marker of the report has been handed to the socket, but the server stopped reading
-    // after 8 KB: nothing past that can have reached it, and the cancel ends the job as a cancel.
-    // When the server reads on, nothing of the cancelled attempt reaches it.
+    // The report with its end marker has left this side's buffers for the kernel's, but the server
+    // stopped reading after 8 KB: nothing past that can have reached it, and the cancel ends the job
+    // as a cancel. Only the connection's reset drops what the kernel holds: when the server reads
+    // on, nothing of the cancelled attempt reaches it.
     QFETCH(bool, tls);
     QTemporaryDir dir;
     PeerProcess stalling;
@@ -756,7 +804,7 @@ void TestEmailSender::cancelBeforeTheMessageIsAcknowledgedIsACancel()
     QSignalSpy finished(sender.get(), &EmailSender::sendFinished);
     sender->sendMailWithPdfAndVideo(sampleRecord(), "%PDF-1.4\n" + QByteArray(150 * 1024, 'p'), QString(),
                                     QStringLiteral("a@example.org"));
-    QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("Upload progress: 100%")), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("Message data handed to the connection")), 60000);
     sender->cancelOperation();
     QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 30000);
     QCOMPARE(finished.at(0).at(0).toBool(), false);
@@ -1026,8 +1074,9 @@ void TestEmailSender::shutdownWhileTheServerStallsLeavesNothing_data()
 
 void TestEmailSender::shutdownWhileTheServerStallsLeavesNothing()
 {
-    // The program ends while the server has stopped reading the message: the attempt is aborted
-    // on the mail thread, and when the server reads on, nothing of the mail reaches it.
+    // The program ends while the server has stopped reading the message, all of which has left
+    // this side's buffers for the kernel's: the attempt is aborted on the mail thread, and when the
+    // server reads on, nothing of the mail reaches it.
     QFETCH(bool, tls);
     QTemporaryDir dir;
     PeerProcess stalling;
@@ -1036,13 +1085,53 @@ void TestEmailSender::shutdownWhileTheServerStallsLeavesNothing()
     auto sender = makeSender(accountFor(stalling, tls));
     sender->sendMailWithPdfAndVideo(sampleRecord(), "%PDF-1.4\n" + QByteArray(150 * 1024, 'p'), QString(),
                                     QStringLiteral("a@example.org"));
-    QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("Upload progress: 100%")), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("Message data handed to the connection")), 60000);
     QTRY_VERIFY_WITH_TIMEOUT(stalling.slowState().value(QStringLiteral("stalled")).toBool(), 60000);
     QVERIFY(sender->shutdown(30000));
     QVERIFY(log.contains(QStringLiteral("[EmailSender] Cancel requested")));
     QVERIFY(resumeServer(dir));
     QTRY_COMPARE_WITH_TIMEOUT(stalling.slowState().value(QStringLiteral("ended")).toInt(), 1, 60000);
     QCOMPARE(stalling.slowState().value(QStringLiteral("messages")).toInt(), 0);
+    sender.reset();
+}
+
+void TestEmailSender::shutdownWhileStreamingEndsTheConnection_data()
+{
+    QTest::addColumn<bool>("tls");
+    QTest::newRow("plain") << false;
+    QTest::newRow("TLS") << true;
+}
+
+void TestEmailSender::shutdownWhileStreamingEndsTheConnection()
+{
+    // The program ends while the mail thread is at work on a 16 MB recording for a reader of
+    // 1.6 MB/s, held inside its writing of the message (as when it encodes a piece of it) until
+    // the service has been told to stop and a first, short wait for its end has run out. The
+    // attempt is aborted on the mail thread before its loop ends: the server sees the connection
+    // end with the service, not later with the sender object, and never the whole message.
+    QFETCH(bool, tls);
+    const QString path = writeVideo(QStringLiteral("streamed.avi"), 16 * 1024 * 1024);
+    QVERIFY(!path.isEmpty());
+    const auto removeVideo = qScopeGuard([&path] { QFile::remove(path); });
+    QTemporaryDir dir;
+    PeerProcess slow;
+    QStringList arguments { QStringLiteral("slow"),     dir.path(),
+                            QString::number(16 * 1024), QStringLiteral("10"),
+                            QStringLiteral("--rcvbuf"), QStringLiteral("16384") };
+    if (tls)
+        arguments << tlsArguments();
+    QVERIFY(slow.start(arguments, dir.path()));
+    LogCapture log;
+    LogLineHold hold(QStringLiteral("Upload progress: 10%"));
+    auto sender = makeSender(accountFor(slow, tls));
+    sender->sendMailWithPdfAndVideo(sampleRecord(), "%PDF-1.4 x", path, QStringLiteral("a@example.org"));
+    QVERIFY(hold.waitUntilHeld(60000));
+    QVERIFY(!sender->shutdown(0));
+    hold.release();
+    QVERIFY(sender->shutdown(30000));
+    QVERIFY(log.contains(QStringLiteral("[EmailSender] Cancel requested")));
+    QTRY_COMPARE_WITH_TIMEOUT(slow.slowState().value(QStringLiteral("ended")).toInt(), 1, 30000);
+    QCOMPARE(slow.slowState().value(QStringLiteral("messages")).toInt(), 0);
     sender.reset();
 }
 
