@@ -51,14 +51,10 @@ python3-cryptography).
 
 Each server writes its port to DIR/port once it listens and runs until it is killed.
 """
-import asyncio
-import datetime
-import email
-import email.policy
+# Only what every server needs is imported here: a peer starts often, on a busy machine too.
 import json
 import os
 import socket
-import ssl
 import struct
 import sys
 import time
@@ -72,6 +68,7 @@ def write_port(directory, port):
 
 
 def makeca(directory):
+    import datetime
     from cryptography import x509
     from cryptography.hazmat.primitives import hashes, serialization
     from cryptography.hazmat.primitives.asymmetric import ec
@@ -114,6 +111,8 @@ def makeca(directory):
 
 
 def record(directory, number, session, envelope, logins):
+    import email
+    import email.policy
     raw = envelope.original_content
     with open(os.path.join(directory, 'mail-%d.eml' % number), 'wb') as f:
         f.write(raw)
@@ -142,6 +141,8 @@ def record(directory, number, session, envelope, logins):
 
 
 def serve(directory, password, tls, hold_ms):
+    import asyncio
+    import ssl
     from aiosmtpd.smtp import SMTP, AuthResult
 
     logins = []
@@ -164,7 +165,7 @@ def serve(directory, password, tls, hold_ms):
 
     context = None
     if tls:
-        context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)  # no client certificates to verify
         context.load_cert_chain(tls[0], tls[1])
     loop = asyncio.new_event_loop()
     asyncio.set_event_loop(loop)
@@ -187,7 +188,8 @@ def slow(directory, rate, tick_ms, options):
     listener.listen(4)
     context = None
     if options.tls:
-        context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
+        import ssl
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)  # no client certificates to verify
         context.load_cert_chain(options.tls[0], options.tls[1])
     write_port(directory, listener.getsockname()[1])
     state = {'connections': 0, 'ended': 0, 'messages': 0, 'accepted': 0, 'received': [],
@@ -239,7 +241,7 @@ def slow(directory, rate, tick_ms, options):
             else:
                 held.append(stalled.conn)
                 conn = None
-        except (OSError, ssl.SSLError, EOFError):
+        except (OSError, EOFError):  # ssl.SSLError is an OSError
             pass
         finally:
             if conn is not None:
@@ -262,11 +264,12 @@ class Stalled(Exception):
 
 def end_session(conn):
     """Over TLS, sends the close_notify: the session ends, the connection stays."""
-    if isinstance(conn, ssl.SSLSocket):
+    ssl = sys.modules.get('ssl')
+    if ssl and isinstance(conn, ssl.SSLSocket):
         try:
             conn.setblocking(False)
             conn.unwrap()
-        except (OSError, ssl.SSLError, ValueError):
+        except (OSError, ValueError):
             pass
 
 

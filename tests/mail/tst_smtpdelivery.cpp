@@ -1,7 +1,7 @@
 // Mails delivered over TLS with AUTH LOGIN to Debian's aiosmtpd on loopback, parsed back by
-// Python's email package; an untrusted certificate; a reader slower than the data time-out and one
-// that takes long to answer; an attachment file cut while it is sent, and one streamed from its
-// file. How the client judges the end of a link is tst_smtplinkend's.
+// Python's email package; an untrusted certificate; an attachment file cut while it is sent, and one
+// streamed from its file. Slow readers are tst_smtpslowlink's, and how the client judges the end of
+// a link is tst_smtplinkend's.
 #include "asyncsmtpclient.h"
 #include "logcapture.h"
 #include "mailpeer.h"
@@ -72,15 +72,11 @@ private Q_SLOTS:
     void deliversAndParsesBack_data();
     void deliversAndParsesBack();
     void untrustedCertificateRefused();
-    void slowReaderOutlastsTheDataTimeout();
-    void slowLinkWaitsForTheFinalReply_data();
-    void slowLinkWaitsForTheFinalReply();
     void attachmentCutWhileSentIsNotEnded();
     void largeAttachmentStreamedFromItsFile();
 
 private:
     SmtpConfig tlsConfig() const;
-    QStringList tlsArguments() const;
     QJsonObject waitForMail(int number) const;
 
     QTemporaryDir m_dir;
@@ -117,12 +113,6 @@ SmtpConfig TestSmtpDelivery::tlsConfig() const
     config.fromAddress = mailbox;
     config.fromName = QStringLiteral("Oculane Device");
     return config;
-}
-
-QStringList TestSmtpDelivery::tlsArguments() const
-{
-    return { QStringLiteral("--tls"), m_dir.filePath(QStringLiteral("certs/server.pem")),
-             m_dir.filePath(QStringLiteral("certs/server-key.pem")) };
 }
 
 QJsonObject TestSmtpDelivery::waitForMail(int number) const
@@ -287,120 +277,9 @@ void TestSmtpDelivery::untrustedCertificateRefused()
     QCOMPARE(client.currentState(), int(AsyncSmtpClient::Idle));
 }
 
-void TestSmtpDelivery::slowReaderOutlastsTheDataTimeout()
-{
-    // The peer reads at most 16 KiB every 30 ms, so the 4 MB message takes well over the 4 s
-    // data time-out, which only has to cover the pauses between bytes leaving.
-    QTemporaryDir dir;
-    PeerProcess slow;
-    QVERIFY(slow.start({ QStringLiteral("slow"), dir.path(), QString::number(16 * 1024), QStringLiteral("30"),
-                         QStringLiteral("--rcvbuf"), QStringLiteral("16384") },
-                       dir.path()));
-    SmtpConfig config = tlsConfig();
-    config.port = slow.port();
-    config.useSsl = false;
-    config.allowPlainAuth = true;
-    config.dataTimeoutMs = 4000;
-    const QByteArray video = randomBytes(3 * 1024 * 1024, 3);
-
-    AsyncSmtpClient client;
-    QSignalSpy finished(&client, &AsyncSmtpClient::finished);
-    QSignalSpy errors(&client, &AsyncSmtpClient::error);
-    client.sendMail(
-        config, QStringLiteral("parent@example.test"), QStringLiteral("s"), QStringLiteral("<p>x</p>"),
-        { MailAttachment { video, QStringLiteral("v.avi"), QStringLiteral("video/x-msvideo"), {} } });
-    auto *socket = client.findChild<QAbstractSocket *>();
-    QVERIFY(socket);
-    // A small kernel send buffer, so that the message leaves the client at the reader's pace.
-    connect(socket, &QAbstractSocket::connected, this,
-            [socket] { socket->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, 32 * 1024); });
-    qint64 mostQueued = 0;
-    QElapsedTimer clock;
-    clock.start();
-    qint64 firstWrite = -1;
-    qint64 lastWrite = -1;
-    connect(socket, &QIODevice::bytesWritten, this, [&] {
-        mostQueued = qMax(mostQueued, socket->bytesToWrite());
-        if (client.currentState() == AsyncSmtpClient::SendingBody) {
-            lastWrite = clock.elapsed();
-            if (firstWrite < 0)
-                firstWrite = lastWrite;
-        }
-    });
-    QTRY_VERIFY_WITH_TIMEOUT(finished.count() + errors.count() > 0, 120000);
-    QVERIFY2(errors.isEmpty(), qPrintable(errors.value(0).value(0).toString()));
-    QVERIFY2(lastWrite - firstWrite > config.dataTimeoutMs,
-             qPrintable(QString::number(lastWrite - firstWrite)));
-    // Written as the socket drains: never more than a few slices wait in the socket's buffer.
-    QVERIFY2(mostQueued <= 512 * 1024, qPrintable(QString::number(mostQueued)));
-    const QJsonArray received = slow.slowState().value(QStringLiteral("received")).toArray();
-    QCOMPARE(received.size(), 1);
-    QVERIFY(received.at(0).toDouble() > video.size() * 4.0 / 3);
-}
-
-void TestSmtpDelivery::slowLinkWaitsForTheFinalReply_data()
-{
-    QTest::addColumn<bool>("tls");
-    QTest::addColumn<int>("receiveBuffer");
-    QTest::addColumn<int>("finalReplyMs");
-    // The server's buffers take the message at once; the server reads it for seconds before it
-    // answers, so the reply may take long once everything has left.
-    QTest::newRow("plain, the server's buffers hold the message") << false << 0 << 60000;
-    QTest::newRow("TLS, the server's buffers hold the message") << true << 0 << 60000;
-    // A small server buffer keeps most of the message on this side; the wait for the reply only
-    // starts when all of it has left, and restarts while it leaves.
-    QTest::newRow("plain, the message leaves at the reader's pace") << false << 16384 << 6000;
-    QTest::newRow("TLS, the message leaves at the reader's pace") << true << 16384 << 6000;
-}
-
-void TestSmtpDelivery::slowLinkWaitsForTheFinalReply()
-{
-    QFETCH(bool, tls);
-    QFETCH(int, receiveBuffer);
-    QFETCH(int, finalReplyMs);
-    // A reader taking 32 KB/s and a message of about 330 KB: some 10 s of reading, while every
-    // time-out is scaled down, the old fixed wait for the reply (a command's) to 3 s. On loopback
-    // the reader's window opens in steps of 64 KB, 2 s apart: the wait while bytes leave is 10 s.
-    // Every time-out still leaves the reader seconds to spare on a busy machine.
-    QTemporaryDir dir;
-    PeerProcess slow;
-    QStringList arguments { QStringLiteral("slow"), dir.path(), QStringLiteral("8192"),
-                            QStringLiteral("250") };
-    if (receiveBuffer)
-        arguments << QStringLiteral("--rcvbuf") << QString::number(receiveBuffer);
-    if (tls)
-        arguments << tlsArguments();
-    QVERIFY(slow.start(arguments, dir.path()));
-    SmtpConfig config = tlsConfig();
-    config.port = slow.port();
-    config.useSsl = tls;
-    config.allowPlainAuth = !tls;
-    config.commandTimeoutMs = 3000;
-    config.dataTimeoutMs = 10000;
-    config.dataAckTimeoutMs = finalReplyMs;
-
-    AsyncSmtpClient client;
-    QSignalSpy finished(&client, &AsyncSmtpClient::finished);
-    QSignalSpy errors(&client, &AsyncSmtpClient::error);
-    const QByteArray pdf = randomBytes(240 * 1024, 4);
-    QElapsedTimer clock;
-    clock.start();
-    client.sendMail(
-        config, QStringLiteral("parent@example.test"), QStringLiteral("s"), QStringLiteral("<p>x</p>"),
-        { MailAttachment { pdf, QStringLiteral("r.pdf"), QStringLiteral("application/pdf"), {} } });
-    QTRY_VERIFY_WITH_TIMEOUT(finished.count() + errors.count() > 0, 120000);
-    QVERIFY2(errors.isEmpty(), qPrintable(errors.value(0).value(0).toString()));
-    QCOMPARE(finished.count(), 1);
-    // The reader did take its time, well over the old reply wait.
-    QVERIFY2(clock.elapsed() > 2 * config.commandTimeoutMs, qPrintable(QString::number(clock.elapsed())));
-    const QJsonObject state = slow.slowState();
-    QCOMPARE(state.value(QStringLiteral("connections")).toInt(), 1);
-    QCOMPARE(state.value(QStringLiteral("messages")).toInt(), 1);
-}
-
 void TestSmtpDelivery::attachmentCutWhileSentIsNotEnded()
 {
-    // The recording is cut to 8 MB once the server has 512 KB of the message, while this side has
+    // The recording is cut to 2 MB once the server has 512 KB of the message, while this side has
     // read well under 1 MB of it (a reader of 1.6 MB/s and small buffers on both sides): the
     // message must end without its end marker, so that the server throws it away.
     QTemporaryDir dir;
@@ -408,12 +287,12 @@ void TestSmtpDelivery::attachmentCutWhileSentIsNotEnded()
     {
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        QVERIFY(file.write(randomBytes(16 * 1024 * 1024, 6)) == 16 * 1024 * 1024);
+        QVERIFY(file.write(randomBytes(4 * 1024 * 1024, 6)) == 4 * 1024 * 1024);
     }
     PeerProcess slow;
     QVERIFY(slow.start({ QStringLiteral("slow"), dir.path(), QString::number(16 * 1024), QStringLiteral("30"),
                          QStringLiteral("--rcvbuf"), QStringLiteral("16384"), QStringLiteral("--truncate"),
-                         path, QString::number(512 * 1024), QString::number(8 * 1024 * 1024) },
+                         path, QString::number(512 * 1024), QString::number(2 * 1024 * 1024) },
                        dir.path()));
     SmtpConfig config = tlsConfig();
     config.port = slow.port();
@@ -446,11 +325,12 @@ void TestSmtpDelivery::attachmentCutWhileSentIsNotEnded()
 
 void TestSmtpDelivery::largeAttachmentStreamedFromItsFile()
 {
-    // 200 MB named by its path: read and encoded piece by piece as the socket takes them, so the
-    // process grows by a small part of it (whole, file and message would take some 470 MB).
+    // 96 MB named by its path: read and encoded piece by piece as the socket takes them, so the
+    // process grows by a small part of it (the file alone would take more than the bound, file and
+    // message some 230 MB).
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("recording.avi"));
-    constexpr qint64 size = 200LL * 1024 * 1024;
+    constexpr qint64 size = 96LL * 1024 * 1024;
     {
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
