@@ -54,7 +54,8 @@ AsyncSmtpClient::AsyncSmtpClient(QObject *parent)
     timer->setSingleShot(true);
     connect(timer, SIGNAL(timeout()), this, SLOT(onTimeout()));
     connect(drainTimer, &QTimer::timeout, this, &AsyncSmtpClient::watchDrain);
-    linkEndTimer->setInterval(20);
+    // Soon enough for a reset to be seen at once, seldom enough for a watch of the reply's whole wait.
+    linkEndTimer->setInterval(100);
     connect(linkEndTimer, &QTimer::timeout, this, &AsyncSmtpClient::watchLinkEnd);
 }
 
