@@ -32,6 +32,14 @@ constexpr qint64 sliceBytes = 65536;
 // The message is handed to the socket only while less than this waits in its buffers.
 constexpr qint64 lowWaterBytes = 4 * sliceBytes;
 
+// The system's certificate authorities, read once: the store holds hundreds of certificates, whose
+// reading takes a good part of a second, and a mail may take several attempts.
+const QList<QSslCertificate> &systemAuthorities()
+{
+    static const QList<QSslCertificate> authorities = QSslConfiguration::systemCaCertificates();
+    return authorities;
+}
+
 void registerSocketTypes()
 {
     static const bool registered = [] {
@@ -146,7 +154,7 @@ void AsyncSmtpClient::start(int attachmentCount)
                 return;
             }
             // Trusted beside the system's authorities, not instead of them.
-            tls.setCaCertificates(QSslConfiguration::systemCaCertificates() + authorities);
+            tls.setCaCertificates(systemAuthorities() + authorities);
         }
         ssl->setSslConfiguration(tls);
         connect(ssl, SIGNAL(sslErrors(QList<QSslError>)), this, SLOT(onSslErrors(QList<QSslError>)));
