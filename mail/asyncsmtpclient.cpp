@@ -32,6 +32,14 @@ constexpr qint64 sliceBytes = 65536;
 // The message is handed to the socket only while less than this waits in its buffers.
 constexpr qint64 lowWaterBytes = 4 * sliceBytes;
 
+// The system's certificate authorities, read once: the store holds hundreds of certificates, whose
+// reading takes a good part of a second, and a mail may take several attempts.
+const QList<QSslCertificate> &systemAuthorities()
+{
+    static const QList<QSslCertificate> authorities = QSslConfiguration::systemCaCertificates();
+    return authorities;
+}
+
 void registerSocketTypes()
 {
     static const bool registered = [] {
@@ -54,7 +62,8 @@ AsyncSmtpClient::AsyncSmtpClient(QObject *parent)
     timer->setSingleShot(true);
     connect(timer, SIGNAL(timeout()), this, SLOT(onTimeout()));
     connect(drainTimer, &QTimer::timeout, this, &AsyncSmtpClient::watchDrain);
-    linkEndTimer->setInterval(20);
+    // Soon enough for a reset to be seen at once, seldom enough for a watch of the reply's whole wait.
+    linkEndTimer->setInterval(100);
     connect(linkEndTimer, &QTimer::timeout, this, &AsyncSmtpClient::watchLinkEnd);
 }
 
@@ -112,6 +121,7 @@ void AsyncSmtpClient::start(int attachmentCount)
     delivered = false;
     messageLeft = false;
     messageAcknowledged = false;
+    linkLostMessage.clear();
     lastFailure = Failure::None;
     certificateError.clear();
     replies.clear();
@@ -144,7 +154,7 @@ void AsyncSmtpClient::start(int attachmentCount)
                 return;
             }
             // Trusted beside the system's authorities, not instead of them.
-            tls.setCaCertificates(QSslConfiguration::systemCaCertificates() + authorities);
+            tls.setCaCertificates(systemAuthorities() + authorities);
         }
         ssl->setSslConfiguration(tls);
         connect(ssl, SIGNAL(sslErrors(QList<QSslError>)), this, SLOT(onSslErrors(QList<QSslError>)));
@@ -551,8 +561,11 @@ bool AsyncSmtpClient::sampleDrain()
     // has dropped them, and what they held never left.
     const bool connected = socket->state() == QAbstractSocket::ConnectedState;
     const qint64 pending = connected ? pendingBytes() : 0;
-    if (state == AwaitDataAck && connected && pending == 0)
+    if (state == AwaitDataAck && connected && pending == 0 && !messageLeft) {
         messageLeft = true;
+        qCDebug(lcMail) << "[AsyncSmtpClient] Message data handed to the connection, waiting for the "
+                           "server's side to take it";
+    }
     const qint64 unacknowledged = unacknowledgedBytes();
     if (messageLeft && unacknowledged == 0)
         messageAcknowledged = true;
@@ -616,15 +629,23 @@ void AsyncSmtpClient::onDisconnected()
 
 void AsyncSmtpClient::onLinkLost(const QString &message)
 {
-    // A server's TLS session can end before its connection does. Whether its program read the
-    // whole message shows only in how the connection ends: wait for that, within the reply's wait.
-    if (state == AwaitDataAck && messageAcknowledged && linkEnd() == LinkEnd::Open) {
-        if (!linkEndTimer->isActive()) {
-            linkLostMessage = message;
-            linkEndTimer->start();
-            qCDebug(lcMail) << "[AsyncSmtpClient] Session closed, waiting for the connection's end";
+    // Judged by what the kernel says now, not by the last look at it (a write, or the drain's tick).
+    watchDrain();
+    if (state == AwaitDataAck && messageAcknowledged) {
+        const LinkEnd end = linkEnd();
+        if (end == LinkEnd::Open || end == LinkEnd::Closed) {
+            // The server's TLS session, or its side of the connection, has ended in order. Its
+            // program may still close with part of the message unread, and only the reset that
+            // follows would tell: the connection is watched for one until the reply's wait ends.
+            if (linkLostMessage.isEmpty()) {
+                linkLostMessage = message;
+                linkEndTimer->start();
+                qCDebug(lcMail) << "[AsyncSmtpClient]" << (end == LinkEnd::Open ? "Session" : "Connection")
+                                << "closed by the server without a reply; watching the connection until the "
+                                   "reply's wait ends";
+            }
+            return;
         }
-        return;
     }
     fail(message, lostReplyFailure());
 }
@@ -635,7 +656,7 @@ void AsyncSmtpClient::watchLinkEnd()
         linkEndTimer->stop();
         return;
     }
-    if (linkEnd() == LinkEnd::Open)
+    if (linkEnd() != LinkEnd::Reset)
         return;
     linkEndTimer->stop();
     fail(linkLostMessage, lostReplyFailure());
@@ -664,6 +685,13 @@ void AsyncSmtpClient::onTimeout()
         watchDrain();
         if (timer->isActive())
             return;
+    }
+    if (!linkLostMessage.isEmpty()) {
+        // The server ended the link without a reply, and no reset came until the reply's wait
+        // ended: it may have read the whole message.
+        qCDebug(lcMail) << "[AsyncSmtpClient] No reply and no reset until the reply's wait ended";
+        fail(linkLostMessage, lostReplyFailure());
+        return;
     }
     const QString text = QStringLiteral("Timeout in state: %1").arg(state);
     qCDebug(lcMail) << "[AsyncSmtpClient]" << text;
@@ -778,5 +806,6 @@ void AsyncSmtpClient::reset()
     delivered = false;
     messageLeft = false;
     messageAcknowledged = false;
+    linkLostMessage.clear();
     releaseKernelQueue();
 }

@@ -2,9 +2,9 @@
 // on a peer that never answers: an upload, a result mail, a cloud print, an update download, a
 // Bluetooth print or connection test on a link that takes nothing, a Bluetooth scan, pairing or
 // bind, a Wi-Fi join with a supplicant that stopped answering; while the report of a mail is being
-// rendered, a large history is being deleted, an update is being installed or a recording is being
-// made. The program ends soon, with status 0, and leaves no process behind. How long each end took
-// is printed.
+// rendered or a large mail sent, a large history is being deleted, an update is being installed or
+// a recording is being made. The program ends soon, with status 0, and leaves no process behind.
+// How long each end took is printed.
 #include "avifile.h"
 #include "exechold.h"
 #include "historymanager.h"
@@ -94,6 +94,7 @@ private Q_SLOTS:
     void uploadCutByTheEndLeavesNothingAtTheServer();
     void stalledMailEndsAtOnce();
     void mailCutByTheEndLeavesNothingAtTheServer();
+    void mailBeingStreamedIsCancelledOnItsThread();
     void stalledCloudPrintEndsAtOnce();
     void stalledDownloadEndsAtOnce();
     void reportRenderNeverRunsUnderTheEnd();
@@ -244,7 +245,8 @@ void TestShutdown::stalledMailEndsAtOnce()
 void TestShutdown::mailCutByTheEndLeavesNothingAtTheServer()
 {
     // The mail server stops reading the automatic result mail after 8 KB, with a small window, and
-    // reads on only once the program has ended: nothing more of the mail reaches it then.
+    // reads on only once the program has ended, when all of the mail has left the program's buffers
+    // for the kernel's: nothing more of the mail reaches it then.
     ScreeningServer server;
     QVERIFY(server.isValid());
     QTemporaryDir dir;
@@ -262,11 +264,51 @@ void TestShutdown::mailCutByTheEndLeavesNothingAtTheServer()
     QVERIFY2(
         QTest::qWaitFor([&] { return mail.slowState().value(QStringLiteral("stalled")).toBool(); }, 60000),
         program.log().right(4000).constData());
+    QVERIFY2(program.waitForLog("[AsyncSmtpClient] Message data handed to the connection", 60000),
+             program.log().right(4000).constData());
     endsCleanly(program);
     if (QTest::currentTestFailed())
         return;
     QFile resume(dir.filePath(QStringLiteral("resume")));
     QVERIFY(resume.open(QIODevice::WriteOnly));
+    QVERIFY(
+        QTest::qWaitFor([&] { return mail.slowState().value(QStringLiteral("ended")).toInt() == 1; }, 60000));
+    QCOMPARE(mail.slowState().value(QStringLiteral("messages")).toInt(), 0);
+}
+
+void TestShutdown::mailBeingStreamedIsCancelledOnItsThread()
+{
+    // The program ends while its mail thread is at work on the automatic result mail, whose
+    // recording (made 512 MB here, sparse, before the mail is sent) goes to a server that reads as
+    // fast as it can: the thread is inside its writing of the message when the end comes. The
+    // attempt is cancelled on the mail thread before its loop ends, and the server never has the
+    // whole message.
+    HeldAnswerServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    QTemporaryDir dir;
+    PeerProcess mail;
+    QVERIFY(mail.start({ QStringLiteral("slow"), dir.path(), QString::number(1 << 20), QStringLiteral("0") },
+                       dir.path()));
+    HostProgram program;
+    QVERIFY(program.isValid());
+    program.setDeployment(QStringLiteral("screening/port"), server.serverPort());
+    mailTo(program, mail.port());
+    QVERIFY(program.start());
+    QVERIFY2(program.screenUntilUpload(), program.log().right(4000).constData());
+    const QString recording = program.logLineAfter("[Recorder] Recording finished:").remove(QLatin1Char('"'));
+    QVERIFY(QTest::qWaitFor([&] { return server.uploadRead(); }, 60000));
+    {
+        QFile file(recording);
+        QVERIFY2(file.open(QIODevice::ReadWrite), qPrintable(recording));
+        QVERIFY(file.resize(512LL * 1024 * 1024));
+    }
+    server.release();
+    QVERIFY2(program.waitForLog("[AsyncSmtpClient] Upload progress: 10%", 60000),
+             program.log().right(4000).constData());
+    endsCleanly(program);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(program.log().contains("[EmailSender] Cancel requested"));
     QVERIFY(
         QTest::qWaitFor([&] { return mail.slowState().value(QStringLiteral("ended")).toInt() == 1; }, 60000));
     QCOMPARE(mail.slowState().value(QStringLiteral("messages")).toInt(), 0);

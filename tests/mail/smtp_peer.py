@@ -9,12 +9,14 @@ python3-cryptography).
                                        (--hold-ms: each message is answered N ms after its end)
   smtp_peer.py slow DIR BYTES TICK_MS [--rcvbuf N] [--tls CERT KEY] [--no-reply]
                     [--close-at STEP] [--truncate PATH AT TO] [--reply STEP TEXT]...
-                    [--stall-at BYTES [--stall-end close|reset|hold|resume] [--stall-ms MS]]
+                    [--stall-at BYTES|end [--stall-end close|half-close|reset|notify-reset|hold|resume]
+                     [--stall-ms MS] [--end-on-go] [--end-ms MS]]
                                        SMTP that reads each message BYTES per tick, one connection
                                        after another (--rcvbuf: the receive buffer; --no-reply:
                                        never answers the end of the message); DIR/slow.json counts
                                        the connections, the connections ended, the messages read
-                                       whole and the messages accepted with 250, and lists the
+                                       whole and the messages accepted with 250, tells whether
+                                       the first connection stalled (--stall-at) and lists the
                                        command lines each connection received.
                                        --close-at: the first connection ends right after STEP:
                                        handshake (TLS), greeting, ehlo, auth, user, pass, mail,
@@ -28,24 +30,31 @@ python3-cryptography).
                                        rcpt, data, accepted, quit) is answered with TEXT, sent as
                                        one piece, in every connection.
                                        --stall-at: the first connection stops reading the message
-                                       once BYTES of it have arrived; MS later (default 0) it
-                                       closes (over TLS with its close_notify), resets (SO_LINGER
-                                       0) or holds the connection open for good (the default),
-                                       while the next connections are served; or, with resume,
-                                       waits until the file DIR/resume exists and then reads on
-                                       and answers as if nothing had happened (the next
-                                       connections wait meanwhile).
+                                       once BYTES of it have arrived (end: once all of it has,
+                                       without a reply); --stall-ms later (default 0) it ends the
+                                       connection as --stall-end says, while the next connections
+                                       are served:
+                                         close: over TLS its close_notify, then the close (a reset
+                                           when data is left unread);
+                                         half-close: over TLS its close_notify, its side's end
+                                           (shutdown, a FIN), then the close;
+                                         reset: a close with SO_LINGER 0, at once;
+                                         notify-reset: over TLS its close_notify, then a close with
+                                           SO_LINGER 0;
+                                         hold: the connection stays open for good (the default);
+                                         resume: waits until the file DIR/resume exists and then
+                                           reads on and answers as if nothing had happened (the
+                                           next connections wait meanwhile).
+                                       --end-on-go: the end waits until the file DIR/go exists.
+                                       --end-ms: the pause before the close that follows a
+                                       close_notify or a FIN (default 0).
 
 Each server writes its port to DIR/port once it listens and runs until it is killed.
 """
-import asyncio
-import datetime
-import email
-import email.policy
+# Only what every server needs is imported here: a peer starts often, on a busy machine too.
 import json
 import os
 import socket
-import ssl
 import struct
 import sys
 import time
@@ -59,6 +68,7 @@ def write_port(directory, port):
 
 
 def makeca(directory):
+    import datetime
     from cryptography import x509
     from cryptography.hazmat.primitives import hashes, serialization
     from cryptography.hazmat.primitives.asymmetric import ec
@@ -101,6 +111,8 @@ def makeca(directory):
 
 
 def record(directory, number, session, envelope, logins):
+    import email
+    import email.policy
     raw = envelope.original_content
     with open(os.path.join(directory, 'mail-%d.eml' % number), 'wb') as f:
         f.write(raw)
@@ -129,6 +141,8 @@ def record(directory, number, session, envelope, logins):
 
 
 def serve(directory, password, tls, hold_ms):
+    import asyncio
+    import ssl
     from aiosmtpd.smtp import SMTP, AuthResult
 
     logins = []
@@ -151,7 +165,7 @@ def serve(directory, password, tls, hold_ms):
 
     context = None
     if tls:
-        context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)  # no client certificates to verify
         context.load_cert_chain(tls[0], tls[1])
     loop = asyncio.new_event_loop()
     asyncio.set_event_loop(loop)
@@ -174,7 +188,8 @@ def slow(directory, rate, tick_ms, options):
     listener.listen(4)
     context = None
     if options.tls:
-        context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
+        import ssl
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)  # no client certificates to verify
         context.load_cert_chain(options.tls[0], options.tls[1])
     write_port(directory, listener.getsockname()[1])
     state = {'connections': 0, 'ended': 0, 'messages': 0, 'accepted': 0, 'received': [],
@@ -205,17 +220,28 @@ def slow(directory, rate, tick_ms, options):
         except Closed as closed:
             hang_up(closed.conn)
         except Stalled as stalled:
+            state['stalled'] = True
+            publish()
             if options.stall_ms:
                 time.sleep(options.stall_ms / 1000.0)
-            if options.stall_end == 'close':
-                hang_up(stalled.conn)
+            while options.end_on_go and not os.path.exists(os.path.join(options.dir, 'go')):
+                time.sleep(0.02)
+            if options.stall_end in ('close', 'half-close', 'notify-reset'):
+                end_session(stalled.conn)
+                if options.stall_end == 'half-close':
+                    stalled.conn.shutdown(socket.SHUT_WR)
+                if options.end_ms:
+                    time.sleep(options.end_ms / 1000.0)
+                if options.stall_end == 'notify-reset':
+                    stalled.conn.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack('ii', 1, 0))
+                stalled.conn.close()
             elif options.stall_end == 'reset':
                 stalled.conn.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack('ii', 1, 0))
                 stalled.conn.close()
             else:
                 held.append(stalled.conn)
                 conn = None
-        except (OSError, ssl.SSLError, EOFError):
+        except (OSError, EOFError):  # ssl.SSLError is an OSError
             pass
         finally:
             if conn is not None:
@@ -236,14 +262,20 @@ class Stalled(Exception):
         self.conn = conn
 
 
-def hang_up(conn):
-    """Ends the connection at once: a TLS close_notify first, and out with what is corked."""
-    if isinstance(conn, ssl.SSLSocket):
+def end_session(conn):
+    """Over TLS, sends the close_notify: the session ends, the connection stays."""
+    ssl = sys.modules.get('ssl')
+    if ssl and isinstance(conn, ssl.SSLSocket):
         try:
             conn.setblocking(False)
             conn.unwrap()
-        except (OSError, ssl.SSLError, ValueError):
+        except (OSError, ValueError):
             pass
+
+
+def hang_up(conn):
+    """Ends the connection at once: a TLS close_notify first, and out with what is corked."""
+    end_session(conn)
     conn.close()
 
 
@@ -288,6 +320,9 @@ def serve_slowly(conn, rate, tick_ms, options, state, publish, close_at, stall_a
     reply(b'354 go ahead\r\n', 'data')
     received = len(buffer)
     data = buffer
+    stall_at_end = stall_at == 'end'
+    if stall_at_end:
+        stall_at = None
     while not data.endswith(b'\r\n.\r\n'):
         if stall_at is not None and received >= stall_at:
             if options.stall_end != 'resume':
@@ -312,6 +347,8 @@ def serve_slowly(conn, rate, tick_ms, options, state, publish, close_at, stall_a
             state['truncated'] = True
             publish()
             rate, tick_ms = 1 << 20, 0
+    if stall_at_end:
+        raise Stalled(conn)
     state['messages'] += 1
     state['received'].append(received)
     publish()
@@ -357,9 +394,12 @@ if __name__ == '__main__':
                                                    'quit'])
         parser.add_argument('--truncate', nargs=3, metavar=('PATH', 'AT', 'TO'))
         parser.add_argument('--reply', nargs=2, action='append', default=[], metavar=('STEP', 'TEXT'))
-        parser.add_argument('--stall-at', type=int)
-        parser.add_argument('--stall-end', choices=['close', 'reset', 'hold', 'resume'], default='hold')
+        parser.add_argument('--stall-at', type=lambda text: text if text == 'end' else int(text))
+        parser.add_argument('--stall-end', choices=['close', 'half-close', 'reset', 'notify-reset', 'hold',
+                                                    'resume'], default='hold')
         parser.add_argument('--stall-ms', type=int, default=0)
+        parser.add_argument('--end-on-go', action='store_true')
+        parser.add_argument('--end-ms', type=int, default=0)
         args = parser.parse_args(sys.argv[2:])
         args.replies = {step: os.fsencode(text) for step, text in args.reply}
         if args.truncate:

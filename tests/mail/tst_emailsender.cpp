@@ -1,15 +1,12 @@
 // The mail service against Debian's aiosmtpd on loopback: the report, batch and single mails with
-// their attachments, retries with their pauses, a slow link and a lost reply (no mail twice), a
-// server that stops reading the message and then closes, resets or stalls (sent again), a TLS
-// server that closes at the wrong moment, a refusal whose last line reads 250, a recording cut
-// while it is sent, cancel, refused PDFs and oversized mails, the job queue, shutdown, and the
-// report bodies in three languages.
-#include "emailsender.h"
-#include "emailsenderworker.h"
+// their attachments, retries with their pauses, a recording cut while it is sent, cancel, refused
+// PDFs and oversized mails, the job queue, shutdown, and the report bodies in three languages. The
+// service's judgement of a link's end and of the server's reply are tst_emailsender_linkend's and
+// tst_emailsender_reply's.
 #include "logcapture.h"
-#include "mailpeer.h"
 #include "pdfreportgenerator.h"
 #include "reportname.h"
+#include "senderfixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,77 +21,60 @@
 #include <QTranslator>
 #include <QtTest>
 
-namespace {
+#include <atomic>
 
-TestRecord sampleRecord(const QString &name = QStringLiteral("Test User"))
-{
-    TestRecord record;
-    record.userName = name;
-    record.gender = QStringLiteral("Male");
-    record.birthDate = QStringLiteral("2015-03-07");
-    record.testTime = QStringLiteral("2026-12-11 09:04");
-    record.rightSphere = QStringLiteral("-1.25");
-    record.rightCylinder = QStringLiteral("-0.50");
-    record.rightAxis = QStringLiteral("180");
-    record.leftSphere = QStringLiteral("+0.75");
-    record.leftCylinder = QStringLiteral("-0.25");
-    record.leftAxis = QStringLiteral("90");
-    record.ipd = QStringLiteral("58");
-    record.judgement = QStringLiteral("Pass");
-    return record;
-}
+namespace {
 
 QJsonObject partInfo(const QJsonObject &mail, int index)
 {
     return mail.value(QStringLiteral("parts")).toArray().at(index).toObject();
 }
 
-// Pauses between attempts, recorded instead of waited.
-struct PauseLog
-{
-    QMutex mutex;
-    QList<int> pauses;
-    std::function<void(int)> function()
-    {
-        return [this](int ms) {
-            QMutexLocker lock(&mutex);
-            pauses.append(ms);
-        };
-    }
-    QList<int> taken()
-    {
-        QMutexLocker lock(&mutex);
-        return pauses;
-    }
-};
-
-// A server that accepts and then says nothing: a send waits in its greeting.
-class SilentServer : public QTcpServer
+// Holds the thread that logs a line containing `at` inside that call (its work is then under way)
+// until release(), or the hold's end.
+class LogLineHold
 {
 public:
-    QList<QTcpSocket *> held;
-    void incomingConnection(qintptr handle) override
+    explicit LogLineHold(const QString &at)
+        : m_at(at)
     {
-        auto *socket = new QTcpSocket(this);
-        socket->setSocketDescriptor(handle);
-        held.append(socket);
+        s_hold = this;
+        m_previous = qInstallMessageHandler(handler);
     }
+    ~LogLineHold()
+    {
+        qInstallMessageHandler(m_previous);
+        release();
+        s_hold = nullptr;
+    }
+    LogLineHold(const LogLineHold &) = delete;
+    LogLineHold &operator=(const LogLineHold &) = delete;
+
+    bool waitUntilHeld(int timeoutMs) { return m_held.tryAcquire(1, timeoutMs); }
+    void release() { m_go.release(); }
+
+private:
+    static void handler(QtMsgType type, const QMessageLogContext &context, const QString &text)
+    {
+        LogLineHold *self = s_hold;
+        self->m_previous(type, context, text);
+        if (text.contains(self->m_at) && !self->m_used.exchange(true)) {
+            self->m_held.release();
+            self->m_go.tryAcquire(1, 60000);
+        }
+    }
+
+    static inline LogLineHold *s_hold = nullptr;
+    QString m_at;
+    QtMessageHandler m_previous = nullptr;
+    std::atomic<bool> m_used { false };
+    QSemaphore m_held;
+    QSemaphore m_go;
 };
-
-const char *const retriesFailed = "Failed to send email after multiple retries";
-const char *const mayStillArrive = "The mail server did not confirm the mail; it may still arrive";
-const char *const cancelledText = "Sending the mail was cancelled";
-
-// Lets a smtp_peer.py server stalled with "--stall-end resume" read on.
-bool resumeServer(const QTemporaryDir &dir)
-{
-    QFile file(dir.filePath(QStringLiteral("resume")));
-    return file.open(QIODevice::WriteOnly);
-}
 
 } // namespace
 
-class TestEmailSender : public QObject
+class TestEmailSender : public SenderTestBase
 {
     Q_OBJECT
 private Q_SLOTS:
@@ -107,20 +87,6 @@ private Q_SLOTS:
     void refusedPdf_data();
     void refusedPdf();
     void rejectedLoginRetriesWithPauses();
-    void slowLinkDeliversOnce();
-    void unansweredMailIsNotSentAgain();
-    void hangUpAfterTheWholeMessageIsNotSentAgain_data();
-    void hangUpAfterTheWholeMessageIsNotSentAgain();
-    void unacknowledgedMessageIsSentAgain_data();
-    void unacknowledgedMessageIsSentAgain();
-    void cancelWhileAwaitingTheReplyMayStillArrive_data();
-    void cancelWhileAwaitingTheReplyMayStillArrive();
-    void cancelBeforeTheMessageIsAcknowledgedIsACancel_data();
-    void cancelBeforeTheMessageIsAcknowledgedIsACancel();
-    void operatorWaitsForTheAnswerNoLongerThanACommand();
-    void refusalAboveALineOf250IsNoSuccess();
-    void tlsCloseLeavesTheServiceUsable_data();
-    void tlsCloseLeavesTheServiceUsable();
     void recordingCutWhileSentFails();
     void oversizedMailRefusedAtOnce();
     void cancelDuringWaitEndsTheJob();
@@ -129,88 +95,20 @@ private Q_SLOTS:
     void shutdownEndsARunningJob();
     void shutdownWhileTheServerStallsLeavesNothing_data();
     void shutdownWhileTheServerStallsLeavesNothing();
+    void shutdownWhileStreamingEndsTheConnection_data();
+    void shutdownWhileStreamingEndsTheConnection();
     void shutdownStopsAReportBeingRendered();
     void reportBodies_data();
     void reportBodies();
     void sizeTexts();
     void fileNamesAreBounded_data();
     void fileNamesAreBounded();
-
-private:
-    std::unique_ptr<EmailSender> makeSender(const SmtpConfig &account, PauseLog *pauses = nullptr);
-    // The arguments that make a smtp_peer.py server speak TLS, and the account for such a server.
-    QStringList tlsArguments() const;
-    // A smtp_peer.py server whose first connection stops reading the message after 8 KB and ends
-    // as end says (see its --stall-end), stallMs later; receiveBuffer 0 is the kernel's default.
-    QStringList stallingArguments(const QTemporaryDir &dir, bool tls, const QString &end,
-                                  int receiveBuffer = 16384, int stallMs = 0) const;
-    SmtpConfig accountFor(const PeerProcess &server, bool tls) const;
-    QString writeVideo(const QString &name, int size);
-    int nextMail = 0;
-    MailPeer peer;
-    QTemporaryDir files;
-    QString certs;
 };
 
 void TestEmailSender::initTestCase()
 {
     QVERIFY(peer.start());
-    QVERIFY(files.isValid());
-    certs = files.filePath(QStringLiteral("certs"));
-    QVERIFY(QDir().mkpath(certs));
-    QVERIFY(makeTestCertificates(certs));
-}
-
-std::unique_ptr<EmailSender> TestEmailSender::makeSender(const SmtpConfig &account, PauseLog *pauses)
-{
-    auto sender = std::make_unique<EmailSender>();
-    sender->workerForTest()->setAccountFunction([account] { return account; });
-    if (pauses)
-        sender->workerForTest()->setPauseFunction(pauses->function());
-    else
-        sender->workerForTest()->setPauseFunction([](int) {});
-    return sender;
-}
-
-QStringList TestEmailSender::tlsArguments() const
-{
-    return { QStringLiteral("--tls"), certs + QStringLiteral("/server.pem"),
-             certs + QStringLiteral("/server-key.pem") };
-}
-
-QStringList TestEmailSender::stallingArguments(const QTemporaryDir &dir, bool tls, const QString &end,
-                                               int receiveBuffer, int stallMs) const
-{
-    QStringList arguments { QStringLiteral("slow"),        dir.path(),
-                            QString::number(1 << 20),      QStringLiteral("0"),
-                            QStringLiteral("--stall-at"),  QStringLiteral("8192"),
-                            QStringLiteral("--stall-end"), end,
-                            QStringLiteral("--stall-ms"),  QString::number(stallMs) };
-    if (receiveBuffer)
-        arguments << QStringLiteral("--rcvbuf") << QString::number(receiveBuffer);
-    if (tls)
-        arguments << tlsArguments();
-    return arguments;
-}
-
-SmtpConfig TestEmailSender::accountFor(const PeerProcess &server, bool tls) const
-{
-    SmtpConfig account = peer.account();
-    account.port = server.port();
-    account.useSsl = tls;
-    account.allowPlainAuth = !tls;
-    if (tls)
-        account.caFile = certs + QStringLiteral("/ca.pem");
-    return account;
-}
-
-QString TestEmailSender::writeVideo(const QString &name, int size)
-{
-    const QString path = files.filePath(name);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write("RIFF" + QByteArray(size - 4, 'v')) != size)
-        return QString();
-    return path;
+    QVERIFY(makeCertificates());
 }
 
 void TestEmailSender::reportMail_data()
@@ -442,362 +340,9 @@ void TestEmailSender::rejectedLoginRetriesWithPauses()
     QCOMPARE(batch.at(0).at(2).toStringList(), (QStringList { "B", "A", "B" }));
 }
 
-void TestEmailSender::slowLinkDeliversOnce()
-{
-    // A server reading at 32 KB/s for some 6 s after the whole report has left, and every time-out
-    // scaled down (the old fixed wait for the reply to 3 s, which the server's answers to the
-    // commands still beat on a busy machine): one delivery, reported as sent.
-    QTemporaryDir dir;
-    PeerProcess slow;
-    QVERIFY(slow.start({ QStringLiteral("slow"), dir.path(), QStringLiteral("8192"), QStringLiteral("250") },
-                       dir.path()));
-    SmtpConfig account = peer.account();
-    account.port = slow.port();
-    account.commandTimeoutMs = 3000;
-    account.dataTimeoutMs = 10000;
-    account.dataAckTimeoutMs = 60000;
-    PauseLog pauses;
-    auto sender = makeSender(account, &pauses);
-    QSignalSpy finished(sender.get(), &EmailSender::sendFinished);
-    sender->sendMailWithPdfAndVideo(sampleRecord(), "%PDF-1.4\n" + QByteArray(140 * 1024, 'p'), QString(),
-                                    QStringLiteral("a@example.org"));
-    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 120000);
-    QCOMPARE(finished.at(0).at(0).toBool(), true);
-    QCOMPARE(pauses.taken(), QList<int>());
-    const QJsonObject state = slow.slowState();
-    QCOMPARE(state.value(QStringLiteral("connections")).toInt(), 1);
-    QCOMPARE(state.value(QStringLiteral("messages")).toInt(), 1);
-}
-
-void TestEmailSender::unansweredMailIsNotSentAgain()
-{
-    // The server takes the whole message and never answers: it may have delivered it, so the
-    // mail is not sent again and the operator is told so.
-    QTemporaryDir dir;
-    PeerProcess silent;
-    QVERIFY(silent.start({ QStringLiteral("slow"), dir.path(), QStringLiteral("65536"), QStringLiteral("1"),
-                           QStringLiteral("--no-reply") },
-                         dir.path()));
-    SmtpConfig account = peer.account();
-    account.port = silent.port();
-    account.dataAckTimeoutMs = 1500;
-    LogCapture log;
-    PauseLog pauses;
-    auto sender = makeSender(account, &pauses);
-    QSignalSpy finished(sender.get(), &EmailSender::sendFinished);
-    QSignalSpy batch(sender.get(), &EmailSender::batchFinished);
-    sender->sendMailWithPdfAndVideo(sampleRecord(), "%PDF-1.4 x", QString(), QStringLiteral("a@example.org"));
-    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 60000);
-    QCOMPARE(finished.at(0).at(0).toBool(), false);
-    QCOMPARE(finished.at(0).at(1).toString(),
-             QStringLiteral("The mail server did not confirm the mail; it may still arrive"));
-    sender->sendBatchMails({ sampleRecord() }, QStringLiteral("a@example.org"));
-    QTRY_COMPARE_WITH_TIMEOUT(batch.size(), 1, 60000);
-    // Told apart from a batch that failed: nothing counts as failed, its people may have it.
-    QCOMPARE(batch.at(0).at(0).toInt(), 0);
-    QCOMPARE(batch.at(0).at(1).toInt(), 0);
-    QCOMPARE(batch.at(0).at(2).toStringList(), QStringList());
-    QCOMPARE(batch.at(0).at(3).toStringList(), QStringList { QStringLiteral("Test User") });
-    QCOMPARE(pauses.taken(), QList<int>());
-    const QJsonObject state = silent.slowState();
-    QCOMPARE(state.value(QStringLiteral("connections")).toInt(), 2);
-    QCOMPARE(state.value(QStringLiteral("messages")).toInt(), 2);
-    QVERIFY(log.contains(QStringLiteral("[EmailSender] No reply to the sent message, not sent again")));
-}
-
-void TestEmailSender::hangUpAfterTheWholeMessageIsNotSentAgain_data()
-{
-    QTest::addColumn<bool>("tls");
-    QTest::newRow("plain") << false;
-    QTest::newRow("TLS") << true;
-}
-
-void TestEmailSender::hangUpAfterTheWholeMessageIsNotSentAgain()
-{
-    // The server reads the whole 4 MB recording and hangs up without a word, at once: its side has
-    // acknowledged every byte of the message, so the mail may have arrived. The server's next
-    // connections would take the mail again.
-    QFETCH(bool, tls);
-    const QString path = writeVideo(QStringLiteral("hangup.avi"), 4 * 1024 * 1024);
-    QVERIFY(!path.isEmpty());
-    QTemporaryDir dir;
-    PeerProcess peerThatHangsUp;
-    QStringList arguments { QStringLiteral("slow"),       dir.path(),
-                            QString::number(1 << 20),     QStringLiteral("0"),
-                            QStringLiteral("--close-at"), QStringLiteral("message") };
-    if (tls)
-        arguments << tlsArguments();
-    QVERIFY(peerThatHangsUp.start(arguments, dir.path()));
-    PauseLog pauses;
-    auto sender = makeSender(accountFor(peerThatHangsUp, tls), &pauses);
-    QSignalSpy finished(sender.get(), &EmailSender::sendFinished);
-    sender->sendMailWithPdfAndVideo(sampleRecord(), "%PDF-1.4 x", path, QStringLiteral("a@example.org"));
-    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 60000);
-    QFile::remove(path);
-    QCOMPARE(finished.at(0).at(0).toBool(), false);
-    QCOMPARE(finished.at(0).at(1).toString(),
-             QStringLiteral("The mail server did not confirm the mail; it may still arrive"));
-    QCOMPARE(pauses.taken(), QList<int>());
-    const QJsonObject state = peerThatHangsUp.slowState();
-    QCOMPARE(state.value(QStringLiteral("connections")).toInt(), 1);
-    QCOMPARE(state.value(QStringLiteral("messages")).toInt(), 1);
-}
-
-void TestEmailSender::unacknowledgedMessageIsSentAgain_data()
-{
-    QTest::addColumn<bool>("tls");
-    QTest::addColumn<QString>("end");
-    QTest::addColumn<int>("receiveBuffer"); // 0: the kernel's default
-    QTest::addColumn<int>("pdfKiB");
-    QTest::addColumn<int>("videoSize");
-    // The first connection's program stops reading after 8 KB of the message. A report without
-    // recording is under the socket's low-water mark: its end marker is handed to the socket at
-    // once. With a small receive buffer the server's kernel never acknowledges all of it; with
-    // the default one it does, and only the reset that a close with unread data gives tells that
-    // the program never read the message whole. The next connection takes the mail.
-    for (const bool tls : { false, true }) {
-        const char *transport = tls ? "TLS" : "plain";
-        QTest::addRow("%s, report, closed later", transport) << tls << "close" << 16384 << 150 << 0;
-        QTest::addRow("%s, report, reset later", transport) << tls << "reset" << 16384 << 150 << 0;
-        QTest::addRow("%s, report, stalled", transport) << tls << "hold" << 16384 << 150 << 0;
-        QTest::addRow("%s, report and 4 MB recording, closed later", transport)
-            << tls << "close" << 16384 << 150 << 4 * 1024 * 1024;
-        QTest::addRow("%s, report acknowledged, closed later", transport) << tls << "close" << 0 << 40 << 0;
-        QTest::addRow("%s, report acknowledged, reset later", transport) << tls << "reset" << 0 << 40 << 0;
-        // The server reads on once the attempt has been given up: nothing of that attempt may
-        // reach it any more, or it takes the mail twice.
-        QTest::addRow("%s, report, stalled past the data time-out, then read on", transport)
-            << tls << "resume" << 16384 << 150 << 0;
-    }
-}
-
-void TestEmailSender::unacknowledgedMessageIsSentAgain()
-{
-    QFETCH(bool, tls);
-    QFETCH(QString, end);
-    QFETCH(int, receiveBuffer);
-    QFETCH(int, pdfKiB);
-    QFETCH(int, videoSize);
-    QString videoPath;
-    if (videoSize) {
-        videoPath = writeVideo(QStringLiteral("stalled.avi"), videoSize);
-        QVERIFY(!videoPath.isEmpty());
-    }
-    QTemporaryDir dir;
-    PeerProcess stalling;
-    QVERIFY(stalling.start(stallingArguments(dir, tls, end, receiveBuffer, 1500), dir.path()));
-    SmtpConfig account = accountFor(stalling, tls);
-    // The stalled link gives up when nothing has left for this long; the link that follows moves
-    // its bytes in far less.
-    account.dataTimeoutMs = 5000;
-    LogCapture log;
-    PauseLog pauses;
-    auto sender = makeSender(account, &pauses);
-    QSignalSpy finished(sender.get(), &EmailSender::sendFinished);
-    const QByteArray pdf = "%PDF-1.4\n" + QByteArray(pdfKiB * 1024, 'p') + "\n%%EOF\n";
-    sender->sendMailWithPdfAndVideo(sampleRecord(), pdf, videoPath, QStringLiteral("a@example.org"));
-    if (end == QLatin1String("resume")) {
-        // The first attempt has been given up and the second has begun (its connection waits for
-        // the server): only now does the server read on.
-        QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("[EmailSender] Retry 2/3")), 120000);
-        QVERIFY(resumeServer(dir));
-    }
-    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 120000);
-    if (!videoPath.isEmpty())
-        QFile::remove(videoPath);
-    QVERIFY2(finished.at(0).at(0).toBool(), qPrintable(finished.at(0).at(1).toString()));
-    QCOMPARE(pauses.taken(), QList<int> { 2000 });
-    // Delivered once, by the second connection.
-    const QJsonObject state = stalling.slowState();
-    QCOMPARE(state.value(QStringLiteral("connections")).toInt(), 2);
-    QCOMPARE(state.value(QStringLiteral("messages")).toInt(), 1);
-    QCOMPARE(state.value(QStringLiteral("accepted")).toInt(), 1);
-    QVERIFY(!log.contains(QStringLiteral("not sent again")));
-    // The rows with the default receive buffer reach the case they are for: all acknowledged.
-    QCOMPARE(log.contains(QStringLiteral("The server reset the connection without a reply")),
-             receiveBuffer == 0);
-}
-
-void TestEmailSender::cancelWhileAwaitingTheReplyMayStillArrive_data()
-{
-    QTest::addColumn<bool>("tls");
-    QTest::newRow("plain") << false;
-    QTest::newRow("TLS") << true;
-}
-
-void TestEmailSender::cancelWhileAwaitingTheReplyMayStillArrive()
-{
-    // The server has the whole message, its side has acknowledged every byte, and it has not
-    // answered yet when the operator cancels.
-    QFETCH(bool, tls);
-    QTemporaryDir dir;
-    PeerProcess silent;
-    QStringList arguments { QStringLiteral("slow"), dir.path(), QStringLiteral("65536"), QStringLiteral("1"),
-                            QStringLiteral("--no-reply") };
-    if (tls)
-        arguments << tlsArguments();
-    QVERIFY(silent.start(arguments, dir.path()));
-    LogCapture log;
-    PauseLog pauses;
-    auto sender = makeSender(accountFor(silent, tls), &pauses);
-    QSignalSpy finished(sender.get(), &EmailSender::sendFinished);
-    sender->sendMailWithPdfAndVideo(sampleRecord(), "%PDF-1.4 x", QString(), QStringLiteral("a@example.org"));
-    QTRY_COMPARE_WITH_TIMEOUT(silent.slowState().value(QStringLiteral("messages")).toInt(), 1, 60000);
-    QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("waiting for the server's reply")), 60000);
-    QCOMPARE(finished.size(), 0);
-    sender->cancelOperation();
-    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 30000);
-    QCOMPARE(finished.at(0).at(0).toBool(), false);
-    QCOMPARE(finished.at(0).at(1).toString(),
-             QStringLiteral("The mail server did not confirm the mail; it may still arrive"));
-    QCOMPARE(pauses.taken(), QList<int>());
-    QCOMPARE(silent.slowState().value(QStringLiteral("connections")).toInt(), 1);
-}
-
-void TestEmailSender::cancelBeforeTheMessageIsAcknowledgedIsACancel_data()
-{
-    QTest::addColumn<bool>("tls");
-    QTest::newRow("plain") << false;
-    QTest::newRow("TLS") << true;
-}
-
-void TestEmailSender::cancelBeforeTheMessageIsAcknowledgedIsACancel()
-{
-    // The end marker of the report has been handed to the socket, but the server stopped reading
-    // after 8 KB: nothing past that can have reached it, and the cancel ends the job as a cancel.
-    // When the server reads on, nothing of the cancelled attempt reaches it.
-    QFETCH(bool, tls);
-    QTemporaryDir dir;
-    PeerProcess stalling;
-    QVERIFY(stalling.start(stallingArguments(dir, tls, QStringLiteral("resume")), dir.path()));
-    LogCapture log;
-    PauseLog pauses;
-    auto sender = makeSender(accountFor(stalling, tls), &pauses);
-    QSignalSpy finished(sender.get(), &EmailSender::sendFinished);
-    sender->sendMailWithPdfAndVideo(sampleRecord(), "%PDF-1.4\n" + QByteArray(150 * 1024, 'p'), QString(),
-                                    QStringLiteral("a@example.org"));
-    QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("Upload progress: 100%")), 60000);
-    sender->cancelOperation();
-    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 30000);
-    QCOMPARE(finished.at(0).at(0).toBool(), false);
-    QCOMPARE(finished.at(0).at(1).toString(), QString::fromLatin1(cancelledText));
-    QVERIFY(log.contains(QStringLiteral("[EmailSender] Operation cancelled")));
-    QCOMPARE(pauses.taken(), QList<int>());
-    QVERIFY(resumeServer(dir));
-    QTRY_COMPARE_WITH_TIMEOUT(stalling.slowState().value(QStringLiteral("ended")).toInt(), 1, 60000);
-    const QJsonObject state = stalling.slowState();
-    QCOMPARE(state.value(QStringLiteral("connections")).toInt(), 1);
-    QCOMPARE(state.value(QStringLiteral("messages")).toInt(), 0);
-}
-
-void TestEmailSender::operatorWaitsForTheAnswerNoLongerThanACommand()
-{
-    // The server takes every message whole and never answers. A batch, which the operator waits
-    // for behind a box, gives up after the command time-out, not the ten minutes a mail sent in the
-    // background may wait; that one waits the account's whole allowance.
-    QTemporaryDir dir;
-    PeerProcess silent;
-    QVERIFY(silent.start({ QStringLiteral("slow"), dir.path(), QStringLiteral("65536"), QStringLiteral("1"),
-                           QStringLiteral("--no-reply") },
-                         dir.path()));
-    SmtpConfig account = accountFor(silent, false);
-    account.commandTimeoutMs = 1500;
-    account.dataAckTimeoutMs = 600000;
-    auto sender = makeSender(account);
-    QSignalSpy batch(sender.get(), &EmailSender::batchFinished);
-    sender->sendBatchMails({ sampleRecord() }, QStringLiteral("a@example.org"));
-    QTRY_COMPARE_WITH_TIMEOUT(batch.size(), 1, 120000);
-    QCOMPARE(batch.at(0).at(3).toStringList(), QStringList { QStringLiteral("Test User") });
-
-    account.commandTimeoutMs = 500;
-    account.dataAckTimeoutMs = 4000;
-    auto background = makeSender(account);
-    LogCapture log;
-    QSignalSpy finished(background.get(), &EmailSender::sendFinished);
-    QElapsedTimer clock;
-    clock.start();
-    background->sendReportMail(sampleRecord(), QStringLiteral("a@example.org"), true);
-    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 120000);
-    QVERIFY2(clock.elapsed() >= 4000, qPrintable(QString::number(clock.elapsed())));
-    QCOMPARE(finished.at(0).at(1).toString(), QString::fromLatin1(mayStillArrive));
-    QVERIFY(log.contains(QStringLiteral("waiting for the server's reply (up to 4 s)")));
-    QCOMPARE(silent.slowState().value(QStringLiteral("messages")).toInt(), 2);
-}
-
-void TestEmailSender::refusalAboveALineOf250IsNoSuccess()
-{
-    // The server refuses every copy of the message on the first line of its reply and ends it with
-    // a line of 250: the mail did not go, and the operator is told so.
-    QTemporaryDir dir;
-    PeerProcess refusing;
-    QVERIFY(refusing.start({ QStringLiteral("slow"), dir.path(), QString::number(1 << 20),
-                             QStringLiteral("0"), QStringLiteral("--reply"), QStringLiteral("accepted"),
-                             QStringLiteral("550-5.7.1 rejected as spam\r\n250 2.0.0 ok\r\n") },
-                           dir.path()));
-    LogCapture log;
-    PauseLog pauses;
-    auto sender = makeSender(accountFor(refusing, false), &pauses);
-    QSignalSpy finished(sender.get(), &EmailSender::sendFinished);
-    sender->sendMailWithPdfAndVideo(sampleRecord(), "%PDF-1.4 x", QString(), QStringLiteral("a@example.org"));
-    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 60000);
-    QCOMPARE(finished.at(0).at(0).toBool(), false);
-    QCOMPARE(finished.at(0).at(1).toString(), QString::fromLatin1(retriesFailed));
-    QVERIFY(log.contains(
-        QStringLiteral("[EmailSender] Failed after 3 attempts (last error: Message rejected by server)")));
-    QVERIFY(!log.contains(QStringLiteral("Message accepted by server")));
-    QCOMPARE(refusing.slowState().value(QStringLiteral("messages")).toInt(), 3);
-}
-
-void TestEmailSender::tlsCloseLeavesTheServiceUsable_data()
-{
-    QTest::addColumn<QString>("step");
-    QTest::addColumn<int>("connections");
-    QTest::addColumn<QList<int>>("expectedPauses");
-    // A close right after the EHLO reply: the next attempt gets through.
-    QTest::newRow("after the EHLO reply") << "ehlo" << 2 << QList<int> { 2000 };
-    // A close right after the 250 to the message: it was delivered, once.
-    QTest::newRow("after the 250 to the message") << "accepted" << 1 << QList<int>();
-}
-
-void TestEmailSender::tlsCloseLeavesTheServiceUsable()
-{
-    QFETCH(QString, step);
-    QFETCH(int, connections);
-    QFETCH(QList<int>, expectedPauses);
-    QTemporaryDir dir;
-    PeerProcess closing;
-    QVERIFY(closing.start({ QStringLiteral("slow"), dir.path(), QString::number(1 << 20), QStringLiteral("0"),
-                            QStringLiteral("--tls"), certs + QStringLiteral("/server.pem"),
-                            certs + QStringLiteral("/server-key.pem"), QStringLiteral("--close-at"), step },
-                          dir.path()));
-    SmtpConfig account = peer.account();
-    account.port = closing.port();
-    account.useSsl = true;
-    account.allowPlainAuth = false;
-    account.caFile = certs + QStringLiteral("/ca.pem");
-    LogCapture log;
-    PauseLog pauses;
-    auto sender = makeSender(account, &pauses);
-    QSignalSpy finished(sender.get(), &EmailSender::sendFinished);
-    QSignalSpy batch(sender.get(), &EmailSender::batchFinished);
-    sender->sendMailWithPdfAndVideo(sampleRecord(), "%PDF-1.4 x", QString(), QStringLiteral("a@example.org"));
-    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 60000);
-    QVERIFY2(finished.at(0).at(0).toBool(), qPrintable(finished.at(0).at(1).toString()));
-    QCOMPARE(pauses.taken(), expectedPauses);
-    QCOMPARE(closing.slowState().value(QStringLiteral("connections")).toInt(), connections);
-    QCOMPARE(closing.slowState().value(QStringLiteral("accepted")).toInt(), 1);
-
-    // Every later mail goes as well, batches included.
-    sender->sendBatchMails({ sampleRecord() }, QStringLiteral("a@example.org"));
-    QTRY_COMPARE_WITH_TIMEOUT(batch.size(), 1, 60000);
-    QCOMPARE(batch.at(0).at(0).toInt(), 1);
-    QCOMPARE(closing.slowState().value(QStringLiteral("accepted")).toInt(), 2);
-    QVERIFY(!log.contains(QStringLiteral("Client is busy")));
-}
-
 void TestEmailSender::recordingCutWhileSentFails()
 {
-    // A 32 MB recording cut to 16 MB once the server has 512 KB of the message. This side has read
+    // A 16 MB recording cut to 8 MB once the server has 512 KB of the message. This side has read
     // at most a few MB of it by then (a reader of 1.6 MB/s; the buffers of a loopback connection
     // hold at most some 4 MB), so the cut lands inside the send.
     const QString path = files.filePath(QStringLiteral("cut.avi"));
@@ -805,13 +350,13 @@ void TestEmailSender::recordingCutWhileSentFails()
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
         QVERIFY(file.write("RIFF") == 4);
-        QVERIFY(file.resize(32 * 1024 * 1024));
+        QVERIFY(file.resize(16 * 1024 * 1024));
     }
     QTemporaryDir dir;
     PeerProcess slow;
     QVERIFY(slow.start({ QStringLiteral("slow"), dir.path(), QString::number(16 * 1024), QStringLiteral("10"),
                          QStringLiteral("--rcvbuf"), QStringLiteral("16384"), QStringLiteral("--truncate"),
-                         path, QString::number(512 * 1024), QString::number(16 * 1024 * 1024) },
+                         path, QString::number(512 * 1024), QString::number(8 * 1024 * 1024) },
                        dir.path()));
     SmtpConfig account = peer.account();
     account.port = slow.port();
@@ -946,8 +491,9 @@ void TestEmailSender::shutdownWhileTheServerStallsLeavesNothing_data()
 
 void TestEmailSender::shutdownWhileTheServerStallsLeavesNothing()
 {
-    // The program ends while the server has stopped reading the message: the attempt is aborted
-    // on the mail thread, and when the server reads on, nothing of the mail reaches it.
+    // The program ends while the server has stopped reading the message, all of which has left
+    // this side's buffers for the kernel's: the attempt is aborted on the mail thread, and when the
+    // server reads on, nothing of the mail reaches it.
     QFETCH(bool, tls);
     QTemporaryDir dir;
     PeerProcess stalling;
@@ -956,13 +502,53 @@ void TestEmailSender::shutdownWhileTheServerStallsLeavesNothing()
     auto sender = makeSender(accountFor(stalling, tls));
     sender->sendMailWithPdfAndVideo(sampleRecord(), "%PDF-1.4\n" + QByteArray(150 * 1024, 'p'), QString(),
                                     QStringLiteral("a@example.org"));
-    QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("Upload progress: 100%")), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("Message data handed to the connection")), 60000);
     QTRY_VERIFY_WITH_TIMEOUT(stalling.slowState().value(QStringLiteral("stalled")).toBool(), 60000);
     QVERIFY(sender->shutdown(30000));
     QVERIFY(log.contains(QStringLiteral("[EmailSender] Cancel requested")));
-    QVERIFY(resumeServer(dir));
+    QVERIFY(tellServer(dir, QStringLiteral("resume")));
     QTRY_COMPARE_WITH_TIMEOUT(stalling.slowState().value(QStringLiteral("ended")).toInt(), 1, 60000);
     QCOMPARE(stalling.slowState().value(QStringLiteral("messages")).toInt(), 0);
+    sender.reset();
+}
+
+void TestEmailSender::shutdownWhileStreamingEndsTheConnection_data()
+{
+    QTest::addColumn<bool>("tls");
+    QTest::newRow("plain") << false;
+    QTest::newRow("TLS") << true;
+}
+
+void TestEmailSender::shutdownWhileStreamingEndsTheConnection()
+{
+    // The program ends while the mail thread is at work on a 16 MB recording for a reader of
+    // 1.6 MB/s, held inside its writing of the message (as when it encodes a piece of it) until
+    // the service has been told to stop and a first, short wait for its end has run out. The
+    // attempt is aborted on the mail thread before its loop ends: the server sees the connection
+    // end with the service, not later with the sender object, and never the whole message.
+    QFETCH(bool, tls);
+    const QString path = writeVideo(QStringLiteral("streamed.avi"), 16 * 1024 * 1024);
+    QVERIFY(!path.isEmpty());
+    const auto removeVideo = qScopeGuard([&path] { QFile::remove(path); });
+    QTemporaryDir dir;
+    PeerProcess slow;
+    QStringList arguments { QStringLiteral("slow"),     dir.path(),
+                            QString::number(16 * 1024), QStringLiteral("10"),
+                            QStringLiteral("--rcvbuf"), QStringLiteral("16384") };
+    if (tls)
+        arguments << tlsArguments();
+    QVERIFY(slow.start(arguments, dir.path()));
+    LogCapture log;
+    LogLineHold hold(QStringLiteral("Upload progress: 10%"));
+    auto sender = makeSender(accountFor(slow, tls));
+    sender->sendMailWithPdfAndVideo(sampleRecord(), "%PDF-1.4 x", path, QStringLiteral("a@example.org"));
+    QVERIFY(hold.waitUntilHeld(60000));
+    QVERIFY(!sender->shutdown(0));
+    hold.release();
+    QVERIFY(sender->shutdown(30000));
+    QVERIFY(log.contains(QStringLiteral("[EmailSender] Cancel requested")));
+    QTRY_COMPARE_WITH_TIMEOUT(slow.slowState().value(QStringLiteral("ended")).toInt(), 1, 30000);
+    QCOMPARE(slow.slowState().value(QStringLiteral("messages")).toInt(), 0);
     sender.reset();
 }
 

@@ -1,8 +1,7 @@
 // Mails delivered over TLS with AUTH LOGIN to Debian's aiosmtpd on loopback, parsed back by
-// Python's email package; an untrusted certificate; a reader slower than the data time-out; a
-// server that closes at every step, over TLS and plain TCP, and the next mail after it; a cancel
-// while the server's side has not acknowledged the message; replies that disagree or that nobody
-// asked for; an attachment file cut while it is sent.
+// Python's email package; an untrusted certificate; an attachment file cut while it is sent, and one
+// streamed from its file. Slow readers are tst_smtpslowlink's, and how the client judges the end of
+// a link is tst_smtplinkend's.
 #include "asyncsmtpclient.h"
 #include "logcapture.h"
 #include "mailpeer.h"
@@ -18,9 +17,6 @@
 #include <QSslSocket>
 #include <QTemporaryDir>
 #include <QtTest>
-
-#include <linux/sockios.h>
-#include <sys/ioctl.h>
 
 // gcc names AddressSanitizer with a macro, clang (the sanitizer trees' compiler) as a feature.
 #if defined(__SANITIZE_ADDRESS__)
@@ -76,22 +72,11 @@ private Q_SLOTS:
     void deliversAndParsesBack_data();
     void deliversAndParsesBack();
     void untrustedCertificateRefused();
-    void slowReaderOutlastsTheDataTimeout();
-    void slowLinkWaitsForTheFinalReply_data();
-    void slowLinkWaitsForTheFinalReply();
-    void lostReplyAfterTheWholeMessage();
-    void serverClosesAtEveryStep_data();
-    void serverClosesAtEveryStep();
-    void cancelBeforeTheMessageIsAcknowledged_data();
-    void cancelBeforeTheMessageIsAcknowledged();
-    void misleadingReplies_data();
-    void misleadingReplies();
     void attachmentCutWhileSentIsNotEnded();
     void largeAttachmentStreamedFromItsFile();
 
 private:
     SmtpConfig tlsConfig() const;
-    QStringList tlsArguments() const;
     QJsonObject waitForMail(int number) const;
 
     QTemporaryDir m_dir;
@@ -128,12 +113,6 @@ SmtpConfig TestSmtpDelivery::tlsConfig() const
     config.fromAddress = mailbox;
     config.fromName = QStringLiteral("Oculane Device");
     return config;
-}
-
-QStringList TestSmtpDelivery::tlsArguments() const
-{
-    return { QStringLiteral("--tls"), m_dir.filePath(QStringLiteral("certs/server.pem")),
-             m_dir.filePath(QStringLiteral("certs/server-key.pem")) };
 }
 
 QJsonObject TestSmtpDelivery::waitForMail(int number) const
@@ -298,374 +277,9 @@ void TestSmtpDelivery::untrustedCertificateRefused()
     QCOMPARE(client.currentState(), int(AsyncSmtpClient::Idle));
 }
 
-void TestSmtpDelivery::slowReaderOutlastsTheDataTimeout()
-{
-    // The peer reads at most 16 KiB every 30 ms, so the 4 MB message takes well over the 4 s
-    // data time-out, which only has to cover the pauses between bytes leaving.
-    QTemporaryDir dir;
-    PeerProcess slow;
-    QVERIFY(slow.start({ QStringLiteral("slow"), dir.path(), QString::number(16 * 1024), QStringLiteral("30"),
-                         QStringLiteral("--rcvbuf"), QStringLiteral("16384") },
-                       dir.path()));
-    SmtpConfig config = tlsConfig();
-    config.port = slow.port();
-    config.useSsl = false;
-    config.allowPlainAuth = true;
-    config.dataTimeoutMs = 4000;
-    const QByteArray video = randomBytes(3 * 1024 * 1024, 3);
-
-    AsyncSmtpClient client;
-    QSignalSpy finished(&client, &AsyncSmtpClient::finished);
-    QSignalSpy errors(&client, &AsyncSmtpClient::error);
-    client.sendMail(
-        config, QStringLiteral("parent@example.test"), QStringLiteral("s"), QStringLiteral("<p>x</p>"),
-        { MailAttachment { video, QStringLiteral("v.avi"), QStringLiteral("video/x-msvideo"), {} } });
-    auto *socket = client.findChild<QAbstractSocket *>();
-    QVERIFY(socket);
-    // A small kernel send buffer, so that the message leaves the client at the reader's pace.
-    connect(socket, &QAbstractSocket::connected, this,
-            [socket] { socket->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, 32 * 1024); });
-    qint64 mostQueued = 0;
-    QElapsedTimer clock;
-    clock.start();
-    qint64 firstWrite = -1;
-    qint64 lastWrite = -1;
-    connect(socket, &QIODevice::bytesWritten, this, [&] {
-        mostQueued = qMax(mostQueued, socket->bytesToWrite());
-        if (client.currentState() == AsyncSmtpClient::SendingBody) {
-            lastWrite = clock.elapsed();
-            if (firstWrite < 0)
-                firstWrite = lastWrite;
-        }
-    });
-    QTRY_VERIFY_WITH_TIMEOUT(finished.count() + errors.count() > 0, 120000);
-    QVERIFY2(errors.isEmpty(), qPrintable(errors.value(0).value(0).toString()));
-    QVERIFY2(lastWrite - firstWrite > config.dataTimeoutMs,
-             qPrintable(QString::number(lastWrite - firstWrite)));
-    // Written as the socket drains: never more than a few slices wait in the socket's buffer.
-    QVERIFY2(mostQueued <= 512 * 1024, qPrintable(QString::number(mostQueued)));
-    const QJsonArray received = slow.slowState().value(QStringLiteral("received")).toArray();
-    QCOMPARE(received.size(), 1);
-    QVERIFY(received.at(0).toDouble() > video.size() * 4.0 / 3);
-}
-
-void TestSmtpDelivery::slowLinkWaitsForTheFinalReply_data()
-{
-    QTest::addColumn<bool>("tls");
-    QTest::addColumn<int>("receiveBuffer");
-    QTest::addColumn<int>("finalReplyMs");
-    // The server's buffers take the message at once; the server reads it for seconds before it
-    // answers, so the reply may take long once everything has left.
-    QTest::newRow("plain, the server's buffers hold the message") << false << 0 << 60000;
-    QTest::newRow("TLS, the server's buffers hold the message") << true << 0 << 60000;
-    // A small server buffer keeps most of the message on this side; the wait for the reply only
-    // starts when all of it has left, and restarts while it leaves.
-    QTest::newRow("plain, the message leaves at the reader's pace") << false << 16384 << 6000;
-    QTest::newRow("TLS, the message leaves at the reader's pace") << true << 16384 << 6000;
-}
-
-void TestSmtpDelivery::slowLinkWaitsForTheFinalReply()
-{
-    QFETCH(bool, tls);
-    QFETCH(int, receiveBuffer);
-    QFETCH(int, finalReplyMs);
-    // A reader taking 32 KB/s and a message of about 330 KB: some 10 s of reading, while every
-    // time-out is scaled down, the old fixed wait for the reply (a command's) to 3 s. On loopback
-    // the reader's window opens in steps of 64 KB, 2 s apart: the wait while bytes leave is 10 s.
-    // Every time-out still leaves the reader seconds to spare on a busy machine.
-    QTemporaryDir dir;
-    PeerProcess slow;
-    QStringList arguments { QStringLiteral("slow"), dir.path(), QStringLiteral("8192"),
-                            QStringLiteral("250") };
-    if (receiveBuffer)
-        arguments << QStringLiteral("--rcvbuf") << QString::number(receiveBuffer);
-    if (tls)
-        arguments << QStringLiteral("--tls") << m_dir.filePath(QStringLiteral("certs/server.pem"))
-                  << m_dir.filePath(QStringLiteral("certs/server-key.pem"));
-    QVERIFY(slow.start(arguments, dir.path()));
-    SmtpConfig config = tlsConfig();
-    config.port = slow.port();
-    config.useSsl = tls;
-    config.allowPlainAuth = !tls;
-    config.commandTimeoutMs = 3000;
-    config.dataTimeoutMs = 10000;
-    config.dataAckTimeoutMs = finalReplyMs;
-
-    AsyncSmtpClient client;
-    QSignalSpy finished(&client, &AsyncSmtpClient::finished);
-    QSignalSpy errors(&client, &AsyncSmtpClient::error);
-    const QByteArray pdf = randomBytes(240 * 1024, 4);
-    QElapsedTimer clock;
-    clock.start();
-    client.sendMail(
-        config, QStringLiteral("parent@example.test"), QStringLiteral("s"), QStringLiteral("<p>x</p>"),
-        { MailAttachment { pdf, QStringLiteral("r.pdf"), QStringLiteral("application/pdf"), {} } });
-    QTRY_VERIFY_WITH_TIMEOUT(finished.count() + errors.count() > 0, 120000);
-    QVERIFY2(errors.isEmpty(), qPrintable(errors.value(0).value(0).toString()));
-    QCOMPARE(finished.count(), 1);
-    // The reader did take its time, well over the old reply wait.
-    QVERIFY2(clock.elapsed() > 2 * config.commandTimeoutMs, qPrintable(QString::number(clock.elapsed())));
-    const QJsonObject state = slow.slowState();
-    QCOMPARE(state.value(QStringLiteral("connections")).toInt(), 1);
-    QCOMPARE(state.value(QStringLiteral("messages")).toInt(), 1);
-}
-
-void TestSmtpDelivery::lostReplyAfterTheWholeMessage()
-{
-    // The server reads everything and never answers: the mail may have been delivered.
-    QTemporaryDir dir;
-    PeerProcess silent;
-    QVERIFY(silent.start({ QStringLiteral("slow"), dir.path(), QStringLiteral("65536"), QStringLiteral("1"),
-                           QStringLiteral("--no-reply") },
-                         dir.path()));
-    SmtpConfig config = tlsConfig();
-    config.port = silent.port();
-    config.useSsl = false;
-    config.allowPlainAuth = true;
-    config.dataAckTimeoutMs = 1500;
-    AsyncSmtpClient client;
-    QSignalSpy errors(&client, &AsyncSmtpClient::error);
-    client.sendMail(config, QStringLiteral("parent@example.test"), QStringLiteral("s"),
-                    QStringLiteral("<p>x</p>"), QList<MailAttachment>());
-    QTRY_COMPARE_WITH_TIMEOUT(errors.count(), 1, 60000);
-    QCOMPARE(errors.at(0).at(0).toString(), QStringLiteral("Timeout in state: 18"));
-    QCOMPARE(client.failure(), AsyncSmtpClient::Failure::Unconfirmed);
-    QCOMPARE(silent.slowState().value(QStringLiteral("messages")).toInt(), 1);
-}
-
-void TestSmtpDelivery::serverClosesAtEveryStep_data()
-{
-    QTest::addColumn<bool>("tls");
-    QTest::addColumn<QString>("step");
-    QTest::addColumn<QString>("expected");
-    // The close comes in the same segment as the reply before it, and over TLS with its
-    // close_notify: the socket may read it while the client writes its next command.
-    const QList<QPair<QString, QString>> steps {
-        { "handshake", "retry" },
-        { "greeting", "retry" },
-        { "ehlo", "retry" },
-        { "auth", "retry" },
-        { "user", "retry" },
-        { "pass", "retry" },
-        { "mail", "retry" },
-        { "rcpt", "retry" },
-        { "data", "retry" },
-        { "body", "retry" },
-        { "message", "may still arrive" },
-        { "accepted", "delivered" },
-        { "quit", "delivered" },
-    };
-    for (const bool tls : { true, false }) {
-        for (const auto &step : steps) {
-            if (!tls && step.first == QLatin1String("handshake"))
-                continue;
-            QTest::addRow("%s, after %s", tls ? "TLS" : "plain", qPrintable(step.first))
-                << tls << step.first << step.second;
-        }
-    }
-}
-
-void TestSmtpDelivery::serverClosesAtEveryStep()
-{
-    QFETCH(bool, tls);
-    QFETCH(QString, step);
-    QFETCH(QString, expected);
-    // The first connection ends after the step; the next one runs to its end. The message is small
-    // but for the close in its body: there a report of some 200 KB, under the socket's low-water
-    // mark, so that its end marker is handed to the socket at once, while the server's small
-    // receive buffer keeps most of it from being acknowledged.
-    QTemporaryDir dir;
-    PeerProcess peer;
-    QStringList arguments { QStringLiteral("slow"),       dir.path(),
-                            QString::number(1 << 20),     QStringLiteral("0"),
-                            QStringLiteral("--rcvbuf"),   QStringLiteral("16384"),
-                            QStringLiteral("--close-at"), step };
-    if (tls)
-        arguments << tlsArguments();
-    QVERIFY(peer.start(arguments, dir.path()));
-    SmtpConfig config = tlsConfig();
-    config.port = peer.port();
-    config.useSsl = tls;
-    config.allowPlainAuth = !tls;
-    // Longer than the waits below: a client left waiting shows as no signal at all.
-    config.commandTimeoutMs = 600000;
-    config.dataAckTimeoutMs = 600000;
-    static const QByteArray report = randomBytes(150 * 1024, 5);
-    const QByteArray pdf = step == QLatin1String("body") ? report : report.left(1024);
-
-    AsyncSmtpClient client;
-    QSignalSpy finished(&client, &AsyncSmtpClient::finished);
-    QSignalSpy errors(&client, &AsyncSmtpClient::error);
-    client.sendMail(
-        config, QStringLiteral("parent@example.test"), QStringLiteral("first"), QStringLiteral("<p>x</p>"),
-        { MailAttachment { pdf, QStringLiteral("r.pdf"), QStringLiteral("application/pdf"), {} } });
-    QTRY_VERIFY_WITH_TIMEOUT(finished.count() + errors.count() > 0, 60000);
-    QCOMPARE(client.currentState(), int(AsyncSmtpClient::Idle));
-    if (expected == QLatin1String("delivered")) {
-        QVERIFY2(errors.isEmpty(), qPrintable(errors.value(0).value(0).toString()));
-        QCOMPARE(finished.count(), 1);
-    } else {
-        QCOMPARE(finished.count(), 0);
-        QCOMPARE(errors.count(), 1);
-        const QString message = errors.at(0).at(0).toString();
-        QVERIFY2(!message.startsWith(QLatin1String("Timeout")) && message != QLatin1String("Client is busy"),
-                 qPrintable(message));
-        QCOMPARE(client.failure(),
-                 expected == QLatin1String("retry") ? AsyncSmtpClient::Failure::Retryable
-                                                    : AsyncSmtpClient::Failure::Unconfirmed);
-    }
-
-    // The next mail starts clean and is delivered.
-    client.sendMail(config, QStringLiteral("parent@example.test"), QStringLiteral("second"),
-                    QStringLiteral("<p>y</p>"), QList<MailAttachment>());
-    QTRY_VERIFY_WITH_TIMEOUT(finished.count() + errors.count() > 1, 60000);
-    QVERIFY2(errors.count() <= 1 && finished.count() == (expected == QLatin1String("delivered") ? 2 : 1),
-             qPrintable(errors.value(errors.count() - 1).value(0).toString()));
-    const QJsonObject state = peer.slowState();
-    QCOMPARE(state.value(QStringLiteral("connections")).toInt(), 2);
-    QCOMPARE(state.value(QStringLiteral("accepted")).toInt(), expected == QLatin1String("delivered") ? 2 : 1);
-}
-
-void TestSmtpDelivery::cancelBeforeTheMessageIsAcknowledged_data()
-{
-    QTest::addColumn<bool>("tls");
-    QTest::addColumn<bool>("inTheSocket");
-    // The server stops reading after 8 KB of a report of some 200 KB: the end marker has been
-    // handed to the socket, but sits in its own buffers (a small kernel send buffer keeps it
-    // there) or in the kernel's queue, never acknowledged.
-    for (const bool tls : { false, true }) {
-        QTest::addRow("%s, the end still in the socket's buffers", tls ? "TLS" : "plain") << tls << true;
-        QTest::addRow("%s, the end unacknowledged in the kernel", tls ? "TLS" : "plain") << tls << false;
-    }
-}
-
-void TestSmtpDelivery::cancelBeforeTheMessageIsAcknowledged()
-{
-    QFETCH(bool, tls);
-    QFETCH(bool, inTheSocket);
-    QTemporaryDir dir;
-    PeerProcess stalling;
-    QStringList arguments { QStringLiteral("slow"),       dir.path(),
-                            QString::number(1 << 20),     QStringLiteral("0"),
-                            QStringLiteral("--rcvbuf"),   QStringLiteral("16384"),
-                            QStringLiteral("--stall-at"), QStringLiteral("8192") };
-    if (tls)
-        arguments << tlsArguments();
-    QVERIFY(stalling.start(arguments, dir.path()));
-    SmtpConfig config = tlsConfig();
-    config.port = stalling.port();
-    config.useSsl = tls;
-    config.allowPlainAuth = !tls;
-
-    AsyncSmtpClient client;
-    QSignalSpy finished(&client, &AsyncSmtpClient::finished);
-    QSignalSpy errors(&client, &AsyncSmtpClient::error);
-    client.sendMail(
-        config, QStringLiteral("parent@example.test"), QStringLiteral("s"), QStringLiteral("<p>x</p>"),
-        { MailAttachment {
-            randomBytes(150 * 1024, 7), QStringLiteral("r.pdf"), QStringLiteral("application/pdf"), {} } });
-    auto *socket = client.findChild<QAbstractSocket *>();
-    QVERIFY(socket);
-    if (inTheSocket)
-        connect(socket, &QAbstractSocket::connected, this,
-                [socket] { socket->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, 4096); });
-    auto socketHolds = [socket] {
-        const auto *ssl = qobject_cast<const QSslSocket *>(socket);
-        return socket->bytesToWrite() + (ssl ? ssl->encryptedBytesToWrite() : 0);
-    };
-    QTRY_COMPARE_WITH_TIMEOUT(client.currentState(), int(AsyncSmtpClient::AwaitDataAck), 30000);
-    if (inTheSocket) {
-        QVERIFY(socketHolds() > 0);
-    } else {
-        // Everything has gone to the kernel, whose queue the stalled server does not drain.
-        QTRY_COMPARE_WITH_TIMEOUT(socketHolds(), qint64(0), 30000);
-        int unacknowledged = 0;
-        QCOMPARE(::ioctl(int(socket->socketDescriptor()), SIOCOUTQ, &unacknowledged), 0);
-        QVERIFY(unacknowledged > 0);
-    }
-    client.abort();
-    QCOMPARE(finished.count(), 0);
-    QCOMPARE(errors.count(), 1);
-    QCOMPARE(errors.at(0).at(0).toString(), QStringLiteral("Aborted by user"));
-    // A cancel, and nothing that may still arrive: another attempt would be the only copy.
-    QCOMPARE(client.failure(), AsyncSmtpClient::Failure::Retryable);
-    QCOMPARE(stalling.slowState().value(QStringLiteral("messages")).toInt(), 0);
-}
-
-void TestSmtpDelivery::misleadingReplies_data()
-{
-    QTest::addColumn<bool>("tls");
-    QTest::addColumn<QString>("step");
-    QTest::addColumn<QString>("reply");
-    QTest::addColumn<QString>("expected");
-    // The command lines the server received before the client gave up.
-    QTest::addColumn<int>("lines");
-    for (const bool tls : { false, true }) {
-        const char *transport = tls ? "TLS" : "plain";
-        // Judged by the first line: a refusal whose last line reads 250 is no acceptance.
-        QTest::addRow("%s, the message refused above a line of 250", transport)
-            << tls << "accepted"
-            << "550-5.7.1 rejected as spam\r\n250 2.0.0 ok\r\n"
-            << "Message rejected by server" << 7;
-        QTest::addRow("%s, EHLO refused above a line of 250", transport)
-            << tls << "ehlo"
-            << "550-slow.test\r\n250 AUTH LOGIN\r\n"
-            << "EHLO failed" << 1;
-        // A reply nobody asked for, in the greeting's packet, never answers a later command: the
-        // client sends nothing, least of all the name and the password.
-        QTest::addRow("%s, a second reply with the greeting", transport) << tls << "greeting"
-                                                                         << "220 go\r\n250 fake\r\n"
-                                                                         << "Unexpected server reply" << 0;
-        QTest::addRow("%s, the prompts for the name and the password with the greeting", transport)
-            << tls << "greeting"
-            << "220 go\r\n250 fake\r\n334 VXNlcm5hbWU6\r\n334 UGFzc3dvcmQ6\r\n"
-            << "Unexpected server reply" << 0;
-    }
-}
-
-void TestSmtpDelivery::misleadingReplies()
-{
-    QFETCH(bool, tls);
-    QFETCH(QString, step);
-    QFETCH(QString, reply);
-    QFETCH(QString, expected);
-    QFETCH(int, lines);
-    QTemporaryDir dir;
-    PeerProcess peer;
-    QStringList arguments { QStringLiteral("slow"),
-                            dir.path(),
-                            QString::number(1 << 20),
-                            QStringLiteral("0"),
-                            QStringLiteral("--reply"),
-                            step,
-                            reply };
-    if (tls)
-        arguments << tlsArguments();
-    QVERIFY(peer.start(arguments, dir.path()));
-    SmtpConfig config = tlsConfig();
-    config.port = peer.port();
-    config.useSsl = tls;
-    config.allowPlainAuth = !tls;
-
-    AsyncSmtpClient client;
-    QSignalSpy finished(&client, &AsyncSmtpClient::finished);
-    QSignalSpy errors(&client, &AsyncSmtpClient::error);
-    client.sendMail(config, QStringLiteral("parent@example.test"), QStringLiteral("s"),
-                    QStringLiteral("<p>x</p>"), QList<MailAttachment>());
-    QTRY_VERIFY_WITH_TIMEOUT(finished.count() + errors.count() > 0, 30000);
-    QCOMPARE(finished.count(), 0);
-    QCOMPARE(errors.count(), 1);
-    QCOMPARE(errors.at(0).at(0).toString(), expected);
-    QCOMPARE(client.failure(), AsyncSmtpClient::Failure::Retryable);
-    // Once the server has seen the connection end, it has read every line the client sent.
-    QTRY_COMPARE_WITH_TIMEOUT(peer.slowState().value(QStringLiteral("ended")).toInt(), 1, 30000);
-    const QJsonArray received = peer.slowState().value(QStringLiteral("lines")).toArray().at(0).toArray();
-    QVERIFY2(received.size() == lines, QJsonDocument(received).toJson().constData());
-}
-
 void TestSmtpDelivery::attachmentCutWhileSentIsNotEnded()
 {
-    // The recording is cut to 8 MB once the server has 512 KB of the message, while this side has
+    // The recording is cut to 2 MB once the server has 512 KB of the message, while this side has
     // read well under 1 MB of it (a reader of 1.6 MB/s and small buffers on both sides): the
     // message must end without its end marker, so that the server throws it away.
     QTemporaryDir dir;
@@ -673,12 +287,12 @@ void TestSmtpDelivery::attachmentCutWhileSentIsNotEnded()
     {
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        QVERIFY(file.write(randomBytes(16 * 1024 * 1024, 6)) == 16 * 1024 * 1024);
+        QVERIFY(file.write(randomBytes(4 * 1024 * 1024, 6)) == 4 * 1024 * 1024);
     }
     PeerProcess slow;
     QVERIFY(slow.start({ QStringLiteral("slow"), dir.path(), QString::number(16 * 1024), QStringLiteral("30"),
                          QStringLiteral("--rcvbuf"), QStringLiteral("16384"), QStringLiteral("--truncate"),
-                         path, QString::number(512 * 1024), QString::number(8 * 1024 * 1024) },
+                         path, QString::number(512 * 1024), QString::number(2 * 1024 * 1024) },
                        dir.path()));
     SmtpConfig config = tlsConfig();
     config.port = slow.port();
@@ -711,11 +325,12 @@ void TestSmtpDelivery::attachmentCutWhileSentIsNotEnded()
 
 void TestSmtpDelivery::largeAttachmentStreamedFromItsFile()
 {
-    // 200 MB named by its path: read and encoded piece by piece as the socket takes them, so the
-    // process grows by a small part of it (whole, file and message would take some 470 MB).
+    // 96 MB named by its path: read and encoded piece by piece as the socket takes them, so the
+    // process grows by a small part of it (the file alone would take more than the bound, file and
+    // message some 230 MB).
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("recording.avi"));
-    constexpr qint64 size = 200LL * 1024 * 1024;
+    constexpr qint64 size = 96LL * 1024 * 1024;
     {
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));

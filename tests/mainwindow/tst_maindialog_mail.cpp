@@ -1201,6 +1201,8 @@ void TestMainDialogMail::batchThatMayHaveArrivedIsToldApart()
                             serverDir.path()));
     SmtpConfig account = peer.account();
     account.port = hangingUp.port();
+    // The hang-up is watched for a reset until the reply's wait ends: a short one.
+    account.dataAckTimeoutMs = 2000;
     EmailSenderWorker *worker = EmailSender::instance()->workerForTest();
     worker->setAccountFunction([account] { return account; });
     const auto restore = qScopeGuard([worker] { worker->setAccountFunction(senderAccountConfig); });

@@ -1,0 +1,325 @@
+// The SMTP client against loopback servers (tests/mail/smtp_peer.py) whose link ends at every step
+// of the conversation, over TLS and plain TCP, and the next mail after it; a reply lost after the
+// whole message; a cancel while the server's side has not acknowledged the message; replies that
+// disagree or that nobody asked for.
+#include "asyncsmtpclient.h"
+#include "mailpeer.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRandomGenerator>
+#include <QSignalSpy>
+#include <QSslSocket>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
+
+namespace {
+
+QByteArray randomBytes(int size, quint32 seed)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator random(seed);
+    random.fillRange(reinterpret_cast<quint32 *>(bytes.data()), size / 4);
+    return bytes;
+}
+
+} // namespace
+
+class TestSmtpLinkEnd : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void lostReplyAfterTheWholeMessage();
+    void serverClosesAtEveryStep_data();
+    void serverClosesAtEveryStep();
+    void cancelBeforeTheMessageIsAcknowledged_data();
+    void cancelBeforeTheMessageIsAcknowledged();
+    void misleadingReplies_data();
+    void misleadingReplies();
+
+private:
+    // The account for a smtp_peer.py server, over TLS (with the test authority) or plain TCP.
+    SmtpConfig configFor(const PeerProcess &peer, bool tls) const;
+    QStringList tlsArguments() const;
+
+    QTemporaryDir m_dir;
+};
+
+void TestSmtpLinkEnd::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    QVERIFY(QSslSocket::supportsSsl());
+    QVERIFY(makeTestCertificates(m_dir.path()));
+}
+
+SmtpConfig TestSmtpLinkEnd::configFor(const PeerProcess &peer, bool tls) const
+{
+    SmtpConfig config;
+    config.host = QStringLiteral("127.0.0.1");
+    config.port = peer.port();
+    config.useSsl = tls;
+    config.allowPlainAuth = !tls;
+    config.caFile = m_dir.filePath(QStringLiteral("ca.pem"));
+    config.username = QStringLiteral("device@oculane.test");
+    config.password = QStringLiteral("loopback-only-secret");
+    config.fromAddress = config.username;
+    config.fromName = QStringLiteral("Oculane Device");
+    return config;
+}
+
+QStringList TestSmtpLinkEnd::tlsArguments() const
+{
+    return { QStringLiteral("--tls"), m_dir.filePath(QStringLiteral("server.pem")),
+             m_dir.filePath(QStringLiteral("server-key.pem")) };
+}
+
+void TestSmtpLinkEnd::lostReplyAfterTheWholeMessage()
+{
+    // The server reads everything and never answers: the mail may have been delivered.
+    QTemporaryDir dir;
+    PeerProcess silent;
+    QVERIFY(silent.start({ QStringLiteral("slow"), dir.path(), QStringLiteral("65536"), QStringLiteral("1"),
+                           QStringLiteral("--no-reply") },
+                         dir.path()));
+    SmtpConfig config = configFor(silent, false);
+    config.dataAckTimeoutMs = 1500;
+    AsyncSmtpClient client;
+    QSignalSpy errors(&client, &AsyncSmtpClient::error);
+    client.sendMail(config, QStringLiteral("parent@example.test"), QStringLiteral("s"),
+                    QStringLiteral("<p>x</p>"), QList<MailAttachment>());
+    QTRY_COMPARE_WITH_TIMEOUT(errors.count(), 1, 60000);
+    QCOMPARE(errors.at(0).at(0).toString(), QStringLiteral("Timeout in state: 18"));
+    QCOMPARE(client.failure(), AsyncSmtpClient::Failure::Unconfirmed);
+    QCOMPARE(silent.slowState().value(QStringLiteral("messages")).toInt(), 1);
+}
+
+void TestSmtpLinkEnd::serverClosesAtEveryStep_data()
+{
+    QTest::addColumn<bool>("tls");
+    QTest::addColumn<QString>("step");
+    QTest::addColumn<QString>("expected");
+    // The close comes in the same segment as the reply before it, and over TLS with its
+    // close_notify: the socket may read it while the client writes its next command.
+    const QList<QPair<QString, QString>> steps {
+        { "handshake", "retry" },
+        { "greeting", "retry" },
+        { "ehlo", "retry" },
+        { "auth", "retry" },
+        { "user", "retry" },
+        { "pass", "retry" },
+        { "mail", "retry" },
+        { "rcpt", "retry" },
+        { "data", "retry" },
+        { "body", "retry" },
+        { "message", "may still arrive" },
+        { "accepted", "delivered" },
+        { "quit", "delivered" },
+    };
+    for (const bool tls : { true, false }) {
+        for (const auto &step : steps) {
+            if (!tls && step.first == QLatin1String("handshake"))
+                continue;
+            QTest::addRow("%s, after %s", tls ? "TLS" : "plain", qPrintable(step.first))
+                << tls << step.first << step.second;
+        }
+    }
+}
+
+void TestSmtpLinkEnd::serverClosesAtEveryStep()
+{
+    QFETCH(bool, tls);
+    QFETCH(QString, step);
+    QFETCH(QString, expected);
+    // The first connection ends after the step; the next one runs to its end. The message is small
+    // but for the close in its body: there a report of some 200 KB, under the socket's low-water
+    // mark, so that its end marker is handed to the socket at once, while the server's small
+    // receive buffer keeps most of it from being acknowledged.
+    QTemporaryDir dir;
+    PeerProcess peer;
+    QStringList arguments { QStringLiteral("slow"),       dir.path(),
+                            QString::number(1 << 20),     QStringLiteral("0"),
+                            QStringLiteral("--rcvbuf"),   QStringLiteral("16384"),
+                            QStringLiteral("--close-at"), step };
+    if (tls)
+        arguments << tlsArguments();
+    QVERIFY(peer.start(arguments, dir.path()));
+    SmtpConfig config = configFor(peer, tls);
+    // Longer than the waits below: a client left waiting shows as no signal at all. The close after
+    // the whole message is watched for a reset until the reply's wait ends, which is short.
+    config.commandTimeoutMs = 600000;
+    config.dataAckTimeoutMs = 2000;
+    static const QByteArray report = randomBytes(150 * 1024, 5);
+    const QByteArray pdf = step == QLatin1String("body") ? report : report.left(1024);
+
+    AsyncSmtpClient client;
+    QSignalSpy finished(&client, &AsyncSmtpClient::finished);
+    QSignalSpy errors(&client, &AsyncSmtpClient::error);
+    client.sendMail(
+        config, QStringLiteral("parent@example.test"), QStringLiteral("first"), QStringLiteral("<p>x</p>"),
+        { MailAttachment { pdf, QStringLiteral("r.pdf"), QStringLiteral("application/pdf"), {} } });
+    QTRY_VERIFY_WITH_TIMEOUT(finished.count() + errors.count() > 0, 60000);
+    QCOMPARE(client.currentState(), int(AsyncSmtpClient::Idle));
+    if (expected == QLatin1String("delivered")) {
+        QVERIFY2(errors.isEmpty(), qPrintable(errors.value(0).value(0).toString()));
+        QCOMPARE(finished.count(), 1);
+    } else {
+        QCOMPARE(finished.count(), 0);
+        QCOMPARE(errors.count(), 1);
+        const QString message = errors.at(0).at(0).toString();
+        QVERIFY2(!message.startsWith(QLatin1String("Timeout")) && message != QLatin1String("Client is busy"),
+                 qPrintable(message));
+        QCOMPARE(client.failure(),
+                 expected == QLatin1String("retry") ? AsyncSmtpClient::Failure::Retryable
+                                                    : AsyncSmtpClient::Failure::Unconfirmed);
+    }
+
+    // The next mail starts clean and is delivered.
+    client.sendMail(config, QStringLiteral("parent@example.test"), QStringLiteral("second"),
+                    QStringLiteral("<p>y</p>"), QList<MailAttachment>());
+    QTRY_VERIFY_WITH_TIMEOUT(finished.count() + errors.count() > 1, 60000);
+    QVERIFY2(errors.count() <= 1 && finished.count() == (expected == QLatin1String("delivered") ? 2 : 1),
+             qPrintable(errors.value(errors.count() - 1).value(0).toString()));
+    const QJsonObject state = peer.slowState();
+    QCOMPARE(state.value(QStringLiteral("connections")).toInt(), 2);
+    QCOMPARE(state.value(QStringLiteral("accepted")).toInt(), expected == QLatin1String("delivered") ? 2 : 1);
+}
+
+void TestSmtpLinkEnd::cancelBeforeTheMessageIsAcknowledged_data()
+{
+    QTest::addColumn<bool>("tls");
+    QTest::addColumn<bool>("inTheSocket");
+    // The server stops reading after 8 KB of a report of some 200 KB: the end marker has been
+    // handed to the socket, but sits in its own buffers (a small kernel send buffer keeps it
+    // there) or in the kernel's queue, never acknowledged.
+    for (const bool tls : { false, true }) {
+        QTest::addRow("%s, the end still in the socket's buffers", tls ? "TLS" : "plain") << tls << true;
+        QTest::addRow("%s, the end unacknowledged in the kernel", tls ? "TLS" : "plain") << tls << false;
+    }
+}
+
+void TestSmtpLinkEnd::cancelBeforeTheMessageIsAcknowledged()
+{
+    QFETCH(bool, tls);
+    QFETCH(bool, inTheSocket);
+    QTemporaryDir dir;
+    PeerProcess stalling;
+    QStringList arguments { QStringLiteral("slow"),       dir.path(),
+                            QString::number(1 << 20),     QStringLiteral("0"),
+                            QStringLiteral("--rcvbuf"),   QStringLiteral("16384"),
+                            QStringLiteral("--stall-at"), QStringLiteral("8192") };
+    if (tls)
+        arguments << tlsArguments();
+    QVERIFY(stalling.start(arguments, dir.path()));
+    SmtpConfig config = configFor(stalling, tls);
+
+    AsyncSmtpClient client;
+    QSignalSpy finished(&client, &AsyncSmtpClient::finished);
+    QSignalSpy errors(&client, &AsyncSmtpClient::error);
+    client.sendMail(
+        config, QStringLiteral("parent@example.test"), QStringLiteral("s"), QStringLiteral("<p>x</p>"),
+        { MailAttachment {
+            randomBytes(150 * 1024, 7), QStringLiteral("r.pdf"), QStringLiteral("application/pdf"), {} } });
+    auto *socket = client.findChild<QAbstractSocket *>();
+    QVERIFY(socket);
+    if (inTheSocket)
+        connect(socket, &QAbstractSocket::connected, this,
+                [socket] { socket->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, 4096); });
+    auto socketHolds = [socket] {
+        const auto *ssl = qobject_cast<const QSslSocket *>(socket);
+        return socket->bytesToWrite() + (ssl ? ssl->encryptedBytesToWrite() : 0);
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(client.currentState(), int(AsyncSmtpClient::AwaitDataAck), 30000);
+    if (inTheSocket) {
+        QVERIFY(socketHolds() > 0);
+    } else {
+        // Everything has gone to the kernel, whose queue the stalled server does not drain.
+        QTRY_COMPARE_WITH_TIMEOUT(socketHolds(), qint64(0), 30000);
+        int unacknowledged = 0;
+        QCOMPARE(::ioctl(int(socket->socketDescriptor()), SIOCOUTQ, &unacknowledged), 0);
+        QVERIFY(unacknowledged > 0);
+    }
+    client.abort();
+    QCOMPARE(finished.count(), 0);
+    QCOMPARE(errors.count(), 1);
+    QCOMPARE(errors.at(0).at(0).toString(), QStringLiteral("Aborted by user"));
+    // A cancel, and nothing that may still arrive: another attempt would be the only copy.
+    QCOMPARE(client.failure(), AsyncSmtpClient::Failure::Retryable);
+    QCOMPARE(stalling.slowState().value(QStringLiteral("messages")).toInt(), 0);
+}
+
+void TestSmtpLinkEnd::misleadingReplies_data()
+{
+    QTest::addColumn<bool>("tls");
+    QTest::addColumn<QString>("step");
+    QTest::addColumn<QString>("reply");
+    QTest::addColumn<QString>("expected");
+    // The command lines the server received before the client gave up.
+    QTest::addColumn<int>("lines");
+    for (const bool tls : { false, true }) {
+        const char *transport = tls ? "TLS" : "plain";
+        // Judged by the first line: a refusal whose last line reads 250 is no acceptance.
+        QTest::addRow("%s, the message refused above a line of 250", transport)
+            << tls << "accepted"
+            << "550-5.7.1 rejected as spam\r\n250 2.0.0 ok\r\n"
+            << "Message rejected by server" << 7;
+        QTest::addRow("%s, EHLO refused above a line of 250", transport)
+            << tls << "ehlo"
+            << "550-slow.test\r\n250 AUTH LOGIN\r\n"
+            << "EHLO failed" << 1;
+        // A reply nobody asked for, in the greeting's packet, never answers a later command: the
+        // client sends nothing, least of all the name and the password.
+        QTest::addRow("%s, a second reply with the greeting", transport) << tls << "greeting"
+                                                                         << "220 go\r\n250 fake\r\n"
+                                                                         << "Unexpected server reply" << 0;
+        QTest::addRow("%s, the prompts for the name and the password with the greeting", transport)
+            << tls << "greeting"
+            << "220 go\r\n250 fake\r\n334 VXNlcm5hbWU6\r\n334 UGFzc3dvcmQ6\r\n"
+            << "Unexpected server reply" << 0;
+    }
+}
+
+void TestSmtpLinkEnd::misleadingReplies()
+{
+    QFETCH(bool, tls);
+    QFETCH(QString, step);
+    QFETCH(QString, reply);
+    QFETCH(QString, expected);
+    QFETCH(int, lines);
+    QTemporaryDir dir;
+    PeerProcess peer;
+    QStringList arguments { QStringLiteral("slow"),
+                            dir.path(),
+                            QString::number(1 << 20),
+                            QStringLiteral("0"),
+                            QStringLiteral("--reply"),
+                            step,
+                            reply };
+    if (tls)
+        arguments << tlsArguments();
+    QVERIFY(peer.start(arguments, dir.path()));
+    SmtpConfig config = configFor(peer, tls);
+
+    AsyncSmtpClient client;
+    QSignalSpy finished(&client, &AsyncSmtpClient::finished);
+    QSignalSpy errors(&client, &AsyncSmtpClient::error);
+    client.sendMail(config, QStringLiteral("parent@example.test"), QStringLiteral("s"),
+                    QStringLiteral("<p>x</p>"), QList<MailAttachment>());
+    QTRY_VERIFY_WITH_TIMEOUT(finished.count() + errors.count() > 0, 30000);
+    QCOMPARE(finished.count(), 0);
+    QCOMPARE(errors.count(), 1);
+    QCOMPARE(errors.at(0).at(0).toString(), expected);
+    QCOMPARE(client.failure(), AsyncSmtpClient::Failure::Retryable);
+    // Once the server has seen the connection end, it has read every line the client sent.
+    QTRY_COMPARE_WITH_TIMEOUT(peer.slowState().value(QStringLiteral("ended")).toInt(), 1, 30000);
+    const QJsonArray received = peer.slowState().value(QStringLiteral("lines")).toArray().at(0).toArray();
+    QVERIFY2(received.size() == lines, QJsonDocument(received).toJson().constData());
+}
+
+QTEST_GUILESS_MAIN(TestSmtpLinkEnd)
+#include "tst_smtplinkend.moc"
