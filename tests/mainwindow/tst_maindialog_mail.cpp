@@ -230,6 +230,7 @@ private Q_SLOTS:
     void batchRefusals();
     void secondBatchWhileSendingIsRefused();
     void batchThatMayHaveArrivedIsToldApart();
+    void batchGoesWhileAnAutomaticMailAwaitsItsAnswer();
     void batchOfManyPeopleIsGatheredOffTheGuiThread();
     void longNameMailsWithBoundedFileNames();
     // These two end what the program's end ends, for the rest of the process: they come last.
@@ -1223,6 +1224,81 @@ void TestMainDialogMail::batchThatMayHaveArrivedIsToldApart()
     const QJsonObject state = hangingUp.slowState();
     QCOMPARE(state.value(QStringLiteral("connections")).toInt(), 1);
     QCOMPARE(state.value(QStringLiteral("messages")).toInt(), 1);
+}
+
+// An automatic mail has left whole, the server's side has acknowledged all of it, and the server
+// has not answered yet: it may take the ten minutes a mail in the background may wait. A batch
+// asked for meanwhile goes at once, while the automatic mail waits on for its answer apart and
+// holds the idle power-off back, with the next result's mail waiting behind it. Once the server
+// answers, both automatic mails are told sent, in order, and no mail went twice.
+void TestMainDialogMail::batchGoesWhileAnAutomaticMailAwaitsItsAnswer()
+{
+    // A server that reads the first 8 KB of the message and the rest only when told: its kernel
+    // takes and acknowledges all of it meanwhile.
+    QTemporaryDir serverDir;
+    PeerProcess stalling;
+    QVERIFY(stalling.start({ QStringLiteral("slow"), serverDir.path(), QString::number(1 << 20),
+                             QStringLiteral("0"), QStringLiteral("--stall-at"), QStringLiteral("8192"),
+                             QStringLiteral("--stall-end"), QStringLiteral("resume") },
+                           serverDir.path()));
+    const auto readOn = [&serverDir] {
+        QFile resume(serverDir.filePath(QStringLiteral("resume")));
+        return resume.open(QIODevice::WriteOnly);
+    };
+    // The first automatic mail goes there, with the account's own waits; everything else to the
+    // good server.
+    SmtpConfig background = peer.account();
+    background.port = stalling.port();
+    const SmtpConfig good = peer.account();
+    EmailSenderWorker *worker = EmailSender::instance()->workerForTest();
+    auto accounts = std::make_shared<std::atomic<int>>(0);
+    worker->setAccountFunction([=] { return ++*accounts == 1 ? background : good; });
+    // Whatever happens, nothing is left waiting for the next test.
+    const auto restore = qScopeGuard([&] {
+        readOn();
+        worker->setAccountFunction(senderAccountConfig);
+    });
+
+    QVERIFY(HistoryManager::instance()->saveRecord(makeRecord("Ann", "2015-01-01", "2026-01-01 09:00")));
+    MainDialogTestAccess::reloadHistoryKeepingChecks(w);
+    HistoryTableModel *model = MainDialogTestAccess::historyModel(w);
+    QTRY_COMPARE_WITH_TIMEOUT(model->rowCount(), 1, 30000);
+    model->setData(model->index(0, 0), true, Qt::CheckStateRole);
+
+    LogCapture log;
+    useAccount(QStringLiteral("parent@example.org"));
+    MainDialogTestAccess::setAutoMailDelayMs(w, 0);
+    w->scheduleAutoMail(makeRecord("Auto", "2018-01-01", "2026-01-01 10:00"));
+    QVERIFY(waitUntil(
+        [&] { return log.contains(QStringLiteral("waiting for the server's reply (up to 600 s)")); }, 60000));
+    w->scheduleAutoMail(makeRecord("Next", "2018-01-01", "2026-01-01 10:05"));
+    QCOMPARE(w->runningJobs(), 2);
+
+    BoxCollector boxes(boxText);
+    auto dialog = answerMailDialog(QStringLiteral("school@example.org"), true);
+    QTest::mouseClick(ui->buttonHistoryExport, Qt::LeftButton);
+    QVERIFY(dialog->answered());
+    // Without waiting for the automatic mail's answer: the server gives none until told.
+    QVERIFY(waitUntil([&] { return boxes.texts.size() == 1; }, 60000));
+    QCOMPARE(boxes.texts, QStringList { QStringLiteral("Success / Successfully sent 1 records") });
+    QCOMPARE(nextMail().value(QStringLiteral("subject")).toString(),
+             QStringLiteral("Oculane Batch Vision Screening Report - 1 records"));
+    QCOMPARE(MainDialogTestAccess::emailSending(w), 1);
+    QCOMPARE(w->runningJobs(), 2);
+    QVERIFY(!log.contains(QStringLiteral("[Email] Auto-send")));
+    QVERIFY(waitUntil([&] { return w->findChildren<UploadDlg *>().isEmpty(); }, 30000));
+
+    QVERIFY(readOn());
+    QVERIFY(waitUntil([&] { return log.count(QStringLiteral("[Email] Auto-send success")) == 2; }, 60000));
+    QCOMPARE(nextMail().value(QStringLiteral("subject")).toString(),
+             QStringLiteral("Oculane Vision Screening Report - Next"));
+    QCOMPARE(w->runningJobs(), 0);
+    QCOMPARE(boxes.texts.size(), 1);
+    const QJsonObject state = stalling.slowState();
+    QCOMPARE(state.value(QStringLiteral("connections")).toInt(), 1);
+    QCOMPARE(state.value(QStringLiteral("accepted")).toInt(), 1);
+    QCOMPARE(accounts->load(), 3);
+    QVERIFY(!peer.hasMail(mails));
 }
 
 // Select All over a long list and the batch mail: the people's records are gathered on the pool in
