@@ -217,6 +217,7 @@ private Q_SLOTS:
     void automaticMailAfterAResult();
     void automaticMailWaitsForTheOneInFlight();
     void tenAutomaticMailsInOrder();
+    void failedAutomaticMailIsShown_data();
     void failedAutomaticMailIsShown();
     void failedAutomaticMailsShowOneBoxAtATime();
     void boxesWaitForTheBoxThatShows_data();
@@ -666,10 +667,33 @@ void TestMainDialogMail::tenAutomaticMailsInOrder()
     QVERIFY(!log.contains(QStringLiteral("Auto-send failed")));
 }
 
+void TestMainDialogMail::failedAutomaticMailIsShown_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("box");
+    QTest::newRow("en_US")
+        << "en_US"
+        << "Failed / Email not sent:\nFirst (2026-01-01 10:00): Failed to send email after "
+           "multiple retries";
+    QTest::newRow("zh_CN") << "zh_CN"
+                           << QStringLiteral(
+                                  "失败 / 邮件未发送：\nFirst (2026-01-01 10:00): 多次重试后发送邮件失败");
+    QTest::newRow("es_ES")
+        << "es_ES"
+        << "Error / Correo no enviado:\nFirst (2026-01-01 10:00): Error al enviar el correo "
+           "tras varios reintentos";
+}
+
 void TestMainDialogMail::failedAutomaticMailIsShown()
 {
     // The first automatic mail meets a closed port on each of its three attempts; the second one,
-    // waiting behind it, goes to the server. The failure is shown as any failed mail is.
+    // waiting behind it, goes to the server. The failure is shown as any failed mail is, and its
+    // box names whose mail it was and the screening's time, also when it is the only one: the
+    // screen may show the next person by then.
+    QFETCH(QString, locale);
+    QFETCH(QString, box);
+    languageSwitch()->loadLanguage(locale);
+    const auto english = qScopeGuard([] { languageSwitch()->loadLanguage(QStringLiteral("en_US")); });
     QTcpServer closed;
     QVERIFY(closed.listen(QHostAddress::LocalHost));
     SmtpConfig refused = peer.account();
@@ -692,13 +716,10 @@ void TestMainDialogMail::failedAutomaticMailIsShown()
     w->scheduleAutoMail(first);
     w->scheduleAutoMail(second);
     QVERIFY(waitUntil([&] { return boxes.texts.size() == 1; }, 60000));
-    QCOMPARE(
-        boxes.texts,
-        QStringList { QStringLiteral("Failed / Email sending failed: Failed to send email after multiple "
-                                     "retries") });
+    QCOMPARE(boxes.texts, QStringList { box });
     QVERIFY(log.contains(QtWarningMsg, QStringLiteral("[Email] Auto-send failed:")));
-    QCOMPARE(nextMail().value(QStringLiteral("subject")).toString(),
-             QStringLiteral("Oculane Vision Screening Report - Second"));
+    const QString subject = nextMail().value(QStringLiteral("subject")).toString();
+    QVERIFY2(subject.endsWith(QLatin1String(" - Second")), qPrintable(subject));
     QVERIFY(waitUntil([&] { return log.contains(QStringLiteral("[Email] Auto-send success")); }, 30000));
     QCOMPARE(boxes.texts.size(), 1);
     QCOMPARE(attempts->load(), 4);
@@ -743,7 +764,7 @@ void TestMainDialogMail::failedAutomaticMailsShowOneBoxAtATime()
     QVERIFY(waitUntil([&] { return texts.size() == 2 && !QApplication::activeModalWidget(); }, 60000));
     QCOMPARE(mostAtOnce, 1);
     QCOMPARE(texts,
-             QStringList({ QStringLiteral("Failed / Email sending failed: ") + failed,
+             QStringList({ QStringLiteral("Failed / Email not sent:\nAnn (2026-01-01 10:00): ") + failed,
                            QStringLiteral("Failed / Emails not sent:\nBen (2026-01-01 10:05): %1\n"
                                           "Cy (2026-01-01 10:10): %1")
                                .arg(failed) }));
@@ -757,7 +778,8 @@ void TestMainDialogMail::boxesWaitForTheBoxThatShows_data()
     QTest::addColumn<QByteArray>("release"); // the update server's newest release
     QTest::addColumn<QStringList>("texts");
     const QString failed
-        = QStringLiteral("Failed / Email sending failed: Failed to send email after multiple retries");
+        = QStringLiteral("Failed / Email not sent:\nAnn (2026-01-01 10:00): Failed to send email after "
+                         "multiple retries");
     const QString notWritten
         = QStringLiteral("Error / The settings could not be written. The previous settings stay in effect.");
     const QString upToDate = QStringLiteral("System Update / Current version is up to date");
