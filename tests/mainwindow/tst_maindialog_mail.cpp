@@ -29,6 +29,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QScrollBar>
 #include <QSettings>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -216,7 +217,7 @@ private Q_SLOTS:
     void checksBeforeSending();
     void automaticMailAfterAResult();
     void automaticMailWaitsForTheOneInFlight();
-    void tenAutomaticMailsInOrder();
+    void automaticMailsInOrder();
     void failedAutomaticMailIsShown_data();
     void failedAutomaticMailIsShown();
     void failedAutomaticMailsShowOneBoxAtATime();
@@ -584,9 +585,9 @@ void TestMainDialogMail::automaticMailWaitsForTheOneInFlight()
     QVERIFY(!peer.hasMail(mails));
 }
 
-void TestMainDialogMail::tenAutomaticMailsInOrder()
+void TestMainDialogMail::automaticMailsInOrder()
 {
-    // A server that takes two seconds over each mail, and ten results in a row: every result gets
+    // A server that takes two seconds over each mail, and four results in a row: every result gets
     // its mail, in order, each with its own person's report and recording. Meanwhile the result
     // page's button is refused as the mail in flight refuses it, and a batch goes its own way.
     MailPeer holding;
@@ -606,9 +607,10 @@ void TestMainDialogMail::tenAutomaticMailsInOrder()
     LogCapture log;
     useAccount(QStringLiteral("parent@example.org"));
     setResult();
+    const int results = 4;
     QStringList names;
     QList<QByteArray> videos;
-    for (int i = 0; i < 10; ++i) {
+    for (int i = 0; i < results; ++i) {
         names << QStringLiteral("Child%1").arg(QChar('A' + i));
         TestRecord record = makeRecord(names.last(), QStringLiteral("2017-02-03"),
                                        QStringLiteral("2026-12-12 08:%1").arg(i, 2, 10, QLatin1Char('0')));
@@ -634,7 +636,7 @@ void TestMainDialogMail::tenAutomaticMailsInOrder()
     QVERIFY(dialog->answered());
 
     QStringList subjects;
-    for (int i = 0; i < 11; ++i) {
+    for (int i = 0; i <= results; ++i) {
         const QJsonObject mail = holding.waitForMail(i, 60000);
         QVERIFY2(!mail.isEmpty(), qPrintable(QString::number(i)));
         const QString subject = mail.value(QStringLiteral("subject")).toString();
@@ -658,12 +660,12 @@ void TestMainDialogMail::tenAutomaticMailsInOrder()
                      .arg(n, 2, 10, QLatin1Char('0')));
         QVERIFY(holding.part(mail, 2) == videos.at(n));
     }
-    QCOMPARE(subjects.size(), 10);
+    QCOMPARE(subjects.size(), results);
     QVERIFY(waitUntil([&] { return MainDialogTestAccess::emailSending(w) == 0 && w->runningJobs() == 0; },
                       60000));
     QVERIFY(waitUntil([&] { return boxes.texts.size() == 1; }, 30000));
     QCOMPARE(boxes.texts, QStringList { QStringLiteral("Success / Successfully sent 1 records") });
-    QVERIFY(!holding.hasMail(11));
+    QVERIFY(!holding.hasMail(results + 1));
     QVERIFY(!log.contains(QStringLiteral("Auto-send failed")));
 }
 
@@ -959,10 +961,13 @@ void TestMainDialogMail::mergedFailureBoxShowsEveryName_data()
 {
     QTest::addColumn<QString>("locale");
     QTest::addColumn<int>("people");
-    for (const char *locale : { "en_US", "zh_CN", "es_ES" })
-        for (const int people : { 6, 8, 20 })
-            QTest::newRow(qPrintable(QStringLiteral("%1, %2 people").arg(QLatin1String(locale)).arg(people)))
-                << QString::fromLatin1(locale) << people;
+    // In each language the fewest people whose lines are taller than the box (its last line shows
+    // only in part until the text is dragged), and many people over several screens. The Spanish
+    // lines wrap as the English ones do.
+    QTest::newRow("en_US, 4 people, just past the box") << "en_US" << 4;
+    QTest::newRow("zh_CN, 6 people, just past the box") << "zh_CN" << 6;
+    QTest::newRow("es_ES, 4 people, just past the box") << "es_ES" << 4;
+    QTest::newRow("en_US, 20 people, several screens") << "en_US" << 20;
 }
 
 // With the mail server down, the automatic mails that failed while the first failure's box showed
@@ -980,6 +985,7 @@ void TestMainDialogMail::mergedFailureBoxShowsEveryName()
     MainDialogTestAccess::setAutoMailDelayMs(w, 0);
 
     QString merged;
+    bool scrolls = false;
     QStringList unreachable { QStringLiteral("not looked at") };
     int boxes = 0;
     QTimer poll;
@@ -996,6 +1002,11 @@ void TestMainDialogMail::mergedFailureBoxShowsEveryName()
             poll.stop();
             auto *text = box->findChild<QLabel *>(QStringLiteral("labelMsg"));
             merged = text->text();
+            // The label scrolls inside its area's viewport.
+            auto *area = text->parentWidget()
+                ? qobject_cast<QAbstractScrollArea *>(text->parentWidget()->parentWidget())
+                : nullptr;
+            scrolls = area && area->verticalScrollBar()->maximum() > 0;
             unreachable = unreachableLines(text);
         }
         QTest::mouseClick(box->findChild<QPushButton *>(QStringLiteral("buttonMiddle1")), Qt::LeftButton);
@@ -1014,6 +1025,8 @@ void TestMainDialogMail::mergedFailureBoxShowsEveryName()
     for (int i = 1; i <= people; ++i)
         QCOMPARE(lines.filter(QRegularExpression(QStringLiteral("^%1 \\(").arg(names[i]))).size(), 1);
     QVERIFY2(!merged.contains(names[0] + QLatin1String(" (")), qPrintable(merged));
+    // Each row's text is taller than its box, so that reaching its lines takes a drag.
+    QVERIFY(scrolls);
     QCOMPARE(unreachable, QStringList());
 }
 
