@@ -1,131 +1,25 @@
 // The main window's e-mail actions against Debian's aiosmtpd on loopback: the result mail from
 // the result page's button (its report rendered off the GUI thread), the automatic mail after a
 // screening (queued behind the mail in flight, every one sent, in order), and the history's batch
-// mail (one at a time), with the checks before sending, the refusals known before connecting and
-// the boxes that report the outcome, each waiting for the box that shows (one box at a time).
-#include "acuitydlg.h"
-#include "emailsender.h"
-#include "emailsenderworker.h"
-#include "eyetestrecordstore.h"
+// mail (one at a time, and not behind an automatic mail that waits for the server's answer), with
+// the checks before sending and the refusals known before connecting. The boxes that tell what
+// came of the mails are tst_maindialog_mailboxes'.
 #include "historytablemodel.h"
-#include "immutablefile.h"
-#include "languageswitch.h"
 #include "logcapture.h"
-#include "maildlg.h"
-#include "mailpeer.h"
-#include "maindialogfixture.h"
-#include "modalanswerer.h"
+#include "mailwindowfixture.h"
 #include "processend.h"
-#include "senderaccount.h"
-#include "textreach.h"
-#include "updateserver.h"
 
-#include <QApplication>
 #include <QFile>
 #include <QJsonArray>
-#include <QLabel>
-#include <QLineEdit>
 #include <QProcess>
-#include <QPushButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
-#include <QScrollBar>
-#include <QSettings>
 #include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <atomic>
 #include <memory>
-#include <utility>
 
 namespace {
-
-TestRecord makeRecord(const QString &name, const QString &birth, const QString &time)
-{
-    TestRecord r;
-    r.userName = name;
-    r.gender = QStringLiteral("Female");
-    r.birthDate = birth;
-    r.testTime = time;
-    r.rightSphere = QStringLiteral("+0.50");
-    r.rightCylinder = QStringLiteral("-0.25");
-    r.rightAxis = QStringLiteral("90");
-    r.leftSphere = QStringLiteral("+0.75");
-    r.leftCylinder = QStringLiteral("-0.50");
-    r.leftAxis = QStringLiteral("180");
-    r.ipd = QStringLiteral("58");
-    r.judgement = QStringLiteral("Refer");
-    return r;
-}
-
-QString boxText(QWidget *box)
-{
-    auto *msg = box->findChild<QLabel *>(QStringLiteral("labelMsg"));
-    if (msg && msg->isVisibleTo(box))
-        return box->findChild<QLabel *>(QStringLiteral("labelTitle"))->text() + QStringLiteral(" / ")
-            + msg->text();
-    return box->findChild<QLabel *>(QStringLiteral("labelTitleMsg"))->text();
-}
-
-// Answers the next message box with its one button and keeps what it said. Other modal windows
-// (the mail's progress window) are left alone.
-struct BoxReader
-{
-    QString text;
-    ModalAnswerer answerer;
-    explicit BoxReader(int timeoutMs = 30000)
-        : answerer(
-            [this](QWidget *dialog) {
-                text = boxText(dialog);
-                QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("buttonMiddle1")),
-                                  Qt::LeftButton);
-            },
-            timeoutMs, [](QWidget *dialog) { return qobject_cast<MsgDialog *>(dialog) != nullptr; })
-    {
-    }
-    bool answered() const { return answerer.answered(); }
-    bool wait() const
-    {
-        return waitUntil([this] { return answerer.answered(); }, 30000);
-    }
-};
-
-// Types an address into the batch mail's dialog and presses Send (or Cancel). A box that the
-// press opens is answered by the reader left in followUp.
-std::unique_ptr<ModalAnswerer> answerMailDialog(const QString &address, bool send,
-                                                std::unique_ptr<BoxReader> *followUp = nullptr)
-{
-    return std::make_unique<ModalAnswerer>([address, send, followUp](QWidget *dialog) {
-        QVERIFY(qobject_cast<MailDlg *>(dialog));
-        dialog->findChild<QLineEdit *>(QStringLiteral("editEmail"))->setText(address);
-        if (followUp)
-            *followUp = std::make_unique<BoxReader>(5000);
-        QTest::mouseClick(dialog->findChild<QPushButton *>(send ? QStringLiteral("buttonSend")
-                                                                : QStringLiteral("buttonCancel")),
-                          Qt::LeftButton);
-    });
-}
-
-// While it lives the mail server is down: every attempt of every mail meets a closed port.
-class MailServerDown
-{
-public:
-    explicit MailServerDown(SmtpConfig account)
-        : worker(EmailSender::instance()->workerForTest())
-    {
-        QTcpServer closed;
-        if (closed.listen(QHostAddress::LocalHost))
-            account.port = closed.serverPort();
-        closed.close();
-        worker->setAccountFunction([account] { return account; });
-    }
-    ~MailServerDown() { worker->setAccountFunction(senderAccountConfig); }
-    MailServerDown(const MailServerDown &) = delete;
-    MailServerDown &operator=(const MailServerDown &) = delete;
-
-private:
-    EmailSenderWorker *worker;
-};
 
 // The PC run's mail server (sim/mail-server): it keeps each mail's attachments beside it under
 // their own file names, as a mail store does, so that a name no file system holds fails the mail
@@ -199,13 +93,13 @@ private:
 
 } // namespace
 
-class TestMainDialogMail : public QObject
+class TestMainDialogMail : public QObject, public MailWindowFixture
 {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase();
-    void init();
-    void cleanup();
+    void initTestCase() { startPeers(); }
+    void init() { openWindow(); }
+    void cleanup() { closeWindow(); }
 
     void resultMailDelivered();
     void reportRenderedOffTheGuiThread();
@@ -218,13 +112,6 @@ private Q_SLOTS:
     void automaticMailAfterAResult();
     void automaticMailWaitsForTheOneInFlight();
     void automaticMailsInOrder();
-    void failedAutomaticMailIsShown_data();
-    void failedAutomaticMailIsShown();
-    void failedAutomaticMailsShowOneBoxAtATime();
-    void boxesWaitForTheBoxThatShows_data();
-    void boxesWaitForTheBoxThatShows();
-    void mergedFailureBoxShowsEveryName_data();
-    void mergedFailureBoxShowsEveryName();
     void waitingAutomaticMailHoldsThePowerOff();
     void mailsLeftAtTheEndAreLogged();
     void batchMailOfCheckedPeople();
@@ -235,107 +122,14 @@ private Q_SLOTS:
     void batchGoesWhileAnAutomaticMailAwaitsItsAnswer();
     void batchOfManyPeopleIsGatheredOffTheGuiThread();
     void longNameMailsWithBoundedFileNames();
-    // These two end what the program's end ends, for the rest of the process: they come last.
-    // The history store's work, as the loop's end does:
+    // It ends what the program's end ends for the history store, for the rest of the process:
+    // it comes last.
     void programEndStopsTheGathering();
-    // The application's event loop, which stops the mail service:
-    void questionWaitingForItsTurnEndsWithoutAnAnswer();
 
 private:
-    void useAccount(const QString &email, bool enabled = true);
-    void setResult(const QString &name = QStringLiteral("Mia <Lee>"));
-    QJsonObject nextMail();
     // Writes a history of that many people and checks them all on the history page.
     void checkEveryoneOfAHistory(int people);
-
-    MailPeer peer;
-    std::unique_ptr<UpdateServer> updateServer;
-    QTemporaryDir files;
-    QString deploymentFile;
-    int mails = 0;
-    std::unique_ptr<MainDialogFixture> fixture;
-    MainDialog *w = nullptr;
-    Ui::MainDialog *ui = nullptr;
 };
-
-void TestMainDialogMail::initTestCase()
-{
-    QVERIFY(peer.start());
-    updateServer = std::make_unique<UpdateServer>();
-    QVERIFY(updateServer->isValid());
-    QVERIFY(files.isValid());
-    deploymentFile = files.filePath(QStringLiteral("deployment.ini"));
-    {
-        QSettings deployment(deploymentFile, QSettings::IniFormat);
-        deployment.setValue(QStringLiteral("mail/host"), QStringLiteral("127.0.0.1"));
-        deployment.setValue(QStringLiteral("mail/port"), peer.port());
-        deployment.setValue(QStringLiteral("mail/tls"), false);
-        deployment.setValue(QStringLiteral("mail/allow_plain_auth"), true);
-        deployment.setValue(QStringLiteral("mail/mailbox"), MailPeer::mailbox);
-        deployment.setValue(QStringLiteral("mail/password"), MailPeer::password);
-        deployment.setValue(QStringLiteral("update/base_url"), updateServer->baseUrl());
-    }
-    qputenv("OCULANE_DEPLOYMENT", deploymentFile.toUtf8());
-    EmailSender::instance()->workerForTest()->setPauseFunction([](int) {});
-    QImage shot(640, 480, QImage::Format_RGB32);
-    shot.fill(Qt::darkGray);
-    QVERIFY(shot.save(files.filePath(QStringLiteral("shot.png"))));
-    QFile video(files.filePath(QStringLiteral("result.avi")));
-    QVERIFY(video.open(QIODevice::WriteOnly));
-    video.write("RIFF" + QByteArray(20000, 'v'));
-}
-
-void TestMainDialogMail::init()
-{
-    HistoryManager::instance()->clearAll();
-    fixture = std::make_unique<MainDialogFixture>();
-    QVERIFY(fixture->isValid());
-    w = fixture->create();
-    ui = fixture->ui();
-}
-
-void TestMainDialogMail::cleanup()
-{
-    // Nothing may still be in flight for the next test (a test that ended the program has no window).
-    if (fixture->dialog())
-        QVERIFY(waitUntil(
-            [this] { return MainDialogTestAccess::emailSending(w) == 0 && w->runningJobs() == 0; }, 30000));
-    fixture.reset();
-    w = nullptr;
-    ui = nullptr;
-}
-
-void TestMainDialogMail::useAccount(const QString &email, bool enabled)
-{
-    MainDialogTestAccess::config(w).videoExportEnabled = enabled;
-    MainDialogTestAccess::config(w).videoExportEmail = email;
-}
-
-void TestMainDialogMail::setResult(const QString &name)
-{
-    // The result page's result, which the result mail carries: its person, values and files.
-    const TestRecord values = makeRecord(QStringLiteral("ignored"), QStringLiteral("1999-01-01"),
-                                         QStringLiteral("2000-01-01 00:00"));
-    ScreeningResult result;
-    result.person = { name, false, QStringLiteral("2018-06-30") };
-    result.rightSphere = values.rightSphere;
-    result.rightCylinder = values.rightCylinder;
-    result.rightAxis = values.rightAxis;
-    result.leftSphere = values.leftSphere;
-    result.leftCylinder = values.leftCylinder;
-    result.leftAxis = values.leftAxis;
-    result.ipd = values.ipd;
-    result.pass = true;
-    result.time = QDateTime::currentDateTime();
-    result.videoPath = files.filePath(QStringLiteral("result.avi"));
-    result.screenshotPath = files.filePath(QStringLiteral("shot.png"));
-    MainDialogTestAccess::screeningPage(w)->showResult(result);
-}
-
-QJsonObject TestMainDialogMail::nextMail()
-{
-    return peer.waitForMail(mails++);
-}
 
 void TestMainDialogMail::resultMailDelivered()
 {
@@ -669,367 +463,6 @@ void TestMainDialogMail::automaticMailsInOrder()
     QVERIFY(!log.contains(QStringLiteral("Auto-send failed")));
 }
 
-void TestMainDialogMail::failedAutomaticMailIsShown_data()
-{
-    QTest::addColumn<QString>("locale");
-    QTest::addColumn<QString>("box");
-    QTest::newRow("en_US")
-        << "en_US"
-        << "Failed / Email not sent:\nFirst (2026-01-01 10:00): Failed to send email after "
-           "multiple retries";
-    QTest::newRow("zh_CN") << "zh_CN"
-                           << QStringLiteral(
-                                  "失败 / 邮件未发送：\nFirst (2026-01-01 10:00): 多次重试后发送邮件失败");
-    QTest::newRow("es_ES")
-        << "es_ES"
-        << "Error / Correo no enviado:\nFirst (2026-01-01 10:00): Error al enviar el correo "
-           "tras varios reintentos";
-}
-
-void TestMainDialogMail::failedAutomaticMailIsShown()
-{
-    // The first automatic mail meets a closed port on each of its three attempts; the second one,
-    // waiting behind it, goes to the server. The failure is shown as any failed mail is, and its
-    // box names whose mail it was and the screening's time, also when it is the only one: the
-    // screen may show the next person by then.
-    QFETCH(QString, locale);
-    QFETCH(QString, box);
-    languageSwitch()->loadLanguage(locale);
-    const auto english = qScopeGuard([] { languageSwitch()->loadLanguage(QStringLiteral("en_US")); });
-    QTcpServer closed;
-    QVERIFY(closed.listen(QHostAddress::LocalHost));
-    SmtpConfig refused = peer.account();
-    refused.port = closed.serverPort();
-    closed.close();
-    const SmtpConfig good = peer.account();
-    EmailSenderWorker *worker = EmailSender::instance()->workerForTest();
-    auto attempts = std::make_shared<std::atomic<int>>(0);
-    worker->setAccountFunction([=] { return ++*attempts <= 3 ? refused : good; });
-    const auto restore = qScopeGuard([worker] { worker->setAccountFunction(senderAccountConfig); });
-
-    LogCapture log;
-    useAccount(QStringLiteral("parent@example.org"));
-    setResult();
-    BoxCollector boxes(boxText);
-    TestRecord first = makeRecord("First", "2018-01-01", "2026-01-01 10:00");
-    first.screenshotPath = files.filePath(QStringLiteral("shot.png"));
-    TestRecord second = makeRecord("Second", "2018-01-01", "2026-01-01 10:05");
-    second.screenshotPath = first.screenshotPath;
-    w->scheduleAutoMail(first);
-    w->scheduleAutoMail(second);
-    QVERIFY(waitUntil([&] { return boxes.texts.size() == 1; }, 60000));
-    QCOMPARE(boxes.texts, QStringList { box });
-    QVERIFY(log.contains(QtWarningMsg, QStringLiteral("[Email] Auto-send failed:")));
-    const QString subject = nextMail().value(QStringLiteral("subject")).toString();
-    QVERIFY2(subject.endsWith(QLatin1String(" - Second")), qPrintable(subject));
-    QVERIFY(waitUntil([&] { return log.contains(QStringLiteral("[Email] Auto-send success")); }, 30000));
-    QCOMPARE(boxes.texts.size(), 1);
-    QCOMPARE(attempts->load(), 4);
-}
-
-// With the mail server down, three people's automatic mails fail one after another while the
-// operator has not yet closed the first failure's box: one box at a time, the failures that came
-// meanwhile told together, each with its person.
-void TestMainDialogMail::failedAutomaticMailsShowOneBoxAtATime()
-{
-    QTcpServer closed;
-    QVERIFY(closed.listen(QHostAddress::LocalHost));
-    SmtpConfig refused = peer.account();
-    refused.port = closed.serverPort();
-    closed.close();
-    EmailSenderWorker *worker = EmailSender::instance()->workerForTest();
-    worker->setAccountFunction([refused] { return refused; });
-    const auto restore = qScopeGuard([worker] { worker->setAccountFunction(senderAccountConfig); });
-
-    LogCapture log;
-    useAccount(QStringLiteral("parent@example.org"));
-    MainDialogTestAccess::setAutoMailDelayMs(w, 0);
-    const QString failed = QStringLiteral("Failed to send email after multiple retries");
-    // The boxes are left open until all three mails have failed; then each is closed in turn.
-    int mostAtOnce = 0;
-    QStringList texts;
-    QTimer poll;
-    poll.setInterval(20);
-    connect(&poll, &QTimer::timeout, [&] {
-        mostAtOnce = qMax(mostAtOnce, int(boxesOnScreen().size()));
-        if (log.count(QStringLiteral("[Email] Auto-send failed:")) < 3)
-            return;
-        if (MsgDialog *box = unansweredBox()) {
-            texts << boxText(box);
-            answerBox(box);
-        }
-    });
-    poll.start();
-    w->scheduleAutoMail(makeRecord("Ann", "2018-01-01", "2026-01-01 10:00"));
-    w->scheduleAutoMail(makeRecord("Ben", "2018-01-01", "2026-01-01 10:05"));
-    w->scheduleAutoMail(makeRecord("Cy", "2018-01-01", "2026-01-01 10:10"));
-    QVERIFY(waitUntil([&] { return texts.size() == 2 && !QApplication::activeModalWidget(); }, 60000));
-    QCOMPARE(mostAtOnce, 1);
-    QCOMPARE(texts,
-             QStringList({ QStringLiteral("Failed / Email not sent:\nAnn (2026-01-01 10:00): ") + failed,
-                           QStringLiteral("Failed / Emails not sent:\nBen (2026-01-01 10:05): %1\n"
-                                          "Cy (2026-01-01 10:10): %1")
-                               .arg(failed) }));
-    QCOMPARE(w->runningJobs(), 0);
-}
-
-void TestMainDialogMail::boxesWaitForTheBoxThatShows_data()
-{
-    QTest::addColumn<QString>("first"); // what opens the box that shows first
-    QTest::addColumn<QString>("second"); // what wants a box while it shows
-    QTest::addColumn<QByteArray>("release"); // the update server's newest release
-    QTest::addColumn<QStringList>("texts");
-    const QString failed
-        = QStringLiteral("Failed / Email not sent:\nAnn (2026-01-01 10:00): Failed to send email after "
-                         "multiple retries");
-    const QString notWritten
-        = QStringLiteral("Error / The settings could not be written. The previous settings stay in effect.");
-    const QString upToDate = QStringLiteral("System Update / Current version is up to date");
-    const QString offer = QStringLiteral("System Update / New version: 1.0.8\nUpdate now?");
-    // A vision test's own box, which the test's dialog opens over the window.
-    QTest::newRow("a vision test's box, then a failed mail")
-        << "vision"
-        << "mail" << QByteArray()
-        << QStringList { QStringLiteral("Delete Records / Please select records to delete."), failed };
-    QTest::newRow("settings not written, then a failed mail")
-        << "settings"
-        << "mail" << QByteArray() << QStringList { notWritten, failed };
-    QTest::newRow("up to date, then a failed mail")
-        << "update"
-        << "mail" << QByteArray("1.0.6") << QStringList { upToDate, failed };
-    QTest::newRow("the update's question, then a failed mail")
-        << "update"
-        << "mail" << QByteArray("1.0.8") << QStringList { offer, failed };
-    QTest::newRow("a failed mail, then up to date")
-        << "mail"
-        << "update" << QByteArray("1.0.6") << QStringList { failed, upToDate };
-    QTest::newRow("a failed mail, then the update's question")
-        << "mail"
-        << "update" << QByteArray("1.0.8") << QStringList { failed, offer };
-}
-
-// A box of the window shows (the settings that could not be written, the update's answer or its
-// question, a failed automatic mail) when something else wants a box: that box waits until the
-// first one has been closed, and never shows over it. A question is answered "No".
-void TestMainDialogMail::boxesWaitForTheBoxThatShows()
-{
-    QFETCH(QString, first);
-    QFETCH(QString, second);
-    QFETCH(QByteArray, release);
-    QFETCH(QStringList, texts);
-    const MailServerDown down(peer.account());
-    LogCapture log;
-    useAccount(QStringLiteral("parent@example.org"));
-    MainDialogTestAccess::setAutoMailDelayMs(w, 0);
-    // The update's answer comes long before its checking box would show.
-    MainDialogTestAccess::setUpdateCheckDelayMs(w, 600000);
-    if (!release.isEmpty())
-        QVERIFY(updateServer->writeVersionFile(release + ";fw.tar;1;abc\n"));
-    std::unique_ptr<ImmutableFile> locked;
-    if (first == QLatin1String("settings")) {
-        QVERIFY(MainDialogTestAccess::preparePage(w, PageID::Param));
-        MainDialogTestAccess::navigator(w)->navigateTo(PageID::Param);
-        locked = std::make_unique<ImmutableFile>(fixture->configPath());
-        if (!locked->isSet())
-            QSKIP("the file system has no immutable files");
-    } else if (first == QLatin1String("vision")) {
-        // One acuity record on this test's own data partition.
-        QVERIFY(QDir().mkpath(fixture->deviceRoot().path(QStringLiteral("/mnt/UDISK/CAMCFG"))));
-        QFile records(AcuityRecordStore::filePath());
-        QVERIFY(records.fileName().startsWith(fixture->deviceRoot().root()));
-        QVERIFY(records.open(QIODevice::WriteOnly));
-        records.write("2025-03-01 09:15,Ann,Female,2016-04-12,2000,1.00,5.0,0,1.00,5.0,0\n");
-        records.close();
-        ui->editName->setText(QStringLiteral("Ann"));
-        ui->editDate->setText(QStringLiteral("2015-06-30"));
-        QTest::mouseClick(ui->buttonExtended, Qt::LeftButton);
-    } else {
-        ui->buttonSetup->click();
-    }
-    int mostAtOnce = 0;
-    bool secondStarted = false;
-    QStringList shown;
-    const auto start = [&](const QString &what) {
-        if (what == QLatin1String("mail"))
-            w->scheduleAutoMail(makeRecord("Ann", "2018-01-01", "2026-01-01 10:00"));
-        else if (what == QLatin1String("update"))
-            ui->buttonUpdate->click();
-        else if (what == QLatin1String("vision"))
-            QTest::mouseClick(ui->buttonExtAcuity, Qt::LeftButton);
-        else
-            QTest::mouseClick(ui->buttonParamPitchPlus, Qt::LeftButton);
-    };
-    // The acuity test's records, and their delete with nothing selected: its box. The presses come
-    // from the event loop, where the box's own loop runs.
-    bool recordsOpened = false;
-    const auto driveVisionTest = [&](QWidget *test) {
-        if (shown.size() == 2)
-            QMetaObject::invokeMethod(test, "reject", Qt::QueuedConnection);
-        else if (!std::exchange(recordsOpened, true))
-            for (const char *button : { "buttonRecords", "buttonHistoryDelete" })
-                QMetaObject::invokeMethod(test->findChild<QPushButton *>(QLatin1String(button)), "click",
-                                          Qt::QueuedConnection);
-    };
-    // Its outcome has come: its box is due now.
-    const auto due = [&](const QString &what) {
-        return log.contains(what == QLatin1String("mail") ? QStringLiteral("[Email] Auto-send failed:")
-                                                          : QStringLiteral("[OTA] Update check completed"));
-    };
-
-    QTimer poll;
-    poll.setInterval(20);
-    connect(&poll, &QTimer::timeout, [&] {
-        mostAtOnce = qMax(mostAtOnce, int(boxesOnScreen().size()));
-        if (auto *test = qobject_cast<AcuityDlg *>(QApplication::activeModalWidget()))
-            driveVisionTest(test);
-        MsgDialog *box = unansweredBox();
-        if (!box)
-            return;
-        if (!secondStarted) {
-            secondStarted = true;
-            start(second);
-            return;
-        }
-        // The first box stays until the second one is due.
-        if (!due(second))
-            return;
-        shown << boxText(box);
-        box->setProperty("answeredByTest", true);
-        auto *no = box->findChild<QPushButton *>(QStringLiteral("buttonRight1"));
-        QTest::mouseClick(
-            no->isVisibleTo(box) ? no : box->findChild<QPushButton *>(QStringLiteral("buttonMiddle1")),
-            Qt::LeftButton);
-    });
-    poll.start();
-    start(first);
-    QVERIFY(waitUntil([&] { return shown.size() == 2 && !QApplication::activeModalWidget(); }, 60000));
-    QCOMPARE(shown, texts);
-    QCOMPARE(mostAtOnce, 1);
-    QCOMPARE(MainDialogTestAccess::firmwareUpgrader(w)->state(), FirmwareUpgrader::Idle);
-}
-
-// The update's question waits behind a failed mail's box when the program's end (SIGTERM) ends the
-// event loops: it ends without an answer and without having shown; nothing is started, and nothing
-// is left to show later.
-void TestMainDialogMail::questionWaitingForItsTurnEndsWithoutAnAnswer()
-{
-    const MailServerDown down(peer.account());
-    QVERIFY(updateServer->writeVersionFile("1.0.8;fw.tar;1;abc\n"));
-    LogCapture log;
-    useAccount(QStringLiteral("parent@example.org"));
-    MainDialogTestAccess::setAutoMailDelayMs(w, 0);
-    MainDialogTestAccess::setUpdateCheckDelayMs(w, 600000);
-    ui->buttonSetup->click();
-
-    int mostAtOnce = 0;
-    bool checking = false;
-    QTimer poll;
-    poll.setInterval(20);
-    connect(&poll, &QTimer::timeout, [&] {
-        mostAtOnce = qMax(mostAtOnce, int(boxesOnScreen().size()));
-        if (!checking) {
-            if (unansweredBox() && log.contains(QStringLiteral("[Email] Auto-send failed:"))) {
-                checking = true;
-                ui->buttonUpdate->click();
-            }
-        } else if (log.contains(QStringLiteral("[OTA] Update check completed"))) {
-            poll.stop();
-            QCoreApplication::quit();
-        }
-    });
-    QTimer::singleShot(0, w, [&] {
-        w->scheduleAutoMail(makeRecord("Ann", "2018-01-01", "2026-01-01 10:00"));
-        poll.start();
-    });
-    QTimer bound;
-    bound.setSingleShot(true);
-    connect(&bound, &QTimer::timeout, [] { QCoreApplication::exit(7); });
-    bound.start(60000);
-    QCOMPARE(QCoreApplication::exec(), 0);
-    QCOMPARE(mostAtOnce, 1);
-    // The question's call has returned, with no "Yes".
-    QVERIFY(log.contains(QStringLiteral("[OTA] User cancelled upgrade")));
-    QVERIFY(!log.contains(QStringLiteral("[OTA] User confirmed upgrade")));
-    QCOMPARE(MainDialogTestAccess::firmwareUpgrader(w)->state(), FirmwareUpgrader::Idle);
-    QStringList left;
-    for (MsgDialog *box : boxesOnScreen())
-        left << boxText(box);
-    QCOMPARE(left, QStringList());
-}
-
-void TestMainDialogMail::mergedFailureBoxShowsEveryName_data()
-{
-    QTest::addColumn<QString>("locale");
-    QTest::addColumn<int>("people");
-    // In each language the fewest people whose lines are taller than the box (its last line shows
-    // only in part until the text is dragged), and many people over several screens. The Spanish
-    // lines wrap as the English ones do.
-    QTest::newRow("en_US, 4 people, just past the box") << "en_US" << 4;
-    QTest::newRow("zh_CN, 6 people, just past the box") << "zh_CN" << 6;
-    QTest::newRow("es_ES, 4 people, just past the box") << "es_ES" << 4;
-    QTest::newRow("en_US, 20 people, several screens") << "en_US" << 20;
-}
-
-// With the mail server down, the automatic mails that failed while the first failure's box showed
-// are told in one box, a line for each person: every line of it can be brought into view on the
-// touch screen, in every language.
-void TestMainDialogMail::mergedFailureBoxShowsEveryName()
-{
-    QFETCH(QString, locale);
-    QFETCH(int, people);
-    const MailServerDown down(peer.account());
-    languageSwitch()->loadLanguage(locale);
-    const auto english = qScopeGuard([] { languageSwitch()->loadLanguage(QStringLiteral("en_US")); });
-    LogCapture log;
-    useAccount(QStringLiteral("parent@example.org"));
-    MainDialogTestAccess::setAutoMailDelayMs(w, 0);
-
-    QString merged;
-    bool scrolls = false;
-    QStringList unreachable { QStringLiteral("not looked at") };
-    int boxes = 0;
-    QTimer poll;
-    poll.setInterval(20);
-    connect(&poll, &QTimer::timeout, [&] {
-        // The first failure's box stays until every mail has failed.
-        if (log.count(QStringLiteral("[Email] Auto-send failed:")) <= people)
-            return;
-        MsgDialog *box = unansweredBox();
-        if (!box)
-            return;
-        box->setProperty("answeredByTest", true);
-        if (++boxes == 2) {
-            poll.stop();
-            auto *text = box->findChild<QLabel *>(QStringLiteral("labelMsg"));
-            merged = text->text();
-            // The label scrolls inside its area's viewport.
-            auto *area = text->parentWidget()
-                ? qobject_cast<QAbstractScrollArea *>(text->parentWidget()->parentWidget())
-                : nullptr;
-            scrolls = area && area->verticalScrollBar()->maximum() > 0;
-            unreachable = unreachableLines(text);
-        }
-        QTest::mouseClick(box->findChild<QPushButton *>(QStringLiteral("buttonMiddle1")), Qt::LeftButton);
-    });
-    poll.start();
-    QStringList names;
-    for (int i = 0; i <= people; ++i) {
-        names << QStringLiteral("Person %1").arg(i, 2, 10, QLatin1Char('0'));
-        w->scheduleAutoMail(makeRecord(names.last(), "2018-01-01",
-                                       QStringLiteral("2026-01-01 10:%1").arg(i, 2, 10, QLatin1Char('0'))));
-    }
-    QVERIFY(waitUntil([&] { return !merged.isEmpty() && !QApplication::activeModalWidget(); }, 120000));
-    QCOMPARE(boxes, 2);
-    // A line for each person after the first.
-    const QStringList lines = merged.split(QLatin1Char('\n'));
-    for (int i = 1; i <= people; ++i)
-        QCOMPARE(lines.filter(QRegularExpression(QStringLiteral("^%1 \\(").arg(names[i]))).size(), 1);
-    QVERIFY2(!merged.contains(names[0] + QLatin1String(" (")), qPrintable(merged));
-    // Each row's text is taller than its box, so that reaching its lines takes a drag.
-    QVERIFY(scrolls);
-    QCOMPARE(unreachable, QStringList());
-}
-
 // An automatic mail waits from the result until its turn; meanwhile the idle power-off waits for
 // it as it waits for a mail in flight.
 void TestMainDialogMail::waitingAutomaticMailHoldsThePowerOff()
@@ -1224,8 +657,6 @@ void TestMainDialogMail::secondBatchWhileSendingIsRefused()
     QVERIFY(!peer.hasMail(mails));
 }
 
-// A person with a 300-letter name: the result mail reaches a server that stores attachments under
-// their file names, which keep the name's first 64 letters.
 // The server reads the whole batch mail and hangs up without a word: the mail may have arrived.
 // The box says so and names the people apart from a failure, and nothing is sent a second time.
 void TestMainDialogMail::batchThatMayHaveArrivedIsToldApart()
@@ -1391,6 +822,8 @@ void TestMainDialogMail::batchOfManyPeopleIsGatheredOffTheGuiThread()
     QCOMPARE(QString::fromUtf8(peer.part(mail, 0)).count(QStringLiteral("<tr><td>")), 4500);
 }
 
+// A person with a 300-letter name: the result mail reaches a server that stores attachments under
+// their file names, which keep the name's first 64 letters.
 void TestMainDialogMail::longNameMailsWithBoundedFileNames()
 {
     StoringMailServer server;
