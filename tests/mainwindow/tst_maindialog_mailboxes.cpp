@@ -1,10 +1,12 @@
-// The boxes of the main window that tell what came of its mails, against Debian's aiosmtpd on
-// loopback: a failed automatic mail names its person and time, alone or with the others that
-// failed while its box showed (every line of a long list can be brought into view, in each
-// language), and each box waits for the box that shows (one box at a time), also at the
-// program's end.
+// The boxes of the main window's e-mail actions, against Debian's aiosmtpd on loopback: the
+// checks before sending and the refusals known before connecting, a second mail asked for while
+// one is in flight, a failed automatic mail that names its person and time, alone or with the
+// others that failed while another box showed (every line of a long list can be brought into
+// view, in each language), and each box waiting for the box that shows (one box at a time), also
+// at the program's end.
 #include "acuitydlg.h"
 #include "eyetestrecordstore.h"
+#include "historytablemodel.h"
 #include "immutablefile.h"
 #include "languageswitch.h"
 #include "logcapture.h"
@@ -31,6 +33,14 @@ private Q_SLOTS:
     void init() { openWindow(); }
     void cleanup() { closeWindow(); }
 
+    void refusalsShownAtOnce_data();
+    void refusalsShownAtOnce();
+    void secondPressWhileSendingIsRefused();
+    void checksBeforeSending_data();
+    void checksBeforeSending();
+    void batchRefusals_data();
+    void batchRefusals();
+    void secondBatchWhileSendingIsRefused();
     void failedAutomaticMailIsShown_data();
     void failedAutomaticMailIsShown();
     void failedAutomaticMailsShowOneBoxAtATime();
@@ -42,6 +52,207 @@ private Q_SLOTS:
     // process: it comes last.
     void questionWaitingForItsTurnEndsWithoutAnAnswer();
 };
+
+void TestMainDialogMailBoxes::refusalsShownAtOnce_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("box");
+    QTest::newRow("invalid sender address") << "sender"
+                                            << "Failed / Email sending failed: Invalid sender address";
+    QTest::newRow("unreadable authority file")
+        << "authority"
+        << "Failed / Email sending failed: Cannot read the certificate authority file";
+    QTest::newRow("plain server without allow_plain_auth")
+        << "plain"
+        << "Failed / Email sending failed: Refusing to send the password over an unencrypted connection";
+}
+
+void TestMainDialogMailBoxes::refusalsShownAtOnce()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, box);
+    // A server that counts the connections it gets: none is made.
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    SmtpConfig account = peer.account();
+    account.port = server.serverPort();
+    if (change == QLatin1String("sender")) {
+        account.fromAddress = QStringLiteral("device@oculane.test> <x@example.org");
+    } else if (change == QLatin1String("authority")) {
+        account.useSsl = true;
+        account.caFile = files.filePath(QStringLiteral("missing-ca.pem"));
+    } else {
+        account.allowPlainAuth = false;
+    }
+    EmailSenderWorker *worker = EmailSender::instance()->workerForTest();
+    worker->setAccountFunction([account] { return account; });
+    QList<int> pauses;
+    worker->setPauseFunction([&pauses](int ms) { pauses.append(ms); });
+    const auto restore = qScopeGuard([worker] {
+        worker->setAccountFunction(senderAccountConfig);
+        worker->setPauseFunction([](int) {});
+    });
+
+    LogCapture log;
+    useAccount(QStringLiteral("parent@example.org"));
+    setResult();
+    BoxReader reader;
+    QTest::mouseClick(ui->buttonMailResult, Qt::LeftButton);
+    QVERIFY(reader.wait());
+    QCOMPARE(reader.text, box);
+    QCOMPARE(pauses, QList<int>());
+    QVERIFY(!log.contains(QStringLiteral("[EmailSender] Retry")));
+    QVERIFY(!server.hasPendingConnections());
+    QCOMPARE(w->runningJobs(), 0);
+}
+
+void TestMainDialogMailBoxes::secondPressWhileSendingIsRefused()
+{
+    useAccount(QStringLiteral("parent@example.org"));
+    setResult();
+    BoxCollector boxes(boxText);
+    QTest::mouseClick(ui->buttonMailResult, Qt::LeftButton);
+    QTest::mouseClick(ui->buttonMailResult, Qt::LeftButton);
+    QVERIFY(waitUntil([&] { return boxes.texts.size() == 2; }, 30000));
+    // The first mail may finish while the second press's box is still open.
+    QStringList texts = boxes.texts;
+    texts.sort();
+    QCOMPARE(texts,
+             (QStringList { QStringLiteral("Info / Email is being sent, please wait"),
+                            QStringLiteral("Success / Test results have been sent to your email") }));
+    QVERIFY(!nextMail().isEmpty());
+    QVERIFY(!peer.hasMail(mails));
+}
+
+void TestMainDialogMailBoxes::checksBeforeSending_data()
+{
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<QString>("email");
+    QTest::addColumn<QString>("box");
+    QTest::newRow("reporting off")
+        << false << "parent@example.org"
+        << "Info / Email sending feature is not enabled, please enable it in settings";
+    QTest::newRow("no recipient")
+        << true << "   "
+        << "Info / Recipient email address is not set, please configure it in settings";
+    QTest::newRow("malformed recipient") << true << "parent@example"
+                                         << "Invalid Email / Please enter a valid email address in settings";
+    QTest::newRow("line break in recipient")
+        << true << "a@example.org\r\nBcc: x@example.org"
+        << "Invalid Email / Please enter a valid email address in settings";
+}
+
+void TestMainDialogMailBoxes::checksBeforeSending()
+{
+    QFETCH(bool, enabled);
+    QFETCH(QString, email);
+    QFETCH(QString, box);
+    useAccount(email, enabled);
+    setResult();
+    {
+        BoxReader reader;
+        QTest::mouseClick(ui->buttonMailResult, Qt::LeftButton);
+        QVERIFY(reader.answered());
+        QCOMPARE(reader.text, box);
+    }
+    QCOMPARE(MainDialogTestAccess::emailSending(w), 0);
+    // The automatic mail stops at the same check, silently.
+    {
+        BoxReader silent(2000);
+        MainDialogTestAccess::sendCurrentResultEmail(w, true,
+                                                     makeRecord("Auto", "2018-01-01", "2026-01-01 10:00"));
+        QVERIFY(!silent.answered());
+    }
+    QCOMPARE(MainDialogTestAccess::emailSending(w), 0);
+    QCOMPARE(w->runningJobs(), 0);
+}
+
+void TestMainDialogMailBoxes::batchRefusals_data()
+{
+    QTest::addColumn<bool>("check");
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("send");
+    QTest::addColumn<QString>("box");
+    QTest::newRow("nothing checked") << false << QString() << true << "Info / Please select records to send";
+    QTest::newRow("dialog cancelled") << true << "a@example.org" << false << QString();
+    QTest::newRow("empty address") << true << "   " << true << "Error / Please enter recipient email address";
+    QTest::newRow("malformed address")
+        << true << "school@" << true << "Invalid Email / Please enter a valid email address";
+    QTest::newRow("header in the address") << true << "a@example.org\nBcc: b@example.org" << true
+                                           << "Invalid Email / Please enter a valid email address";
+}
+
+void TestMainDialogMailBoxes::batchRefusals()
+{
+    QFETCH(bool, check);
+    QFETCH(QString, address);
+    QFETCH(bool, send);
+    QFETCH(QString, box);
+    QVERIFY(HistoryManager::instance()->saveRecord(makeRecord("Ann", "2015-01-01", "2026-01-01 09:00")));
+    MainDialogTestAccess::reloadHistoryKeepingChecks(w);
+    HistoryTableModel *model = MainDialogTestAccess::historyModel(w);
+    QTRY_COMPARE_WITH_TIMEOUT(model->rowCount(), 1, 30000);
+    if (check)
+        model->setData(model->index(0, 0), true, Qt::CheckStateRole);
+    std::unique_ptr<BoxReader> reader;
+    std::unique_ptr<ModalAnswerer> dialog;
+    if (check)
+        dialog = answerMailDialog(address, send, &reader);
+    else
+        reader = std::make_unique<BoxReader>(5000);
+    QTest::mouseClick(ui->buttonHistoryExport, Qt::LeftButton);
+    if (dialog)
+        QVERIFY(dialog->answered());
+    // Every refusal is decided inside the press, so its box has come and gone by now.
+    QVERIFY(reader);
+    QCOMPARE(reader->answered(), !box.isEmpty());
+    QCOMPARE(reader->text, box);
+    QCOMPARE(w->runningJobs(), 0);
+    QVERIFY(!peer.hasMail(mails));
+}
+
+void TestMainDialogMailBoxes::secondBatchWhileSendingIsRefused()
+{
+    HistoryManager *store = HistoryManager::instance();
+    QVERIFY(store->saveRecord(makeRecord("Ann", "2015-01-01", "2026-01-01 09:00")));
+    HistoryTableModel *model = MainDialogTestAccess::historyModel(w);
+    MainDialogTestAccess::reloadHistoryKeepingChecks(w);
+    QTRY_COMPARE_WITH_TIMEOUT(model->rowCount(), 1, 30000);
+    model->setData(model->index(0, 0), true, Qt::CheckStateRole);
+
+    BoxCollector boxes(boxText);
+    auto first = answerMailDialog(QStringLiteral("school@example.org"), true);
+    QTest::mouseClick(ui->buttonHistoryExport, Qt::LeftButton);
+    QVERIFY(first->answered());
+    const QList<UploadDlg *> progress = w->findChildren<UploadDlg *>();
+    QCOMPARE(progress.size(), 1);
+    QVERIFY(progress.first()->isVisible());
+    QVERIFY(progress.first()->isModal());
+    // A second batch while the first is in flight is refused before its address is asked for.
+    auto second = std::make_unique<ModalAnswerer>(
+        [](QWidget *dialog) {
+            if (auto *mail = qobject_cast<MailDlg *>(dialog)) {
+                mail->findChild<QLineEdit *>(QStringLiteral("editEmail"))
+                    ->setText(QStringLiteral("b@example.org"));
+                QTest::mouseClick(mail->findChild<QPushButton *>(QStringLiteral("buttonSend")),
+                                  Qt::LeftButton);
+            }
+        },
+        2000);
+    QTest::mouseClick(ui->buttonHistoryExport, Qt::LeftButton);
+    QVERIFY(waitUntil([&] { return boxes.texts.size() == 2; }, 30000));
+    QStringList texts = boxes.texts;
+    texts.sort();
+    QCOMPARE(texts,
+             (QStringList { QStringLiteral("Info / Email is being sent, please wait"),
+                            QStringLiteral("Success / Successfully sent 1 records") }));
+    QVERIFY(second->dialogClass() != QLatin1String("MailDlg"));
+    // Nothing is left behind: no progress window, no held power-off, one mail.
+    QVERIFY(waitUntil([&] { return w->findChildren<UploadDlg *>().isEmpty(); }, 30000));
+    QCOMPARE(w->runningJobs(), 0);
+    QVERIFY(!nextMail().isEmpty());
+    QVERIFY(!peer.hasMail(mails));
+}
 
 void TestMainDialogMailBoxes::failedAutomaticMailIsShown_data()
 {
