@@ -507,13 +507,12 @@ void TestMainDialogMailBoxes::mergedFailureBoxShowsEveryName_data()
 {
     QTest::addColumn<QString>("locale");
     QTest::addColumn<int>("people");
-    // In each language the fewest people whose lines are taller than the box (its last line shows
-    // only in part until the text is dragged), and once people over two screens, which take more
-    // than one drag. The Spanish lines wrap as the English ones do.
+    // In each language the fewest people whose lines are taller than the box: its last line shows
+    // only in part until the text is dragged. (The Spanish lines wrap as the English ones do; a
+    // list of many screens is tst_msgdialog's.)
     QTest::newRow("en_US, 4 people, just past the box") << "en_US" << 4;
     QTest::newRow("zh_CN, 6 people, just past the box") << "zh_CN" << 6;
     QTest::newRow("es_ES, 4 people, just past the box") << "es_ES" << 4;
-    QTest::newRow("en_US, 8 people, over two screens") << "en_US" << 8;
 }
 
 // With the mail server down, the automatic mails that failed while another box showed are told
