@@ -29,7 +29,9 @@ public:
                                  const QString &videoPath, const QString &recipientEmail);
     // The result mail of a record: its PDF report is rendered on the mail thread (from the record
     // and its screenshot) and its recording (videoPath) attached. inBackground: an automatic mail
-    // that nobody waits for behind a box, which may wait longer for the server's answer.
+    // that nobody waits for behind a box, which may wait longer for the server's answer, and waits
+    // for it apart once a job the operator waits for is posted behind it: its sendFinished may then
+    // come after the outcomes of jobs posted later.
     void sendReportMail(const TestRecord &record, const QString &recipientEmail, bool inBackground = false);
     void sendBatchMails(const QList<TestRecord> &records, const QString &recipientEmail);
     void sendSingleMail(const TestRecord &record, const QString &videoPath, const QString &recipientEmail);

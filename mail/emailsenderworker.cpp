@@ -14,12 +14,15 @@
 #include <QFileInfo>
 #include <QMutexLocker>
 #include <QThread>
+#include <QTimer>
 
 namespace {
 
 const qint64 maxPdfBytes = 26214400;
 const qint64 maxVideoBytes = 2147483648LL;
 const int maxAttempts = 3;
+// How often a background mail's attempt is looked at while an operator's job waits behind it.
+const int stepAsideLookMs = 100;
 
 QString translated(const QString &text)
 {
@@ -228,25 +231,30 @@ QString EmailSenderWorker::buildBatchReportHtml(const QList<TestRecord> &records
 void EmailSenderWorker::sendSingleMail(const TestRecord &record, const QString &videoPath,
                                        const QString &recipientEmail)
 {
-    enqueue({ Job::Single, { record }, QByteArray(), videoPath, recipientEmail });
+    enqueue({ Job::Single, { record }, QByteArray(), videoPath, recipientEmail, false, nullptr });
 }
 
 void EmailSenderWorker::sendBatchMails(const QList<TestRecord> &records, const QString &recipientEmail)
 {
-    enqueue({ Job::Batch, records, QByteArray(), QString(), recipientEmail });
+    enqueue({ Job::Batch, records, QByteArray(), QString(), recipientEmail, false, nullptr });
 }
 
 void EmailSenderWorker::sendMailWithPdfAndVideo(const TestRecord &record, const QByteArray &pdfData,
                                                 const QString &videoPath, const QString &recipientEmail)
 {
-    enqueue({ Job::Report, { record }, pdfData, videoPath, recipientEmail });
+    enqueue({ Job::Report, { record }, pdfData, videoPath, recipientEmail, false, nullptr });
 }
 
 void EmailSenderWorker::sendReportMail(const TestRecord &record, const QString &recipientEmail,
                                        bool inBackground)
 {
-    enqueue(
-        { Job::RenderedReport, { record }, QByteArray(), record.videoPath, recipientEmail, inBackground });
+    enqueue({ Job::RenderedReport,
+              { record },
+              QByteArray(),
+              record.videoPath,
+              recipientEmail,
+              inBackground,
+              nullptr });
 }
 
 void EmailSenderWorker::enqueue(Job job)
@@ -258,11 +266,16 @@ void EmailSenderWorker::enqueue(Job job)
             return;
         }
     }
+    const bool operatorJob = !job.inBackground;
     jobs.enqueue(std::move(job));
     // A job posted while another waits for the server is dispatched inside that wait: it only
-    // joins the queue, and the running loop below takes it afterwards.
-    if (running)
+    // joins the queue, and the running loop below takes it afterwards. A background mail that
+    // only awaits its answer makes way for the operator's job.
+    if (running) {
+        if (operatorJob && stepAside)
+            stepAside();
         return;
+    }
     running = true;
     while (!jobs.isEmpty()) {
         {
@@ -273,7 +286,6 @@ void EmailSenderWorker::enqueue(Job job)
             }
         }
         const Job next = jobs.dequeue();
-        jobInBackground = next.inBackground;
         switch (next.kind) {
         case Job::Single:
             runSingle(next);
@@ -284,6 +296,10 @@ void EmailSenderWorker::enqueue(Job job)
         case Job::Report:
         case Job::RenderedReport:
             runReport(next);
+            break;
+        case Job::Resume:
+            clearCancel();
+            transmit(next.sending);
             break;
         }
     }
@@ -369,14 +385,24 @@ void EmailSenderWorker::runReport(const Job &job)
     }
     const QString html = buildSingleReportHtml(record);
     const QString subject = tr("Oculane Vision Screening Report - %1").arg(subjectName(record.userName));
-    if (sendWithRetry(job.recipient, subject, html, attachments)) {
-        qCDebug(lcMail) << "[EmailSender] Report sent successfully with" << attachments.size()
-                        << "attachment(s)";
-        emit sendFinished(true, QString());
-    } else {
-        qCDebug(lcMail) << "[EmailSender] Report sending failed after retries";
-        emit sendFinished(false, sendFailureText());
-    }
+    auto sending = std::make_shared<Sending>();
+    sending->send = [recipient = job.recipient, subject, html, attachments](AsyncSmtpClient *client,
+                                                                            const SmtpConfig &config) {
+        client->sendMail(config, recipient, subject, html, attachments);
+    };
+    sending->withAttachments = true;
+    sending->inBackground = job.inBackground;
+    const int count = attachments.size();
+    sending->finish = [this, count](const Outcome &outcome) {
+        if (outcome.success) {
+            qCDebug(lcMail) << "[EmailSender] Report sent successfully with" << count << "attachment(s)";
+            emit sendFinished(true, QString());
+        } else {
+            qCDebug(lcMail) << "[EmailSender] Report sending failed after retries";
+            emit sendFinished(false, failureText(outcome));
+        }
+    };
+    transmit(sending);
 }
 
 void EmailSenderWorker::runBatch(const Job &job)
@@ -387,22 +413,32 @@ void EmailSenderWorker::runBatch(const Job &job)
     clearCancel();
     const QString html = buildBatchReportHtml(job.records);
     const QString subject = tr("Oculane Batch Vision Screening Report - %1 records").arg(count);
-    if (sendWithRetry(job.recipient, subject, html, QByteArray(), QString())) {
-        qCDebug(lcMail) << "[EmailSender] Batch mail sent successfully";
-        emit batchFinished(count, 0, QStringList(), QStringList());
-        return;
-    }
-    QStringList names;
-    names.reserve(count);
-    for (const TestRecord &record : job.records)
-        names.append(record.userName);
-    if (lastSendFailure == AsyncSmtpClient::Failure::Unconfirmed) {
-        qCDebug(lcMail) << "[EmailSender] Batch mail not confirmed by the server; it may still arrive";
-        emit batchFinished(0, 0, QStringList(), names);
-    } else {
-        qCDebug(lcMail) << "[EmailSender] Batch mail sending failed";
-        emit batchFinished(0, count, names, QStringList());
-    }
+    auto sending = std::make_shared<Sending>();
+    sending->send
+        = [recipient = job.recipient, subject, html](AsyncSmtpClient *client, const SmtpConfig &config) {
+              client->sendMail(config, recipient, subject, html, QByteArray(), QString());
+          };
+    sending->inBackground = job.inBackground;
+    sending->finish = [this, records = job.records](const Outcome &outcome) {
+        const int count = records.size();
+        if (outcome.success) {
+            qCDebug(lcMail) << "[EmailSender] Batch mail sent successfully";
+            emit batchFinished(count, 0, QStringList(), QStringList());
+            return;
+        }
+        QStringList names;
+        names.reserve(count);
+        for (const TestRecord &record : records)
+            names.append(record.userName);
+        if (outcome.failure == AsyncSmtpClient::Failure::Unconfirmed) {
+            qCDebug(lcMail) << "[EmailSender] Batch mail not confirmed by the server; it may still arrive";
+            emit batchFinished(0, 0, QStringList(), names);
+        } else {
+            qCDebug(lcMail) << "[EmailSender] Batch mail sending failed";
+            emit batchFinished(0, count, names, QStringList());
+        }
+    };
+    transmit(sending);
 }
 
 void EmailSenderWorker::runSingle(const Job &job)
@@ -428,128 +464,220 @@ void EmailSenderWorker::runSingle(const Job &job)
             { QByteArray(), videoName, QStringLiteral("application/octet-stream"), job.videoPath });
     }
     const QString subject = tr("Oculane Vision Screening Report - %1").arg(subjectName(record.userName));
+    auto sending = std::make_shared<Sending>();
     // The list form, so that the recording is read from its file as it is sent; its one
     // attachment is labelled as the single-attachment form labels it.
-    if (sendWithRetry(job.recipient, subject, html, attachments)) {
-        qCDebug(lcMail) << "[EmailSender] Mail sent successfully";
-        emit sendFinished(true, QString());
-    } else {
-        qCDebug(lcMail) << "[EmailSender] Mail sending failed after retries";
-        emit sendFinished(false, sendFailureText());
+    sending->send = [recipient = job.recipient, subject, html, attachments](AsyncSmtpClient *client,
+                                                                            const SmtpConfig &config) {
+        client->sendMail(config, recipient, subject, html, attachments);
+    };
+    sending->withAttachments = !attachments.isEmpty();
+    sending->inBackground = job.inBackground;
+    sending->finish = [this](const Outcome &outcome) {
+        if (outcome.success) {
+            qCDebug(lcMail) << "[EmailSender] Mail sent successfully";
+            emit sendFinished(true, QString());
+        } else {
+            qCDebug(lcMail) << "[EmailSender] Mail sending failed after retries";
+            emit sendFinished(false, failureText(outcome));
+        }
+    };
+    transmit(sending);
+}
+
+void EmailSenderWorker::transmit(const SendingPtr &sending)
+{
+    for (;;) {
+        if (isCancelled() || sending->cancelled) {
+            tellCancelled(*sending);
+            return;
+        }
+        if (sending->attempt > 1) {
+            qCDebug(lcMail).noquote() << QStringLiteral("[EmailSender] Retry %1/%2 (previous error: %3)")
+                                             .arg(sending->attempt)
+                                             .arg(maxAttempts)
+                                             .arg(sending->previousError);
+            pause(sending->pauseMs);
+            sending->pauseMs *= 2;
+            if (isCancelled()) {
+                tellCancelled(*sending);
+                return;
+            }
+        }
+        AsyncSmtpClient *client = smtpClient;
+        bool success = false;
+        QString errorText;
+        if (!attempt(sending, &success, &errorText))
+            return;
+        if (concluded(*sending, success, client->failure(), errorText))
+            return;
+        ++sending->attempt;
     }
 }
 
-bool EmailSenderWorker::sendWithRetry(const QString &recipient, const QString &subject, const QString &html,
-                                      const QByteArray &attachmentData, const QString &attachmentName)
+bool EmailSenderWorker::attempt(const SendingPtr &sending, bool *success, QString *errorText)
 {
-    return sendWithRetry(
-        [&](const SmtpConfig &config) {
-            smtpClient->sendMail(config, recipient, subject, html, attachmentData, attachmentName);
-        },
-        false);
+    AsyncSmtpClient *client = smtpClient;
+    QEventLoop loop;
+    bool ended = false;
+    const QMetaObject::Connection onFinished = connect(client, &AsyncSmtpClient::finished, &loop, [&] {
+        ended = true;
+        *success = true;
+        loop.quit();
+    });
+    const QMetaObject::Connection onError
+        = connect(client, &AsyncSmtpClient::error, &loop, [&](const QString &message) {
+              ended = true;
+              *success = false;
+              *errorText = message;
+              loop.quit();
+          });
+    SmtpConfig config = account();
+    // Once the server has the whole message, the operator behind a box waits for its answer no
+    // longer than for any command's.
+    if (!sending->inBackground)
+        config.dataAckTimeoutMs = qMin(config.dataAckTimeoutMs, config.commandTimeoutMs);
+    sending->send(client, config);
+
+    bool aside = false;
+    QTimer look;
+    if (sending->inBackground) {
+        // The client tells no step of its own: while an operator's job waits, it is looked at.
+        look.setInterval(stepAsideLookMs);
+        stepAside = [&, client] {
+            if (aside || ended)
+                return;
+            if (!operatorJobWaiting()) {
+                look.stop();
+                return;
+            }
+            if (client->currentState() != AsyncSmtpClient::AwaitDataAck) {
+                if (!look.isActive())
+                    look.start();
+                return;
+            }
+            // The answer's wait goes on with the client, apart: its signals go there from now on,
+            // so that none is lost between here and the loop's end.
+            aside = true;
+            disconnect(onFinished);
+            disconnect(onError);
+            setAside(sending, client);
+            loop.quit();
+        };
+        connect(&look, &QTimer::timeout, &loop, [this] {
+            if (stepAside)
+                stepAside();
+        });
+        stepAside();
+    }
+    // Calls posted to this worker before the running job's own call was delivered (a job posted
+    // right behind it, a cancel) are delivered inside the wait: the loop would otherwise leave them
+    // until something else woke the thread.
+    QTimer::singleShot(0, &loop, [this] { QCoreApplication::sendPostedEvents(this, QEvent::MetaCall); });
+    loop.exec();
+    stepAside = nullptr;
+    return !aside;
 }
 
-bool EmailSenderWorker::sendWithRetry(const QString &recipient, const QString &subject, const QString &html,
-                                      const QList<MailAttachment> &attachments)
-{
-    return sendWithRetry(
-        [&](const SmtpConfig &config) {
-            smtpClient->sendMail(config, recipient, subject, html, attachments);
-        },
-        !attachments.isEmpty());
-}
-
-bool EmailSenderWorker::sendWithRetry(const std::function<void(const SmtpConfig &)> &send,
-                                      bool withAttachments)
+bool EmailSenderWorker::concluded(Sending &sending, bool success, AsyncSmtpClient::Failure failure,
+                                  const QString &errorText)
 {
     using Failure = AsyncSmtpClient::Failure;
-    lastSendFailure = Failure::Retryable;
-    lastSendCancelled = false;
-    lastSendError.clear();
-    int pauseMs = 2000;
-    QString previousError;
-    for (int attempt = 1; attempt <= maxAttempts; ++attempt) {
-        if (isCancelled()) {
-            qCDebug(lcMail) << "[EmailSender] Operation cancelled";
-            lastSendCancelled = true;
-            return false;
-        }
-        if (attempt > 1) {
-            qCDebug(lcMail).noquote() << QStringLiteral("[EmailSender] Retry %1/%2 (previous error: %3)")
-                                             .arg(attempt)
-                                             .arg(maxAttempts)
-                                             .arg(previousError);
-            pause(pauseMs);
-            pauseMs *= 2;
-            if (isCancelled()) {
-                qCDebug(lcMail) << "[EmailSender] Operation cancelled";
-                lastSendCancelled = true;
-                return false;
-            }
-        }
-        QEventLoop loop;
-        bool success = false;
-        QString errorText;
-        connect(smtpClient, &AsyncSmtpClient::finished, &loop, [&] {
-            success = true;
-            loop.quit();
-        });
-        connect(smtpClient, &AsyncSmtpClient::error, &loop, [&](const QString &message) {
-            success = false;
-            errorText = message;
-            loop.quit();
-        });
-        SmtpConfig config = account();
-        // Once the server has the whole message, the operator behind a box waits for its answer no
-        // longer than for any command's.
-        if (!jobInBackground)
-            config.dataAckTimeoutMs = qMin(config.dataAckTimeoutMs, config.commandTimeoutMs);
-        send(config);
-        loop.exec();
-        if (success) {
-            qCDebug(lcMail) << (withAttachments ? "[EmailSender] Mail with attachments sent successfully"
-                                                : "[EmailSender] Mail sent successfully");
-            lastSendFailure = Failure::None;
-            return true;
-        }
-        previousError = errorText;
-        lastSendError = errorText;
-        const Failure failure = smtpClient->failure();
-        if (failure == Failure::Refused) {
-            qCDebug(lcMail).noquote()
-                << QStringLiteral("[EmailSender] Refused, not retried: %1").arg(errorText);
-            lastSendFailure = failure;
-            return false;
-        }
-        if (failure == Failure::Unconfirmed) {
-            // The server's side has acknowledged the whole message: another attempt could
-            // deliver it twice.
-            qCDebug(lcMail).noquote()
-                << QStringLiteral("[EmailSender] No reply to the sent message, not sent again: %1")
-                       .arg(errorText);
-            lastSendFailure = failure;
-            return false;
-        }
-        if (attempt == maxAttempts) {
-            qCDebug(lcMail).noquote()
-                << QStringLiteral("[EmailSender] Failed after %1 attempts (last error: %2)")
-                       .arg(maxAttempts)
-                       .arg(previousError);
-        }
+    if (success) {
+        qCDebug(lcMail) << (sending.withAttachments ? "[EmailSender] Mail with attachments sent successfully"
+                                                    : "[EmailSender] Mail sent successfully");
+        sending.finish({ true, Failure::None, false, QString() });
+        return true;
+    }
+    sending.previousError = errorText;
+    if (failure == Failure::Refused) {
+        qCDebug(lcMail).noquote() << QStringLiteral("[EmailSender] Refused, not retried: %1").arg(errorText);
+        sending.finish({ false, failure, false, errorText });
+        return true;
+    }
+    if (failure == Failure::Unconfirmed) {
+        // The server's side has acknowledged the whole message: another attempt could deliver it
+        // twice.
+        qCDebug(lcMail).noquote() << QStringLiteral(
+                                         "[EmailSender] No reply to the sent message, not sent again: %1")
+                                         .arg(errorText);
+        sending.finish({ false, failure, false, errorText });
+        return true;
+    }
+    if (sending.attempt >= maxAttempts) {
+        qCDebug(lcMail).noquote() << QStringLiteral("[EmailSender] Failed after %1 attempts (last error: %2)")
+                                         .arg(maxAttempts)
+                                         .arg(errorText);
+        sending.finish({ false, Failure::Retryable, false, errorText });
+        return true;
     }
     return false;
 }
 
-QString EmailSenderWorker::sendFailureText() const
+void EmailSenderWorker::tellCancelled(Sending &sending)
 {
-    switch (lastSendFailure) {
-    case AsyncSmtpClient::Failure::Refused:
+    qCDebug(lcMail) << "[EmailSender] Operation cancelled";
+    sending.finish({ false, AsyncSmtpClient::Failure::Retryable, true, sending.previousError });
+}
+
+bool EmailSenderWorker::operatorJobWaiting() const
+{
+    for (const Job &job : jobs)
+        if (!job.inBackground)
+            return true;
+    return false;
+}
+
+void EmailSenderWorker::setAside(const SendingPtr &sending, AsyncSmtpClient *client)
+{
+    qCDebug(lcMail)
+        << "[EmailSender] The mail waits for the server's answer apart; the operator's job goes first";
+    asides.append({ client, sending });
+    // The next jobs get a client of their own.
+    smtpClient = new AsyncSmtpClient(this);
+    connect(client, &AsyncSmtpClient::finished, this,
+            [this, client] { asideEnded(client, true, QString()); });
+    connect(client, &AsyncSmtpClient::error, this,
+            [this, client](const QString &message) { asideEnded(client, false, message); });
+}
+
+void EmailSenderWorker::asideEnded(AsyncSmtpClient *client, bool success, const QString &errorText)
+{
+    SendingPtr sending;
+    for (int i = 0; i < asides.size(); ++i) {
+        if (asides.at(i).client == client) {
+            sending = asides.takeAt(i).sending;
+            break;
+        }
+    }
+    const AsyncSmtpClient::Failure failure = client->failure();
+    client->disconnect(this);
+    client->deleteLater();
+    if (!sending || concluded(*sending, success, failure, errorText))
+        return;
+    if (sending->cancelled || isStopped()) {
+        tellCancelled(*sending);
+        return;
+    }
+    // Another attempt takes its turn in the queue, after the job that runs now.
+    ++sending->attempt;
+    Job next { Job::Resume, {}, QByteArray(), QString(), QString(), sending->inBackground, sending };
+    QMetaObject::invokeMethod(
+        this, [this, next] { enqueue(next); }, Qt::QueuedConnection);
+}
+
+QString EmailSenderWorker::failureText(const Outcome &outcome)
+{
+    switch (outcome.failure) {
+    case AsyncSmtpClient::Failure::Refused: {
         // The client's refusal texts are in this context too.
+        const QString &lastSendError = outcome.error;
         return translated(lastSendError);
+    }
     case AsyncSmtpClient::Failure::Unconfirmed:
         return tr("The mail server did not confirm the mail; it may still arrive");
     default:
-        if (lastSendCancelled)
+        if (outcome.cancelled)
             return tr("Sending the mail was cancelled");
         return tr("Failed to send email after multiple retries");
     }
@@ -564,4 +692,11 @@ void EmailSenderWorker::cancelOperation()
         cancelWake.wakeAll();
     }
     smtpClient->abort();
+    // The mails waiting apart are being sent too. Each abort ends its wait at once, and its
+    // outcome is told from there.
+    const QList<Aside> waiting = asides;
+    for (const Aside &aside : waiting) {
+        aside.sending->cancelled = true;
+        aside.client->abort();
+    }
 }

@@ -14,6 +14,7 @@
 #include <QStringList>
 #include <QWaitCondition>
 #include <functional>
+#include <memory>
 
 // Does the mail work on the mail thread: renders the PDF report, builds the report bodies, sends
 // with the recording streamed from its file, up to three attempts. A mail refused before
@@ -22,7 +23,11 @@
 // Jobs posted while one runs wait in a queue and run one after another, each reporting the outcome
 // of its own mail. A job the operator waits for behind a box waits for the server's answer to the
 // whole message no longer than for any command's; a mail sent in the background waits as long as
-// the account allows.
+// the account allows, but not in the operator's way: once its whole message has been handed to
+// its connection and only the server's answer is awaited, a job of the operator's that waits
+// behind it goes first, and the background mail waits for its answer apart, on its own
+// connection. Its outcome comes when that wait ends (after the outcomes of jobs that went
+// meanwhile); another attempt it needs takes its turn in the queue again.
 class EmailSenderWorker : public QObject
 {
     Q_OBJECT
@@ -66,14 +71,48 @@ Q_SIGNALS:
                        const QStringList &unconfirmedNames);
 
 private:
+    // How a mail's attempts ended.
+    struct Outcome
+    {
+        bool success = false;
+        AsyncSmtpClient::Failure failure = AsyncSmtpClient::Failure::Retryable;
+        bool cancelled = false;
+        // The client's text of the last failure.
+        QString error;
+    };
+    // One mail on its way, from its first attempt to its outcome; it outlives the job that made
+    // it while it waits apart.
+    struct Sending
+    {
+        // Hands the mail to a client.
+        std::function<void(AsyncSmtpClient *, const SmtpConfig &)> send;
+        bool withAttachments = false;
+        bool inBackground = false;
+        // Tells the job's outcome; called once.
+        std::function<void(const Outcome &)> finish;
+        int attempt = 1;
+        int pauseMs = 2000;
+        QString previousError;
+        // Cancelled while it waited apart.
+        bool cancelled = false;
+    };
+    using SendingPtr = std::shared_ptr<Sending>;
+    // A mail waiting for the server's answer apart, on its own client.
+    struct Aside
+    {
+        AsyncSmtpClient *client = nullptr;
+        SendingPtr sending;
+    };
     struct Job
     {
-        enum Kind { Single, Batch, Report, RenderedReport } kind;
+        // Resume: another attempt of a mail that waited apart.
+        enum Kind { Single, Batch, Report, RenderedReport, Resume } kind;
         QList<TestRecord> records;
         QByteArray pdfData;
         QString videoPath;
         QString recipient;
         bool inBackground = false;
+        SendingPtr sending;
     };
     void enqueue(Job job);
     void runSingle(const Job &job);
@@ -82,26 +121,35 @@ private:
     void clearCancel();
     bool isCancelled();
     bool isStopped();
-    bool sendWithRetry(const QString &recipient, const QString &subject, const QString &html,
-                       const QByteArray &attachmentData, const QString &attachmentName);
-    bool sendWithRetry(const QString &recipient, const QString &subject, const QString &html,
-                       const QList<MailAttachment> &attachments);
-    bool sendWithRetry(const std::function<void(const SmtpConfig &)> &send, bool withAttachments);
-    // The operator's text for the failure of the last sendWithRetry.
-    QString sendFailureText() const;
+    // Sends with up to three attempts and tells the outcome through the sending's finish, unless
+    // the mail steps aside to wait for its answer apart.
+    void transmit(const SendingPtr &sending);
+    // One attempt on smtpClient; false when the mail stepped aside during it.
+    bool attempt(const SendingPtr &sending, bool *success, QString *errorText);
+    // Judges an attempt's end: true when the mail's outcome has been told, false when another
+    // attempt is due.
+    bool concluded(Sending &sending, bool success, AsyncSmtpClient::Failure failure,
+                   const QString &errorText);
+    void tellCancelled(Sending &sending);
+    // A job of the operator's waits in the queue.
+    bool operatorJobWaiting() const;
+    void setAside(const SendingPtr &sending, AsyncSmtpClient *client);
+    void asideEnded(AsyncSmtpClient *client, bool success, const QString &errorText);
+    // The operator's text for a failed mail.
+    static QString failureText(const Outcome &outcome);
 
+    // The client of the job whose turn it is.
     AsyncSmtpClient *smtpClient = nullptr;
+    QList<Aside> asides;
+    // Set while a background mail's attempt runs: lets it step aside when it can and an
+    // operator's job waits.
+    std::function<void()> stepAside;
     QMutex cancelMutex;
     QWaitCondition cancelWake;
     bool cancelled = false;
     bool stopped = false;
     QQueue<Job> jobs;
     bool running = false;
-    AsyncSmtpClient::Failure lastSendFailure = AsyncSmtpClient::Failure::None;
-    bool lastSendCancelled = false;
-    QString lastSendError;
-    // The running job is one that nobody waits for behind a box.
-    bool jobInBackground = false;
     std::function<void(int)> pause;
     std::function<SmtpConfig()> account;
 };

@@ -226,12 +226,18 @@ void MainDialog::onResultMailFinished(bool success, const QString &errorMsg,
         // A mail that finally failed is told as any failed mail is.
         qCWarning(lcMainWindow) << "[Email] Auto-send failed:" << errorMsg;
     }
-    // One box at a time: failures that come while one shows wait, and are told together.
-    if (success)
+    if (success) {
         outcomeBoxes.tell(tr("Success"), tr("Test results have been sent to your email"));
-    else
-        outcomeBoxes.tell(tr("Failed"), tr("Email sending failed: %1").arg(errorMsg),
-                          QStringLiteral("%1: %2").arg(person, errorMsg), tr("Emails not sent:\n%1"));
+        return;
+    }
+    // One box at a time: failures that come while one shows wait, and are told together, a line
+    // for each person. An automatic mail fails after its retries, when the screen may show the
+    // next person: its box names whose mail it was even when it is told alone.
+    const QString line = QStringLiteral("%1: %2").arg(person, errorMsg);
+    outcomeBoxes.tell(tr("Failed"),
+                      isAuto ? tr("Email not sent:\n%1").arg(line)
+                             : tr("Email sending failed: %1").arg(errorMsg),
+                      line, tr("Emails not sent:\n%1"));
 }
 
 void MainDialog::onHistoryBatchEmailClicked()

@@ -44,6 +44,12 @@
         <translation>Email sending failed: %1</translation>
     </message>
     <message>
+        <source>Email not sent:
+%1</source>
+        <translation>Email not sent:
+%1</translation>
+    </message>
+    <message>
         <source>Emails not sent:
 %1</source>
         <translation>Emails not sent:

@@ -44,6 +44,12 @@
         <translation>Error al enviar el correo: %1</translation>
     </message>
     <message>
+        <source>Email not sent:
+%1</source>
+        <translation>Correo no enviado:
+%1</translation>
+    </message>
+    <message>
         <source>Emails not sent:
 %1</source>
         <translation>Correos no enviados:

@@ -44,6 +44,12 @@
         <translation>邮件发送失败：%1</translation>
     </message>
     <message>
+        <source>Email not sent:
+%1</source>
+        <translation>邮件未发送：
+%1</translation>
+    </message>
+    <message>
         <source>Emails not sent:
 %1</source>
         <translation>以下邮件未发送：

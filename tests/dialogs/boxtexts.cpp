@@ -80,6 +80,7 @@ const std::vector<BoxText> table = {
     { "MainDialog", "Date is not valid!", Role::Text },
     { "MainDialog", "Email is being sent, please wait", Role::Text },
     { "MainDialog", "Email is not valid!", Role::Text },
+    { "MainDialog", "Email not sent:\n%1", Role::Text },
     { "MainDialog", "Email sending failed: %1", Role::Text },
     { "MainDialog", "Emails not sent:\n%1", Role::Text },
     { "MainDialog", "Email sending feature is not enabled, please enable it in settings", Role::Text },

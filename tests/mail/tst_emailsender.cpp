@@ -1,7 +1,8 @@
 // The mail service against Debian's aiosmtpd on loopback: the report, batch and single mails with
 // their attachments, retries with their pauses, a recording cut while it is sent, cancel, refused
-// PDFs and oversized mails, the job queue, shutdown, and the report bodies in three languages. The
-// service's judgement of a link's end and of the server's reply are tst_emailsender_linkend's and
+// PDFs and oversized mails, the job queue (a background mail that awaits its answer makes way for
+// the operator's job), shutdown, and the report bodies in three languages. The service's judgement
+// of a link's end and of the server's reply are tst_emailsender_linkend's and
 // tst_emailsender_reply's.
 #include "logcapture.h"
 #include "pdfreportgenerator.h"
@@ -22,6 +23,8 @@
 #include <QtTest>
 
 #include <atomic>
+#include <memory>
+#include <signal.h>
 
 namespace {
 
@@ -92,6 +95,8 @@ private Q_SLOTS:
     void cancelDuringWaitEndsTheJob();
     void idleCancelDoesNotTouchTheNextJob();
     void batchDuringReportRunsAfterIt();
+    void operatorJobGoesWhileABackgroundMailAwaitsItsAnswer_data();
+    void operatorJobGoesWhileABackgroundMailAwaitsItsAnswer();
     void shutdownEndsARunningJob();
     void shutdownWhileTheServerStallsLeavesNothing_data();
     void shutdownWhileTheServerStallsLeavesNothing();
@@ -461,6 +466,90 @@ void TestEmailSender::batchDuringReportRunsAfterIt()
     QVERIFY(!peer.hasMail(nextMail));
     QVERIFY(!log.contains(QStringLiteral("Client is busy")));
     QVERIFY(!log.contains(QStringLiteral("Retry")));
+}
+
+void TestEmailSender::operatorJobGoesWhileABackgroundMailAwaitsItsAnswer_data()
+{
+    QTest::addColumn<QString>("end");
+    // How the background mail's wait ends, once the batch has gone: the server reads on and
+    // answers; it never answers, and the wait runs out; it is killed with part of the message
+    // unread (a reset), and the mail goes again; the program ends.
+    QTest::newRow("answered later") << "answered";
+    QTest::newRow("never answered") << "timeout";
+    QTest::newRow("server killed with the message unread") << "killed";
+    QTest::newRow("program ends") << "shutdown";
+}
+
+void TestEmailSender::operatorJobGoesWhileABackgroundMailAwaitsItsAnswer()
+{
+    // A mail sent in the background has left whole and waits for the server's answer; a batch,
+    // which the operator waits for behind a box, was posted behind it. The batch goes at once, on
+    // a connection of its own, while the background mail waits on apart; that one's outcome comes
+    // when its own wait ends, and no mail goes twice.
+    QFETCH(QString, end);
+    const bool answers = end == QLatin1String("answered") || end == QLatin1String("killed");
+    QTemporaryDir dir;
+    PeerProcess server;
+    // Either a server that takes the first 8 KB and reads on only when told (its kernel holds the
+    // rest), or one that reads every message whole and never answers it.
+    const QStringList arguments = answers
+        ? stallingArguments(dir, false, QStringLiteral("resume"), 0)
+        : QStringList { QStringLiteral("slow"), dir.path(), QStringLiteral("65536"), QStringLiteral("1"),
+                        QStringLiteral("--no-reply") };
+    QVERIFY(server.start(arguments, dir.path()));
+    SmtpConfig background = accountFor(server, false);
+    if (end == QLatin1String("timeout"))
+        background.dataAckTimeoutMs = 3000;
+    // The background mail's first attempt goes to that server, everything else to the good one.
+    const SmtpConfig good = peer.account();
+    PauseLog pauses;
+    auto sender = makeSender(good, &pauses);
+    auto accounts = std::make_shared<std::atomic<int>>(0);
+    sender->workerForTest()->setAccountFunction([=] { return ++*accounts == 1 ? background : good; });
+    LogCapture log;
+    QSignalSpy finished(sender.get(), &EmailSender::sendFinished);
+    QSignalSpy batch(sender.get(), &EmailSender::batchFinished);
+    sender->sendReportMail(sampleRecord(QStringLiteral("Background")), QStringLiteral("a@example.org"), true);
+    sender->sendBatchMails({ sampleRecord(QStringLiteral("Batch")) }, QStringLiteral("b@example.org"));
+
+    QTRY_COMPARE_WITH_TIMEOUT(batch.size(), 1, 60000);
+    QCOMPARE(batch.at(0).at(0).toInt(), 1);
+    QVERIFY(log.contains(QStringLiteral("[EmailSender] The mail waits for the server's answer apart")));
+    QCOMPARE(peer.waitForMail(nextMail++).value(QStringLiteral("subject")).toString(),
+             QStringLiteral("Oculane Batch Vision Screening Report - 1 records"));
+    if (end == QLatin1String("answered")) {
+        QCOMPARE(finished.size(), 0);
+        QVERIFY(tellServer(dir, QStringLiteral("resume")));
+    } else if (end == QLatin1String("killed")) {
+        QCOMPARE(finished.size(), 0);
+        QCOMPARE(::kill(pid_t(server.processId()), SIGKILL), 0);
+    } else if (end == QLatin1String("shutdown")) {
+        // The whole message is with the server: the end leaves it "may still arrive".
+        QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("waiting for the server's reply (up to 600 s)")),
+                                 60000);
+        QCOMPARE(finished.size(), 0);
+        QVERIFY(sender->shutdown(10000));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 60000);
+    QCOMPARE(finished.at(0).at(0).toBool(), answers);
+    if (answers)
+        QCOMPARE(finished.at(0).at(1).toString(), QString());
+    else
+        QCOMPARE(finished.at(0).at(1).toString(), QString::fromLatin1(mayStillArrive));
+    if (end == QLatin1String("killed")) {
+        // Sent again, in its turn, once: by the good server.
+        QCOMPARE(pauses.taken(), QList<int> { 2000 });
+        QCOMPARE(peer.waitForMail(nextMail++).value(QStringLiteral("subject")).toString(),
+                 QStringLiteral("Oculane Vision Screening Report - Background"));
+    } else {
+        QCOMPARE(pauses.taken(), QList<int>());
+        const QJsonObject state = server.slowState();
+        QCOMPARE(state.value(QStringLiteral("connections")).toInt(), 1);
+        QCOMPARE(state.value(QStringLiteral("messages")).toInt(), 1);
+        QCOMPARE(state.value(QStringLiteral("accepted")).toInt(), end == QLatin1String("answered") ? 1 : 0);
+    }
+    QCOMPARE(accounts->load(), end == QLatin1String("killed") ? 3 : 2);
+    QVERIFY(!peer.hasMail(nextMail));
 }
 
 void TestEmailSender::shutdownEndsARunningJob()

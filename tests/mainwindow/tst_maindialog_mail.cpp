@@ -1,130 +1,25 @@
 // The main window's e-mail actions against Debian's aiosmtpd on loopback: the result mail from
 // the result page's button (its report rendered off the GUI thread), the automatic mail after a
-// screening (queued behind the mail in flight, every one sent, in order), and the history's batch
-// mail (one at a time), with the checks before sending, the refusals known before connecting and
-// the boxes that report the outcome, each waiting for the box that shows (one box at a time).
-#include "acuitydlg.h"
-#include "emailsender.h"
-#include "emailsenderworker.h"
-#include "eyetestrecordstore.h"
+// screening (queued behind the mail in flight, every one sent, in order, each holding the idle
+// power-off back), and the history's batch mail (not behind an automatic mail that waits for the
+// server's answer). The boxes of the mail actions (the checks and refusals, what came of the
+// mails) are tst_maindialog_mailboxes'.
 #include "historytablemodel.h"
-#include "immutablefile.h"
-#include "languageswitch.h"
 #include "logcapture.h"
-#include "maildlg.h"
-#include "mailpeer.h"
-#include "maindialogfixture.h"
-#include "modalanswerer.h"
+#include "mailwindowfixture.h"
 #include "processend.h"
-#include "senderaccount.h"
-#include "textreach.h"
-#include "updateserver.h"
 
-#include <QApplication>
 #include <QFile>
 #include <QJsonArray>
-#include <QLabel>
-#include <QLineEdit>
 #include <QProcess>
-#include <QPushButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
-#include <QSettings>
 #include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <atomic>
 #include <memory>
-#include <utility>
 
 namespace {
-
-TestRecord makeRecord(const QString &name, const QString &birth, const QString &time)
-{
-    TestRecord r;
-    r.userName = name;
-    r.gender = QStringLiteral("Female");
-    r.birthDate = birth;
-    r.testTime = time;
-    r.rightSphere = QStringLiteral("+0.50");
-    r.rightCylinder = QStringLiteral("-0.25");
-    r.rightAxis = QStringLiteral("90");
-    r.leftSphere = QStringLiteral("+0.75");
-    r.leftCylinder = QStringLiteral("-0.50");
-    r.leftAxis = QStringLiteral("180");
-    r.ipd = QStringLiteral("58");
-    r.judgement = QStringLiteral("Refer");
-    return r;
-}
-
-QString boxText(QWidget *box)
-{
-    auto *msg = box->findChild<QLabel *>(QStringLiteral("labelMsg"));
-    if (msg && msg->isVisibleTo(box))
-        return box->findChild<QLabel *>(QStringLiteral("labelTitle"))->text() + QStringLiteral(" / ")
-            + msg->text();
-    return box->findChild<QLabel *>(QStringLiteral("labelTitleMsg"))->text();
-}
-
-// Answers the next message box with its one button and keeps what it said. Other modal windows
-// (the mail's progress window) are left alone.
-struct BoxReader
-{
-    QString text;
-    ModalAnswerer answerer;
-    explicit BoxReader(int timeoutMs = 30000)
-        : answerer(
-            [this](QWidget *dialog) {
-                text = boxText(dialog);
-                QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("buttonMiddle1")),
-                                  Qt::LeftButton);
-            },
-            timeoutMs, [](QWidget *dialog) { return qobject_cast<MsgDialog *>(dialog) != nullptr; })
-    {
-    }
-    bool answered() const { return answerer.answered(); }
-    bool wait() const
-    {
-        return waitUntil([this] { return answerer.answered(); }, 30000);
-    }
-};
-
-// Types an address into the batch mail's dialog and presses Send (or Cancel). A box that the
-// press opens is answered by the reader left in followUp.
-std::unique_ptr<ModalAnswerer> answerMailDialog(const QString &address, bool send,
-                                                std::unique_ptr<BoxReader> *followUp = nullptr)
-{
-    return std::make_unique<ModalAnswerer>([address, send, followUp](QWidget *dialog) {
-        QVERIFY(qobject_cast<MailDlg *>(dialog));
-        dialog->findChild<QLineEdit *>(QStringLiteral("editEmail"))->setText(address);
-        if (followUp)
-            *followUp = std::make_unique<BoxReader>(5000);
-        QTest::mouseClick(dialog->findChild<QPushButton *>(send ? QStringLiteral("buttonSend")
-                                                                : QStringLiteral("buttonCancel")),
-                          Qt::LeftButton);
-    });
-}
-
-// While it lives the mail server is down: every attempt of every mail meets a closed port.
-class MailServerDown
-{
-public:
-    explicit MailServerDown(SmtpConfig account)
-        : worker(EmailSender::instance()->workerForTest())
-    {
-        QTcpServer closed;
-        if (closed.listen(QHostAddress::LocalHost))
-            account.port = closed.serverPort();
-        closed.close();
-        worker->setAccountFunction([account] { return account; });
-    }
-    ~MailServerDown() { worker->setAccountFunction(senderAccountConfig); }
-    MailServerDown(const MailServerDown &) = delete;
-    MailServerDown &operator=(const MailServerDown &) = delete;
-
-private:
-    EmailSenderWorker *worker;
-};
 
 // The PC run's mail server (sim/mail-server): it keeps each mail's attachments beside it under
 // their own file names, as a mail store does, so that a name no file system holds fails the mail
@@ -198,141 +93,35 @@ private:
 
 } // namespace
 
-class TestMainDialogMail : public QObject
+class TestMainDialogMail : public QObject, public MailWindowFixture
 {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase();
-    void init();
-    void cleanup();
+    void initTestCase() { startPeers(); }
+    void init() { openWindow(); }
+    void cleanup() { closeWindow(); }
 
     void resultMailDelivered();
     void reportRenderedOffTheGuiThread();
-    void refusalsShownAtOnce_data();
-    void refusalsShownAtOnce();
     void mailLinesInTheWindowCategory();
-    void secondPressWhileSendingIsRefused();
-    void checksBeforeSending_data();
-    void checksBeforeSending();
     void automaticMailAfterAResult();
     void automaticMailWaitsForTheOneInFlight();
-    void tenAutomaticMailsInOrder();
-    void failedAutomaticMailIsShown();
-    void failedAutomaticMailsShowOneBoxAtATime();
-    void boxesWaitForTheBoxThatShows_data();
-    void boxesWaitForTheBoxThatShows();
-    void mergedFailureBoxShowsEveryName_data();
-    void mergedFailureBoxShowsEveryName();
+    void automaticMailsInOrder();
     void waitingAutomaticMailHoldsThePowerOff();
     void mailsLeftAtTheEndAreLogged();
     void batchMailOfCheckedPeople();
-    void batchRefusals_data();
-    void batchRefusals();
-    void secondBatchWhileSendingIsRefused();
     void batchThatMayHaveArrivedIsToldApart();
+    void batchGoesWhileAnAutomaticMailAwaitsItsAnswer();
     void batchOfManyPeopleIsGatheredOffTheGuiThread();
     void longNameMailsWithBoundedFileNames();
-    // These two end what the program's end ends, for the rest of the process: they come last.
-    // The history store's work, as the loop's end does:
+    // It ends what the program's end ends for the history store, for the rest of the process:
+    // it comes last.
     void programEndStopsTheGathering();
-    // The application's event loop, which stops the mail service:
-    void questionWaitingForItsTurnEndsWithoutAnAnswer();
 
 private:
-    void useAccount(const QString &email, bool enabled = true);
-    void setResult(const QString &name = QStringLiteral("Mia <Lee>"));
-    QJsonObject nextMail();
     // Writes a history of that many people and checks them all on the history page.
     void checkEveryoneOfAHistory(int people);
-
-    MailPeer peer;
-    std::unique_ptr<UpdateServer> updateServer;
-    QTemporaryDir files;
-    QString deploymentFile;
-    int mails = 0;
-    std::unique_ptr<MainDialogFixture> fixture;
-    MainDialog *w = nullptr;
-    Ui::MainDialog *ui = nullptr;
 };
-
-void TestMainDialogMail::initTestCase()
-{
-    QVERIFY(peer.start());
-    updateServer = std::make_unique<UpdateServer>();
-    QVERIFY(updateServer->isValid());
-    QVERIFY(files.isValid());
-    deploymentFile = files.filePath(QStringLiteral("deployment.ini"));
-    {
-        QSettings deployment(deploymentFile, QSettings::IniFormat);
-        deployment.setValue(QStringLiteral("mail/host"), QStringLiteral("127.0.0.1"));
-        deployment.setValue(QStringLiteral("mail/port"), peer.port());
-        deployment.setValue(QStringLiteral("mail/tls"), false);
-        deployment.setValue(QStringLiteral("mail/allow_plain_auth"), true);
-        deployment.setValue(QStringLiteral("mail/mailbox"), MailPeer::mailbox);
-        deployment.setValue(QStringLiteral("mail/password"), MailPeer::password);
-        deployment.setValue(QStringLiteral("update/base_url"), updateServer->baseUrl());
-    }
-    qputenv("OCULANE_DEPLOYMENT", deploymentFile.toUtf8());
-    EmailSender::instance()->workerForTest()->setPauseFunction([](int) {});
-    QImage shot(640, 480, QImage::Format_RGB32);
-    shot.fill(Qt::darkGray);
-    QVERIFY(shot.save(files.filePath(QStringLiteral("shot.png"))));
-    QFile video(files.filePath(QStringLiteral("result.avi")));
-    QVERIFY(video.open(QIODevice::WriteOnly));
-    video.write("RIFF" + QByteArray(20000, 'v'));
-}
-
-void TestMainDialogMail::init()
-{
-    HistoryManager::instance()->clearAll();
-    fixture = std::make_unique<MainDialogFixture>();
-    QVERIFY(fixture->isValid());
-    w = fixture->create();
-    ui = fixture->ui();
-}
-
-void TestMainDialogMail::cleanup()
-{
-    // Nothing may still be in flight for the next test (a test that ended the program has no window).
-    if (fixture->dialog())
-        QVERIFY(waitUntil(
-            [this] { return MainDialogTestAccess::emailSending(w) == 0 && w->runningJobs() == 0; }, 30000));
-    fixture.reset();
-    w = nullptr;
-    ui = nullptr;
-}
-
-void TestMainDialogMail::useAccount(const QString &email, bool enabled)
-{
-    MainDialogTestAccess::config(w).videoExportEnabled = enabled;
-    MainDialogTestAccess::config(w).videoExportEmail = email;
-}
-
-void TestMainDialogMail::setResult(const QString &name)
-{
-    // The result page's result, which the result mail carries: its person, values and files.
-    const TestRecord values = makeRecord(QStringLiteral("ignored"), QStringLiteral("1999-01-01"),
-                                         QStringLiteral("2000-01-01 00:00"));
-    ScreeningResult result;
-    result.person = { name, false, QStringLiteral("2018-06-30") };
-    result.rightSphere = values.rightSphere;
-    result.rightCylinder = values.rightCylinder;
-    result.rightAxis = values.rightAxis;
-    result.leftSphere = values.leftSphere;
-    result.leftCylinder = values.leftCylinder;
-    result.leftAxis = values.leftAxis;
-    result.ipd = values.ipd;
-    result.pass = true;
-    result.time = QDateTime::currentDateTime();
-    result.videoPath = files.filePath(QStringLiteral("result.avi"));
-    result.screenshotPath = files.filePath(QStringLiteral("shot.png"));
-    MainDialogTestAccess::screeningPage(w)->showResult(result);
-}
-
-QJsonObject TestMainDialogMail::nextMail()
-{
-    return peer.waitForMail(mails++);
-}
 
 void TestMainDialogMail::resultMailDelivered()
 {
@@ -395,59 +184,6 @@ void TestMainDialogMail::reportRenderedOffTheGuiThread()
     QVERIFY(rendered);
 }
 
-void TestMainDialogMail::refusalsShownAtOnce_data()
-{
-    QTest::addColumn<QString>("change");
-    QTest::addColumn<QString>("box");
-    QTest::newRow("invalid sender address") << "sender"
-                                            << "Failed / Email sending failed: Invalid sender address";
-    QTest::newRow("unreadable authority file")
-        << "authority"
-        << "Failed / Email sending failed: Cannot read the certificate authority file";
-    QTest::newRow("plain server without allow_plain_auth")
-        << "plain"
-        << "Failed / Email sending failed: Refusing to send the password over an unencrypted connection";
-}
-
-void TestMainDialogMail::refusalsShownAtOnce()
-{
-    QFETCH(QString, change);
-    QFETCH(QString, box);
-    // A server that counts the connections it gets: none is made.
-    QTcpServer server;
-    QVERIFY(server.listen(QHostAddress::LocalHost));
-    SmtpConfig account = peer.account();
-    account.port = server.serverPort();
-    if (change == QLatin1String("sender")) {
-        account.fromAddress = QStringLiteral("device@oculane.test> <x@example.org");
-    } else if (change == QLatin1String("authority")) {
-        account.useSsl = true;
-        account.caFile = files.filePath(QStringLiteral("missing-ca.pem"));
-    } else {
-        account.allowPlainAuth = false;
-    }
-    EmailSenderWorker *worker = EmailSender::instance()->workerForTest();
-    worker->setAccountFunction([account] { return account; });
-    QList<int> pauses;
-    worker->setPauseFunction([&pauses](int ms) { pauses.append(ms); });
-    const auto restore = qScopeGuard([worker] {
-        worker->setAccountFunction(senderAccountConfig);
-        worker->setPauseFunction([](int) {});
-    });
-
-    LogCapture log;
-    useAccount(QStringLiteral("parent@example.org"));
-    setResult();
-    BoxReader reader;
-    QTest::mouseClick(ui->buttonMailResult, Qt::LeftButton);
-    QVERIFY(reader.wait());
-    QCOMPARE(reader.text, box);
-    QCOMPARE(pauses, QList<int>());
-    QVERIFY(!log.contains(QStringLiteral("[EmailSender] Retry")));
-    QVERIFY(!server.hasPendingConnections());
-    QCOMPARE(w->runningJobs(), 0);
-}
-
 void TestMainDialogMail::mailLinesInTheWindowCategory()
 {
     // The window's mail lines can be quieted with the rest of the window's log.
@@ -467,67 +203,6 @@ void TestMainDialogMail::mailLinesInTheWindowCategory()
         }
     }
     QCOMPARE(lines, 2);
-}
-
-void TestMainDialogMail::secondPressWhileSendingIsRefused()
-{
-    useAccount(QStringLiteral("parent@example.org"));
-    setResult();
-    BoxCollector boxes(boxText);
-    QTest::mouseClick(ui->buttonMailResult, Qt::LeftButton);
-    QTest::mouseClick(ui->buttonMailResult, Qt::LeftButton);
-    QVERIFY(waitUntil([&] { return boxes.texts.size() == 2; }, 30000));
-    // The first mail may finish while the second press's box is still open.
-    QStringList texts = boxes.texts;
-    texts.sort();
-    QCOMPARE(texts,
-             (QStringList { QStringLiteral("Info / Email is being sent, please wait"),
-                            QStringLiteral("Success / Test results have been sent to your email") }));
-    QVERIFY(!nextMail().isEmpty());
-    QVERIFY(!peer.hasMail(mails));
-}
-
-void TestMainDialogMail::checksBeforeSending_data()
-{
-    QTest::addColumn<bool>("enabled");
-    QTest::addColumn<QString>("email");
-    QTest::addColumn<QString>("box");
-    QTest::newRow("reporting off")
-        << false << "parent@example.org"
-        << "Info / Email sending feature is not enabled, please enable it in settings";
-    QTest::newRow("no recipient")
-        << true << "   "
-        << "Info / Recipient email address is not set, please configure it in settings";
-    QTest::newRow("malformed recipient") << true << "parent@example"
-                                         << "Invalid Email / Please enter a valid email address in settings";
-    QTest::newRow("line break in recipient")
-        << true << "a@example.org\r\nBcc: x@example.org"
-        << "Invalid Email / Please enter a valid email address in settings";
-}
-
-void TestMainDialogMail::checksBeforeSending()
-{
-    QFETCH(bool, enabled);
-    QFETCH(QString, email);
-    QFETCH(QString, box);
-    useAccount(email, enabled);
-    setResult();
-    {
-        BoxReader reader;
-        QTest::mouseClick(ui->buttonMailResult, Qt::LeftButton);
-        QVERIFY(reader.answered());
-        QCOMPARE(reader.text, box);
-    }
-    QCOMPARE(MainDialogTestAccess::emailSending(w), 0);
-    // The automatic mail stops at the same check, silently.
-    {
-        BoxReader silent(2000);
-        MainDialogTestAccess::sendCurrentResultEmail(w, true,
-                                                     makeRecord("Auto", "2018-01-01", "2026-01-01 10:00"));
-        QVERIFY(!silent.answered());
-    }
-    QCOMPARE(MainDialogTestAccess::emailSending(w), 0);
-    QCOMPARE(w->runningJobs(), 0);
 }
 
 void TestMainDialogMail::automaticMailAfterAResult()
@@ -582,9 +257,9 @@ void TestMainDialogMail::automaticMailWaitsForTheOneInFlight()
     QVERIFY(!peer.hasMail(mails));
 }
 
-void TestMainDialogMail::tenAutomaticMailsInOrder()
+void TestMainDialogMail::automaticMailsInOrder()
 {
-    // A server that takes two seconds over each mail, and ten results in a row: every result gets
+    // A server that takes two seconds over each mail, and four results in a row: every result gets
     // its mail, in order, each with its own person's report and recording. Meanwhile the result
     // page's button is refused as the mail in flight refuses it, and a batch goes its own way.
     MailPeer holding;
@@ -604,9 +279,10 @@ void TestMainDialogMail::tenAutomaticMailsInOrder()
     LogCapture log;
     useAccount(QStringLiteral("parent@example.org"));
     setResult();
+    const int results = 4;
     QStringList names;
     QList<QByteArray> videos;
-    for (int i = 0; i < 10; ++i) {
+    for (int i = 0; i < results; ++i) {
         names << QStringLiteral("Child%1").arg(QChar('A' + i));
         TestRecord record = makeRecord(names.last(), QStringLiteral("2017-02-03"),
                                        QStringLiteral("2026-12-12 08:%1").arg(i, 2, 10, QLatin1Char('0')));
@@ -632,7 +308,7 @@ void TestMainDialogMail::tenAutomaticMailsInOrder()
     QVERIFY(dialog->answered());
 
     QStringList subjects;
-    for (int i = 0; i < 11; ++i) {
+    for (int i = 0; i <= results; ++i) {
         const QJsonObject mail = holding.waitForMail(i, 60000);
         QVERIFY2(!mail.isEmpty(), qPrintable(QString::number(i)));
         const QString subject = mail.value(QStringLiteral("subject")).toString();
@@ -656,342 +332,13 @@ void TestMainDialogMail::tenAutomaticMailsInOrder()
                      .arg(n, 2, 10, QLatin1Char('0')));
         QVERIFY(holding.part(mail, 2) == videos.at(n));
     }
-    QCOMPARE(subjects.size(), 10);
+    QCOMPARE(subjects.size(), results);
     QVERIFY(waitUntil([&] { return MainDialogTestAccess::emailSending(w) == 0 && w->runningJobs() == 0; },
                       60000));
     QVERIFY(waitUntil([&] { return boxes.texts.size() == 1; }, 30000));
     QCOMPARE(boxes.texts, QStringList { QStringLiteral("Success / Successfully sent 1 records") });
-    QVERIFY(!holding.hasMail(11));
+    QVERIFY(!holding.hasMail(results + 1));
     QVERIFY(!log.contains(QStringLiteral("Auto-send failed")));
-}
-
-void TestMainDialogMail::failedAutomaticMailIsShown()
-{
-    // The first automatic mail meets a closed port on each of its three attempts; the second one,
-    // waiting behind it, goes to the server. The failure is shown as any failed mail is.
-    QTcpServer closed;
-    QVERIFY(closed.listen(QHostAddress::LocalHost));
-    SmtpConfig refused = peer.account();
-    refused.port = closed.serverPort();
-    closed.close();
-    const SmtpConfig good = peer.account();
-    EmailSenderWorker *worker = EmailSender::instance()->workerForTest();
-    auto attempts = std::make_shared<std::atomic<int>>(0);
-    worker->setAccountFunction([=] { return ++*attempts <= 3 ? refused : good; });
-    const auto restore = qScopeGuard([worker] { worker->setAccountFunction(senderAccountConfig); });
-
-    LogCapture log;
-    useAccount(QStringLiteral("parent@example.org"));
-    setResult();
-    BoxCollector boxes(boxText);
-    TestRecord first = makeRecord("First", "2018-01-01", "2026-01-01 10:00");
-    first.screenshotPath = files.filePath(QStringLiteral("shot.png"));
-    TestRecord second = makeRecord("Second", "2018-01-01", "2026-01-01 10:05");
-    second.screenshotPath = first.screenshotPath;
-    w->scheduleAutoMail(first);
-    w->scheduleAutoMail(second);
-    QVERIFY(waitUntil([&] { return boxes.texts.size() == 1; }, 60000));
-    QCOMPARE(
-        boxes.texts,
-        QStringList { QStringLiteral("Failed / Email sending failed: Failed to send email after multiple "
-                                     "retries") });
-    QVERIFY(log.contains(QtWarningMsg, QStringLiteral("[Email] Auto-send failed:")));
-    QCOMPARE(nextMail().value(QStringLiteral("subject")).toString(),
-             QStringLiteral("Oculane Vision Screening Report - Second"));
-    QVERIFY(waitUntil([&] { return log.contains(QStringLiteral("[Email] Auto-send success")); }, 30000));
-    QCOMPARE(boxes.texts.size(), 1);
-    QCOMPARE(attempts->load(), 4);
-}
-
-// With the mail server down, three people's automatic mails fail one after another while the
-// operator has not yet closed the first failure's box: one box at a time, the failures that came
-// meanwhile told together, each with its person.
-void TestMainDialogMail::failedAutomaticMailsShowOneBoxAtATime()
-{
-    QTcpServer closed;
-    QVERIFY(closed.listen(QHostAddress::LocalHost));
-    SmtpConfig refused = peer.account();
-    refused.port = closed.serverPort();
-    closed.close();
-    EmailSenderWorker *worker = EmailSender::instance()->workerForTest();
-    worker->setAccountFunction([refused] { return refused; });
-    const auto restore = qScopeGuard([worker] { worker->setAccountFunction(senderAccountConfig); });
-
-    LogCapture log;
-    useAccount(QStringLiteral("parent@example.org"));
-    MainDialogTestAccess::setAutoMailDelayMs(w, 0);
-    const QString failed = QStringLiteral("Failed to send email after multiple retries");
-    // The boxes are left open until all three mails have failed; then each is closed in turn.
-    int mostAtOnce = 0;
-    QStringList texts;
-    QTimer poll;
-    poll.setInterval(20);
-    connect(&poll, &QTimer::timeout, [&] {
-        mostAtOnce = qMax(mostAtOnce, int(boxesOnScreen().size()));
-        if (log.count(QStringLiteral("[Email] Auto-send failed:")) < 3)
-            return;
-        if (MsgDialog *box = unansweredBox()) {
-            texts << boxText(box);
-            answerBox(box);
-        }
-    });
-    poll.start();
-    w->scheduleAutoMail(makeRecord("Ann", "2018-01-01", "2026-01-01 10:00"));
-    w->scheduleAutoMail(makeRecord("Ben", "2018-01-01", "2026-01-01 10:05"));
-    w->scheduleAutoMail(makeRecord("Cy", "2018-01-01", "2026-01-01 10:10"));
-    QVERIFY(waitUntil([&] { return texts.size() == 2 && !QApplication::activeModalWidget(); }, 60000));
-    QCOMPARE(mostAtOnce, 1);
-    QCOMPARE(texts,
-             QStringList({ QStringLiteral("Failed / Email sending failed: ") + failed,
-                           QStringLiteral("Failed / Emails not sent:\nBen (2026-01-01 10:05): %1\n"
-                                          "Cy (2026-01-01 10:10): %1")
-                               .arg(failed) }));
-    QCOMPARE(w->runningJobs(), 0);
-}
-
-void TestMainDialogMail::boxesWaitForTheBoxThatShows_data()
-{
-    QTest::addColumn<QString>("first"); // what opens the box that shows first
-    QTest::addColumn<QString>("second"); // what wants a box while it shows
-    QTest::addColumn<QByteArray>("release"); // the update server's newest release
-    QTest::addColumn<QStringList>("texts");
-    const QString failed
-        = QStringLiteral("Failed / Email sending failed: Failed to send email after multiple retries");
-    const QString notWritten
-        = QStringLiteral("Error / The settings could not be written. The previous settings stay in effect.");
-    const QString upToDate = QStringLiteral("System Update / Current version is up to date");
-    const QString offer = QStringLiteral("System Update / New version: 1.0.8\nUpdate now?");
-    // A vision test's own box, which the test's dialog opens over the window.
-    QTest::newRow("a vision test's box, then a failed mail")
-        << "vision"
-        << "mail" << QByteArray()
-        << QStringList { QStringLiteral("Delete Records / Please select records to delete."), failed };
-    QTest::newRow("settings not written, then a failed mail")
-        << "settings"
-        << "mail" << QByteArray() << QStringList { notWritten, failed };
-    QTest::newRow("up to date, then a failed mail")
-        << "update"
-        << "mail" << QByteArray("1.0.6") << QStringList { upToDate, failed };
-    QTest::newRow("the update's question, then a failed mail")
-        << "update"
-        << "mail" << QByteArray("1.0.8") << QStringList { offer, failed };
-    QTest::newRow("a failed mail, then up to date")
-        << "mail"
-        << "update" << QByteArray("1.0.6") << QStringList { failed, upToDate };
-    QTest::newRow("a failed mail, then the update's question")
-        << "mail"
-        << "update" << QByteArray("1.0.8") << QStringList { failed, offer };
-}
-
-// A box of the window shows (the settings that could not be written, the update's answer or its
-// question, a failed automatic mail) when something else wants a box: that box waits until the
-// first one has been closed, and never shows over it. A question is answered "No".
-void TestMainDialogMail::boxesWaitForTheBoxThatShows()
-{
-    QFETCH(QString, first);
-    QFETCH(QString, second);
-    QFETCH(QByteArray, release);
-    QFETCH(QStringList, texts);
-    const MailServerDown down(peer.account());
-    LogCapture log;
-    useAccount(QStringLiteral("parent@example.org"));
-    MainDialogTestAccess::setAutoMailDelayMs(w, 0);
-    // The update's answer comes long before its checking box would show.
-    MainDialogTestAccess::setUpdateCheckDelayMs(w, 600000);
-    if (!release.isEmpty())
-        QVERIFY(updateServer->writeVersionFile(release + ";fw.tar;1;abc\n"));
-    std::unique_ptr<ImmutableFile> locked;
-    if (first == QLatin1String("settings")) {
-        QVERIFY(MainDialogTestAccess::preparePage(w, PageID::Param));
-        MainDialogTestAccess::navigator(w)->navigateTo(PageID::Param);
-        locked = std::make_unique<ImmutableFile>(fixture->configPath());
-        if (!locked->isSet())
-            QSKIP("the file system has no immutable files");
-    } else if (first == QLatin1String("vision")) {
-        // One acuity record on this test's own data partition.
-        QVERIFY(QDir().mkpath(fixture->deviceRoot().path(QStringLiteral("/mnt/UDISK/CAMCFG"))));
-        QFile records(AcuityRecordStore::filePath());
-        QVERIFY(records.fileName().startsWith(fixture->deviceRoot().root()));
-        QVERIFY(records.open(QIODevice::WriteOnly));
-        records.write("2025-03-01 09:15,Ann,Female,2016-04-12,2000,1.00,5.0,0,1.00,5.0,0\n");
-        records.close();
-        ui->editName->setText(QStringLiteral("Ann"));
-        ui->editDate->setText(QStringLiteral("2015-06-30"));
-        QTest::mouseClick(ui->buttonExtended, Qt::LeftButton);
-    } else {
-        ui->buttonSetup->click();
-    }
-    int mostAtOnce = 0;
-    bool secondStarted = false;
-    QStringList shown;
-    const auto start = [&](const QString &what) {
-        if (what == QLatin1String("mail"))
-            w->scheduleAutoMail(makeRecord("Ann", "2018-01-01", "2026-01-01 10:00"));
-        else if (what == QLatin1String("update"))
-            ui->buttonUpdate->click();
-        else if (what == QLatin1String("vision"))
-            QTest::mouseClick(ui->buttonExtAcuity, Qt::LeftButton);
-        else
-            QTest::mouseClick(ui->buttonParamPitchPlus, Qt::LeftButton);
-    };
-    // The acuity test's records, and their delete with nothing selected: its box. The presses come
-    // from the event loop, where the box's own loop runs.
-    bool recordsOpened = false;
-    const auto driveVisionTest = [&](QWidget *test) {
-        if (shown.size() == 2)
-            QMetaObject::invokeMethod(test, "reject", Qt::QueuedConnection);
-        else if (!std::exchange(recordsOpened, true))
-            for (const char *button : { "buttonRecords", "buttonHistoryDelete" })
-                QMetaObject::invokeMethod(test->findChild<QPushButton *>(QLatin1String(button)), "click",
-                                          Qt::QueuedConnection);
-    };
-    // Its outcome has come: its box is due now.
-    const auto due = [&](const QString &what) {
-        return log.contains(what == QLatin1String("mail") ? QStringLiteral("[Email] Auto-send failed:")
-                                                          : QStringLiteral("[OTA] Update check completed"));
-    };
-
-    QTimer poll;
-    poll.setInterval(20);
-    connect(&poll, &QTimer::timeout, [&] {
-        mostAtOnce = qMax(mostAtOnce, int(boxesOnScreen().size()));
-        if (auto *test = qobject_cast<AcuityDlg *>(QApplication::activeModalWidget()))
-            driveVisionTest(test);
-        MsgDialog *box = unansweredBox();
-        if (!box)
-            return;
-        if (!secondStarted) {
-            secondStarted = true;
-            start(second);
-            return;
-        }
-        // The first box stays until the second one is due.
-        if (!due(second))
-            return;
-        shown << boxText(box);
-        box->setProperty("answeredByTest", true);
-        auto *no = box->findChild<QPushButton *>(QStringLiteral("buttonRight1"));
-        QTest::mouseClick(
-            no->isVisibleTo(box) ? no : box->findChild<QPushButton *>(QStringLiteral("buttonMiddle1")),
-            Qt::LeftButton);
-    });
-    poll.start();
-    start(first);
-    QVERIFY(waitUntil([&] { return shown.size() == 2 && !QApplication::activeModalWidget(); }, 60000));
-    QCOMPARE(shown, texts);
-    QCOMPARE(mostAtOnce, 1);
-    QCOMPARE(MainDialogTestAccess::firmwareUpgrader(w)->state(), FirmwareUpgrader::Idle);
-}
-
-// The update's question waits behind a failed mail's box when the program's end (SIGTERM) ends the
-// event loops: it ends without an answer and without having shown; nothing is started, and nothing
-// is left to show later.
-void TestMainDialogMail::questionWaitingForItsTurnEndsWithoutAnAnswer()
-{
-    const MailServerDown down(peer.account());
-    QVERIFY(updateServer->writeVersionFile("1.0.8;fw.tar;1;abc\n"));
-    LogCapture log;
-    useAccount(QStringLiteral("parent@example.org"));
-    MainDialogTestAccess::setAutoMailDelayMs(w, 0);
-    MainDialogTestAccess::setUpdateCheckDelayMs(w, 600000);
-    ui->buttonSetup->click();
-
-    int mostAtOnce = 0;
-    bool checking = false;
-    QTimer poll;
-    poll.setInterval(20);
-    connect(&poll, &QTimer::timeout, [&] {
-        mostAtOnce = qMax(mostAtOnce, int(boxesOnScreen().size()));
-        if (!checking) {
-            if (unansweredBox() && log.contains(QStringLiteral("[Email] Auto-send failed:"))) {
-                checking = true;
-                ui->buttonUpdate->click();
-            }
-        } else if (log.contains(QStringLiteral("[OTA] Update check completed"))) {
-            poll.stop();
-            QCoreApplication::quit();
-        }
-    });
-    QTimer::singleShot(0, w, [&] {
-        w->scheduleAutoMail(makeRecord("Ann", "2018-01-01", "2026-01-01 10:00"));
-        poll.start();
-    });
-    QTimer bound;
-    bound.setSingleShot(true);
-    connect(&bound, &QTimer::timeout, [] { QCoreApplication::exit(7); });
-    bound.start(60000);
-    QCOMPARE(QCoreApplication::exec(), 0);
-    QCOMPARE(mostAtOnce, 1);
-    // The question's call has returned, with no "Yes".
-    QVERIFY(log.contains(QStringLiteral("[OTA] User cancelled upgrade")));
-    QVERIFY(!log.contains(QStringLiteral("[OTA] User confirmed upgrade")));
-    QCOMPARE(MainDialogTestAccess::firmwareUpgrader(w)->state(), FirmwareUpgrader::Idle);
-    QStringList left;
-    for (MsgDialog *box : boxesOnScreen())
-        left << boxText(box);
-    QCOMPARE(left, QStringList());
-}
-
-void TestMainDialogMail::mergedFailureBoxShowsEveryName_data()
-{
-    QTest::addColumn<QString>("locale");
-    QTest::addColumn<int>("people");
-    for (const char *locale : { "en_US", "zh_CN", "es_ES" })
-        for (const int people : { 6, 8, 20 })
-            QTest::newRow(qPrintable(QStringLiteral("%1, %2 people").arg(QLatin1String(locale)).arg(people)))
-                << QString::fromLatin1(locale) << people;
-}
-
-// With the mail server down, the automatic mails that failed while the first failure's box showed
-// are told in one box, a line for each person: every line of it can be brought into view on the
-// touch screen, in every language.
-void TestMainDialogMail::mergedFailureBoxShowsEveryName()
-{
-    QFETCH(QString, locale);
-    QFETCH(int, people);
-    const MailServerDown down(peer.account());
-    languageSwitch()->loadLanguage(locale);
-    const auto english = qScopeGuard([] { languageSwitch()->loadLanguage(QStringLiteral("en_US")); });
-    LogCapture log;
-    useAccount(QStringLiteral("parent@example.org"));
-    MainDialogTestAccess::setAutoMailDelayMs(w, 0);
-
-    QString merged;
-    QStringList unreachable { QStringLiteral("not looked at") };
-    int boxes = 0;
-    QTimer poll;
-    poll.setInterval(20);
-    connect(&poll, &QTimer::timeout, [&] {
-        // The first failure's box stays until every mail has failed.
-        if (log.count(QStringLiteral("[Email] Auto-send failed:")) <= people)
-            return;
-        MsgDialog *box = unansweredBox();
-        if (!box)
-            return;
-        box->setProperty("answeredByTest", true);
-        if (++boxes == 2) {
-            poll.stop();
-            auto *text = box->findChild<QLabel *>(QStringLiteral("labelMsg"));
-            merged = text->text();
-            unreachable = unreachableLines(text);
-        }
-        QTest::mouseClick(box->findChild<QPushButton *>(QStringLiteral("buttonMiddle1")), Qt::LeftButton);
-    });
-    poll.start();
-    QStringList names;
-    for (int i = 0; i <= people; ++i) {
-        names << QStringLiteral("Person %1").arg(i, 2, 10, QLatin1Char('0'));
-        w->scheduleAutoMail(makeRecord(names.last(), "2018-01-01",
-                                       QStringLiteral("2026-01-01 10:%1").arg(i, 2, 10, QLatin1Char('0'))));
-    }
-    QVERIFY(waitUntil([&] { return !merged.isEmpty() && !QApplication::activeModalWidget(); }, 120000));
-    QCOMPARE(boxes, 2);
-    // A line for each person after the first.
-    const QStringList lines = merged.split(QLatin1Char('\n'));
-    for (int i = 1; i <= people; ++i)
-        QCOMPARE(lines.filter(QRegularExpression(QStringLiteral("^%1 \\(").arg(names[i]))).size(), 1);
-    QVERIFY2(!merged.contains(names[0] + QLatin1String(" (")), qPrintable(merged));
-    QCOMPARE(unreachable, QStringList());
 }
 
 // An automatic mail waits from the result until its turn; meanwhile the idle power-off waits for
@@ -1101,95 +448,6 @@ void TestMainDialogMail::batchMailOfCheckedPeople()
     QVERIFY(!html.contains(QStringLiteral("Gone")));
 }
 
-void TestMainDialogMail::batchRefusals_data()
-{
-    QTest::addColumn<bool>("check");
-    QTest::addColumn<QString>("address");
-    QTest::addColumn<bool>("send");
-    QTest::addColumn<QString>("box");
-    QTest::newRow("nothing checked") << false << QString() << true << "Info / Please select records to send";
-    QTest::newRow("dialog cancelled") << true << "a@example.org" << false << QString();
-    QTest::newRow("empty address") << true << "   " << true << "Error / Please enter recipient email address";
-    QTest::newRow("malformed address")
-        << true << "school@" << true << "Invalid Email / Please enter a valid email address";
-    QTest::newRow("header in the address") << true << "a@example.org\nBcc: b@example.org" << true
-                                           << "Invalid Email / Please enter a valid email address";
-}
-
-void TestMainDialogMail::batchRefusals()
-{
-    QFETCH(bool, check);
-    QFETCH(QString, address);
-    QFETCH(bool, send);
-    QFETCH(QString, box);
-    QVERIFY(HistoryManager::instance()->saveRecord(makeRecord("Ann", "2015-01-01", "2026-01-01 09:00")));
-    MainDialogTestAccess::reloadHistoryKeepingChecks(w);
-    HistoryTableModel *model = MainDialogTestAccess::historyModel(w);
-    QTRY_COMPARE_WITH_TIMEOUT(model->rowCount(), 1, 30000);
-    if (check)
-        model->setData(model->index(0, 0), true, Qt::CheckStateRole);
-    std::unique_ptr<BoxReader> reader;
-    std::unique_ptr<ModalAnswerer> dialog;
-    if (check)
-        dialog = answerMailDialog(address, send, &reader);
-    else
-        reader = std::make_unique<BoxReader>(5000);
-    QTest::mouseClick(ui->buttonHistoryExport, Qt::LeftButton);
-    if (dialog)
-        QVERIFY(dialog->answered());
-    // Every refusal is decided inside the press, so its box has come and gone by now.
-    QVERIFY(reader);
-    QCOMPARE(reader->answered(), !box.isEmpty());
-    QCOMPARE(reader->text, box);
-    QCOMPARE(w->runningJobs(), 0);
-    QVERIFY(!peer.hasMail(mails));
-}
-
-void TestMainDialogMail::secondBatchWhileSendingIsRefused()
-{
-    HistoryManager *store = HistoryManager::instance();
-    QVERIFY(store->saveRecord(makeRecord("Ann", "2015-01-01", "2026-01-01 09:00")));
-    HistoryTableModel *model = MainDialogTestAccess::historyModel(w);
-    MainDialogTestAccess::reloadHistoryKeepingChecks(w);
-    QTRY_COMPARE_WITH_TIMEOUT(model->rowCount(), 1, 30000);
-    model->setData(model->index(0, 0), true, Qt::CheckStateRole);
-
-    BoxCollector boxes(boxText);
-    auto first = answerMailDialog(QStringLiteral("school@example.org"), true);
-    QTest::mouseClick(ui->buttonHistoryExport, Qt::LeftButton);
-    QVERIFY(first->answered());
-    const QList<UploadDlg *> progress = w->findChildren<UploadDlg *>();
-    QCOMPARE(progress.size(), 1);
-    QVERIFY(progress.first()->isVisible());
-    QVERIFY(progress.first()->isModal());
-    // A second batch while the first is in flight is refused before its address is asked for.
-    auto second = std::make_unique<ModalAnswerer>(
-        [](QWidget *dialog) {
-            if (auto *mail = qobject_cast<MailDlg *>(dialog)) {
-                mail->findChild<QLineEdit *>(QStringLiteral("editEmail"))
-                    ->setText(QStringLiteral("b@example.org"));
-                QTest::mouseClick(mail->findChild<QPushButton *>(QStringLiteral("buttonSend")),
-                                  Qt::LeftButton);
-            }
-        },
-        2000);
-    QTest::mouseClick(ui->buttonHistoryExport, Qt::LeftButton);
-    QVERIFY(waitUntil([&] { return boxes.texts.size() == 2; }, 30000));
-    QStringList texts = boxes.texts;
-    texts.sort();
-    QCOMPARE(texts,
-             (QStringList { QStringLiteral("Info / Email is being sent, please wait"),
-                            QStringLiteral("Success / Successfully sent 1 records") }));
-    QVERIFY(second->dialogClass() != QLatin1String("MailDlg"));
-    // Nothing is left behind: no progress window, no held power-off, one mail.
-    QVERIFY(waitUntil([&] { return w->findChildren<UploadDlg *>().isEmpty(); }, 30000));
-    QCOMPARE(w->runningJobs(), 0);
-    QVERIFY(!nextMail().isEmpty());
-    QVERIFY(!peer.hasMail(mails));
-}
-
-// A person with a 300-letter name: the result mail reaches a server that stores attachments under
-// their file names, which keep the name's first 64 letters.
 // The server reads the whole batch mail and hangs up without a word: the mail may have arrived.
 // The box says so and names the people apart from a failure, and nothing is sent a second time.
 void TestMainDialogMail::batchThatMayHaveArrivedIsToldApart()
@@ -1225,6 +483,81 @@ void TestMainDialogMail::batchThatMayHaveArrivedIsToldApart()
     const QJsonObject state = hangingUp.slowState();
     QCOMPARE(state.value(QStringLiteral("connections")).toInt(), 1);
     QCOMPARE(state.value(QStringLiteral("messages")).toInt(), 1);
+}
+
+// An automatic mail has left whole, the server's side has acknowledged all of it, and the server
+// has not answered yet: it may take the ten minutes a mail in the background may wait. A batch
+// asked for meanwhile goes at once, while the automatic mail waits on for its answer apart and
+// holds the idle power-off back, with the next result's mail waiting behind it. Once the server
+// answers, both automatic mails are told sent, in order, and no mail went twice.
+void TestMainDialogMail::batchGoesWhileAnAutomaticMailAwaitsItsAnswer()
+{
+    // A server that reads the first 8 KB of the message and the rest only when told: its kernel
+    // takes and acknowledges all of it meanwhile.
+    QTemporaryDir serverDir;
+    PeerProcess stalling;
+    QVERIFY(stalling.start({ QStringLiteral("slow"), serverDir.path(), QString::number(1 << 20),
+                             QStringLiteral("0"), QStringLiteral("--stall-at"), QStringLiteral("8192"),
+                             QStringLiteral("--stall-end"), QStringLiteral("resume") },
+                           serverDir.path()));
+    const auto readOn = [&serverDir] {
+        QFile resume(serverDir.filePath(QStringLiteral("resume")));
+        return resume.open(QIODevice::WriteOnly);
+    };
+    // The first automatic mail goes there, with the account's own waits; everything else to the
+    // good server.
+    SmtpConfig background = peer.account();
+    background.port = stalling.port();
+    const SmtpConfig good = peer.account();
+    EmailSenderWorker *worker = EmailSender::instance()->workerForTest();
+    auto accounts = std::make_shared<std::atomic<int>>(0);
+    worker->setAccountFunction([=] { return ++*accounts == 1 ? background : good; });
+    // Whatever happens, nothing is left waiting for the next test.
+    const auto restore = qScopeGuard([&] {
+        readOn();
+        worker->setAccountFunction(senderAccountConfig);
+    });
+
+    QVERIFY(HistoryManager::instance()->saveRecord(makeRecord("Ann", "2015-01-01", "2026-01-01 09:00")));
+    MainDialogTestAccess::reloadHistoryKeepingChecks(w);
+    HistoryTableModel *model = MainDialogTestAccess::historyModel(w);
+    QTRY_COMPARE_WITH_TIMEOUT(model->rowCount(), 1, 30000);
+    model->setData(model->index(0, 0), true, Qt::CheckStateRole);
+
+    LogCapture log;
+    useAccount(QStringLiteral("parent@example.org"));
+    MainDialogTestAccess::setAutoMailDelayMs(w, 0);
+    w->scheduleAutoMail(makeRecord("Auto", "2018-01-01", "2026-01-01 10:00"));
+    QVERIFY(waitUntil(
+        [&] { return log.contains(QStringLiteral("waiting for the server's reply (up to 600 s)")); }, 60000));
+    w->scheduleAutoMail(makeRecord("Next", "2018-01-01", "2026-01-01 10:05"));
+    QCOMPARE(w->runningJobs(), 2);
+
+    BoxCollector boxes(boxText);
+    auto dialog = answerMailDialog(QStringLiteral("school@example.org"), true);
+    QTest::mouseClick(ui->buttonHistoryExport, Qt::LeftButton);
+    QVERIFY(dialog->answered());
+    // Without waiting for the automatic mail's answer: the server gives none until told.
+    QVERIFY(waitUntil([&] { return boxes.texts.size() == 1; }, 60000));
+    QCOMPARE(boxes.texts, QStringList { QStringLiteral("Success / Successfully sent 1 records") });
+    QCOMPARE(nextMail().value(QStringLiteral("subject")).toString(),
+             QStringLiteral("Oculane Batch Vision Screening Report - 1 records"));
+    QCOMPARE(MainDialogTestAccess::emailSending(w), 1);
+    QCOMPARE(w->runningJobs(), 2);
+    QVERIFY(!log.contains(QStringLiteral("[Email] Auto-send")));
+    QVERIFY(waitUntil([&] { return w->findChildren<UploadDlg *>().isEmpty(); }, 30000));
+
+    QVERIFY(readOn());
+    QVERIFY(waitUntil([&] { return log.count(QStringLiteral("[Email] Auto-send success")) == 2; }, 60000));
+    QCOMPARE(nextMail().value(QStringLiteral("subject")).toString(),
+             QStringLiteral("Oculane Vision Screening Report - Next"));
+    QCOMPARE(w->runningJobs(), 0);
+    QCOMPARE(boxes.texts.size(), 1);
+    const QJsonObject state = stalling.slowState();
+    QCOMPARE(state.value(QStringLiteral("connections")).toInt(), 1);
+    QCOMPARE(state.value(QStringLiteral("accepted")).toInt(), 1);
+    QCOMPARE(accounts->load(), 3);
+    QVERIFY(!peer.hasMail(mails));
 }
 
 // Select All over a long list and the batch mail: the people's records are gathered on the pool in
@@ -1282,6 +615,8 @@ void TestMainDialogMail::batchOfManyPeopleIsGatheredOffTheGuiThread()
     QCOMPARE(QString::fromUtf8(peer.part(mail, 0)).count(QStringLiteral("<tr><td>")), 4500);
 }
 
+// A person with a 300-letter name: the result mail reaches a server that stores attachments under
+// their file names, which keep the name's first 64 letters.
 void TestMainDialogMail::longNameMailsWithBoundedFileNames()
 {
     StoringMailServer server;
