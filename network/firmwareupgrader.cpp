@@ -110,6 +110,12 @@ void FirmwareUpgrader::signalProcessGroup(int signal)
         ::kill(pid_t(pid), signal);
 }
 
+void FirmwareUpgrader::setNetworkManager(QNetworkAccessManager *manager)
+{
+    if (m_state == Idle && !currentReply)
+        networkManager = manager;
+}
+
 // Made by the first request: a network manager loads Qt's bearer plugins, and D-Bus with them, as
 // it is made, memory that a run which never looks for an update does not need.
 QNetworkAccessManager *FirmwareUpgrader::network()
@@ -239,8 +245,15 @@ void FirmwareUpgrader::onVersionFileDownloaded()
         return;
     }
 
-    const QString content = QString::fromUtf8(currentReply->readAll());
+    const QByteArray received = currentReply->readAll();
+    const QString cut = cutShort(received.size());
     releaseReply();
+    if (!cut.isEmpty()) {
+        setError(NetworkError, QStringLiteral("Failed to download version file: %1").arg(cut));
+        setState(Idle);
+        return;
+    }
+    const QString content = QString::fromUtf8(received);
     if (!parseVersionFile(content)) {
         setState(Idle);
         setError(ParseError, QStringLiteral("Failed to parse version file"));
@@ -261,6 +274,15 @@ void FirmwareUpgrader::onVersionFileDownloaded()
         emit statusMessage(tr("Current version is up to date"));
         emit updateCheckCompleted(false, QString(), FirmwareVersion());
     }
+}
+
+QString FirmwareUpgrader::cutShort(qint64 received) const
+{
+    bool known = false;
+    const qint64 announced = currentReply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+    if (!known || received >= announced)
+        return QString();
+    return QStringLiteral("Reply cut short: %1 of %2 bytes").arg(received).arg(announced);
 }
 
 void FirmwareUpgrader::onNetworkError(QNetworkReply::NetworkError)
@@ -559,6 +581,15 @@ void FirmwareUpgrader::onFirmwareDownloaded()
     }
     if (downloadFile.write(rest) != rest.size() || !downloadFile.flush()) {
         failDownloadWrite();
+        return;
+    }
+    const QString cut = replyCarriesPackage() ? cutShort(downloadFile.pos()) : QString();
+    if (!cut.isEmpty()) {
+        releaseReply();
+        discardPartialDownload();
+        setError(NetworkError, QStringLiteral("Firmware download failed: %1").arg(cut));
+        emit downloadCompleted(false);
+        setState(Idle);
         return;
     }
     downloadFile.close();

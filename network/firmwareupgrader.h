@@ -68,6 +68,9 @@ public:
     void setBaseUrl(const QString &url);
     // Watchdog of the version request (20000 ms); a request that has not finished by then is aborted.
     void setRequestTimeoutMs(int ms);
+    // The network manager the requests go through, kept by the caller (tests); by default one of
+    // the upgrader's own, made with the first request.
+    void setNetworkManager(QNetworkAccessManager *manager);
 
     State state() const { return m_state; }
     QString baseUrl() const { return m_baseUrl; }
@@ -153,6 +156,10 @@ private:
     void releaseReply();
     // Ends the held request as a failed one: "Network error: %1" with why, and Idle.
     void failRequest(const QString &why);
+    // Why the held reply, which Qt ended without an error, did not arrive whole: its body has fewer
+    // bytes than its header announced. Qt's HTTP layer at times ends a reply that a reset or a
+    // close cut inside its body so (after sending the request again). Empty when it is whole.
+    QString cutShort(qint64 received) const;
     void cleanupTempFiles();
 
     QNetworkAccessManager *network();

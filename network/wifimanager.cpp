@@ -95,6 +95,30 @@ private:
 
 } // namespace
 
+// A join's handover of the address (from its request until it has reconfigured the supplicant),
+// counted while it lives; adopting takes over the count made at the request. The last one to end
+// takes up a link that came up meanwhile.
+class WiFiManager::Handover
+{
+public:
+    explicit Handover(WiFiManager *manager, Counted::Mode mode = Counted::Count)
+        : manager(manager)
+    {
+        if (mode == Counted::Count)
+            ++manager->addressHandovers;
+    }
+    ~Handover()
+    {
+        if (--manager->addressHandovers == 0)
+            manager->handoverEnded();
+    }
+    Handover(const Handover &) = delete;
+    Handover &operator=(const Handover &) = delete;
+
+private:
+    WiFiManager *const manager;
+};
+
 WiFiManager::WiFiManager(const QString &interfaceName, QObject *parent)
     : QObject(parent)
     , ctrlClient(interfaceName)
@@ -395,7 +419,7 @@ WifiCommandResult WiFiManager::removeNetwork(int networkId)
 WifiCommandResult WiFiManager::selectNetwork(int networkId)
 {
     qCDebug(lcNetwork) << "Selecting network ID:" << networkId;
-    const Counted handover(addressHandovers);
+    const Handover handover(this);
     releaseAddress();
 
     const auto setPriority = [this](int id, int priority) {
@@ -461,7 +485,7 @@ WifiCommandResult WiFiManager::configureNetwork(const QByteArray &ssid, const QS
     if (security != Open && !isStorablePassphrase(password))
         return WifiCommandResult::failure(InvalidParameter, QStringLiteral("Invalid passphrase"));
 
-    const Counted handover(addressHandovers);
+    const Handover handover(this);
     releaseAddress();
 
     const WifiCommandResult added
@@ -587,7 +611,7 @@ void WiFiManager::connectWork(const QString &ssid, const QByteArray &ssidBytes, 
     int id = -1;
     WifiCommandResult added;
     {
-        const Counted handover(addressHandovers, Counted::Adopt);
+        const Handover handover(this, Counted::Adopt);
         added = configureNetwork(ssidBytes, password, security, &id);
     }
     // The outcome goes out before the failed network is removed: that may wait for a slow
@@ -619,7 +643,7 @@ void WiFiManager::selectWork(int networkId, int64_t deadlineNs)
     QByteArray ssidBytes;
     WifiCommandResult selected;
     {
-        const Counted handover(addressHandovers, Counted::Adopt);
+        const Handover handover(this, Counted::Adopt);
         const WifiCommandResult saved = listNetworks();
         if (saved.ok()) {
             for (const WiFiNetwork &network : saved.value.value<WiFiNetworkList>()) {
@@ -764,14 +788,16 @@ void WiFiManager::connectionWork(quint64 linkEvent)
     } else if (status.ipAddress.isEmpty()) {
         wanted = true;
     }
-    // Not while a join reconfigures the supplicant: this link is going away.
-    if (wanted && addressHandovers == 0) {
-        int expected = 0;
-        if (dhcpRunning.compare_exchange_strong(expected, 1, std::memory_order_acquire)) {
-            releaseAddress();
-            runDhcp();
-            dhcpRunning.store(0, std::memory_order_release);
-        }
+    // Not while a join reconfigures the supplicant: the link may be the one going away, or already
+    // the join's own, so the handover's end looks at it again. Marked before the count is read, so
+    // that either this worker or the handover's end takes it up.
+    if (wanted) {
+        linkAwaitsAddress = true;
+        if (addressHandovers > 0)
+            qCDebug(lcNetwork) << "[WiFi] Link up while a join reconfigures the supplicant: its address"
+                               << "is fetched after that";
+        else if (linkAwaitsAddress.exchange(false))
+            fetchAddress();
     }
     {
         QMutexLocker lock(&ssidMutex);
@@ -789,6 +815,45 @@ void WiFiManager::connectionWork(quint64 linkEvent)
             guard->announceStatus(status);
         },
         Qt::QueuedConnection);
+}
+
+bool WiFiManager::fetchAddress()
+{
+    int expected = 0;
+    if (!dhcpRunning.compare_exchange_strong(expected, 1, std::memory_order_acquire))
+        return false;
+    releaseAddress();
+    runDhcp();
+    dhcpRunning.store(0, std::memory_order_release);
+    return true;
+}
+
+void WiFiManager::handoverEnded()
+{
+    if (stopping || !linkAwaitsAddress.exchange(false))
+        return;
+    QPointer<WiFiManager> guard(this);
+    workers.start([guard, this] {
+        if (guard)
+            linkAfterHandoverWork();
+    });
+}
+
+void WiFiManager::linkAfterHandoverWork()
+{
+    const WifiCommandResult result = getStatus();
+    if (!result.ok())
+        return;
+    const WiFiStatus status = result.value.value<WiFiStatus>();
+    // A link that has gone down meanwhile gets its address from its next connected event.
+    if (!status.connected)
+        return;
+    qCDebug(lcNetwork) << "[WiFi] Fetching the address of the link that came up during the join:"
+                       << status.ssid;
+    if (fetchAddress()) {
+        QMutexLocker lock(&ssidMutex);
+        lastSsid = status.ssidBytes;
+    }
 }
 
 void WiFiManager::handleConnected(const QString &bssid)

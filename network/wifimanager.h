@@ -31,10 +31,11 @@ class QTimer;
 // own, so a slow DHCP run holds up no supplicant command.
 //
 // A join replaces the link: from its request until it has reconfigured the supplicant it stops the
-// DHCP run under way (udhcpc is ended) and lets no other start, and until its outcome no status
-// check starts one. Every step of a join, waits for locks included, keeps to one deadline taken at
-// its request (Timing::joinTimeoutMs, inside the page's 15 s), so its outcome comes in time; the
-// network of a failed join is removed after its outcome, whatever that removal waits for.
+// DHCP run under way (udhcpc is ended) and lets no other start (a link that comes up meanwhile gets
+// its run after that), and until its outcome no status check starts one. Every step of a join,
+// waits for locks included, keeps to one deadline taken at its request (Timing::joinTimeoutMs,
+// inside the page's 15 s), so its outcome comes in time; the network of a failed join is removed
+// after its outcome, whatever that removal waits for.
 //
 // The manager's end stops its work at once: a reply wait, a program's run, a join's wait for the
 // link and the lock waits behind them end, and no further command is sent. A join cut off there has
@@ -154,6 +155,13 @@ private:
                      WiFiSecurity security, int64_t deadlineNs);
     void selectWork(int networkId, int64_t deadlineNs);
     void postOutcome(bool success, const QString &ssid, const QString &errorMsg);
+    class Handover;
+    // Releases the address and runs DHCP unless another run is under way; whether it ran.
+    bool fetchAddress();
+    // A join's handover is over: a link that came up during it (linkAwaitsAddress) is taken up on
+    // the pool by linkAfterHandoverWork.
+    void handoverEnded();
+    void linkAfterHandoverWork();
     // Sleeps us microseconds (on the monotonic clock) unless the manager's end comes first; false
     // then.
     bool pauseUnlessStopping(int64_t us);
@@ -169,6 +177,7 @@ private:
     std::atomic<bool> stopping { false };
     std::atomic<int> joinsRunning { 0 }; // from a join's request to its outcome
     std::atomic<int> addressHandovers { 0 }; // joins not yet through reconfiguring the supplicant
+    std::atomic<bool> linkAwaitsAddress { false }; // a link came up during a handover
     QMutex commandMutex; // one wpa_cli run
     QMutex addressMutex; // one ifconfig or udhcpc run
     bool wasConnected = false; // the link state last announced (GUI thread)

@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTableView>
+#include <csignal>
 
 namespace {
 
@@ -82,6 +83,7 @@ private slots:
     void joinNamesThatAreNotText();
     void supplicantRestart();
     void guiNeverWaitsForDhcp();
+    void joinDuringDhcpRunOfAnotherLink_data();
     void joinDuringDhcpRunOfAnotherLink();
     void wrongKeyBeforeTheWait();
     void reopenedPageRowsCanBeTapped_data();
@@ -453,13 +455,13 @@ ssid=Clinic
 esac
 )"));
     const QString started = root.path(QStringLiteral("/calls/udhcpc.started"));
-    const QString stopped = root.path(QStringLiteral("/calls/udhcpc.stopped"));
     const QString done = root.path(QStringLiteral("/calls/udhcpc.done"));
     QVERIFY(writeScript(root, QStringLiteral("udhcpc"),
-                        "trap \"touch '" + stopped.toLocal8Bit() + "'; exit 143\" TERM\ntouch '"
-                            + started.toLocal8Bit()
+                        "touch '" + started.toLocal8Bit()
                             + "'\ni=0\nwhile [ $i -lt 3000 ]; do sleep 0.1; i=$((i+1)); done\ntouch '"
                             + done.toLocal8Bit() + "'\n"));
+    // The manager's word that it ended the run (by SIGTERM, or a kill when that took too long).
+    const QString runStopped = QStringLiteral("Command stopped: udhcpc -i wlan0");
     LogCapture log;
     MainDialog *w = f.create();
     // The join below ends only after the test.
@@ -481,7 +483,7 @@ esac
     const qint64 stall = probe.longestMs();
     qInfo("longest GUI-thread stall while udhcpc ran: %lld ms", stall);
     // All of it was done while udhcpc still ran.
-    QVERIFY(!QFile::exists(done) && !QFile::exists(stopped));
+    QVERIFY(!QFile::exists(done) && !log.contains(runStopped));
     QVERIFY2(stall < 10000, qPrintable(QString::number(stall)));
 
     // A join ends the run: the link it was for is being replaced.
@@ -491,24 +493,43 @@ esac
     tap(w, rowOf(MainDialogTestAccess::wifiModel(w), QStringLiteral("Lobby")));
     QVERIFY(open.answered());
     QCOMPARE(MainDialogTestAccess::pendingWifiSsid(w), QStringLiteral("Lobby"));
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(stopped), waitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(log.contains(runStopped), waitMs);
     QVERIFY(!QFile::exists(done));
+}
+
+void TestMainDialogWifi::joinDuringDhcpRunOfAnotherLink_data()
+{
+    QTest::addColumn<bool>("upWhileReconfiguring");
+    QTest::newRow("first link up once its join has reconfigured the supplicant") << false;
+    QTest::newRow("first link up while its join reconfigures the supplicant") << true;
 }
 
 void TestMainDialogWifi::joinDuringDhcpRunOfAnotherLink()
 {
+    QFETCH(bool, upWhileReconfiguring);
     MainDialogFixture f;
     QVERIFY(f.isValid());
     TempDeviceRoot &root = f.deviceRoot();
     StandInSupplicant supplicant;
     QVERIFY(supplicant.isReady());
-    // udhcpc gets no lease: each run goes on until it is ended (or a minute has passed).
+    // udhcpc gets no lease: each run goes on until it is ended (or ten minutes have passed), and
+    // the links come up without an address, as a real supplicant shows them until a lease.
+    QCOMPARE(supplicant.command(QStringLiteral("SIM_ADDRESS off")), QStringLiteral("OK\n"));
+    if (upWhileReconfiguring) {
+        // The join's second address release (after it has added the network, before it enables
+        // it) waits until the test lets it go on.
+        const QByteArray calls = root.path(QStringLiteral("/calls")).toLocal8Bit();
+        QVERIFY(
+            writeScript(root, QStringLiteral("ifconfig"),
+                        "echo >> '" + calls + "/ifconfig.calls'\nif [ \"$(wc -l < '" + calls
+                            + "/ifconfig.calls')\" = 2 ]; then\n  touch '" + calls
+                            + "/ifconfig.held'\n  i=0\n  while [ ! -e '" + calls
+                            + "/ifconfig.go' ] && [ $i -lt 6000 ]; do sleep 0.1; i=$((i+1)); done\nfi\n"));
+    }
     const QString runs = root.path(QStringLiteral("/calls/udhcpc.runs"));
-    const QString stopped = root.path(QStringLiteral("/calls/udhcpc.stopped"));
     QVERIFY(writeScript(root, QStringLiteral("udhcpc"),
-                        "trap \"echo $$ >> '" + stopped.toLocal8Bit() + "'; exit 143\" TERM\necho $$ >> '"
-                            + runs.toLocal8Bit()
-                            + "'\ni=0\nwhile [ $i -lt 600 ]; do sleep 0.1; i=$((i+1)); done\n"));
+                        "echo $$ >> '" + runs.toLocal8Bit()
+                            + "'\ni=0\nwhile [ $i -lt 6000 ]; do sleep 0.1; i=$((i+1)); done\n"));
     const auto lines = [&root](const QString &file) {
         return QString::fromLatin1(root.read(file)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     };
@@ -518,17 +539,38 @@ void TestMainDialogWifi::joinDuringDhcpRunOfAnotherLink()
     MainDialogTestAccess::setWifiPageTiming(w, 6000, 600000);
     WiFiManager::Timing timing;
     timing.joinTimeoutMs = 600000;
+    timing.commandRunMs = 600000;
     timing.dhcpRunMs = 600000;
-    MainDialogTestAccess::wifiManager(w).setTiming(timing);
+    WiFiManager &manager = MainDialogTestAccess::wifiManager(w);
+    manager.setTiming(timing);
     QVERIFY(openWifiPage(f));
     QStandardItemModel *model = MainDialogTestAccess::wifiModel(w);
+    // The link announced by the work of its connected event (the status checks announce it
+    // before that event only).
+    int announcedAfterEvent = 0;
+    QObject context;
+    connect(&manager, &WiFiManager::connectionEstablished, &context, [&] {
+        if (log.contains(QStringLiteral("[WiFi] Connected event")))
+            ++announcedAfterEvent;
+    });
 
-    // The first network is joined, and its connected event starts the DHCP run.
+    // The first network is joined, and its link gets a DHCP run.
     ModalAnswerer open([](QWidget *dialog) {
         QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("buttonRight")), Qt::LeftButton);
     });
     tap(w, rowOf(model, QStringLiteral("Clinic Guest")));
     QVERIFY(open.answered());
+    if (upWhileReconfiguring) {
+        // The supplicant tries the network before the join has reconfigured it, and the link comes
+        // up: its connected event's work is done while the join still hands the address over.
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(root.path(QStringLiteral("/calls/ifconfig.held"))), waitMs);
+        QVERIFY(
+            supplicant.command(QStringLiteral("LIST_NETWORKS")).contains(QStringLiteral("0\tClinic Guest")));
+        QCOMPARE(supplicant.command(QStringLiteral("ENABLE_NETWORK all")), QStringLiteral("OK\n"));
+        QTRY_VERIFY_WITH_TIMEOUT(announcedAfterEvent > 0, waitMs);
+        QVERIFY(lines(QStringLiteral("/calls/udhcpc.runs")).isEmpty());
+        QVERIFY(root.write(QStringLiteral("/calls/ifconfig.go"), QByteArray()));
+    }
     QTRY_VERIFY_WITH_TIMEOUT(MainDialogTestAccess::pendingWifiSsid(w).isEmpty(), waitMs);
     QTRY_COMPARE_WITH_TIMEOUT(lines(QStringLiteral("/calls/udhcpc.runs")).size(), 1, waitMs);
     const QString firstRun = lines(QStringLiteral("/calls/udhcpc.runs")).first();
@@ -554,13 +596,16 @@ void TestMainDialogWifi::joinDuringDhcpRunOfAnotherLink()
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
     QVERIFY(log.contains(QStringLiteral("[WiFi] Connection verified success. Configuration kept.")));
     // The first network's run was ended for it, not waited for.
-    QVERIFY(lines(QStringLiteral("/calls/udhcpc.stopped")).contains(firstRun));
+    QVERIFY(log.contains(QStringLiteral("Command stopped: udhcpc -i wlan0")));
+    QCOMPARE(::kill(firstRun.toInt(), 0), -1);
 
     // The page shows the new link.
     QTRY_VERIFY_WITH_TIMEOUT(
         MainDialogTestAccess::wifiPage(w)->lastStatus().ssid == QLatin1String("Clinic-5G")
             && MainDialogTestAccess::isNetworkReady(w) && !f.ui()->labelMainSignal->isHidden(),
         waitMs);
+    // And the new link gets a DHCP run of its own.
+    QTRY_COMPARE_WITH_TIMEOUT(lines(QStringLiteral("/calls/udhcpc.runs")).size(), 2, waitMs);
 }
 
 void TestMainDialogWifi::wrongKeyBeforeTheWait()

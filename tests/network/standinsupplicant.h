@@ -11,6 +11,7 @@
 #include "tempdeviceroot.h"
 #include "wpactrl.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
 #include <QString>
@@ -44,16 +45,18 @@ public:
     bool isReady() const { return ready; }
     qint64 processId() const { return process.processId(); }
 
-    // Starts the stand-in (again); true once its socket answers.
+    // Starts the stand-in (again); true once its socket answers. An interpreter's start on a busy
+    // machine can take long: only one that ended or never answered within minutes fails.
     bool start()
     {
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process.start(QStringLiteral("/usr/bin/python3"), args);
         ready = false;
-        if (!process.waitForStarted(10000))
+        if (!process.waitForStarted(startMs))
             return false;
+        QDeadlineTimer deadline(startMs);
         while (!process.canReadLine()) {
-            if (!process.waitForReadyRead(20000))
+            if (!process.waitForReadyRead(int(deadline.remainingTime())))
                 return false;
         }
         ready = process.readLine().trimmed() == "ready";
@@ -85,6 +88,7 @@ public:
     }
 
 private:
+    static constexpr int startMs = 180000;
     QProcess process;
     QStringList args;
     QString path;

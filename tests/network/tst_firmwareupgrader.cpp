@@ -112,6 +112,71 @@ bool writeScript(const QString &path, const QByteArray &body)
     return QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
+// Qt's HTTP layer at times ends a reply that a reset cut inside its body (after sending the request
+// again) without an error, with the status and length of the whole answer and only the bytes that
+// came. No peer can make it do so at will; this network manager answers every request so: with the
+// body of the answer for its path's end, and the length given there.
+class ShortEndingNetwork : public QNetworkAccessManager
+{
+public:
+    struct Answer
+    {
+        QByteArray body;
+        qint64 announced = 0;
+    };
+    QMap<QByteArray, Answer> answers; // by the end of the path
+
+protected:
+    QNetworkReply *createRequest(Operation, const QNetworkRequest &request, QIODevice *) override
+    {
+        Answer answer;
+        for (auto it = answers.cbegin(); it != answers.cend(); ++it) {
+            if (request.url().path().toUtf8().endsWith(it.key()))
+                answer = it.value();
+        }
+        return new Reply(request, answer, this);
+    }
+
+private:
+    class Reply : public QNetworkReply
+    {
+    public:
+        Reply(const QNetworkRequest &request, const Answer &answer, QObject *parent)
+            : QNetworkReply(parent)
+            , body(answer.body)
+        {
+            setRequest(request);
+            setUrl(request.url());
+            setOperation(QNetworkAccessManager::GetOperation);
+            setAttribute(QNetworkRequest::HttpStatusCodeAttribute, 200);
+            setHeader(QNetworkRequest::ContentLengthHeader, answer.announced);
+            open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+            QTimer::singleShot(0, this, [this] {
+                emit metaDataChanged();
+                emit readyRead();
+                setFinished(true);
+                emit finished();
+            });
+        }
+        void abort() override { }
+        bool isSequential() const override { return true; }
+        qint64 bytesAvailable() const override { return body.size() - taken + QIODevice::bytesAvailable(); }
+
+    protected:
+        qint64 readData(char *data, qint64 size) override
+        {
+            const qint64 n = qMin(size, qint64(body.size()) - taken);
+            memcpy(data, body.constData() + taken, size_t(n));
+            taken += n;
+            return n;
+        }
+
+    private:
+        const QByteArray body;
+        qint64 taken = 0;
+    };
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(UpdateServer::Package)
@@ -151,6 +216,8 @@ private Q_SLOTS:
     void failedRequestEndsOnce();
     void brokenServer_data();
     void brokenServer();
+    void replyEndedShortWithoutError_data();
+    void replyEndedShortWithoutError();
 
 private:
     // A fresh upgrader for this test's server and device tree.
@@ -1014,6 +1081,8 @@ void TestFirmwareUpgrader::brokenServer_data()
     const QByteArray chunkedHeader = "Transfer-Encoding: chunked\r\n";
     const QStringList checkFailed { "error:NetworkError", "check:false:" };
 
+    // A request sent again (Qt does so after a reset it meets before it reads the reply) is
+    // answered as the first: the server stays as broken, and the check fails as a network error.
     QTest::newRow("version file closed inside its body")
         << Peer::answer({ Peer::send(Peer::reply(200, list.left(20), {}, list.size())), Peer::close() }, file)
         << none << false << QStringList { "error:NetworkError" };
@@ -1106,6 +1175,48 @@ void TestFirmwareUpgrader::brokenServer()
     QTRY_VERIFY_WITH_TIMEOUT(u->findChildren<QNetworkReply *>().isEmpty(), 30000);
     QVERIFY2(!log.contains(QStringLiteral("must only be called once")),
              qPrintable(log.texts().join(QLatin1Char('\n'))));
+}
+
+void TestFirmwareUpgrader::replyEndedShortWithoutError_data()
+{
+    QTest::addColumn<bool>("packageCut"); // else the version file
+    QTest::addColumn<QStringList>("outcomes"); // of the check, or else of the upgrade
+    QTest::newRow("version file") << false << QStringList { "error:NetworkError" };
+    QTest::newRow("package") << true << QStringList { "error:NetworkError", "download:false" };
+}
+
+void TestFirmwareUpgrader::replyEndedShortWithoutError()
+{
+    QFETCH(bool, packageCut);
+    QFETCH(QStringList, outcomes);
+    UpdateServer::Package good;
+    good.files = { { "upgrade.sh", goodScript }, { "VERSION", "1.0.8\n" } };
+    const QString name = QStringLiteral("tessaview-1.0.8.tar");
+    const QString md5 = server->addPackage(name, good);
+    QFile packageFile(server->regionDir() + QLatin1Char('/') + name);
+    QVERIFY(!md5.isEmpty() && packageFile.open(QIODevice::ReadOnly));
+    const QByteArray package = packageFile.readAll();
+    const QByteArray list
+        = QStringLiteral("1.0.8;%1;%2;%3\n").arg(name).arg(package.size()).arg(md5).toUtf8();
+
+    FirmwareUpgrader *u = makeUpgrader();
+    auto *network = new ShortEndingNetwork;
+    network->setParent(u); // gone after the upgrader's own end
+    network->answers["versionMulti.txt"] = { packageCut ? list : list.left(20), list.size() };
+    network->answers[".tar"] = { package.left(5000), package.size() };
+    u->setNetworkManager(network);
+    Recorder r(u);
+    const bool found = checkNow(u, r);
+    if (packageCut) {
+        QVERIFY(found);
+        r.events.clear();
+        upgradeNow(u, r);
+    }
+    QCOMPARE(r.outcomes(), outcomes);
+    QVERIFY2(r.errors.constLast().contains(QStringLiteral("Reply cut short: ")),
+             qPrintable(r.errors.join('\n')));
+    QVERIFY(!QFile::exists(downloadDir + QLatin1Char('/') + name));
+    QCOMPARE(u->state(), FirmwareUpgrader::Idle);
 }
 
 QTEST_GUILESS_MAIN(TestFirmwareUpgrader)

@@ -113,6 +113,8 @@ private slots:
     void programThatCannotRunFailsAtOnce();
     void joinEndsADhcpRunStillStarting();
     void noDhcpRunDuringAJoin();
+    void linkUpWhileAJoinReconfigures_data();
+    void linkUpWhileAJoinReconfigures();
     void otherRepliesAreNoStatus();
 };
 
@@ -878,6 +880,65 @@ esac
     QCOMPARE(finished.at(0), (QVariantList { true, QStringLiteral("Lobby"), QString() }));
     QTRY_VERIFY_WITH_TIMEOUT((m.checkStatus(), scriptCalls(root, QStringLiteral("udhcpc")).size() == 1),
                              waitMs);
+}
+
+void TestWifiManager::linkUpWhileAJoinReconfigures_data()
+{
+    QTest::addColumn<bool>("saved");
+    QTest::addColumn<int>("heldRelease"); // the join's address release that waits for the test
+    QTest::newRow("new network") << false << 2;
+    QTest::newRow("saved network") << true << 1;
+}
+
+void TestWifiManager::linkUpWhileAJoinReconfigures()
+{
+    QFETCH(bool, saved);
+    QFETCH(int, heldRelease);
+    TempDeviceRoot root;
+    StandInSupplicant supplicant;
+    QVERIFY(supplicant.isReady());
+    if (saved) {
+        // Saved but not enabled, so that the supplicant does not join it by itself.
+        for (const char *c : { "ADD_NETWORK", "SET_NETWORK 0 ssid \"Clinic-5G\"",
+                               "SET_NETWORK 0 psk \"screening2024\"", "SET_NETWORK 0 key_mgmt WPA-PSK" })
+            QVERIFY(!supplicant.command(QLatin1String(c)).startsWith(QLatin1String("FAIL")));
+    }
+    // The join's address release in selectNetwork (after the network was added, before the join
+    // enables it) waits until the test lets it go on.
+    const QByteArray calls = root.path(QStringLiteral("/calls")).toLocal8Bit();
+    QVERIFY(scriptProgram(root, QStringLiteral("ifconfig"),
+                          "if [ \"$(grep -c -- '^--$' \"$log\")\" = " + QByteArray::number(heldRelease)
+                              + " ]; then\n  touch '" + calls + "/ifconfig.held'\n  i=0\n  while [ ! -e '"
+                              + calls
+                              + "/ifconfig.go' ] && [ $i -lt 6000 ]; do sleep 0.1; i=$((i+1)); done\nfi\n"));
+    QVERIFY(scriptProgram(root, QStringLiteral("udhcpc"), "exit 0\n"));
+    WiFiManager m(QStringLiteral("wlan0"));
+    WiFiManager::Timing t = fastTiming();
+    // The join waits for the test alone.
+    t.joinTimeoutMs = 600000;
+    t.commandRunMs = 600000;
+    m.setTiming(t);
+    QSignalSpy established(&m, &WiFiManager::connectionEstablished);
+    QSignalSpy finished(&m, &WiFiManager::connectAsyncFinished);
+    if (saved)
+        m.selectNetworkAsync(0);
+    else
+        m.connectToNetworkAsync(QStringLiteral("Clinic-5G"), QStringLiteral("screening2024"), WPA2);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(root.path(QStringLiteral("/calls/ifconfig.held"))), waitMs);
+    QVERIFY(supplicant.command(QStringLiteral("LIST_NETWORKS")).contains(QStringLiteral("0\tClinic-5G")));
+
+    // The supplicant tries the network before the join has reconfigured it, and the link comes up:
+    // its connected event's work is done while the join still hands the address over.
+    QCOMPARE(supplicant.command(QStringLiteral("ENABLE_NETWORK all")), QStringLiteral("OK\n"));
+    QTRY_COMPARE_WITH_TIMEOUT(established.count(), 1, waitMs);
+    QCOMPARE(established.at(0).at(0).toString(), QStringLiteral("Clinic-5G"));
+    QCOMPARE(scriptCalls(root, QStringLiteral("udhcpc")).size(), 0);
+
+    // Once the join has reconfigured the supplicant, that link gets its address.
+    QVERIFY(root.write(QStringLiteral("/calls/ifconfig.go"), QByteArray()));
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, waitMs);
+    QCOMPARE(finished.at(0), (QVariantList { true, QStringLiteral("Clinic-5G"), QString() }));
+    QTRY_COMPARE_WITH_TIMEOUT(scriptCalls(root, QStringLiteral("udhcpc")).size(), 1, waitMs);
 }
 
 void TestWifiManager::otherRepliesAreNoStatus()
