@@ -1005,6 +1005,8 @@ void walkBatchMail(Walk &walk, MainDialog *window, const QString &prefix)
     account.port = hangingUp.port();
     account.useSsl = false;
     account.allowPlainAuth = true;
+    // The hang-up is watched for a reset until the reply's wait ends: a short one.
+    account.dataAckTimeoutMs = 2000;
     worker->setAccountFunction([account] { return account; });
     sent = walk.inside(mailDialog, [&walk, &outcome, prefix](QWidget *dialog) {
         if (auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("editEmail")))
