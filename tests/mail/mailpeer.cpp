@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRandomGenerator>
 #include <QtTest>
 
 const QString MailPeer::password = QStringLiteral("loopback-only-secret");
@@ -50,6 +51,40 @@ bool makeTestCertificates(const QString &dir)
     return QProcess::execute(QStringLiteral("/usr/bin/python3"),
                              { QStringLiteral(SMTP_PEER), QStringLiteral("makeca"), dir })
         == 0;
+}
+
+bool TestCertificates::make()
+{
+    return m_dir.isValid() && makeTestCertificates(m_dir.path());
+}
+
+SmtpConfig TestCertificates::accountFor(const PeerProcess &peer, bool tls) const
+{
+    SmtpConfig config;
+    config.host = QStringLiteral("127.0.0.1");
+    config.port = peer.port();
+    config.useSsl = tls;
+    config.allowPlainAuth = !tls;
+    config.caFile = m_dir.filePath(QStringLiteral("ca.pem"));
+    config.username = MailPeer::mailbox;
+    config.password = MailPeer::password;
+    config.fromAddress = config.username;
+    config.fromName = QStringLiteral("Oculane Device");
+    return config;
+}
+
+QStringList TestCertificates::serverArguments() const
+{
+    return { QStringLiteral("--tls"), m_dir.filePath(QStringLiteral("server.pem")),
+             m_dir.filePath(QStringLiteral("server-key.pem")) };
+}
+
+QByteArray randomBytes(int size, quint32 seed)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator random(seed);
+    random.fillRange(reinterpret_cast<quint32 *>(bytes.data()), size / 4);
+    return bytes;
 }
 
 bool MailPeer::start(const QStringList &options)

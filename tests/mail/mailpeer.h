@@ -34,6 +34,24 @@ private:
 // server.pem, server-key.pem.
 bool makeTestCertificates(const QString &dir);
 
+// A test certificate authority and a server certificate in a directory of their own, and what a
+// client and a smtp_peer.py server need to speak TLS with them.
+class TestCertificates
+{
+public:
+    bool make();
+    // The account for a smtp_peer.py server, over TLS (with the test authority) or plain TCP.
+    SmtpConfig accountFor(const PeerProcess &peer, bool tls) const;
+    // The arguments that make a smtp_peer.py server speak TLS.
+    QStringList serverArguments() const;
+
+private:
+    QTemporaryDir m_dir;
+};
+
+// size bytes that do not compress, the same for the same seed.
+QByteArray randomBytes(int size, quint32 seed);
+
 // Debian's aiosmtpd on a loopback port of its own (tests/mail/smtp_peer.py, plain TCP with
 // AUTH LOGIN). Every delivered mail is parsed back into mailDir()/mail-N.json and its parts.
 class MailPeer

@@ -9,7 +9,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QSslSocket>
 #include <QTemporaryDir>
@@ -17,18 +16,6 @@
 
 #include <linux/sockios.h>
 #include <sys/ioctl.h>
-
-namespace {
-
-QByteArray randomBytes(int size, quint32 seed)
-{
-    QByteArray bytes(size, Qt::Uninitialized);
-    QRandomGenerator random(seed);
-    random.fillRange(reinterpret_cast<quint32 *>(bytes.data()), size / 4);
-    return bytes;
-}
-
-} // namespace
 
 class TestSmtpLinkEnd : public QObject
 {
@@ -44,39 +31,13 @@ private Q_SLOTS:
     void misleadingReplies();
 
 private:
-    // The account for a smtp_peer.py server, over TLS (with the test authority) or plain TCP.
-    SmtpConfig configFor(const PeerProcess &peer, bool tls) const;
-    QStringList tlsArguments() const;
-
-    QTemporaryDir m_dir;
+    TestCertificates m_certs;
 };
 
 void TestSmtpLinkEnd::initTestCase()
 {
-    QVERIFY(m_dir.isValid());
     QVERIFY(QSslSocket::supportsSsl());
-    QVERIFY(makeTestCertificates(m_dir.path()));
-}
-
-SmtpConfig TestSmtpLinkEnd::configFor(const PeerProcess &peer, bool tls) const
-{
-    SmtpConfig config;
-    config.host = QStringLiteral("127.0.0.1");
-    config.port = peer.port();
-    config.useSsl = tls;
-    config.allowPlainAuth = !tls;
-    config.caFile = m_dir.filePath(QStringLiteral("ca.pem"));
-    config.username = QStringLiteral("device@oculane.test");
-    config.password = QStringLiteral("loopback-only-secret");
-    config.fromAddress = config.username;
-    config.fromName = QStringLiteral("Oculane Device");
-    return config;
-}
-
-QStringList TestSmtpLinkEnd::tlsArguments() const
-{
-    return { QStringLiteral("--tls"), m_dir.filePath(QStringLiteral("server.pem")),
-             m_dir.filePath(QStringLiteral("server-key.pem")) };
+    QVERIFY(m_certs.make());
 }
 
 void TestSmtpLinkEnd::lostReplyAfterTheWholeMessage()
@@ -87,7 +48,7 @@ void TestSmtpLinkEnd::lostReplyAfterTheWholeMessage()
     QVERIFY(silent.start({ QStringLiteral("slow"), dir.path(), QStringLiteral("65536"), QStringLiteral("1"),
                            QStringLiteral("--no-reply") },
                          dir.path()));
-    SmtpConfig config = configFor(silent, false);
+    SmtpConfig config = m_certs.accountFor(silent, false);
     config.dataAckTimeoutMs = 1500;
     AsyncSmtpClient client;
     QSignalSpy errors(&client, &AsyncSmtpClient::error);
@@ -147,9 +108,9 @@ void TestSmtpLinkEnd::serverClosesAtEveryStep()
                             QStringLiteral("--rcvbuf"),   QStringLiteral("16384"),
                             QStringLiteral("--close-at"), step };
     if (tls)
-        arguments << tlsArguments();
+        arguments << m_certs.serverArguments();
     QVERIFY(peer.start(arguments, dir.path()));
-    SmtpConfig config = configFor(peer, tls);
+    SmtpConfig config = m_certs.accountFor(peer, tls);
     // Longer than the waits below: a client left waiting shows as no signal at all. The close after
     // the whole message is watched for a reset until the reply's wait ends, which is short.
     config.commandTimeoutMs = 600000;
@@ -214,9 +175,9 @@ void TestSmtpLinkEnd::cancelBeforeTheMessageIsAcknowledged()
                             QStringLiteral("--rcvbuf"),   QStringLiteral("16384"),
                             QStringLiteral("--stall-at"), QStringLiteral("8192") };
     if (tls)
-        arguments << tlsArguments();
+        arguments << m_certs.serverArguments();
     QVERIFY(stalling.start(arguments, dir.path()));
-    SmtpConfig config = configFor(stalling, tls);
+    SmtpConfig config = m_certs.accountFor(stalling, tls);
 
     AsyncSmtpClient client;
     QSignalSpy finished(&client, &AsyncSmtpClient::finished);
@@ -301,9 +262,9 @@ void TestSmtpLinkEnd::misleadingReplies()
                             step,
                             reply };
     if (tls)
-        arguments << tlsArguments();
+        arguments << m_certs.serverArguments();
     QVERIFY(peer.start(arguments, dir.path()));
-    SmtpConfig config = configFor(peer, tls);
+    SmtpConfig config = m_certs.accountFor(peer, tls);
 
     AsyncSmtpClient client;
     QSignalSpy finished(&client, &AsyncSmtpClient::finished);

@@ -7,23 +7,10 @@
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QSslSocket>
 #include <QTemporaryDir>
 #include <QtTest>
-
-namespace {
-
-QByteArray randomBytes(int size, quint32 seed)
-{
-    QByteArray bytes(size, Qt::Uninitialized);
-    QRandomGenerator random(seed);
-    random.fillRange(reinterpret_cast<quint32 *>(bytes.data()), size / 4);
-    return bytes;
-}
-
-} // namespace
 
 class TestSmtpSlowLink : public QObject
 {
@@ -35,39 +22,13 @@ private Q_SLOTS:
     void slowLinkWaitsForTheFinalReply();
 
 private:
-    // The account for a smtp_peer.py server, over TLS (with the test authority) or plain TCP.
-    SmtpConfig configFor(const PeerProcess &peer, bool tls) const;
-    QStringList tlsArguments() const;
-
-    QTemporaryDir m_dir;
+    TestCertificates m_certs;
 };
 
 void TestSmtpSlowLink::initTestCase()
 {
-    QVERIFY(m_dir.isValid());
     QVERIFY(QSslSocket::supportsSsl());
-    QVERIFY(makeTestCertificates(m_dir.path()));
-}
-
-SmtpConfig TestSmtpSlowLink::configFor(const PeerProcess &peer, bool tls) const
-{
-    SmtpConfig config;
-    config.host = QStringLiteral("127.0.0.1");
-    config.port = peer.port();
-    config.useSsl = tls;
-    config.allowPlainAuth = !tls;
-    config.caFile = m_dir.filePath(QStringLiteral("ca.pem"));
-    config.username = QStringLiteral("device@oculane.test");
-    config.password = QStringLiteral("loopback-only-secret");
-    config.fromAddress = config.username;
-    config.fromName = QStringLiteral("Oculane Device");
-    return config;
-}
-
-QStringList TestSmtpSlowLink::tlsArguments() const
-{
-    return { QStringLiteral("--tls"), m_dir.filePath(QStringLiteral("server.pem")),
-             m_dir.filePath(QStringLiteral("server-key.pem")) };
+    QVERIFY(m_certs.make());
 }
 
 void TestSmtpSlowLink::slowReaderOutlastsTheDataTimeout()
@@ -79,7 +40,7 @@ void TestSmtpSlowLink::slowReaderOutlastsTheDataTimeout()
     QVERIFY(slow.start({ QStringLiteral("slow"), dir.path(), QString::number(16 * 1024), QStringLiteral("30"),
                          QStringLiteral("--rcvbuf"), QStringLiteral("16384") },
                        dir.path()));
-    SmtpConfig config = configFor(slow, false);
+    SmtpConfig config = m_certs.accountFor(slow, false);
     config.dataTimeoutMs = 4000;
     const QByteArray video = randomBytes(3 * 1024 * 1024, 3);
 
@@ -149,9 +110,9 @@ void TestSmtpSlowLink::slowLinkWaitsForTheFinalReply()
     if (receiveBuffer)
         arguments << QStringLiteral("--rcvbuf") << QString::number(receiveBuffer);
     if (tls)
-        arguments << tlsArguments();
+        arguments << m_certs.serverArguments();
     QVERIFY(slow.start(arguments, dir.path()));
-    SmtpConfig config = configFor(slow, tls);
+    SmtpConfig config = m_certs.accountFor(slow, tls);
     config.commandTimeoutMs = 3000;
     config.dataTimeoutMs = 10000;
     config.dataAckTimeoutMs = finalReplyMs;
