@@ -669,11 +669,9 @@ void EmailSenderWorker::asideEnded(AsyncSmtpClient *client, bool success, const 
 QString EmailSenderWorker::failureText(const Outcome &outcome)
 {
     switch (outcome.failure) {
-    case AsyncSmtpClient::Failure::Refused: {
+    case AsyncSmtpClient::Failure::Refused:
         // The client's refusal texts are in this context too.
-        const QString &lastSendError = outcome.error;
-        return translated(lastSendError);
-    }
+        return translated(outcome.error);
     case AsyncSmtpClient::Failure::Unconfirmed:
         return tr("The mail server did not confirm the mail; it may still arrive");
     default:

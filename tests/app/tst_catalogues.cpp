@@ -157,7 +157,7 @@ const QVector<TracedCall> tracedCalls = {
       { passedTo("text.toUtf8().constData()", "mail/emailsenderworker.cpp", "translated", 0),
         returnedBy("record.gender", "core/screeningresult.cpp", "ScreeningResult::gender"),
         returnedBy("record.judgement", "core/screeningresult.cpp", "ScreeningResult::judgement"),
-        passedTo("lastSendError", "mail/asyncsmtpclient.cpp", "fail", 0).only(1, "Failure::Refused"),
+        passedTo("outcome.error", "mail/asyncsmtpclient.cpp", "fail", 0).only(1, "Failure::Refused"),
         assignedIn("refusal", "mail/mailcomposition.cpp", "MailMessageStream::open", "*error"),
         returnedBy("refused", "mail/mailcomposition.cpp", "refusal") } },
     // The colour-vision dialog: the plates' answers, and the stored gender (as the window starts
