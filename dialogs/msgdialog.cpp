@@ -9,6 +9,7 @@
 #include <QScroller>
 #include <QScrollerProperties>
 #include <QTextBoundaryFinder>
+#include <QVector>
 
 #include <algorithm>
 
@@ -58,37 +59,76 @@ QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical {
   background: rgb(48,48,48);
 })";
 
-// The text with a break opportunity (a zero-width space) between the characters of each word that
-// is wider than `width` in `font`: a line wraps only between words, and a server's text without
-// spaces would otherwise run past the box, cut through a glyph.
-QString breakLongWords(const QString &text, const QFont &font, int width)
+// Whether a line may end with `before` and the next one start with `after`, as Qt's line breaking
+// lets lines end and start beside an ideograph (next to which a line may break before and after
+// all but a few characters): never before a closing bracket, a comma, a full stop or a combining
+// mark, never after an opening bracket.
+bool mayBreakBetween(const QString &before, const QString &after)
+{
+    const QString ideograph(QChar(0x4E00));
+    QTextBoundaryFinder end(QTextBoundaryFinder::Line, before + ideograph);
+    end.setPosition(before.size());
+    QTextBoundaryFinder start(QTextBoundaryFinder::Line, ideograph + after);
+    start.setPosition(1);
+    return end.isAtBoundary() && start.isAtBoundary();
+}
+
+// The width of `text` in a line, without the spaces at its end, which hang past the line's end.
+int inkWidth(const QFontMetrics &metrics, const QString &text)
+{
+    int end = text.size();
+    while (end > 0 && text.at(end - 1).isSpace())
+        --end;
+    return metrics.horizontalAdvance(text.left(end));
+}
+
+// `run` with a zero-width space at each place between its characters where a line may break
+// (mayBreakBetween), and, where that leaves a stretch wider than `width` (a run of closing marks),
+// between every two characters of that stretch. Never inside a character: a letter keeps its
+// accents.
+QString breakInside(const QString &run, const QFontMetrics &metrics, int width)
+{
+    QVector<int> bounds { 0 };
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, run);
+    for (int to = graphemes.toNextBoundary(); to > 0; to = graphemes.toNextBoundary())
+        bounds << to;
+    const auto piece = [&](int i) { return run.mid(bounds[i], bounds[i + 1] - bounds[i]); };
+    // breaks[i]: a break before the i-th character.
+    QVector<bool> breaks(bounds.size() - 1, false);
+    for (int i = 1; i < breaks.size(); ++i)
+        breaks[i] = mayBreakBetween(piece(i - 1), piece(i));
+    for (int from = 0; from < breaks.size();) {
+        int to = from + 1;
+        while (to < breaks.size() && !breaks[to])
+            ++to;
+        if (inkWidth(metrics, run.mid(bounds[from], bounds[to] - bounds[from])) > width)
+            std::fill(breaks.begin() + from + 1, breaks.begin() + to, true);
+        from = to;
+    }
+    QString result;
+    for (int i = 0; i < breaks.size(); ++i) {
+        if (breaks[i] && i > 0)
+            result += QChar(0x200B);
+        result += piece(i);
+    }
+    return result;
+}
+
+// The text with break opportunities (zero-width spaces) inside each run between two of its own
+// opportunities that is wider than `width` in `font` (a server's text without spaces, a long
+// address), which would otherwise run past the box, cut through a glyph. Everything else keeps
+// the line breaking of its language: Chinese, which has no spaces, breaks between most of its
+// characters, but never before a closing mark.
+QString breakLongRuns(const QString &text, const QFont &font, int width)
 {
     const QFontMetrics metrics(font);
     QString result;
-    int start = 0;
-    while (start < text.size()) {
-        int end = start;
-        while (end < text.size() && !text.at(end).isSpace())
-            ++end;
-        const QString word = text.mid(start, end - start);
-        if (metrics.horizontalAdvance(word) <= width) {
-            result += word;
-        } else {
-            QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, word);
-            int from = 0;
-            for (int to = graphemes.toNextBoundary(); to > 0; to = graphemes.toNextBoundary()) {
-                if (from > 0)
-                    result += QChar(0x200B);
-                result += word.midRef(from, to - from);
-                from = to;
-            }
-        }
-        // The spaces up to the next word.
-        start = end;
-        while (end < text.size() && text.at(end).isSpace())
-            ++end;
-        result += text.midRef(start, end - start);
-        start = end;
+    QTextBoundaryFinder lines(QTextBoundaryFinder::Line, text);
+    int from = 0;
+    for (int to = lines.toNextBoundary(); to > 0; to = lines.toNextBoundary()) {
+        const QString run = text.mid(from, to - from);
+        result += inkWidth(metrics, run) > width ? breakInside(run, metrics, width) : run;
+        from = to;
     }
     return result;
 }
@@ -163,9 +203,9 @@ void MsgDialog::setMessage(const QString &title, const QString &text, const QStr
     if (!text.isEmpty()) {
         // The narrowest room a line gets: beside the bar of a message that scrolls.
         const int room = messageArea->width() - 2 * sideMargin - scrollBarWidth;
-        ui->labelMsg->setText(breakLongWords(text, ui->labelMsg->font(), room));
+        ui->labelMsg->setText(breakLongRuns(text, ui->labelMsg->font(), room));
         ui->labelTitle->setText(
-            breakLongWords(title, ui->labelTitle->font(), ui->labelTitle->width() - 2 * sideMargin));
+            breakLongRuns(title, ui->labelTitle->font(), ui->labelTitle->width() - 2 * sideMargin));
         ui->labelTitleMsg->hide();
         messageArea->show();
         ui->labelMsg->show();
@@ -190,7 +230,7 @@ void MsgDialog::setMessage(const QString &title, const QString &text, const QStr
         buttonTop = titleRow + messageRow + gapBelowMessage;
     } else {
         ui->labelTitleMsg->setText(
-            breakLongWords(title, ui->labelTitleMsg->font(), ui->labelTitleMsg->width() - 2 * sideMargin));
+            breakLongRuns(title, ui->labelTitleMsg->font(), ui->labelTitleMsg->width() - 2 * sideMargin));
         ui->labelTitleMsg->show();
         messageArea->hide();
         ui->labelMsg->hide();

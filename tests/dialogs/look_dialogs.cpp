@@ -85,6 +85,32 @@ void renderAll(QWidget *window)
         save(&d, "msgdialog_long_message");
     }
     {
+        // A long sentence, in Chinese without spaces, that breaks as its language breaks it.
+        MsgDialog d(window);
+        d.setMessage(
+            QApplication::translate("MainDialog", "Not confirmed"),
+            QApplication::translate("MainDialog",
+                                    "The mail server did not confirm the mail of %1 records; it may "
+                                    "still arrive. Check the mailbox before sending them again.\nRecords: %2")
+                .arg(100)
+                .arg(QStringLiteral("Anna Lopez, Chen Wei")),
+            QString(), QApplication::translate("MainDialog", "OK"), QString());
+        save(&d, "msgdialog_not_confirmed");
+    }
+    {
+        // A server's text without spaces, broken inside the box.
+        QStringList entries;
+        for (int code : { 500, 502, 504 })
+            entries
+                << QStringLiteral("{\"code\":%1,\"error\":\"upstream_timeout\",\"retry\":[1,2,5]}").arg(code);
+        const QString reply = QLatin1Char('[') + entries.join(QLatin1Char(',')) + QLatin1Char(']');
+        MsgDialog d(window);
+        d.setMessage(QApplication::translate("MainDialog", "Failed"),
+                     QApplication::translate("MainDialog", "Email sending failed: %1").arg(reply), QString(),
+                     QApplication::translate("MainDialog", "OK"), QString());
+        save(&d, "msgdialog_server_text");
+    }
+    {
         MsgDialog d(window);
         d.setMessage(QApplication::translate("WifiPage", "Connect to the unsafe network?"),
                      QStringLiteral("Cafe Central Guest Wireless"),

@@ -40,6 +40,8 @@ private Q_SLOTS:
     void textLongerThanTheScreenScrolls();
     void wordWiderThanTheBoxBreaksInside_data();
     void wordWiderThanTheBoxBreaksInside();
+    void textWithBreaksOfItsOwnIsLeftToThem_data();
+    void textWithBreaksOfItsOwnIsLeftToThem();
 };
 
 void TestMsgDialog::initTestCase()
@@ -354,30 +356,58 @@ void TestMsgDialog::wordWiderThanTheBoxBreaksInside_data()
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("label");
+    // A text of nothing but closing marks has no other place to break.
+    QTest::addColumn<bool>("anyBreakWillDo");
     QString reply;
     for (int i = 0; reply.size() < 200; ++i)
         reply += QStringLiteral("ERR%1_upstream_timeout;").arg(i);
     reply.truncate(200);
-    QTest::newRow("a server's text without spaces") << "Upload Failed" << reply << "labelMsg";
+    QTest::newRow("a server's text without spaces") << "Upload Failed" << reply << "labelMsg" << false;
     QTest::newRow("after words") << "Failed"
                                  << "Print failed: " + reply.left(120) + " (retry later)"
-                                 << "labelMsg";
+                                 << "labelMsg" << false;
     // Letters with combining accents: a break never parts a letter from its accent.
-    QTest::newRow("combining accents") << "Error" << QString("e\u0301a\u0300").repeated(60) << "labelMsg";
-    QTest::newRow("a long scrolling text") << "Error" << reply.repeated(8) << "labelMsg";
+    QTest::newRow("combining accents")
+        << "Error" << QString("e\u0301a\u0300").repeated(60) << "labelMsg" << false;
+    QTest::newRow("a long scrolling text") << "Error" << reply.repeated(8) << "labelMsg" << false;
     QTest::newRow("title over a message") << reply.left(90) << "Cafe"
-                                          << "labelTitle";
+                                          << "labelTitle" << false;
     QTest::newRow("title alone") << reply.left(90) << ""
-                                 << "labelTitleMsg";
+                                 << "labelTitleMsg" << false;
+    QString marks;
+    for (int i = 0; marks.size() < 200; ++i)
+        marks += QStringLiteral("ERR(%1):timeout,retry.").arg(i);
+    marks.truncate(200);
+    QTest::newRow("closing marks inside a server's text") << "Upload Failed" << marks << "labelMsg" << false;
+    QTest::newRow("a long mail address")
+        << "Invalid Email"
+        << "screening.results.department.of.ophthalmology.regional.childrens.hospital@mail.example.org"
+        << "labelMsg" << false;
+    QTest::newRow("a server's text inside Chinese")
+        << QStringLiteral("上传失败")
+        << QStringLiteral("服务器返回：") + marks.left(120) + QStringLiteral("（请稍后重试）。") << "labelMsg"
+        << false;
+    QString json;
+    for (int i = 0; json.size() < 200; ++i)
+        json += QStringLiteral("{\"code\":%1,\"retry\":[1,2,5]},").arg(500 + i);
+    json.truncate(200);
+    QTest::newRow("a server's JSON") << "Upload Failed" << json << "labelMsg" << false;
+    QTest::newRow("many closing marks")
+        << "Error" << QStringLiteral("E)))))").repeated(30) << "labelMsg" << false;
+    QTest::newRow("many opening marks")
+        << "Error" << QStringLiteral("E(((((").repeated(30) << "labelMsg" << false;
+    QTest::newRow("closing marks only") << "Error" << QStringLiteral("）").repeated(60) << "labelMsg" << true;
 }
 
 // A word wider than the box (a server's reply without spaces) is broken inside, so that every
-// character of it shows inside the box and can be brought into view.
+// character of it shows inside the box and can be brought into view; not before a closing mark or
+// after an opening one, where it has other places.
 void TestMsgDialog::wordWiderThanTheBoxBreaksInside()
 {
     QFETCH(QString, title);
     QFETCH(QString, text);
     QFETCH(QString, label);
+    QFETCH(bool, anyBreakWillDo);
     MsgDialog dialog;
     dialog.setMessage(title, text, QString(), "OK", QString());
     auto *shown = dialog.findChild<QLabel *>(label);
@@ -389,6 +419,8 @@ void TestMsgDialog::wordWiderThanTheBoxBreaksInside()
     read.remove(QChar(0x200B));
     QCOMPARE(read, whole);
     QCOMPARE(textCut(shown), QString());
+    const QStringList wrong = linesBrokenBesideAMark(shown);
+    QVERIFY2(anyBreakWillDo || wrong.isEmpty(), qPrintable(wrong.join('\n')));
     auto *button = dialog.findChild<QPushButton *>("buttonMiddle1");
     QStringList unreachable { "not looked at" };
     execWith(
@@ -399,6 +431,37 @@ void TestMsgDialog::wordWiderThanTheBoxBreaksInside()
         },
         120000);
     QCOMPARE(unreachable, QStringList());
+}
+
+void TestMsgDialog::textWithBreaksOfItsOwnIsLeftToThem_data()
+{
+    QTest::addColumn<QString>("text");
+    // Chinese breaks between most of its characters, never before a closing mark.
+    QTest::newRow("a Chinese sentence") << QStringLiteral(
+        "邮件服务器未确认这 100 条记录的邮件；邮件可能仍会送达。再次发送前请先查看邮箱。\n记录：100");
+    QTest::newRow("Chinese brackets and quotes") << QStringLiteral(
+        "打印机返回“纸张用完”（错误代码：E12），请装入新的打印纸后重试；如仍失败，请联系维修人员。");
+    QTest::newRow("words joined by hyphens")
+        << "upstream-gateway-timeout-while-waiting-for-the-screening-server-to-answer-the-request";
+    QTest::newRow("a path") << "/mnt/UDISK/recordings/camera_20260101_120000/screenshot_20260101_120000.jpg";
+}
+
+// A text that can break as its language breaks it, however long, is left to that: no break is put
+// into it, it wraps inside the box, and no line of it starts with a closing mark or ends with an
+// opening one.
+void TestMsgDialog::textWithBreaksOfItsOwnIsLeftToThem()
+{
+    QFETCH(QString, text);
+    MsgDialog dialog;
+    dialog.setMessage("Error", text, QString(), "OK", QString());
+    auto *label = dialog.findChild<QLabel *>("labelMsg");
+    QCOMPARE(label->text(), text);
+    const QStringList lines = wrappedLines(label);
+    // Wider than a line.
+    QVERIFY2(lines.size() > text.count('\n') + 1, qPrintable(lines.join('|')));
+    QCOMPARE(textCut(label), QString());
+    const QStringList wrong = linesBrokenBesideAMark(label);
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join('\n')));
 }
 
 QTEST_MAIN(TestMsgDialog)

@@ -11,6 +11,7 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QWidget>
 #include <algorithm>
 
@@ -93,6 +94,74 @@ inline QStringList cutTexts(const QWidget *top)
         const QString cut = textCut(w);
         if (!cut.isEmpty())
             out << cut;
+    }
+    return out;
+}
+
+// The lines of a plain-text label's text as the label lays them out and draws them (its font, its
+// room and its wrapping), each without the line break that ends it.
+inline QStringList wrappedLines(const QLabel *label)
+{
+    const int m = label->margin();
+    const QRect room = label->contentsRect().adjusted(m, m, -m, -m);
+    // As the painter lays out a plain text: a line break ends a line, a wrapped line is as wide as
+    // the room, an unwrapped one has no end.
+    QString text = label->text();
+    text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextLayout layout(text, label->font());
+    QStringList lines;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(label->wordWrap() ? std::max(0, room.width()) : 0x01000000);
+        QString shown = text.mid(line.textStart(), line.textLength());
+        if (shown.endsWith(QChar::LineSeparator))
+            shown.chop(1);
+        lines << shown;
+    }
+    layout.endLayout();
+    return lines;
+}
+
+// Whether a line may not start with `c`: a closing bracket or quote, a mark that ends a clause or
+// a sentence (Chinese or Latin), or a combining mark, which belongs to the character before it.
+inline bool closesOrCombines(QChar c)
+{
+    static const QString closing = QStringLiteral("，。、；：？！…‥,.;:?!");
+    return c.category() == QChar::Punctuation_Close || c.category() == QChar::Punctuation_FinalQuote
+        || c.isMark() || closing.contains(c);
+}
+
+// Whether a line may not end with `c`: an opening bracket or quote.
+inline bool opens(QChar c)
+{
+    return c.category() == QChar::Punctuation_Open || c.category() == QChar::Punctuation_InitialQuote;
+}
+
+// The lines of a plain-text label, as it lays them out, that its wrapping started with a character
+// no line may start with (closesOrCombines) or ended with one no line may end with (opens);
+// invisible format characters and the spaces at a line's end aside. The text's own line breaks
+// are its writer's.
+inline QStringList linesBrokenBesideAMark(const QLabel *label)
+{
+    const QString text = label->text();
+    QStringList out;
+    int at = 0;
+    bool wrapped = false; // the line before ended by wrapping
+    for (const QString &line : wrappedLines(label)) {
+        at += line.size();
+        const bool wraps = at < text.size() && text.at(at) != QLatin1Char('\n');
+        if (!wraps)
+            ++at;
+        int first = 0;
+        while (first < line.size() && line.at(first).category() == QChar::Other_Format)
+            ++first;
+        int last = line.size() - 1;
+        while (last >= first && (line.at(last).category() == QChar::Other_Format || line.at(last).isSpace()))
+            --last;
+        if (last >= first
+            && ((wrapped && closesOrCombines(line.at(first))) || (wraps && opens(line.at(last)))))
+            out << line;
+        wrapped = wraps;
     }
     return out;
 }
