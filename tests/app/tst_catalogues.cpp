@@ -392,46 +392,6 @@ struct VariableSite
     QString textArgument;
 };
 
-// The code with its comments and raw strings blanked out; line breaks and positions stay.
-QString blankComments(const QString &code)
-{
-    QString out = code;
-    const auto blank = [&out](int from, int to) {
-        for (int i = from; i < to && i < out.size(); ++i) {
-            if (out[i] != QLatin1Char('\n'))
-                out[i] = QLatin1Char(' ');
-        }
-    };
-    for (int i = 0; i < out.size(); ++i) {
-        const QChar c = out[i];
-        if (c == QLatin1Char('/') && i + 1 < out.size() && out[i + 1] == QLatin1Char('/')) {
-            const int end = out.indexOf(QLatin1Char('\n'), i);
-            blank(i, end < 0 ? out.size() : end);
-            i = end < 0 ? out.size() : end;
-        } else if (c == QLatin1Char('/') && i + 1 < out.size() && out[i + 1] == QLatin1Char('*')) {
-            const int end = out.indexOf(QLatin1String("*/"), i + 2);
-            blank(i, end < 0 ? out.size() : end + 2);
-            i = end < 0 ? out.size() : end + 1;
-        } else if (c == QLatin1Char('R') && i + 1 < out.size() && out[i + 1] == QLatin1Char('"')
-                   && (i == 0 || !(out[i - 1].isLetterOrNumber() || out[i - 1] == QLatin1Char('_')))) {
-            const int open = out.indexOf(QLatin1Char('('), i);
-            if (open < 0)
-                break;
-            const QString delimiter = out.mid(i + 2, open - i - 2);
-            const int end = out.indexOf(QLatin1Char(')') + delimiter + QLatin1Char('"'), open);
-            const int stop = end < 0 ? out.size() : end + delimiter.size() + 2;
-            blank(i, stop);
-            i = stop - 1;
-        } else if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
-            for (++i; i < out.size() && out[i] != c; ++i) {
-                if (out[i] == QLatin1Char('\\'))
-                    ++i;
-            }
-        }
-    }
-    return out;
-}
-
 bool isLiteralText(const QString &argument)
 {
     const QString a = argument.trimmed();
@@ -555,42 +515,6 @@ private:
 int lineAt(const QString &code, int position)
 {
     return code.leftRef(position).count(QLatin1Char('\n')) + 1;
-}
-
-// Where the statement that goes on at `from` ends (its ';', or the bracket that closes around it).
-int statementEnd(const QString &code, int from)
-{
-    int depth = 0;
-    for (int i = from; i < code.size(); ++i) {
-        const QChar c = code[i];
-        if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
-            for (++i; i < code.size() && code[i] != c; ++i) {
-                if (code[i] == QLatin1Char('\\'))
-                    ++i;
-            }
-        } else if (c == QLatin1Char('(') || c == QLatin1Char('[') || c == QLatin1Char('{')) {
-            ++depth;
-        } else if (c == QLatin1Char(')') || c == QLatin1Char(']') || c == QLatin1Char('}')) {
-            if (--depth < 0)
-                return i;
-        } else if (c == QLatin1Char(';') && depth == 0) {
-            return i;
-        }
-    }
-    return code.size();
-}
-
-// Whether the name at `at` is declared there (a type stands before it) rather than called.
-bool isDeclaredAt(const QString &code, int at)
-{
-    int end = at;
-    while (end > 0 && code[end - 1].isSpace())
-        --end;
-    int start = end;
-    while (start > 0 && (code[start - 1].isLetterOrNumber() || code[start - 1] == QLatin1Char('_')))
-        --start;
-    const QString word = code.mid(start, end - start);
-    return !word.isEmpty() && word != QLatin1String("return") && word != QLatin1String("else");
 }
 
 // Whether two scoped names name the same thing (`AsyncSmtpClient::Failure::Refused` and
