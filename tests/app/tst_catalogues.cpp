@@ -12,6 +12,12 @@
 // come from, and each value found there must be marked in the context it is looked up in (where it
 // is written, or in the file that translates it) and be translated; a call whose values cannot be
 // followed is listed with the reason.
+//
+// A text that never goes through tr() reaches no catalogue: a literal with letters handed straight
+// to what shows it (a widget's text, a window's title, an item, a table's heading, a message box, a
+// painter) or a form text marked as not to be translated is listed below with the reason it stays
+// as written, or it is an error.
+#include "shownliterals.h"
 #include "sourcescan.h"
 
 #include <QDir>
@@ -292,6 +298,54 @@ bool readsAs(const QString &translation, const QString &source)
         return letters;
     };
     return wording(translation) == wording(source);
+}
+
+// Texts with letters that the sources show without a translation, with the reason: a file, or a
+// folder (ending in '/'), and its texts (none listed: every text there).
+struct KeptUntranslated
+{
+    const char *where;
+    QStringList texts;
+    const char *reason;
+};
+
+const QVector<KeptUntranslated> keptUntranslated = {
+    { "tools/cameratools/",
+      {},
+      "the engineers' camera tool is English only: it loads no catalogue, and the operator's "
+      "application never opens its pages" },
+    { "mainwindow/maindialog.ui",
+      { "English", "中文", "Español" },
+      "the language page names each language in itself, whatever the language shown" },
+    { "dialogs/keypaddlg.cpp",
+      { "abc" },
+      "the keypad's key back to the Latin letters it types, labelled with them as the letter keys are" },
+    { "mainwindow/maindialog.cpp",
+      { "RK52" },
+      "the product's model designation, the same in every language" },
+    { "mainwindow/maindialog.cpp",
+      { "E2E Test" },
+      "the name the walk-through (OCULANE_UITEST) enters for its person: an entry, not a text of "
+      "the program" },
+    { "mainwindow/screeningpage.cpp",
+      { "Q4", "Q8" },
+      "the fixed-point formats of the hidden ISP fields, written so in every language" },
+};
+
+// The listing that keeps `literal` untranslated: "where|text" (the text empty for every text
+// there), or nothing.
+QString keptUntranslatedAs(const ShownLiteral &literal)
+{
+    for (const KeptUntranslated &k : keptUntranslated) {
+        const QString where = QLatin1String(k.where);
+        if (where.endsWith(QLatin1Char('/')) ? !literal.file.startsWith(where) : literal.file != where)
+            continue;
+        if (k.texts.isEmpty())
+            return where + QLatin1Char('|');
+        if (k.texts.contains(literal.text))
+            return where + QLatin1Char('|') + literal.text;
+    }
+    return QString();
 }
 
 struct Location
@@ -1132,6 +1186,9 @@ private Q_SLOTS:
     void findsTheCallsThatTranslateAVariable();
     void followsEachTextToWhereItIsWritten_data();
     void followsEachTextToWhereItIsWritten();
+    void everyShownTextIsTranslated();
+    void findsTheTextsShownUntranslated_data();
+    void findsTheTextsShownUntranslated();
 
 private:
     QDir sourceDir;
@@ -1866,6 +1923,225 @@ void TestCatalogues::followsEachTextToWhereItIsWritten()
         found << QStringLiteral("%1|%2|%3|%4").arg(t.context, t.text, t.markedIn).arg(t.line);
     QCOMPARE(found, texts);
     QCOMPARE(tracer.problems, problems);
+}
+
+// Many findings are one line each, which a failure's message would cut short.
+static void failWith(const QStringList &wrong, const char *what)
+{
+    for (const QString &line : wrong)
+        qWarning().noquote() << line;
+    QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("%1 %2 (each above)").arg(wrong.size()).arg(what)));
+}
+
+void TestCatalogues::everyShownTextIsTranslated()
+{
+    QStringList wrong;
+    QSet<QString> used;
+    int shown = 0;
+    for (const QString &path : qAsConst(sourceFiles)) {
+        const QString relative = sourceDir.relativeFilePath(path);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(file.readAll());
+        QString error;
+        const QVector<ShownLiteral> found = relative.endsWith(QLatin1String(".ui"))
+            ? formLiterals(relative, text, &error)
+            : shownLiterals(relative, text);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        shown += found.size();
+        for (const ShownLiteral &l : found) {
+            if (!hasLetters(l.text))
+                continue;
+            if (const QString kept = keptUntranslatedAs(l); !kept.isEmpty()) {
+                used.insert(kept);
+                continue;
+            }
+            wrong << QStringLiteral(
+                         "%1:%2: %3 %4 \"%5\" is shown untranslated: put it in tr(), or list it as "
+                         "kept with the reason")
+                         .arg(l.file)
+                         .arg(l.line)
+                         .arg(l.context.isEmpty() ? QStringLiteral("(file scope)") : l.context, l.shownBy,
+                              l.text);
+        }
+    }
+    // The program shows a few such texts of its own, without letters ("--", "%1 / %2").
+    QVERIFY(shown > 0);
+    // A text that has left the sources, or is translated meanwhile, leaves the list.
+    for (const KeptUntranslated &k : keptUntranslated) {
+        const QString where = QLatin1String(k.where);
+        for (const QString &text : k.texts.isEmpty() ? QStringList { QString() } : k.texts) {
+            if (!used.contains(where + QLatin1Char('|') + text))
+                wrong << QStringLiteral("%1: \"%2\" is listed as kept untranslated but not shown so")
+                             .arg(where, text);
+        }
+    }
+    failWith(wrong, "untranslated text(s) shown");
+}
+
+void TestCatalogues::findsTheTextsShownUntranslated_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("code");
+    // "line context shownBy|text"
+    QTest::addColumn<QStringList>("found");
+
+    QTest::newRow("a literal set on a widget or a window, wrapped or not")
+        << "f.cpp"
+        << QStringLiteral("void HistoryPage::onSearchClicked()\n"
+                          "{\n"
+                          "    ui->buttonSearch->setText(QStringLiteral(\"Searching...\"));\n"
+                          "    ui->buttonSearch->setText(tr(\"Search\"));\n"
+                          "    label->setToolTip(QLatin1String(\"Tip\"));\n"
+                          "    edit->setPlaceholderText(u\"Name\");\n"
+                          "    setWindowTitle(\"Title\");\n"
+                          "    combo->setItemText(2, QString::fromUtf8(\"Item\"));\n"
+                          "}\n")
+        << QStringList { "3 HistoryPage::onSearchClicked setText|Searching...",
+                         "5 HistoryPage::onSearchClicked setToolTip|Tip",
+                         "6 HistoryPage::onSearchClicked setPlaceholderText|Name",
+                         "7 HistoryPage::onSearchClicked setWindowTitle|Title",
+                         "8 HistoryPage::onSearchClicked setItemText|Item" };
+    QTest::newRow("each value an argument can have, and what .arg() puts in")
+        << "f.cpp"
+        << QStringLiteral(
+               "void Page::show(bool on, int n)\n"
+               "{\n"
+               "    button->setText(on ? tr(\"On\") : QStringLiteral(\"Off\"));\n"
+               "    label->setText(tr(\"%1 of %2\").arg(QStringLiteral(\"one\"), tr(\"two\")));\n"
+               "    table->setHorizontalHeaderLabels({ tr(\"Name\"), QStringLiteral(\"Sex\") });\n"
+               "    label->setText(QString::number(n) + QStringLiteral(\" mm\"));\n"
+               "    label->setText(QStringLiteral(\"%1 / %2\").arg(n).arg(QLatin1String(\"all\")));\n"
+               "    label->setText((QStringLiteral(\"\\u2713 \") + tr(\"Done\")));\n"
+               "}\n")
+        << QStringList { "3 Page::show setText|Off",
+                         "4 Page::show setText|one",
+                         "5 Page::show setHorizontalHeaderLabels|Sex",
+                         "6 Page::show setText| mm",
+                         "7 Page::show setText|%1 / %2",
+                         "7 Page::show setText|all",
+                         QStringLiteral("8 Page::show setText|\u2713 ") };
+    QTest::newRow("a box, an item, a widget made with its text, a painter")
+        << "f.cpp"
+        << QStringLiteral(
+               "void MainDialog::warn(QPainter &painter)\n"
+               "{\n"
+               "    boxes.tell(tr(\"Error\"), QStringLiteral(\"Disk full\"));\n"
+               "    MsgDialog box(this);\n"
+               "    box.setMessage(tr(\"Info\"), text, QStringLiteral(\"Yes\"), QString(), tr(\"No\"));\n"
+               "    table->setItem(0, 0, new QTableWidgetItem(QStringLiteral(\"None\")));\n"
+               "    QMessageBox::warning(this, QStringLiteral(\"Warning\"), tr(\"Text\"));\n"
+               "    auto *button = new QPushButton(QStringLiteral(\"Go\"), this);\n"
+               "    QLabel label(QStringLiteral(\"Here\"));\n"
+               "    painter.drawText(rect(), Qt::AlignCenter, QStringLiteral(\"E\"));\n"
+               "    windowBox(tr(\"Failed\"), QStringLiteral(\"No network\"));\n"
+               "}\n")
+        << QStringList {
+               "3 MainDialog::warn tell|Disk full",        "5 MainDialog::warn setMessage|Yes",
+               "6 MainDialog::warn QTableWidgetItem|None", "7 MainDialog::warn QMessageBox::warning|Warning",
+               "8 MainDialog::warn QPushButton|Go",        "9 MainDialog::warn QLabel|Here",
+               "10 MainDialog::warn drawText|E",           "11 MainDialog::warn windowBox|No network"
+           };
+    QTest::newRow("a constant of the file")
+        << "f.cpp"
+        << QStringLiteral("const char productModel[] = \"RK52\";\n"
+                          "static const char *const unit = \"mm\";\n"
+                          "void MainDialog::applyMachineIdTexts()\n"
+                          "{\n"
+                          "    label->setText(tr(\"Product Model: %1\").arg(QLatin1String(productModel)));\n"
+                          "    label->setText(QLatin1String(unit));\n"
+                          "    label->setText(unit);\n"
+                          "    label->setText(notAConstant);\n"
+                          "}\n"
+                          "void Page::local()\n"
+                          "{\n"
+                          "    const QString caption = QStringLiteral(\"Local\");\n"
+                          "    label->setText(caption);\n"
+                          "}\n"
+                          "void Page::elsewhere(const QString &caption)\n"
+                          "{\n"
+                          "    label->setText(caption);\n"
+                          "}\n")
+        << QStringList { "5 MainDialog::applyMachineIdTexts setText|RK52",
+                         "6 MainDialog::applyMachineIdTexts setText|mm",
+                         "7 MainDialog::applyMachineIdTexts setText|mm", "13 Page::local setText|Local" };
+    QTest::newRow("a model's headings and cells")
+        << "f.cpp"
+        << QStringLiteral(
+               "QVariant HistoryTableModel::headerData(int section, Qt::Orientation o, int role) const\n"
+               "{\n"
+               "    if (section == 0)\n"
+               "        return tr(\"Name\");\n"
+               "    return QStringLiteral(\"Gender\");\n"
+               "}\n"
+               "QVariant HistoryTableModel::data(const QModelIndex &index, int role) const\n"
+               "{\n"
+               "    return index.row() ? QVariant() : QStringLiteral(\"Nobody\");\n"
+               "}\n"
+               "QString HistoryTableModel::fileName() const\n"
+               "{\n"
+               "    return QStringLiteral(\"result.txt\");\n"
+               "}\n")
+        << QStringList { "5 HistoryTableModel::headerData headerData|Gender",
+                         "9 HistoryTableModel::data data|Nobody" };
+    QTest::newRow("nothing shown untranslated")
+        << "f.cpp"
+        << QStringLiteral(
+               "class FittedLabel : public QLabel\n"
+               "{\n"
+               "    void setText(const QString &text);\n"
+               "};\n"
+               "void Page::log(int count)\n"
+               "{\n"
+               "    // label->setText(QStringLiteral(\"commented\"));\n"
+               "    /* label->setText(QStringLiteral(\"commented\")); */\n"
+               "    qCDebug(lc) << QStringLiteral(\"Log line\");\n"
+               "    label->setText(tr(\"Translated %1\").arg(count));\n"
+               "    label->setText(QCoreApplication::translate(\"MainDialog\", \"Also translated\"));\n"
+               "    label->setText(QCoreApplication::translate(\"MainDialog\", "
+               "QT_TRANSLATE_NOOP(\"MainDialog\", \"x\")));\n"
+               "    label->setObjectName(QStringLiteral(\"labelName\"));\n"
+               "    label->setStyleSheet(QStringLiteral(\"color: red;\"));\n"
+               "    label->setText(QString());\n"
+               "}\n")
+        << QStringList();
+    QTest::newRow("a form's texts marked as not to be translated")
+        << "f.ui"
+        << QStringLiteral(
+               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+               "<ui version=\"4.0\"><class>Dlg</class>\n"
+               "<widget class=\"QDialog\" name=\"Dlg\">\n"
+               " <property name=\"windowTitle\"><string notr=\"true\">Dialog</string></property>\n"
+               " <property name=\"styleSheet\"><string notr=\"true\">color: red;</string></property>\n"
+               " <widget class=\"QPushButton\" name=\"buttonA\">\n"
+               "  <property name=\"text\"><string>Translated</string></property>\n"
+               "  <property name=\"toolTip\"><string notr=\"true\"/></property>\n"
+               " </widget>\n"
+               " <widget class=\"QLabel\" name=\"labelB\">\n"
+               "  <property name=\"text\"><string notr=\"true\">English</string></property>\n"
+               " </widget>\n"
+               " <widget class=\"QComboBox\" name=\"combo\">\n"
+               "  <item><property name=\"text\"><string notr=\"true\">Item</string></property></item>\n"
+               " </widget>\n"
+               "</widget></ui>\n")
+        << QStringList { "4 Dlg windowTitle|Dialog", "11 labelB text|English", "14 combo text|Item" };
+}
+
+void TestCatalogues::findsTheTextsShownUntranslated()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, code);
+    QFETCH(QStringList, found);
+    QString error;
+    const QVector<ShownLiteral> literals
+        = file.endsWith(QLatin1String(".ui")) ? formLiterals(file, code, &error) : shownLiterals(file, code);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QStringList listed;
+    for (const ShownLiteral &l : literals) {
+        QCOMPARE(l.file, file);
+        listed << QStringLiteral("%1 %2 %3|%4").arg(l.line).arg(l.context, l.shownBy, l.text);
+    }
+    QCOMPARE(listed, found);
 }
 
 QTEST_GUILESS_MAIN(TestCatalogues)
