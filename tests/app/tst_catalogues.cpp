@@ -16,7 +16,10 @@
 // A text that never goes through tr() reaches no catalogue: a literal with letters handed straight
 // to what shows it (a widget's text, a window's title, an item, a table's heading, a message box, a
 // painter) or a form text marked as not to be translated is listed below with the reason it stays
-// as written, or it is an error.
+// as written, or it is an error. And a finished translation, in every catalogue, keeps each place
+// marker of its source (%1 to %99, %L1, %n; each plural form), and is written in its language as
+// far as its script tells: a Chinese one holds a Chinese character unless its source has no letters
+// or it is listed, a Spanish one none.
 #include "shownliterals.h"
 #include "sourcescan.h"
 
@@ -348,6 +351,40 @@ QString keptUntranslatedAs(const ShownLiteral &literal)
     return QString();
 }
 
+// Chinese translations without a Chinese character that are no English either, with the reason.
+struct KeptWithoutChinese
+{
+    QString context;
+    QStringList sources;
+    const char *reason;
+};
+
+const QVector<KeptWithoutChinese> keptWithoutChinese = {
+    { "MainDialog",
+      { "false referrals." },
+      "the Chinese lines above it on the Arthur2 page hold the whole description; its own line stays blank" },
+};
+
+// The place markers of a text that QString::arg() and a plural fill: %1 to %99 (%L1 is the same
+// marker, written in the locale's digits) and %n.
+QStringList placeMarkers(const QString &text)
+{
+    static const QRegularExpression marker(QStringLiteral("%L?(\\d+|n)"));
+    QStringList markers;
+    for (auto it = marker.globalMatch(text); it.hasNext();)
+        markers << QLatin1Char('%') + it.next().captured(1);
+    markers.removeDuplicates();
+    return markers;
+}
+
+// Whether a text holds a Chinese (Han) character.
+bool hasHan(const QString &text)
+{
+    const QVector<uint> points = text.toUcs4();
+    return std::any_of(points.cbegin(), points.cend(),
+                       [](uint c) { return QChar::script(c) == QChar::Script_Han; });
+}
+
 struct Location
 {
     QString file; // relative to the catalogue
@@ -366,6 +403,9 @@ struct Entry
     // reads as the source (readsAs()).
     bool finished = false;
     bool sameAsSource = false;
+    // Its translation (each plural form), and the catalogue's line where that begins.
+    QStringList translations;
+    int line = 0;
 
     QString key() const { return context + QChar(4) + source + QChar(4) + comment; }
 };
@@ -410,6 +450,7 @@ QVector<Entry> readCatalogue(const QString &path, QString *error)
             } else if (name == QLatin1String("comment")) {
                 entry.comment = xml.readElementText();
             } else if (name == QLatin1String("translation")) {
+                entry.line = int(xml.lineNumber());
                 type = xml.attributes().value(QLatin1String("type")).toString();
                 if (!entry.numerus)
                     text = xml.readElementText();
@@ -426,12 +467,34 @@ QVector<Entry> readCatalogue(const QString &path, QString *error)
                 entry.sameAsSource = entry.sameAsSource || readsAs(form, entry.source);
             }
             entry.finished = type.isEmpty() && filled;
+            entry.translations = forms;
             entries << entry;
         }
     }
     if (xml.hasError())
         *error = QStringLiteral("%1:%2: %3").arg(path).arg(xml.lineNumber()).arg(xml.errorString());
     return entries;
+}
+
+// The entries of a catalogue of one message (`message`: its source and translation, as a .ts
+// file writes them) in the context and language given.
+QVector<Entry> readMessage(const QString &locale, const QString &context, const QString &message,
+                           QString *error)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("t_%1.ts").arg(locale));
+    QFile file(path);
+    if (!dir.isValid() || !file.open(QIODevice::WriteOnly)) {
+        *error = path + QStringLiteral(": ") + file.errorString();
+        return {};
+    }
+    const bool numerus = message.contains(QLatin1String("numerusform"));
+    file.write(QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?><TS version=\"2.1\" language=\"%1\">"
+                              "<context><name>%2</name><message%3>%4</message></context></TS>")
+                   .arg(locale, context, numerus ? QStringLiteral(" numerus=\"yes\"") : QString(), message)
+                   .toUtf8());
+    file.close();
+    return readCatalogue(path, error);
 }
 
 // A call of the sources that translates a text that is no literal.
@@ -1189,6 +1252,14 @@ private Q_SLOTS:
     void everyShownTextIsTranslated();
     void findsTheTextsShownUntranslated_data();
     void findsTheTextsShownUntranslated();
+    void translationsKeepThePlaceMarkers_data();
+    void translationsKeepThePlaceMarkers();
+    void aTranslationKeepsItsPlaceMarkers_data();
+    void aTranslationKeepsItsPlaceMarkers();
+    void translationsAreInTheirLanguage_data();
+    void translationsAreInTheirLanguage();
+    void aTranslationIsInItsLanguage_data();
+    void aTranslationIsInItsLanguage();
 
 private:
     QDir sourceDir;
@@ -1201,6 +1272,15 @@ private:
     QHash<QString, Entry> finishedIn(const QString &locale);
     static bool isKeptInEnglish(const QString &locale, const Entry &entry);
     static bool counts(const QString &locale, const Entry &translation);
+    // What a finished translation loses or adds of its source's place markers, each plural form
+    // for itself ("lacks %1"); empty when it keeps them all.
+    static QStringList placeMarkerSlips(const Entry &translation);
+    // Why a finished translation is not in its catalogue's language as far as its script tells (a
+    // Chinese one without a Chinese character, a Spanish one with one); empty when it is, or when
+    // it is listed.
+    static QString languageSlip(const QString &locale, const Entry &translation);
+    // The entries of each catalogue of a language, by its path relative to the source tree.
+    QVector<QPair<QString, QVector<Entry>>> cataloguesOf(const QString &locale, QString *error) const;
     QString sourcePath(const Location &location) const;
     // The entries of `context` marked (QT_TRANSLATE_NOOP, QT_TR_NOOP) in the source file
     // `relative`, or in any file when it is empty.
@@ -1578,19 +1658,8 @@ void TestCatalogues::aTranslationThatReadsAsItsSourceIsNone()
     QFETCH(QString, context);
     QFETCH(QString, message);
     QFETCH(bool, done);
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QString path = dir.filePath(QStringLiteral("t_%1.ts").arg(locale));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    const bool numerus = message.contains(QLatin1String("numerusform"));
-    file.write(QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?><TS version=\"2.1\" language=\"%1\">"
-                              "<context><name>%2</name><message%3>%4</message></context></TS>")
-                   .arg(locale, context, numerus ? QStringLiteral(" numerus=\"yes\"") : QString(), message)
-                   .toUtf8());
-    file.close();
     QString error;
-    const QVector<Entry> entries = readCatalogue(path, &error);
+    const QVector<Entry> entries = readMessage(locale, context, message, &error);
     QVERIFY2(error.isEmpty(), qPrintable(error));
     QCOMPARE(entries.size(), 1);
     QCOMPARE(counts(locale, entries.first()), done);
@@ -2142,6 +2211,254 @@ void TestCatalogues::findsTheTextsShownUntranslated()
         listed << QStringLiteral("%1 %2 %3|%4").arg(l.line).arg(l.context, l.shownBy, l.text);
     }
     QCOMPARE(listed, found);
+}
+
+QVector<QPair<QString, QVector<Entry>>> TestCatalogues::cataloguesOf(const QString &locale,
+                                                                     QString *error) const
+{
+    QVector<QPair<QString, QVector<Entry>>> catalogues;
+    const QDir translations(sourceDir.filePath(QStringLiteral("resources/translations")));
+    for (const QString &name :
+         translations.entryList({ QStringLiteral("*_%1.ts").arg(locale) }, QDir::Files)) {
+        catalogues << qMakePair(sourceDir.relativeFilePath(translations.filePath(name)),
+                                readCatalogue(translations.filePath(name), error));
+        if (!error->isEmpty())
+            break;
+    }
+    return catalogues;
+}
+
+QStringList TestCatalogues::placeMarkerSlips(const Entry &translation)
+{
+    const QStringList wanted = placeMarkers(translation.source);
+    QStringList slips;
+    for (int i = 0; i < translation.translations.size(); ++i) {
+        const QStringList markers = placeMarkers(translation.translations.at(i));
+        const QString form = translation.numerus ? QStringLiteral("form %1 ").arg(i + 1) : QString();
+        for (const QString &marker : wanted) {
+            if (!markers.contains(marker))
+                slips << form + QStringLiteral("lacks ") + marker;
+        }
+        for (const QString &marker : markers) {
+            if (!wanted.contains(marker))
+                slips << form + QStringLiteral("adds ") + marker;
+        }
+    }
+    return slips;
+}
+
+QString TestCatalogues::languageSlip(const QString &locale, const Entry &translation)
+{
+    const auto withHan
+        = std::count_if(translation.translations.cbegin(), translation.translations.cend(), hasHan);
+    if (locale == QLatin1String("es_ES") && withHan > 0)
+        return QStringLiteral("holds Chinese characters");
+    if (locale != QLatin1String("zh_CN") || withHan == translation.translations.size()
+        || !hasLetters(translation.source))
+        return QString();
+    // The texts that stay in English in Chinese too, and those listed without Chinese characters.
+    if (translation.sameAsSource && isKeptInEnglish(locale, translation))
+        return QString();
+    for (const KeptWithoutChinese &kept : keptWithoutChinese) {
+        if (translation.context == kept.context && kept.sources.contains(translation.source))
+            return QString();
+    }
+    return QStringLiteral("holds no Chinese character: translate it, or list it with the reason it stays so");
+}
+
+void TestCatalogues::translationsKeepThePlaceMarkers_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::newRow("Chinese") << "zh_CN";
+    QTest::newRow("Spanish") << "es_ES";
+    QTest::newRow("English") << "en_US";
+}
+
+void TestCatalogues::translationsKeepThePlaceMarkers()
+{
+    QFETCH(QString, locale);
+    QString error;
+    const auto catalogues = cataloguesOf(locale, &error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QStringList wrong;
+    int withMarkers = 0;
+    for (const auto &catalogue : catalogues) {
+        for (const Entry &entry : catalogue.second) {
+            if (!entry.finished)
+                continue;
+            withMarkers += placeMarkers(entry.source).isEmpty() ? 0 : 1;
+            if (const QStringList slips = placeMarkerSlips(entry); !slips.isEmpty())
+                wrong << QStringLiteral("%1:%2: %3 \"%4\" → \"%5\": %6")
+                             .arg(catalogue.first)
+                             .arg(entry.line)
+                             .arg(entry.context, entry.source,
+                                  entry.translations.join(QStringLiteral("\" | \"")),
+                                  slips.join(QStringLiteral(", ")));
+        }
+    }
+    // Several texts of every catalogue have values put in.
+    QVERIFY(withMarkers > 10);
+    failWith(wrong, "translation(s) without the place markers of their source");
+}
+
+void TestCatalogues::aTranslationKeepsItsPlaceMarkers_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QStringList>("slips");
+    // (Put together, not filled with arg(), which would fill the source's marker.)
+    const auto remove = [](const QString &translation) {
+        return QStringLiteral("<source>Delete %1 user(s) and all records?</source><translation>")
+            + translation + QStringLiteral("</translation>");
+    };
+    QTest::newRow("kept") << remove(QStringLiteral("删除 %1 位用户及其全部记录？")) << QStringList();
+    QTest::newRow("dropped") << remove(QStringLiteral("删除用户及其全部记录？"))
+                             << QStringList { "lacks %1" };
+    QTest::newRow("another") << remove(QStringLiteral("删除 %2 位用户及其全部记录？"))
+                             << QStringList { "lacks %1", "adds %2" };
+    QTest::newRow("in the locale's digits")
+        << QStringLiteral("<source>%L1 MB of %L2 MB</source><translation>%L1 MB / %2 MB</translation>")
+        << QStringList();
+    QTest::newRow("in another order")
+        << QStringLiteral("<source>%1 (5-scale %2)</source><translation>%2（五分制 %1）</translation>")
+        << QStringList();
+    QTest::newRow("twice") << QStringLiteral("<source>%1</source><translation>%1 %1</translation>")
+                           << QStringList();
+    QTest::newRow("a percent sign is none")
+        << QStringLiteral("<source>sensitivity: 98% specificity: 68%</source>"
+                          "<translation>敏感性: 98%  特异性: 68%</translation>")
+        << QStringList();
+    QTest::newRow("ten is not one") << QStringLiteral(
+        "<source>%1 %2 %3 %4 %5 %6 %7 %8 %9 %10</source>"
+        "<translation>%10 %2 %3 %4 %5 %6 %7 %8 %9</translation>")
+                                    << QStringList { "lacks %1" };
+    QTest::newRow("each plural form")
+        << QStringLiteral("<source>%n record(s)</source><translation><numerusform>un registro</numerusform>"
+                          "<numerusform>%n registros</numerusform></translation>")
+        << QStringList { "form 1 lacks %n" };
+}
+
+void TestCatalogues::aTranslationKeepsItsPlaceMarkers()
+{
+    QFETCH(QString, message);
+    QFETCH(QStringList, slips);
+    QString error;
+    const QVector<Entry> entries
+        = readMessage(QStringLiteral("es_ES"), QStringLiteral("HistoryPage"), message, &error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QCOMPARE(entries.size(), 1);
+    QVERIFY(entries.first().finished);
+    QCOMPARE(placeMarkerSlips(entries.first()), slips);
+}
+
+void TestCatalogues::translationsAreInTheirLanguage_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::newRow("Chinese") << "zh_CN";
+    QTest::newRow("Spanish") << "es_ES";
+}
+
+void TestCatalogues::translationsAreInTheirLanguage()
+{
+    QFETCH(QString, locale);
+    QString error;
+    const auto catalogues = cataloguesOf(locale, &error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QStringList wrong;
+    QSet<QString> keptHere;
+    int finished = 0;
+    for (const auto &catalogue : catalogues) {
+        for (const Entry &entry : catalogue.second) {
+            if (!entry.finished)
+                continue;
+            ++finished;
+            if (const QString slip = languageSlip(locale, entry); !slip.isEmpty())
+                wrong << QStringLiteral("%1:%2: %3 \"%4\" → \"%5\" %6")
+                             .arg(catalogue.first)
+                             .arg(entry.line)
+                             .arg(entry.context, entry.source,
+                                  entry.translations.join(QStringLiteral("\" | \"")), slip);
+            else if (!entry.translations.isEmpty() && !hasHan(entry.translations.first()))
+                keptHere.insert(entry.context + QLatin1Char('|') + entry.source);
+        }
+    }
+    QVERIFY(finished > 300);
+    // A text listed without Chinese characters that has left the catalogues, or is translated meanwhile,
+    // leaves the list.
+    for (const KeptWithoutChinese &kept : keptWithoutChinese) {
+        for (const QString &source : kept.sources) {
+            if (locale == QLatin1String("zh_CN")
+                && !keptHere.contains(kept.context + QLatin1Char('|') + source))
+                wrong << QStringLiteral("%1 \"%2\" is listed without Chinese characters but is no longer so")
+                             .arg(kept.context, source);
+        }
+    }
+    failWith(wrong, "translation(s) not in their language");
+}
+
+void TestCatalogues::aTranslationIsInItsLanguage_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("context");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("inIt");
+    const QString failed
+        = QStringLiteral("<source>Failed to delete records</source><translation>%1</translation>");
+    QTest::newRow("Chinese") << "zh_CN"
+                             << "HistoryPage" << failed.arg(QStringLiteral("删除记录失败")) << true;
+    QTest::newRow("Spanish for Chinese")
+        << "zh_CN"
+        << "HistoryPage" << failed.arg(QStringLiteral("No se pudieron eliminar los registros")) << false;
+    QTest::newRow("Chinese with Latin letters")
+        << "zh_CN"
+        << "MainDialog"
+        << QStringLiteral("<source>Select Wi-Fi</source><translation>选择 Wi-Fi</translation>") << true;
+    QTest::newRow("Chinese punctuation only")
+        << "zh_CN"
+        << "HistoryPage" << failed.arg(QStringLiteral("，。：")) << false;
+    QTest::newRow("no letters in the source")
+        << "zh_CN"
+        << "MarsDlg" << QStringLiteral("<source>%1 - %2</source><translation>%1 - %2</translation>") << true;
+    QTest::newRow("kept in English") << "zh_CN"
+                                     << "MainDialog"
+                                     << QStringLiteral("<source>SPH</source><translation>SPH</translation>")
+                                     << true;
+    QTest::newRow("kept in English, but not as it reads")
+        << "zh_CN"
+        << "MainDialog" << QStringLiteral("<source>SPH</source><translation>Esfera</translation>") << false;
+    QTest::newRow("listed without Chinese characters")
+        << "zh_CN"
+        << "MainDialog" << QStringLiteral("<source>false referrals.</source><translation> </translation>")
+        << true;
+    QTest::newRow("listed in another context")
+        << "zh_CN"
+        << "HistoryPage" << QStringLiteral("<source>false referrals.</source><translation> </translation>")
+        << false;
+    QTest::newRow("every plural form")
+        << "zh_CN"
+        << "HistoryPage"
+        << QStringLiteral("<source>%n record(s)</source><translation><numerusform>%n 条记录</numerusform>"
+                          "<numerusform>%n records</numerusform></translation>")
+        << false;
+    QTest::newRow("Spanish") << "es_ES"
+                             << "HistoryPage"
+                             << failed.arg(QStringLiteral("No se pudieron eliminar los registros")) << true;
+    QTest::newRow("Chinese for Spanish")
+        << "es_ES"
+        << "HistoryPage" << failed.arg(QStringLiteral("删除记录失败")) << false;
+}
+
+void TestCatalogues::aTranslationIsInItsLanguage()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, context);
+    QFETCH(QString, message);
+    QFETCH(bool, inIt);
+    QString error;
+    const QVector<Entry> entries = readMessage(locale, context, message, &error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QCOMPARE(entries.size(), 1);
+    QVERIFY(entries.first().finished);
+    QCOMPARE(languageSlip(locale, entries.first()).isEmpty(), inIt);
 }
 
 QTEST_GUILESS_MAIN(TestCatalogues)
