@@ -186,6 +186,20 @@ int Scanner::literalHead(const QString &e, int at, QString *text) const
         *text = literalString(m.captured(1));
         return m.capturedEnd();
     }
+    // A mark only tells lupdate of the text: it hands the text on as written.
+    static const QRegularExpression mark(QStringLiteral(R"(^(QT_TR_NOOP|QT_TRANSLATE_NOOP3?)\s*\()"));
+    if (const auto m = mark.match(e); m.hasMatch()) {
+        const int close = closingBracket(e, m.capturedEnd() - 1);
+        const QStringList args = close < 0
+            ? QStringList()
+            : splitTopLevel(e.mid(m.capturedEnd(), close - m.capturedEnd() - 1), QLatin1Char(','));
+        const QString source = args.value(m.captured(1) == QLatin1String("QT_TR_NOOP") ? 0 : 1);
+        if (const auto l = literal.match(source); l.hasMatch() && l.capturedLength() == source.size()) {
+            *text = literalString(l.captured(1));
+            return close;
+        }
+        return 0;
+    }
     if (const auto m = wrapper.match(e); m.hasMatch()) {
         const int close = closingBracket(e, m.capturedEnd() - 1);
         const QString inner

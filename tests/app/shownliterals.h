@@ -23,8 +23,8 @@ struct ShownLiteral
 // In one C++ source (`relative` names it in the findings): every literal in an argument of a call
 // that shows its text, in what a model's data() or headerData() returns, each as it reaches the
 // call: a conditional's branches, the parts of a sum, the elements of a braced list and the
-// arguments of .arg() are looked at one by one; one inside tr(), translate() or QT_*_NOOP is
-// translated and none of them.
+// arguments of .arg() are looked at one by one; one inside tr() or translate() is translated and
+// none of them, one only marked (QT_TR_NOOP, QT_TRANSLATE_NOOP) is shown as written.
 QVector<ShownLiteral> shownLiterals(const QString &relative, const QString &code);
 
 // In one form: the texts of its text properties (text, title, window title, tool tip, ...) that

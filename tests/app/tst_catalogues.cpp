@@ -2065,12 +2065,16 @@ void TestCatalogues::findsTheTextsShownUntranslated_data()
                           "    edit->setPlaceholderText(u\"Name\");\n"
                           "    setWindowTitle(\"Title\");\n"
                           "    combo->setItemText(2, QString::fromUtf8(\"Item\"));\n"
+                          "    label->setText(QT_TRANSLATE_NOOP(\"HistoryPage\", \"Marked only\"));\n"
+                          "    label->setText(QT_TR_NOOP(\"Marked too\"));\n"
                           "}\n")
         << QStringList { "3 HistoryPage::onSearchClicked setText|Searching...",
                          "5 HistoryPage::onSearchClicked setToolTip|Tip",
                          "6 HistoryPage::onSearchClicked setPlaceholderText|Name",
                          "7 HistoryPage::onSearchClicked setWindowTitle|Title",
-                         "8 HistoryPage::onSearchClicked setItemText|Item" };
+                         "8 HistoryPage::onSearchClicked setItemText|Item",
+                         "9 HistoryPage::onSearchClicked setText|Marked only",
+                         "10 HistoryPage::onSearchClicked setText|Marked too" };
     QTest::newRow("each value an argument can have, and what .arg() puts in")
         << "f.cpp"
         << QStringLiteral(
