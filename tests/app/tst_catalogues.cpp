@@ -12,6 +12,15 @@
 // come from, and each value found there must be marked in the context it is looked up in (where it
 // is written, or in the file that translates it) and be translated; a call whose values cannot be
 // followed is listed with the reason.
+//
+// A text that never goes through tr() reaches no catalogue: a literal with letters handed straight
+// to what shows it (a widget's text, a window's title, an item, a table's heading, a message box, a
+// painter) or a form text marked as not to be translated is listed below with the reason it stays
+// as written, or it is an error. And a finished translation, in every catalogue, keeps each place
+// marker of its source (%1 to %99, %L1, %n; each plural form), and is written in its language as
+// far as its script tells: a Chinese one holds a Chinese character unless its source has no letters
+// or it is listed, a Spanish one none.
+#include "shownliterals.h"
 #include "sourcescan.h"
 
 #include <QDir>
@@ -294,6 +303,88 @@ bool readsAs(const QString &translation, const QString &source)
     return wording(translation) == wording(source);
 }
 
+// Texts with letters that the sources show without a translation, with the reason: a file, or a
+// folder (ending in '/'), and its texts (none listed: every text there).
+struct KeptUntranslated
+{
+    const char *where;
+    QStringList texts;
+    const char *reason;
+};
+
+const QVector<KeptUntranslated> keptUntranslated = {
+    { "tools/cameratools/",
+      {},
+      "the engineers' camera tool is English only: it loads no catalogue, and the operator's "
+      "application never opens its pages" },
+    { "mainwindow/maindialog.ui",
+      { "English", "中文", "Español" },
+      "the language page names each language in itself, whatever the language shown" },
+    { "dialogs/keypaddlg.cpp",
+      { "abc" },
+      "the keypad's key back to the Latin letters it types, labelled with them as the letter keys are" },
+    { "mainwindow/maindialog.cpp",
+      { "RK52" },
+      "the product's model designation, the same in every language" },
+    { "mainwindow/maindialog.cpp",
+      { "E2E Test" },
+      "the name the walk-through (OCULANE_UITEST) enters for its person: an entry, not a text of "
+      "the program" },
+    { "mainwindow/screeningpage.cpp",
+      { "Q4", "Q8" },
+      "the fixed-point formats of the hidden ISP fields, written so in every language" },
+};
+
+// The listing that keeps `literal` untranslated: "where|text" (the text empty for every text
+// there), or nothing.
+QString keptUntranslatedAs(const ShownLiteral &literal)
+{
+    for (const KeptUntranslated &k : keptUntranslated) {
+        const QString where = QLatin1String(k.where);
+        if (where.endsWith(QLatin1Char('/')) ? !literal.file.startsWith(where) : literal.file != where)
+            continue;
+        if (k.texts.isEmpty())
+            return where + QLatin1Char('|');
+        if (k.texts.contains(literal.text))
+            return where + QLatin1Char('|') + literal.text;
+    }
+    return QString();
+}
+
+// Chinese translations without a Chinese character that are no English either, with the reason.
+struct KeptWithoutChinese
+{
+    QString context;
+    QStringList sources;
+    const char *reason;
+};
+
+const QVector<KeptWithoutChinese> keptWithoutChinese = {
+    { "MainDialog",
+      { "false referrals." },
+      "the Chinese lines above it on the Arthur2 page hold the whole description; its own line stays blank" },
+};
+
+// The place markers of a text that QString::arg() and a plural fill: %1 to %99 (%L1 is the same
+// marker, written in the locale's digits) and %n.
+QStringList placeMarkers(const QString &text)
+{
+    static const QRegularExpression marker(QStringLiteral("%L?(\\d+|n)"));
+    QStringList markers;
+    for (auto it = marker.globalMatch(text); it.hasNext();)
+        markers << QLatin1Char('%') + it.next().captured(1);
+    markers.removeDuplicates();
+    return markers;
+}
+
+// Whether a text holds a Chinese (Han) character.
+bool hasHan(const QString &text)
+{
+    const QVector<uint> points = text.toUcs4();
+    return std::any_of(points.cbegin(), points.cend(),
+                       [](uint c) { return QChar::script(c) == QChar::Script_Han; });
+}
+
 struct Location
 {
     QString file; // relative to the catalogue
@@ -312,6 +403,9 @@ struct Entry
     // reads as the source (readsAs()).
     bool finished = false;
     bool sameAsSource = false;
+    // Its translation (each plural form), and the catalogue's line where that begins.
+    QStringList translations;
+    int line = 0;
 
     QString key() const { return context + QChar(4) + source + QChar(4) + comment; }
 };
@@ -356,6 +450,7 @@ QVector<Entry> readCatalogue(const QString &path, QString *error)
             } else if (name == QLatin1String("comment")) {
                 entry.comment = xml.readElementText();
             } else if (name == QLatin1String("translation")) {
+                entry.line = int(xml.lineNumber());
                 type = xml.attributes().value(QLatin1String("type")).toString();
                 if (!entry.numerus)
                     text = xml.readElementText();
@@ -372,12 +467,34 @@ QVector<Entry> readCatalogue(const QString &path, QString *error)
                 entry.sameAsSource = entry.sameAsSource || readsAs(form, entry.source);
             }
             entry.finished = type.isEmpty() && filled;
+            entry.translations = forms;
             entries << entry;
         }
     }
     if (xml.hasError())
         *error = QStringLiteral("%1:%2: %3").arg(path).arg(xml.lineNumber()).arg(xml.errorString());
     return entries;
+}
+
+// The entries of a catalogue of one message (`message`: its source and translation, as a .ts
+// file writes them) in the context and language given.
+QVector<Entry> readMessage(const QString &locale, const QString &context, const QString &message,
+                           QString *error)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("t_%1.ts").arg(locale));
+    QFile file(path);
+    if (!dir.isValid() || !file.open(QIODevice::WriteOnly)) {
+        *error = path + QStringLiteral(": ") + file.errorString();
+        return {};
+    }
+    const bool numerus = message.contains(QLatin1String("numerusform"));
+    file.write(QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?><TS version=\"2.1\" language=\"%1\">"
+                              "<context><name>%2</name><message%3>%4</message></context></TS>")
+                   .arg(locale, context, numerus ? QStringLiteral(" numerus=\"yes\"") : QString(), message)
+                   .toUtf8());
+    file.close();
+    return readCatalogue(path, error);
 }
 
 // A call of the sources that translates a text that is no literal.
@@ -391,46 +508,6 @@ struct VariableSite
     QString contextArgument;
     QString textArgument;
 };
-
-// The code with its comments and raw strings blanked out; line breaks and positions stay.
-QString blankComments(const QString &code)
-{
-    QString out = code;
-    const auto blank = [&out](int from, int to) {
-        for (int i = from; i < to && i < out.size(); ++i) {
-            if (out[i] != QLatin1Char('\n'))
-                out[i] = QLatin1Char(' ');
-        }
-    };
-    for (int i = 0; i < out.size(); ++i) {
-        const QChar c = out[i];
-        if (c == QLatin1Char('/') && i + 1 < out.size() && out[i + 1] == QLatin1Char('/')) {
-            const int end = out.indexOf(QLatin1Char('\n'), i);
-            blank(i, end < 0 ? out.size() : end);
-            i = end < 0 ? out.size() : end;
-        } else if (c == QLatin1Char('/') && i + 1 < out.size() && out[i + 1] == QLatin1Char('*')) {
-            const int end = out.indexOf(QLatin1String("*/"), i + 2);
-            blank(i, end < 0 ? out.size() : end + 2);
-            i = end < 0 ? out.size() : end + 1;
-        } else if (c == QLatin1Char('R') && i + 1 < out.size() && out[i + 1] == QLatin1Char('"')
-                   && (i == 0 || !(out[i - 1].isLetterOrNumber() || out[i - 1] == QLatin1Char('_')))) {
-            const int open = out.indexOf(QLatin1Char('('), i);
-            if (open < 0)
-                break;
-            const QString delimiter = out.mid(i + 2, open - i - 2);
-            const int end = out.indexOf(QLatin1Char(')') + delimiter + QLatin1Char('"'), open);
-            const int stop = end < 0 ? out.size() : end + delimiter.size() + 2;
-            blank(i, stop);
-            i = stop - 1;
-        } else if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
-            for (++i; i < out.size() && out[i] != c; ++i) {
-                if (out[i] == QLatin1Char('\\'))
-                    ++i;
-            }
-        }
-    }
-    return out;
-}
 
 bool isLiteralText(const QString &argument)
 {
@@ -555,42 +632,6 @@ private:
 int lineAt(const QString &code, int position)
 {
     return code.leftRef(position).count(QLatin1Char('\n')) + 1;
-}
-
-// Where the statement that goes on at `from` ends (its ';', or the bracket that closes around it).
-int statementEnd(const QString &code, int from)
-{
-    int depth = 0;
-    for (int i = from; i < code.size(); ++i) {
-        const QChar c = code[i];
-        if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
-            for (++i; i < code.size() && code[i] != c; ++i) {
-                if (code[i] == QLatin1Char('\\'))
-                    ++i;
-            }
-        } else if (c == QLatin1Char('(') || c == QLatin1Char('[') || c == QLatin1Char('{')) {
-            ++depth;
-        } else if (c == QLatin1Char(')') || c == QLatin1Char(']') || c == QLatin1Char('}')) {
-            if (--depth < 0)
-                return i;
-        } else if (c == QLatin1Char(';') && depth == 0) {
-            return i;
-        }
-    }
-    return code.size();
-}
-
-// Whether the name at `at` is declared there (a type stands before it) rather than called.
-bool isDeclaredAt(const QString &code, int at)
-{
-    int end = at;
-    while (end > 0 && code[end - 1].isSpace())
-        --end;
-    int start = end;
-    while (start > 0 && (code[start - 1].isLetterOrNumber() || code[start - 1] == QLatin1Char('_')))
-        --start;
-    const QString word = code.mid(start, end - start);
-    return !word.isEmpty() && word != QLatin1String("return") && word != QLatin1String("else");
 }
 
 // Whether two scoped names name the same thing (`AsyncSmtpClient::Failure::Refused` and
@@ -1208,6 +1249,17 @@ private Q_SLOTS:
     void findsTheCallsThatTranslateAVariable();
     void followsEachTextToWhereItIsWritten_data();
     void followsEachTextToWhereItIsWritten();
+    void everyShownTextIsTranslated();
+    void findsTheTextsShownUntranslated_data();
+    void findsTheTextsShownUntranslated();
+    void translationsKeepThePlaceMarkers_data();
+    void translationsKeepThePlaceMarkers();
+    void aTranslationKeepsItsPlaceMarkers_data();
+    void aTranslationKeepsItsPlaceMarkers();
+    void translationsAreInTheirLanguage_data();
+    void translationsAreInTheirLanguage();
+    void aTranslationIsInItsLanguage_data();
+    void aTranslationIsInItsLanguage();
 
 private:
     QDir sourceDir;
@@ -1220,6 +1272,15 @@ private:
     QHash<QString, Entry> finishedIn(const QString &locale);
     static bool isKeptInEnglish(const QString &locale, const Entry &entry);
     static bool counts(const QString &locale, const Entry &translation);
+    // What a finished translation loses or adds of its source's place markers, each plural form
+    // for itself ("lacks %1"); empty when it keeps them all.
+    static QStringList placeMarkerSlips(const Entry &translation);
+    // Why a finished translation is not in its catalogue's language as far as its script tells (a
+    // Chinese one without a Chinese character, a Spanish one with one); empty when it is, or when
+    // it is listed.
+    static QString languageSlip(const QString &locale, const Entry &translation);
+    // The entries of each catalogue of a language, by its path relative to the source tree.
+    QVector<QPair<QString, QVector<Entry>>> cataloguesOf(const QString &locale, QString *error) const;
     QString sourcePath(const Location &location) const;
     // The entries of `context` marked (QT_TRANSLATE_NOOP, QT_TR_NOOP) in the source file
     // `relative`, or in any file when it is empty.
@@ -1597,19 +1658,8 @@ void TestCatalogues::aTranslationThatReadsAsItsSourceIsNone()
     QFETCH(QString, context);
     QFETCH(QString, message);
     QFETCH(bool, done);
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QString path = dir.filePath(QStringLiteral("t_%1.ts").arg(locale));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    const bool numerus = message.contains(QLatin1String("numerusform"));
-    file.write(QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?><TS version=\"2.1\" language=\"%1\">"
-                              "<context><name>%2</name><message%3>%4</message></context></TS>")
-                   .arg(locale, context, numerus ? QStringLiteral(" numerus=\"yes\"") : QString(), message)
-                   .toUtf8());
-    file.close();
     QString error;
-    const QVector<Entry> entries = readCatalogue(path, &error);
+    const QVector<Entry> entries = readMessage(locale, context, message, &error);
     QVERIFY2(error.isEmpty(), qPrintable(error));
     QCOMPARE(entries.size(), 1);
     QCOMPARE(counts(locale, entries.first()), done);
@@ -1942,6 +1992,477 @@ void TestCatalogues::followsEachTextToWhereItIsWritten()
         found << QStringLiteral("%1|%2|%3|%4").arg(t.context, t.text, t.markedIn).arg(t.line);
     QCOMPARE(found, texts);
     QCOMPARE(tracer.problems, problems);
+}
+
+// Many findings are one line each, which a failure's message would cut short.
+static void failWith(const QStringList &wrong, const char *what)
+{
+    for (const QString &line : wrong)
+        qWarning().noquote() << line;
+    QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("%1 %2 (each above)").arg(wrong.size()).arg(what)));
+}
+
+void TestCatalogues::everyShownTextIsTranslated()
+{
+    QStringList wrong;
+    QSet<QString> used;
+    int shown = 0;
+    for (const QString &path : qAsConst(sourceFiles)) {
+        const QString relative = sourceDir.relativeFilePath(path);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(file.readAll());
+        QString error;
+        const QVector<ShownLiteral> found = relative.endsWith(QLatin1String(".ui"))
+            ? formLiterals(relative, text, &error)
+            : shownLiterals(relative, text);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        shown += found.size();
+        for (const ShownLiteral &l : found) {
+            if (!hasLetters(l.text))
+                continue;
+            if (const QString kept = keptUntranslatedAs(l); !kept.isEmpty()) {
+                used.insert(kept);
+                continue;
+            }
+            wrong << QStringLiteral(
+                         "%1:%2: %3 %4 \"%5\" is shown untranslated: put it in tr(), or list it as "
+                         "kept with the reason")
+                         .arg(l.file)
+                         .arg(l.line)
+                         .arg(l.context.isEmpty() ? QStringLiteral("(file scope)") : l.context, l.shownBy,
+                              l.text);
+        }
+    }
+    // The program shows a few such texts of its own, without letters ("--", "%1 / %2").
+    QVERIFY(shown > 0);
+    // A text that has left the sources, or is translated meanwhile, leaves the list.
+    for (const KeptUntranslated &k : keptUntranslated) {
+        const QString where = QLatin1String(k.where);
+        for (const QString &text : k.texts.isEmpty() ? QStringList { QString() } : k.texts) {
+            if (!used.contains(where + QLatin1Char('|') + text))
+                wrong << QStringLiteral("%1: \"%2\" is listed as kept untranslated but not shown so")
+                             .arg(where, text);
+        }
+    }
+    failWith(wrong, "untranslated text(s) shown");
+}
+
+void TestCatalogues::findsTheTextsShownUntranslated_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("code");
+    // "line context shownBy|text"
+    QTest::addColumn<QStringList>("found");
+
+    QTest::newRow("a literal set on a widget or a window, wrapped or not")
+        << "f.cpp"
+        << QStringLiteral("void HistoryPage::onSearchClicked()\n"
+                          "{\n"
+                          "    ui->buttonSearch->setText(QStringLiteral(\"Searching...\"));\n"
+                          "    ui->buttonSearch->setText(tr(\"Search\"));\n"
+                          "    label->setToolTip(QLatin1String(\"Tip\"));\n"
+                          "    edit->setPlaceholderText(u\"Name\");\n"
+                          "    setWindowTitle(\"Title\");\n"
+                          "    combo->setItemText(2, QString::fromUtf8(\"Item\"));\n"
+                          "    label->setText(QT_TRANSLATE_NOOP(\"HistoryPage\", \"Marked only\"));\n"
+                          "    label->setText(QT_TR_NOOP(\"Marked too\"));\n"
+                          "}\n")
+        << QStringList { "3 HistoryPage::onSearchClicked setText|Searching...",
+                         "5 HistoryPage::onSearchClicked setToolTip|Tip",
+                         "6 HistoryPage::onSearchClicked setPlaceholderText|Name",
+                         "7 HistoryPage::onSearchClicked setWindowTitle|Title",
+                         "8 HistoryPage::onSearchClicked setItemText|Item",
+                         "9 HistoryPage::onSearchClicked setText|Marked only",
+                         "10 HistoryPage::onSearchClicked setText|Marked too" };
+    QTest::newRow("each value an argument can have, and what .arg() puts in")
+        << "f.cpp"
+        << QStringLiteral(
+               "void Page::show(bool on, int n)\n"
+               "{\n"
+               "    button->setText(on ? tr(\"On\") : QStringLiteral(\"Off\"));\n"
+               "    label->setText(tr(\"%1 of %2\").arg(QStringLiteral(\"one\"), tr(\"two\")));\n"
+               "    table->setHorizontalHeaderLabels({ tr(\"Name\"), QStringLiteral(\"Sex\") });\n"
+               "    label->setText(QString::number(n) + QStringLiteral(\" mm\"));\n"
+               "    label->setText(QStringLiteral(\"%1 / %2\").arg(n).arg(QLatin1String(\"all\")));\n"
+               "    label->setText((QStringLiteral(\"\\u2713 \") + tr(\"Done\")));\n"
+               "}\n")
+        << QStringList { "3 Page::show setText|Off",
+                         "4 Page::show setText|one",
+                         "5 Page::show setHorizontalHeaderLabels|Sex",
+                         "6 Page::show setText| mm",
+                         "7 Page::show setText|%1 / %2",
+                         "7 Page::show setText|all",
+                         QStringLiteral("8 Page::show setText|\u2713 ") };
+    QTest::newRow("a box, an item, a widget made with its text, a painter")
+        << "f.cpp"
+        << QStringLiteral(
+               "void MainDialog::warn(QPainter &painter)\n"
+               "{\n"
+               "    boxes.tell(tr(\"Error\"), QStringLiteral(\"Disk full\"));\n"
+               "    MsgDialog box(this);\n"
+               "    box.setMessage(tr(\"Info\"), text, QStringLiteral(\"Yes\"), QString(), tr(\"No\"));\n"
+               "    table->setItem(0, 0, new QTableWidgetItem(QStringLiteral(\"None\")));\n"
+               "    QMessageBox::warning(this, QStringLiteral(\"Warning\"), tr(\"Text\"));\n"
+               "    auto *button = new QPushButton(QStringLiteral(\"Go\"), this);\n"
+               "    QLabel label(QStringLiteral(\"Here\"));\n"
+               "    painter.drawText(rect(), Qt::AlignCenter, QStringLiteral(\"E\"));\n"
+               "    windowBox(tr(\"Failed\"), QStringLiteral(\"No network\"));\n"
+               "}\n")
+        << QStringList {
+               "3 MainDialog::warn tell|Disk full",        "5 MainDialog::warn setMessage|Yes",
+               "6 MainDialog::warn QTableWidgetItem|None", "7 MainDialog::warn QMessageBox::warning|Warning",
+               "8 MainDialog::warn QPushButton|Go",        "9 MainDialog::warn QLabel|Here",
+               "10 MainDialog::warn drawText|E",           "11 MainDialog::warn windowBox|No network"
+           };
+    QTest::newRow("a constant of the file")
+        << "f.cpp"
+        << QStringLiteral("const char productModel[] = \"RK52\";\n"
+                          "static const char *const unit = \"mm\";\n"
+                          "void MainDialog::applyMachineIdTexts()\n"
+                          "{\n"
+                          "    label->setText(tr(\"Product Model: %1\").arg(QLatin1String(productModel)));\n"
+                          "    label->setText(QLatin1String(unit));\n"
+                          "    label->setText(unit);\n"
+                          "    label->setText(notAConstant);\n"
+                          "}\n"
+                          "void Page::local()\n"
+                          "{\n"
+                          "    const QString caption = QStringLiteral(\"Local\");\n"
+                          "    label->setText(caption);\n"
+                          "}\n"
+                          "void Page::elsewhere(const QString &caption)\n"
+                          "{\n"
+                          "    label->setText(caption);\n"
+                          "}\n")
+        << QStringList { "5 MainDialog::applyMachineIdTexts setText|RK52",
+                         "6 MainDialog::applyMachineIdTexts setText|mm",
+                         "7 MainDialog::applyMachineIdTexts setText|mm", "13 Page::local setText|Local" };
+    QTest::newRow("a model's headings and cells")
+        << "f.cpp"
+        << QStringLiteral(
+               "QVariant HistoryTableModel::headerData(int section, Qt::Orientation o, int role) const\n"
+               "{\n"
+               "    if (section == 0)\n"
+               "        return tr(\"Name\");\n"
+               "    return QStringLiteral(\"Gender\");\n"
+               "}\n"
+               "QVariant HistoryTableModel::data(const QModelIndex &index, int role) const\n"
+               "{\n"
+               "    return index.row() ? QVariant() : QStringLiteral(\"Nobody\");\n"
+               "}\n"
+               "QString HistoryTableModel::fileName() const\n"
+               "{\n"
+               "    return QStringLiteral(\"result.txt\");\n"
+               "}\n")
+        << QStringList { "5 HistoryTableModel::headerData headerData|Gender",
+                         "9 HistoryTableModel::data data|Nobody" };
+    QTest::newRow("nothing shown untranslated")
+        << "f.cpp"
+        << QStringLiteral(
+               "class FittedLabel : public QLabel\n"
+               "{\n"
+               "    void setText(const QString &text);\n"
+               "};\n"
+               "void Page::log(int count)\n"
+               "{\n"
+               "    // label->setText(QStringLiteral(\"commented\"));\n"
+               "    /* label->setText(QStringLiteral(\"commented\")); */\n"
+               "    qCDebug(lc) << QStringLiteral(\"Log line\");\n"
+               "    label->setText(tr(\"Translated %1\").arg(count));\n"
+               "    label->setText(QCoreApplication::translate(\"MainDialog\", \"Also translated\"));\n"
+               "    label->setText(QCoreApplication::translate(\"MainDialog\", "
+               "QT_TRANSLATE_NOOP(\"MainDialog\", \"x\")));\n"
+               "    label->setObjectName(QStringLiteral(\"labelName\"));\n"
+               "    label->setStyleSheet(QStringLiteral(\"color: red;\"));\n"
+               "    label->setText(QString());\n"
+               "}\n")
+        << QStringList();
+    QTest::newRow("a form's texts marked as not to be translated")
+        << "f.ui"
+        << QStringLiteral(
+               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+               "<ui version=\"4.0\"><class>Dlg</class>\n"
+               "<widget class=\"QDialog\" name=\"Dlg\">\n"
+               " <property name=\"windowTitle\"><string notr=\"true\">Dialog</string></property>\n"
+               " <property name=\"styleSheet\"><string notr=\"true\">color: red;</string></property>\n"
+               " <widget class=\"QPushButton\" name=\"buttonA\">\n"
+               "  <property name=\"text\"><string>Translated</string></property>\n"
+               "  <property name=\"toolTip\"><string notr=\"true\"/></property>\n"
+               " </widget>\n"
+               " <widget class=\"QLabel\" name=\"labelB\">\n"
+               "  <property name=\"text\"><string notr=\"true\">English</string></property>\n"
+               " </widget>\n"
+               " <widget class=\"QComboBox\" name=\"combo\">\n"
+               "  <item><property name=\"text\"><string notr=\"true\">Item</string></property></item>\n"
+               " </widget>\n"
+               "</widget></ui>\n")
+        << QStringList { "4 Dlg windowTitle|Dialog", "11 labelB text|English", "14 combo text|Item" };
+}
+
+void TestCatalogues::findsTheTextsShownUntranslated()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, code);
+    QFETCH(QStringList, found);
+    QString error;
+    const QVector<ShownLiteral> literals
+        = file.endsWith(QLatin1String(".ui")) ? formLiterals(file, code, &error) : shownLiterals(file, code);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QStringList listed;
+    for (const ShownLiteral &l : literals) {
+        QCOMPARE(l.file, file);
+        listed << QStringLiteral("%1 %2 %3|%4").arg(l.line).arg(l.context, l.shownBy, l.text);
+    }
+    QCOMPARE(listed, found);
+}
+
+QVector<QPair<QString, QVector<Entry>>> TestCatalogues::cataloguesOf(const QString &locale,
+                                                                     QString *error) const
+{
+    QVector<QPair<QString, QVector<Entry>>> catalogues;
+    const QDir translations(sourceDir.filePath(QStringLiteral("resources/translations")));
+    for (const QString &name :
+         translations.entryList({ QStringLiteral("*_%1.ts").arg(locale) }, QDir::Files)) {
+        catalogues << qMakePair(sourceDir.relativeFilePath(translations.filePath(name)),
+                                readCatalogue(translations.filePath(name), error));
+        if (!error->isEmpty())
+            break;
+    }
+    return catalogues;
+}
+
+QStringList TestCatalogues::placeMarkerSlips(const Entry &translation)
+{
+    const QStringList wanted = placeMarkers(translation.source);
+    QStringList slips;
+    for (int i = 0; i < translation.translations.size(); ++i) {
+        const QStringList markers = placeMarkers(translation.translations.at(i));
+        const QString form = translation.numerus ? QStringLiteral("form %1 ").arg(i + 1) : QString();
+        for (const QString &marker : wanted) {
+            if (!markers.contains(marker))
+                slips << form + QStringLiteral("lacks ") + marker;
+        }
+        for (const QString &marker : markers) {
+            if (!wanted.contains(marker))
+                slips << form + QStringLiteral("adds ") + marker;
+        }
+    }
+    return slips;
+}
+
+QString TestCatalogues::languageSlip(const QString &locale, const Entry &translation)
+{
+    const auto withHan
+        = std::count_if(translation.translations.cbegin(), translation.translations.cend(), hasHan);
+    if (locale == QLatin1String("es_ES") && withHan > 0)
+        return QStringLiteral("holds Chinese characters");
+    if (locale != QLatin1String("zh_CN") || withHan == translation.translations.size()
+        || !hasLetters(translation.source))
+        return QString();
+    // The texts that stay in English in Chinese too, and those listed without Chinese characters.
+    if (translation.sameAsSource && isKeptInEnglish(locale, translation))
+        return QString();
+    for (const KeptWithoutChinese &kept : keptWithoutChinese) {
+        if (translation.context == kept.context && kept.sources.contains(translation.source))
+            return QString();
+    }
+    return QStringLiteral("holds no Chinese character: translate it, or list it with the reason it stays so");
+}
+
+void TestCatalogues::translationsKeepThePlaceMarkers_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::newRow("Chinese") << "zh_CN";
+    QTest::newRow("Spanish") << "es_ES";
+    QTest::newRow("English") << "en_US";
+}
+
+void TestCatalogues::translationsKeepThePlaceMarkers()
+{
+    QFETCH(QString, locale);
+    QString error;
+    const auto catalogues = cataloguesOf(locale, &error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QStringList wrong;
+    int withMarkers = 0;
+    for (const auto &catalogue : catalogues) {
+        for (const Entry &entry : catalogue.second) {
+            if (!entry.finished)
+                continue;
+            withMarkers += placeMarkers(entry.source).isEmpty() ? 0 : 1;
+            if (const QStringList slips = placeMarkerSlips(entry); !slips.isEmpty())
+                wrong << QStringLiteral("%1:%2: %3 \"%4\" → \"%5\": %6")
+                             .arg(catalogue.first)
+                             .arg(entry.line)
+                             .arg(entry.context, entry.source,
+                                  entry.translations.join(QStringLiteral("\" | \"")),
+                                  slips.join(QStringLiteral(", ")));
+        }
+    }
+    // Several texts of every catalogue have values put in.
+    QVERIFY(withMarkers > 10);
+    failWith(wrong, "translation(s) without the place markers of their source");
+}
+
+void TestCatalogues::aTranslationKeepsItsPlaceMarkers_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QStringList>("slips");
+    // (Put together, not filled with arg(), which would fill the source's marker.)
+    const auto remove = [](const QString &translation) {
+        return QStringLiteral("<source>Delete %1 user(s) and all records?</source><translation>")
+            + translation + QStringLiteral("</translation>");
+    };
+    QTest::newRow("kept") << remove(QStringLiteral("删除 %1 位用户及其全部记录？")) << QStringList();
+    QTest::newRow("dropped") << remove(QStringLiteral("删除用户及其全部记录？"))
+                             << QStringList { "lacks %1" };
+    QTest::newRow("another") << remove(QStringLiteral("删除 %2 位用户及其全部记录？"))
+                             << QStringList { "lacks %1", "adds %2" };
+    QTest::newRow("in the locale's digits")
+        << QStringLiteral("<source>%L1 MB of %L2 MB</source><translation>%L1 MB / %2 MB</translation>")
+        << QStringList();
+    QTest::newRow("in another order")
+        << QStringLiteral("<source>%1 (5-scale %2)</source><translation>%2（五分制 %1）</translation>")
+        << QStringList();
+    QTest::newRow("twice") << QStringLiteral("<source>%1</source><translation>%1 %1</translation>")
+                           << QStringList();
+    QTest::newRow("a percent sign is none")
+        << QStringLiteral("<source>sensitivity: 98% specificity: 68%</source>"
+                          "<translation>敏感性: 98%  特异性: 68%</translation>")
+        << QStringList();
+    QTest::newRow("ten is not one") << QStringLiteral(
+        "<source>%1 %2 %3 %4 %5 %6 %7 %8 %9 %10</source>"
+        "<translation>%10 %2 %3 %4 %5 %6 %7 %8 %9</translation>")
+                                    << QStringList { "lacks %1" };
+    QTest::newRow("each plural form")
+        << QStringLiteral("<source>%n record(s)</source><translation><numerusform>un registro</numerusform>"
+                          "<numerusform>%n registros</numerusform></translation>")
+        << QStringList { "form 1 lacks %n" };
+}
+
+void TestCatalogues::aTranslationKeepsItsPlaceMarkers()
+{
+    QFETCH(QString, message);
+    QFETCH(QStringList, slips);
+    QString error;
+    const QVector<Entry> entries
+        = readMessage(QStringLiteral("es_ES"), QStringLiteral("HistoryPage"), message, &error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QCOMPARE(entries.size(), 1);
+    QVERIFY(entries.first().finished);
+    QCOMPARE(placeMarkerSlips(entries.first()), slips);
+}
+
+void TestCatalogues::translationsAreInTheirLanguage_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::newRow("Chinese") << "zh_CN";
+    QTest::newRow("Spanish") << "es_ES";
+}
+
+void TestCatalogues::translationsAreInTheirLanguage()
+{
+    QFETCH(QString, locale);
+    QString error;
+    const auto catalogues = cataloguesOf(locale, &error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QStringList wrong;
+    QSet<QString> keptHere;
+    int finished = 0;
+    for (const auto &catalogue : catalogues) {
+        for (const Entry &entry : catalogue.second) {
+            if (!entry.finished)
+                continue;
+            ++finished;
+            if (const QString slip = languageSlip(locale, entry); !slip.isEmpty())
+                wrong << QStringLiteral("%1:%2: %3 \"%4\" → \"%5\" %6")
+                             .arg(catalogue.first)
+                             .arg(entry.line)
+                             .arg(entry.context, entry.source,
+                                  entry.translations.join(QStringLiteral("\" | \"")), slip);
+            else if (!entry.translations.isEmpty() && !hasHan(entry.translations.first()))
+                keptHere.insert(entry.context + QLatin1Char('|') + entry.source);
+        }
+    }
+    QVERIFY(finished > 300);
+    // A text listed without Chinese characters that has left the catalogues, or is translated meanwhile,
+    // leaves the list.
+    for (const KeptWithoutChinese &kept : keptWithoutChinese) {
+        for (const QString &source : kept.sources) {
+            if (locale == QLatin1String("zh_CN")
+                && !keptHere.contains(kept.context + QLatin1Char('|') + source))
+                wrong << QStringLiteral("%1 \"%2\" is listed without Chinese characters but is no longer so")
+                             .arg(kept.context, source);
+        }
+    }
+    failWith(wrong, "translation(s) not in their language");
+}
+
+void TestCatalogues::aTranslationIsInItsLanguage_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("context");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("inIt");
+    const QString failed
+        = QStringLiteral("<source>Failed to delete records</source><translation>%1</translation>");
+    QTest::newRow("Chinese") << "zh_CN"
+                             << "HistoryPage" << failed.arg(QStringLiteral("删除记录失败")) << true;
+    QTest::newRow("Spanish for Chinese")
+        << "zh_CN"
+        << "HistoryPage" << failed.arg(QStringLiteral("No se pudieron eliminar los registros")) << false;
+    QTest::newRow("Chinese with Latin letters")
+        << "zh_CN"
+        << "MainDialog"
+        << QStringLiteral("<source>Select Wi-Fi</source><translation>选择 Wi-Fi</translation>") << true;
+    QTest::newRow("Chinese punctuation only")
+        << "zh_CN"
+        << "HistoryPage" << failed.arg(QStringLiteral("，。：")) << false;
+    QTest::newRow("no letters in the source")
+        << "zh_CN"
+        << "MarsDlg" << QStringLiteral("<source>%1 - %2</source><translation>%1 - %2</translation>") << true;
+    QTest::newRow("kept in English") << "zh_CN"
+                                     << "MainDialog"
+                                     << QStringLiteral("<source>SPH</source><translation>SPH</translation>")
+                                     << true;
+    QTest::newRow("kept in English, but not as it reads")
+        << "zh_CN"
+        << "MainDialog" << QStringLiteral("<source>SPH</source><translation>Esfera</translation>") << false;
+    QTest::newRow("listed without Chinese characters")
+        << "zh_CN"
+        << "MainDialog" << QStringLiteral("<source>false referrals.</source><translation> </translation>")
+        << true;
+    QTest::newRow("listed in another context")
+        << "zh_CN"
+        << "HistoryPage" << QStringLiteral("<source>false referrals.</source><translation> </translation>")
+        << false;
+    QTest::newRow("every plural form")
+        << "zh_CN"
+        << "HistoryPage"
+        << QStringLiteral("<source>%n record(s)</source><translation><numerusform>%n 条记录</numerusform>"
+                          "<numerusform>%n records</numerusform></translation>")
+        << false;
+    QTest::newRow("Spanish") << "es_ES"
+                             << "HistoryPage"
+                             << failed.arg(QStringLiteral("No se pudieron eliminar los registros")) << true;
+    QTest::newRow("Chinese for Spanish")
+        << "es_ES"
+        << "HistoryPage" << failed.arg(QStringLiteral("删除记录失败")) << false;
+}
+
+void TestCatalogues::aTranslationIsInItsLanguage()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, context);
+    QFETCH(QString, message);
+    QFETCH(bool, inIt);
+    QString error;
+    const QVector<Entry> entries = readMessage(locale, context, message, &error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QCOMPARE(entries.size(), 1);
+    QVERIFY(entries.first().finished);
+    QCOMPARE(languageSlip(locale, entries.first()).isEmpty(), inIt);
 }
 
 QTEST_GUILESS_MAIN(TestCatalogues)

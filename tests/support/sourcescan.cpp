@@ -24,7 +24,16 @@ QString unescape(const QString &quoted)
             inside = false;
         } else if (c == '\\' && i + 1 < quoted.size()) {
             const QChar e = quoted[++i];
-            out += e == 'n' ? QChar('\n') : e == 't' ? QChar('\t') : e;
+            const int digits = e == 'u' ? 4 : e == 'U' ? 8 : 0;
+            bool ok = false;
+            const uint point = digits ? quoted.mid(i + 1, digits).toUInt(&ok, 16) : 0;
+            if (ok) {
+                // A character by its number (the check mark of "\u2713").
+                out += QString::fromUcs4(&point, 1);
+                i += digits;
+            } else {
+                out += e == 'n' ? QChar('\n') : e == 't' ? QChar('\t') : e;
+            }
         } else {
             out += c;
         }
@@ -42,6 +51,79 @@ QString cLiteralPattern()
 QString literalString(const QString &quoted)
 {
     return unescape(quoted);
+}
+
+QString blankComments(const QString &code)
+{
+    QString out = code;
+    const auto blank = [&out](int from, int to) {
+        for (int i = from; i < to && i < out.size(); ++i) {
+            if (out[i] != QLatin1Char('\n'))
+                out[i] = QLatin1Char(' ');
+        }
+    };
+    for (int i = 0; i < out.size(); ++i) {
+        const QChar c = out[i];
+        if (c == QLatin1Char('/') && i + 1 < out.size() && out[i + 1] == QLatin1Char('/')) {
+            const int end = out.indexOf(QLatin1Char('\n'), i);
+            blank(i, end < 0 ? out.size() : end);
+            i = end < 0 ? out.size() : end;
+        } else if (c == QLatin1Char('/') && i + 1 < out.size() && out[i + 1] == QLatin1Char('*')) {
+            const int end = out.indexOf(QLatin1String("*/"), i + 2);
+            blank(i, end < 0 ? out.size() : end + 2);
+            i = end < 0 ? out.size() : end + 1;
+        } else if (c == QLatin1Char('R') && i + 1 < out.size() && out[i + 1] == QLatin1Char('"')
+                   && (i == 0 || !(out[i - 1].isLetterOrNumber() || out[i - 1] == QLatin1Char('_')))) {
+            const int open = out.indexOf(QLatin1Char('('), i);
+            if (open < 0)
+                break;
+            const QString delimiter = out.mid(i + 2, open - i - 2);
+            const int end = out.indexOf(QLatin1Char(')') + delimiter + QLatin1Char('"'), open);
+            const int stop = end < 0 ? out.size() : end + delimiter.size() + 2;
+            blank(i, stop);
+            i = stop - 1;
+        } else if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+            for (++i; i < out.size() && out[i] != c; ++i) {
+                if (out[i] == QLatin1Char('\\'))
+                    ++i;
+            }
+        }
+    }
+    return out;
+}
+
+bool isDeclaredAt(const QString &code, int at)
+{
+    int end = at;
+    while (end > 0 && code[end - 1].isSpace())
+        --end;
+    int start = end;
+    while (start > 0 && (code[start - 1].isLetterOrNumber() || code[start - 1] == QLatin1Char('_')))
+        --start;
+    const QString word = code.mid(start, end - start);
+    return !word.isEmpty() && word != QLatin1String("return") && word != QLatin1String("else");
+}
+
+int statementEnd(const QString &code, int from)
+{
+    int depth = 0;
+    for (int i = from; i < code.size(); ++i) {
+        const QChar c = code[i];
+        if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+            for (++i; i < code.size() && code[i] != c; ++i) {
+                if (code[i] == QLatin1Char('\\'))
+                    ++i;
+            }
+        } else if (c == QLatin1Char('(') || c == QLatin1Char('[') || c == QLatin1Char('{')) {
+            ++depth;
+        } else if (c == QLatin1Char(')') || c == QLatin1Char(']') || c == QLatin1Char('}')) {
+            if (--depth < 0)
+                return i;
+        } else if (c == QLatin1Char(';') && depth == 0) {
+            return i;
+        }
+    }
+    return code.size();
 }
 
 // Index just past the bracket that closes the one at `open`, skipping strings; -1 if none.

@@ -27,6 +27,13 @@ QVector<SourceFunction> functionsOf(const QString &source);
 // The function whose body holds position `at`, or null.
 const SourceFunction *enclosing(const QVector<SourceFunction> &functions, int at);
 
+// The code with its comments and raw strings blanked out; line breaks and positions stay.
+QString blankComments(const QString &code);
+// Whether the name at `at` is declared there (a type stands before it) rather than called.
+bool isDeclaredAt(const QString &code, int at);
+// Where the statement that goes on at `from` ends (its ';', or the bracket that closes around it).
+int statementEnd(const QString &code, int from);
+
 // Index just past the bracket that closes the one at `open`, skipping strings; -1 if none.
 int closingBracket(const QString &s, int open);
 // Splits at the occurrences of `separator` outside brackets and strings ("::" is no ':').
