@@ -54,9 +54,10 @@ start_run() {
   run=$!
   runners+=("$run")
 }
+# The application runs in a session of its own, a child of run-host.
 app_running() {
   local pid
-  for pid in $(pgrep -s "$1" || true); do
+  for pid in $(pgrep -P "$1" || true); do
     [ "$(readlink "/proc/$pid/exe" 2>/dev/null)" = "$program" ] && return 0
   done
   return 1
