@@ -270,6 +270,7 @@ case "$row" in
 $(describe "$pid")"; fi
     done
     [ -z "$reached" ] || fail "the hang-up reached more than run-host:$reached"
+    ! gone "$app" || fail "the application ended on the hang-up before run-host told it to end"
     holds "$app" 15 || fail "run-host ended on the hang-up without telling the application to end"
     ! lock_free || fail "the host folder's lock was free while the application ran"
     status=0
