@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Two scripts/run-host of one checkout. A second run in the host folder of a running one refuses
-# at once, naming OCULANE_HOST_DIR, starts nothing and leaves the first run alone: its IR rotor
-# stand-in strobing, its supplicant on its control socket, its deployment file as it was. A run
-# with a host folder of its own works beside the first, each with its own rotor and supplicant.
+# at once, suggesting the same command (its arguments too) with OCULANE_HOST_DIR, starts nothing
+# and leaves the first run alone: its IR rotor stand-in strobing, its supplicant on its control
+# socket, its deployment file as it was. A run with a host folder of its own works beside the
+# first, each with its own rotor and supplicant.
 # Once a run has ended, its folder takes a new run. The runs are offscreen (no X server).
 #   run_host_twice.sh BUILD_DIR
 set -euo pipefail
@@ -43,17 +44,20 @@ fail() {
   exit 1
 }
 
-# Starts scripts/run-host on host folder $1 in a session of its own, its output in $scratch/$2.log;
-# its process id (also its session's) in $run.
+# Starts scripts/run-host on host folder $1 in a session of its own, its output in $scratch/$2.log,
+# with the arguments after them; its process id (also its session's) in $run.
 start_run() {
+  local host=$1 name=$2
+  shift 2
   env -u DISPLAY -u WAYLAND_DISPLAY -u XAUTHORITY QT_QPA_PLATFORM=offscreen OCULANE_BUILD_DIR="$build" \
-    OCULANE_HOST_DIR="$1" setsid "$top/scripts/run-host" >"$scratch/$2.log" 2>&1 &
+    OCULANE_HOST_DIR="$host" setsid "$top/scripts/run-host" "$@" >"$scratch/$name.log" 2>&1 &
   run=$!
   runners+=("$run")
 }
+# The application runs in a session of its own, a child of run-host.
 app_running() {
   local pid
-  for pid in $(pgrep -s "$1" || true); do
+  for pid in $(pgrep -P "$1" || true); do
     [ "$(readlink "/proc/$pid/exe" 2>/dev/null)" = "$program" ] && return 0
   done
   return 1
@@ -112,8 +116,8 @@ check_run "$shared" "$first" "first run"
 rotor=$(rotor_of "$first")
 cp "$shared/deployment.ini" "$scratch/deployment.before"
 
-# The same folder again: refused before it starts anything.
-start_run "$shared" second
+# The same folder again, for the camera tools: refused before it starts anything.
+start_run "$shared" second --cameratools --page "camera test"
 second=$run
 second_done() { ended "$second" || app_running "$second"; }
 wait_for 240 second_done || fail "the second run neither ended nor started"
@@ -122,7 +126,8 @@ status=0
 wait "$second" || status=$?
 [ "$status" -ne 0 ] || fail "the second run ended with 0"
 grep -q "another run uses the host folder $shared" "$scratch/second.log" || fail "the refusal does not name the folder"
-grep -q "OCULANE_HOST_DIR=" "$scratch/second.log" || fail "the refusal does not name OCULANE_HOST_DIR"
+grep -qxF "  OCULANE_HOST_DIR=$shared-2 OCULANE_BUILD_DIR=$build $top/scripts/run-host --cameratools --page camera\\ test" \
+  "$scratch/second.log" || fail "the refusal does not suggest the same command with a folder of its own"
 left=$(pgrep -s "$second" || true)
 [ -z "$left" ] || fail "the refused run left running: $(ps -o pid=,args= -p "$(echo $left | tr ' ' ,)")"
 [ "$(rotor_of "$first")" = "$rotor" ] || fail "the first run's IR rotor stand-in changed"
