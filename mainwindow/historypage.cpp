@@ -87,14 +87,30 @@ void HistoryPage::setAllSelected(bool selected)
         ui->buttonSelectAll->setIcon(QIcon(selected ? checkOnIcon : checkOffIcon));
 }
 
+bool HistoryPage::historyShown() const
+{
+    QWidget *current = ui->stackedWidgetNoMenu->currentWidget();
+    return current && current->objectName() == QLatin1String("pageHistory");
+}
+
 void HistoryPage::reloadKeepingChecks()
+{
+    loadKeepingChecks(QString());
+}
+
+void HistoryPage::reloadShownList()
+{
+    loadKeepingChecks(listKeyword);
+}
+
+void HistoryPage::loadKeepingChecks(const QString &keyword)
 {
     // Off the GUI thread: a delete of a large history holds the store's lock for a rewrite.
     const quint64 load = ++listGeneration;
     ++listLoadsRunning;
     auto *watcher = new QFutureWatcher<HistoryRows>(this);
     const QPointer<HistoryPage> self(this);
-    connect(watcher, &QFutureWatcherBase::finished, watcher, [self, watcher, load] {
+    connect(watcher, &QFutureWatcherBase::finished, watcher, [self, watcher, load, keyword] {
         const FutureResult<HistoryRows> result = takeFutureResult(watcher->future());
         watcher->deleteLater();
         if (!self)
@@ -102,15 +118,19 @@ void HistoryPage::reloadKeepingChecks()
         --self->listLoadsRunning;
         if (load != self->listGeneration)
             return; // a newer load or search replaces this one
-        if (result.ok)
+        if (result.ok) {
+            self->listKeyword = keyword;
             self->showKeepingChecks(result.value);
-        else
+        } else {
             qCCritical(lcMainWindow) << "[History] Failed to load users"
                                      << (result.error.isEmpty() ? QStringLiteral("with unknown exception")
                                                                 : result.error);
+        }
     });
-    watcher->setFuture(QtConcurrent::run(QThreadPool::globalInstance(),
-                                         [] { return HistoryManager::instance()->uniqueUserRows(); }));
+    watcher->setFuture(QtConcurrent::run(QThreadPool::globalInstance(), [keyword] {
+        HistoryManager *store = HistoryManager::instance();
+        return keyword.isEmpty() ? store->uniqueUserRows() : store->searchUniqueUserRows(keyword);
+    }));
 }
 
 void HistoryPage::showKeepingChecks(const HistoryRows &users)
@@ -191,6 +211,7 @@ void HistoryPage::search()
 
         if (result.ok) {
             model->setRows(result.value);
+            self->listKeyword = keyword;
             self->setAllSelected(false);
             qCDebug(lcMainWindow) << "[History] Search found" << result.value.size() << "unique users";
             if (result.value.isEmpty() && !keyword.isEmpty())
@@ -271,6 +292,9 @@ void HistoryPage::deleteChecked()
                     tr("Yes"), QString(), tr("No"));
     if (answer != 0) {
         ui->buttonHistoryDelete->setEnabled(true);
+        // Another writer may have removed some of them while the question was up.
+        if (historyShown())
+            reloadShownList();
         return;
     }
 
@@ -299,21 +323,26 @@ void HistoryPage::deleteChecked()
         const bool ok = result.ok && result.value.first;
         const int matched = result.ok ? result.value.second : 0;
 
-        if (ok) {
+        if (ok)
             self->boxes.tell(QObject::tr("Success"),
                              QObject::tr("Deleted %1 record(s) successfully").arg(matched));
-            // The box may have run its own event loop: the window may have gone meanwhile.
-            if (!self)
-                return;
-            QWidget *current = self->ui->stackedWidgetNoMenu->currentWidget();
-            if (!current || current->objectName() != QLatin1String("pageHistory"))
-                qCDebug(lcMainWindow) << "[History] Page changed, skipping list refresh";
-            else
-                self->search();
-            self->setAllSelected(false);
-        } else {
+        else
             self->boxes.tell(QObject::tr("Error"), QObject::tr("Failed to delete records"));
-        }
+        // The box may have run its own event loop: the window may have gone meanwhile.
+        if (!self)
+            return;
+        // Whatever the outcome, the list is read again, so that nobody who has left the history
+        // (a person another writer removed meanwhile: the delete then finds nothing to delete) stays
+        // on it, checked, to be counted by the next delete. A failure keeps the list's keyword
+        // and the checks of the people still there, for another try.
+        if (!self->historyShown())
+            qCDebug(lcMainWindow) << "[History] Page changed, skipping list refresh";
+        else if (ok)
+            self->search();
+        else
+            self->reloadShownList();
+        if (ok)
+            self->setAllSelected(false);
         qCDebug(lcMainWindow) << "[History] Delete operation completed:" << ok << ", deleted" << matched
                               << "records";
     });
@@ -372,6 +401,7 @@ void HistoryPage::reset()
 {
     ui->editSearch->clear();
     ++listGeneration; // a list still loading is not shown
+    listKeyword.clear();
     if (historyModel)
         historyModel->setRecords({});
     setAllSelected(false);
@@ -468,6 +498,9 @@ void HistoryPage::openUserDetail(int row)
         } else if (result.ok) {
             qCWarning(lcMainWindow) << "[History] No records found for user:" << record.userName;
             self->boxes.tell(QObject::tr("Error"), QObject::tr("No test records found for this user"));
+            // The person has left the history (another writer removed them): so does the list.
+            if (self && self->historyShown())
+                self->reloadShownList();
         } else {
             if (result.error.isEmpty())
                 qCCritical(lcMainWindow) << "[History] Failed to load user records"

@@ -68,7 +68,12 @@ signals:
 private:
     void setUpHistoryTable();
     void setUpUserDetailTable();
+    // The people of keyword (all for an empty one) on the pool, shown with the checks kept by person.
+    void loadKeepingChecks(const QString &keyword);
+    // The list as it shows now (all people, or a search's result), read again.
+    void reloadShownList();
     void showKeepingChecks(const HistoryRows &users);
+    bool historyShown() const;
     void setAllSelected(bool selected);
     void openUserDetail(int row);
 
@@ -79,6 +84,8 @@ private:
     bool allSelected = false;
     // The list is loaded (on entry) and searched on the pool; only the newest request is shown.
     quint64 listGeneration = 0;
+    // What the list shows: the people matching this keyword, all for an empty one.
+    QString listKeyword;
     int listLoadsRunning = 0;
     int searchesRunning = 0;
     UserDetailTableModel *userDetailModel = nullptr;

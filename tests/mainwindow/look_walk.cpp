@@ -68,6 +68,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QSemaphore>
 #include <QSettings>
 #include <QStackedWidget>
 #include <QTableView>
@@ -265,9 +266,11 @@ public:
     // do not fit their widgets are listed.
     void shot(const QString &name)
     {
-        settle();
+        // Numbered as asked for: a picture that a dialog's handling takes while this one settles
+        // comes after it.
         const QString path
             = dir.filePath(QStringLiteral("%1_%2.png").arg(++count, 2, 10, QLatin1Char('0')).arg(name));
+        settle();
         for (const QWidget *top : QApplication::topLevelWidgets()) {
             if (!top->isVisible())
                 continue;
@@ -325,6 +328,15 @@ public:
         return watch(want, timeoutMs, script);
     }
 
+    // Runs fn once the slot that calls this has returned, from the event loop. A poll's slot never
+    // waits in an event loop itself (a picture settles in one, a handled dialog's presses and waits
+    // run in them): Qt fires no timer again while its own slot runs, so a poll that waited there
+    // would never see what comes meanwhile, such as a box that opens then and waits in exec().
+    static void later(std::function<void()> fn)
+    {
+        QMetaObject::invokeMethod(qApp, std::move(fn), Qt::QueuedConnection);
+    }
+
     // Waits until the dialog of done has been handled (the step's bound holds the wait).
     static void await(const Done &done)
     {
@@ -333,9 +345,11 @@ public:
     }
 
     // Watches a mail being sent: the progress window while it shows (modal), then the outcome's
-    // box, which must be want's and is closed. On loopback the box may come before the progress
-    // window is seen.
-    Done mailOutcome(const QString &progressName, const QString &boxName, const Want &want)
+    // box, which must be want's and is closed. Once the progress window is pictured, pictured()
+    // runs (a mail held until then goes on). A mail not held may end before the progress window is
+    // seen, or while it is pictured.
+    Done mailOutcome(const QString &progressName, const QString &boxName, const Want &want,
+                     const std::function<void()> &pictured = std::function<void()>())
     {
         auto *poll = new QTimer;
         auto done = std::make_shared<bool>(false);
@@ -347,17 +361,31 @@ public:
             QWidget *dialog = QApplication::activeModalWidget();
             if (qobject_cast<UploadDlg *>(dialog) && dialog->isVisible() && !*progressSeen) {
                 *progressSeen = true;
-                shot(progressName);
+                // Taken once this slot has returned: the poll must go on meanwhile, to see the
+                // outcome's box should it open while the picture is taken.
+                later([this, progressName, pictured, progress = QPointer<QWidget>(dialog)] {
+                    shot(progressName);
+                    if (!pictured)
+                        return;
+                    // Held until now: the picture must have shown it.
+                    if (!progress || !progress->isVisible())
+                        stop(QStringLiteral("the mail's progress window closed before its picture"));
+                    pictured();
+                });
             } else if (qobject_cast<MsgDialog *>(dialog) && dialog->isVisible()) {
                 poll->stop();
                 poll->deleteLater();
                 if (!want.is(dialog))
                     stop(QStringLiteral("waiting for %1, another box showed: %2")
                              .arg(want.what, describe(dialog)));
-                shot(boxName);
-                reject(dialog);
-                --watching;
-                *done = true;
+                later([this, box = QPointer<QWidget>(dialog), boxName, done] {
+                    if (!box)
+                        stop(QStringLiteral("the box of the mail's outcome closed by itself"));
+                    shot(boxName);
+                    reject(box);
+                    --watching;
+                    *done = true;
+                });
             } else if (waited.hasExpired(120000)) {
                 stop(QStringLiteral("%1 did not show").arg(want.what));
             }
@@ -446,9 +474,14 @@ private:
                 }
                 poll->stop();
                 poll->deleteLater();
-                handle(dialog);
-                --watching;
-                *done = true;
+                // Handled (pictures, presses, waits) once this slot has returned.
+                later([this, shown = QPointer<QWidget>(dialog), handle, want, done] {
+                    if (!shown)
+                        stop(QStringLiteral("%1 closed before it was handled").arg(want.what));
+                    handle(shown);
+                    --watching;
+                    *done = true;
+                });
             } else if (waited.hasExpired(timeoutMs)) {
                 stop(QStringLiteral("%1 did not show within %2 s").arg(want.what).arg(timeoutMs / 1000));
             }
@@ -966,6 +999,42 @@ void walkVisionTest(Walk &walk, const QString &button, const char *context, cons
     Walk::noDialog(tag);
 }
 
+// While it lives, the mail thread takes the account of the walk's mails from account, and each of
+// its attempts waits at its start until release() (two minutes at most), so that a mail's progress
+// window stays up until its picture is taken: on loopback a mail may end within the moments a
+// picture takes. At its end the walk's usual account is back.
+class MailHold
+{
+public:
+    explicit MailHold(std::function<SmtpConfig()> account)
+    {
+        const std::shared_ptr<QSemaphore> held = gate;
+        EmailSender::instance()->workerForTest()->setAccountFunction([held, account] {
+            if (held->tryAcquire(1, 120000))
+                held->release();
+            return account();
+        });
+    }
+    ~MailHold()
+    {
+        release();
+        EmailSender::instance()->workerForTest()->setAccountFunction(senderAccountConfig);
+    }
+    MailHold(const MailHold &) = delete;
+    MailHold &operator=(const MailHold &) = delete;
+
+    void release()
+    {
+        if (!released)
+            gate->release();
+        released = true;
+    }
+
+private:
+    const std::shared_ptr<QSemaphore> gate = std::make_shared<QSemaphore>();
+    bool released = false;
+};
+
 // The batch mail of the history's first person to the PC run's mail server: the address dialog,
 // the progress window while it is sent, and the outcome's box.
 void walkBatchMail(Walk &walk, MainDialog *window, const QString &prefix)
@@ -979,48 +1048,53 @@ void walkBatchMail(Walk &walk, MainDialog *window, const QString &prefix)
                       table->visualRect(table->model()->index(0, 0)).center());
     walk.shot(prefix + QStringLiteral("history_checked"));
     Walk::Done outcome;
-    Walk::Done sent = walk.inside(mailDialog, [&walk, &outcome, prefix](QWidget *dialog) {
-        walk.shot(prefix + QStringLiteral("history_mail_dialog"));
-        if (auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("editEmail")))
-            edit->setText(QStringLiteral("school@example.org"));
-        walk.shot(prefix + QStringLiteral("history_mail_dialog_filled"));
-        // Watched before sending: the outcome may come at once on loopback.
-        outcome = walk.mailOutcome(prefix + QStringLiteral("history_mail_progress"),
-                                   prefix + QStringLiteral("history_mail_sent_box"),
-                                   Walk::box("MainDialog", "Success", "Successfully sent %1 records"));
-        walk.pressIn(dialog, QStringLiteral("buttonSend"));
-    });
-    walk.press(QStringLiteral("buttonHistoryExport"));
-    Walk::await(sent);
-    Walk::await(outcome);
-    Walk::need([window] { return window->runningJobs() == 0; }, QStringLiteral("the end of the batch mail"));
+    {
+        MailHold held(senderAccountConfig);
+        Walk::Done sent = walk.inside(mailDialog, [&walk, &outcome, &held, prefix](QWidget *dialog) {
+            walk.shot(prefix + QStringLiteral("history_mail_dialog"));
+            if (auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("editEmail")))
+                edit->setText(QStringLiteral("school@example.org"));
+            walk.shot(prefix + QStringLiteral("history_mail_dialog_filled"));
+            outcome = walk.mailOutcome(prefix + QStringLiteral("history_mail_progress"),
+                                       prefix + QStringLiteral("history_mail_sent_box"),
+                                       Walk::box("MainDialog", "Success", "Successfully sent %1 records"),
+                                       [&held] { held.release(); });
+            walk.pressIn(dialog, QStringLiteral("buttonSend"));
+        });
+        walk.press(QStringLiteral("buttonHistoryExport"));
+        Walk::await(sent);
+        Walk::await(outcome);
+        Walk::need([window] { return window->runningJobs() == 0; },
+                   QStringLiteral("the end of the batch mail"));
+    }
 
     // The same to a server that takes the whole mail and hangs up without a word: it may have
     // arrived, and the box says so.
     Walk::step(prefix + QStringLiteral("history_mail_not_confirmed"));
     ScriptedSmtpServer hangingUp;
     hangingUp.setStep("END", { "CLOSE" });
-    EmailSenderWorker *worker = EmailSender::instance()->workerForTest();
     SmtpConfig account = senderAccountConfig();
     account.port = hangingUp.port();
     account.useSsl = false;
     account.allowPlainAuth = true;
     // The hang-up is watched for a reset until the reply's wait ends: a short one.
     account.dataAckTimeoutMs = 2000;
-    worker->setAccountFunction([account] { return account; });
-    sent = walk.inside(mailDialog, [&walk, &outcome, prefix](QWidget *dialog) {
-        if (auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("editEmail")))
-            edit->setText(QStringLiteral("school@example.org"));
-        outcome = walk.mailOutcome(prefix + QStringLiteral("history_mail_progress_again"),
-                                   prefix + QStringLiteral("history_mail_not_confirmed_box"),
-                                   Walk::box("MainDialog", "Not confirmed"));
-        walk.pressIn(dialog, QStringLiteral("buttonSend"));
-    });
-    walk.press(QStringLiteral("buttonHistoryExport"));
-    Walk::await(sent);
-    Walk::await(outcome);
-    Walk::need([window] { return window->runningJobs() == 0; }, QStringLiteral("the end of the batch mail"));
-    worker->setAccountFunction(senderAccountConfig);
+    {
+        MailHold held([account] { return account; });
+        const Walk::Done sent = walk.inside(mailDialog, [&walk, &outcome, &held, prefix](QWidget *dialog) {
+            if (auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("editEmail")))
+                edit->setText(QStringLiteral("school@example.org"));
+            outcome = walk.mailOutcome(prefix + QStringLiteral("history_mail_progress_again"),
+                                       prefix + QStringLiteral("history_mail_not_confirmed_box"),
+                                       Walk::box("MainDialog", "Not confirmed"), [&held] { held.release(); });
+            walk.pressIn(dialog, QStringLiteral("buttonSend"));
+        });
+        walk.press(QStringLiteral("buttonHistoryExport"));
+        Walk::await(sent);
+        Walk::await(outcome);
+        Walk::need([window] { return window->runningJobs() == 0; },
+                   QStringLiteral("the end of the batch mail"));
+    }
     table->model()->setData(table->model()->index(0, 0), false, Qt::CheckStateRole);
 }
 
@@ -1699,11 +1773,14 @@ void walkRoad(Walk &walk, MainDialog *window)
         const auto recordAndUpload = [&](const QString &progress) {
             QObject watching;
             bool uploading = false;
+            // The picture is taken once the uploader's signal has returned: it waits for a paint in
+            // an event loop, which is not to run inside the uploader's call (its upload would start
+            // only after the picture) nor inside the recorder's timer that ended the recording.
             QObject::connect(VisionScreeningUploader::instance(), &VisionScreeningUploader::uploadStarted,
-                             &watching, [&] {
+                             &watching, [&uploading, &walk, progress] {
                                  uploading = true;
                                  if (!progress.isEmpty())
-                                     walk.shot(progress);
+                                     Walk::later([&walk, progress] { walk.shot(progress); });
                              });
             // A strobe edge missed on a loaded machine records nothing and gives the button back
             // at once: press again.

@@ -7,7 +7,9 @@
 #include "textfit.h"
 #include "userdetailtablemodel.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -157,6 +159,8 @@ private Q_SLOTS:
     void deleteOfPeopleAlreadyGone();
     void deleteSkipsTheRefreshWhenThePageChanged();
     void deleteTakesThePeopleCheckedWhenAsked();
+    void deleteOutcomeReloadsTheList_data();
+    void deleteOutcomeReloadsTheList();
     void recordSavedBeforeTheTaskRunsSurvives();
     void recordsSavedWhileTheTaskRunsSurvive();
     void quickTestFillsTheInfoInputPage_data();
@@ -576,9 +580,10 @@ void TestMainDialogHistory::deleteOfPeopleAlreadyGone()
     QVERIFY(waitUntil([&] { return result.answered(); }));
     QCOMPARE(result.text, QString("Error / Failed to delete records"));
     QVERIFY(ui->buttonHistoryDelete->isEnabled());
-    // Neither the list nor the select-all state changes on a failure.
-    QCOMPARE(rowNames(w).size(), 2);
-    QCOMPARE(checkedRowsOf(w).size(), 1);
+    // The list is read again: the person who has gone leaves it, and with her her check.
+    QVERIFY(waitUntil([this] { return !MainDialogTestAccess::historyListLoading(w); }));
+    QCOMPARE(rowNames(w), QStringList { "Bob|2014-02-03" });
+    QVERIFY(checkedRowsOf(w).isEmpty());
     QCOMPARE(fileLines(), before);
 }
 
@@ -637,6 +642,114 @@ void TestMainDialogHistory::deleteTakesThePeopleCheckedWhenAsked()
     QCOMPARE(recordsOf("Cleo", "2013-07-08"), 1);
     QCOMPARE(recordsOf("Dan", "2012-01-01"), 1);
     QCOMPARE(recordsOf("Ann", "2015-03-04"), 1);
+}
+
+void TestMainDialogHistory::deleteOutcomeReloadsTheList_data()
+{
+    QTest::addColumn<QString>("shown"); // the search the list shows; empty: the page as entered
+    QTest::addColumn<QStringList>("checked"); // at the press
+    QTest::addColumn<QStringList>("removed"); // by another writer while the question is up
+    QTest::addColumn<bool>("unwritable"); // the history cannot be rewritten once they are gone
+    QTest::addColumn<QString>("answer"); // to the question
+    QTest::addColumn<QString>("outcome"); // the box that follows, if any
+    QTest::addColumn<QStringList>("listed"); // afterwards
+    QTest::addColumn<QStringList>("stillChecked");
+    QTest::addColumn<QString>("nextPress"); // what a press of delete then asks
+
+    QTest::newRow("the checked person was already removed")
+        << "" << QStringList { "Ann" } << QStringList { "Ann" } << false << "buttonLeft1"
+        << "Error / Failed to delete records" << QStringList { "Cleo", "Bob" } << QStringList {}
+        << "No Record Selected";
+    QTest::newRow("one of the checked people was already removed")
+        << "" << QStringList { "Ann", "Bob" } << QStringList { "Ann" } << false << "buttonLeft1"
+        << "Success / Deleted 1 record(s) successfully" << QStringList { "Cleo" } << QStringList {}
+        << "No Record Selected";
+    QTest::newRow("the rewrite failed")
+        << "" << QStringList { "Ann" } << QStringList { "Bob" } << true << "buttonLeft1"
+        << "Error / Failed to delete records" << QStringList { "Cleo", "Ann" } << QStringList { "Ann" }
+        << "Delete Records / Delete 1 user(s) and all records?";
+    // The list stays the search's ("o": Bob and Cleo), not everybody.
+    QTest::newRow("the rewrite failed on a search's list")
+        << "o" << QStringList { "Bob" } << QStringList { "Cleo" } << true << "buttonLeft1"
+        << "Error / Failed to delete records" << QStringList { "Bob" } << QStringList { "Bob" }
+        << "Delete Records / Delete 1 user(s) and all records?";
+    QTest::newRow("answered No") << "" << QStringList { "Ann", "Bob" } << QStringList { "Ann" } << false
+                                 << "buttonRight1" << QString() << QStringList { "Cleo", "Bob" }
+                                 << QStringList { "Bob" }
+                                 << "Delete Records / Delete 1 user(s) and all records?";
+}
+
+void TestMainDialogHistory::deleteOutcomeReloadsTheList()
+{
+    // However a delete ends, nobody who has left the history stays on the list, and the next
+    // delete counts only the people still there.
+    QFETCH(QString, shown);
+    QFETCH(QStringList, checked);
+    QFETCH(QStringList, removed);
+    QFETCH(bool, unwritable);
+    QFETCH(QString, answer);
+    QFETCH(QString, outcome);
+    QFETCH(QStringList, listed);
+    QFETCH(QStringList, stillChecked);
+    QFETCH(QString, nextPress);
+    const QHash<QString, QString> birth { { "Ann", "2015-03-04" },
+                                          { "Bob", "2014-02-03" },
+                                          { "Cleo", "2013-07-08" } };
+    seed({ makeRecord("Ann", "Female", birth["Ann"], "2024-01-01 10:00"),
+           makeRecord("Ann", "Female", birth["Ann"], "2024-01-02 10:00"),
+           makeRecord("Bob", "Male", birth["Bob"], "2024-01-03 10:00"),
+           makeRecord("Cleo", "Female", birth["Cleo"], "2024-01-04 10:00") });
+    openHistoryPage();
+    if (!shown.isEmpty())
+        search(shown);
+    for (const QString &name : checked)
+        clickCell(rowOf(w, name, birth[name]), 0);
+    const QString tmp = store()->dataFile() + ".tmp";
+    const auto clearObstacle = qScopeGuard([&] { QDir(tmp).removeRecursively(); });
+
+    bool asked = false;
+    bool removedMeanwhile = false;
+    ModalAnswerer question([&](QWidget *dialog) {
+        asked = true;
+        // Another writer of the history file (another program) removes people meanwhile.
+        HistoryManager other(store()->dataFile());
+        removedMeanwhile
+            = other.deleteRecordsMatching([&](const TestRecord &r) { return removed.contains(r.userName); })
+                  .ok;
+        if (unwritable)
+            QDir().mkpath(tmp + "/x"); // the new file cannot be made
+        QTest::mouseClick(dialog->findChild<QPushButton *>(answer), Qt::LeftButton);
+    });
+    QTest::mouseClick(ui->buttonHistoryDelete, Qt::LeftButton);
+    QVERIFY(asked);
+    QVERIFY(removedMeanwhile);
+    QCOMPARE(QFileInfo(tmp).isDir(), unwritable);
+    if (!outcome.isEmpty()) {
+        BoxReader told;
+        QVERIFY(waitUntil([&] { return told.answered(); }));
+        QCOMPARE(told.text, outcome);
+    }
+    QVERIFY(waitUntil([this] {
+        return ui->buttonHistoryDelete->isEnabled() && !MainDialogTestAccess::historyListLoading(w);
+    }));
+
+    QStringList people;
+    for (const QString &name : listed)
+        people << name + "|" + birth[name];
+    QCOMPARE(rowNames(w), people);
+    QStringList marks;
+    for (int row : checkedRowsOf(w))
+        marks << rowNames(w).at(row).section('|', 0, 0);
+    QCOMPARE(marks, stillChecked);
+
+    QString nextBox;
+    ModalAnswerer next([&](QWidget *dialog) {
+        nextBox = boxText(dialog);
+        qobject_cast<QDialog *>(dialog)->reject();
+    });
+    QTest::mouseClick(ui->buttonHistoryDelete, Qt::LeftButton);
+    QVERIFY(next.answered());
+    QCOMPARE(nextBox, nextPress);
 }
 
 void TestMainDialogHistory::recordSavedBeforeTheTaskRunsSurvives()
@@ -893,6 +1006,7 @@ void TestMainDialogHistory::userDetailOfAPersonDeletedMeanwhile()
     seed({ makeRecord("Ann", "Female", "2015-03-04", "2024-01-01 10:00"),
            makeRecord("Bob", "Male", "2014-02-03", "2024-01-02 10:00") });
     openHistoryPage();
+    checkRows({ rowOf(w, "Bob", "2014-02-03") });
     store()->deleteRecordsMatching([](const TestRecord &r) { return r.userName == "Ann"; });
 
     LogCapture log;
@@ -903,6 +1017,10 @@ void TestMainDialogHistory::userDetailOfAPersonDeletedMeanwhile()
     QVERIFY(log.contains(QtWarningMsg, "[History] No records found for user: \"Ann\""));
     QCOMPARE(MainDialogTestAccess::navigator(w)->currentPage(), PageID::History);
     QVERIFY(ui->tableViewSearchResult->isEnabled());
+    // The person who has gone leaves the list; the checks of the others stay.
+    QVERIFY(waitUntil([this] { return !MainDialogTestAccess::historyListLoading(w); }));
+    QCOMPARE(rowNames(w), QStringList { "Bob|2014-02-03" });
+    QCOMPARE(checkedRowsOf(w), QList<int> { 0 });
 }
 
 void TestMainDialogHistory::userDetailLoadedAfterLeavingStaysAway()
