@@ -62,7 +62,7 @@ AsyncSmtpClient::AsyncSmtpClient(QObject *parent)
     timer->setSingleShot(true);
     connect(timer, SIGNAL(timeout()), this, SLOT(onTimeout()));
     connect(drainTimer, &QTimer::timeout, this, &AsyncSmtpClient::watchDrain);
-    // Soon enough for a reset to be seen at once, seldom enough for a watch of the reply's whole wait.
+    // Soon enough for a reset to be seen at once, seldom enough to cost nothing over the grace.
     linkEndTimer->setInterval(100);
     connect(linkEndTimer, &QTimer::timeout, this, &AsyncSmtpClient::watchLinkEnd);
 }
@@ -634,15 +634,22 @@ void AsyncSmtpClient::onLinkLost(const QString &message)
     if (state == AwaitDataAck && messageAcknowledged) {
         const LinkEnd end = linkEnd();
         if (end == LinkEnd::Open || end == LinkEnd::Closed) {
-            // The server's TLS session, or its side of the connection, has ended in order. Its
-            // program may still close with part of the message unread, and only the reset that
-            // follows would tell: the connection is watched for one until the reply's wait ends.
+            // The server's TLS session, or its side of the connection, has ended in order: no reply
+            // can come any more. Its program may still close with part of the message unread, and
+            // only the reset that follows (within its own close) would tell: the connection is
+            // watched for one for the grace, or what is left of the reply's wait if that is less.
             if (linkLostMessage.isEmpty()) {
                 linkLostMessage = message;
+                const int left = timer->remainingTime();
+                const int grace = left < 0 ? config.linkEndGraceMs : qMin(left, config.linkEndGraceMs);
+                timer->start(grace);
                 linkEndTimer->start();
-                qCDebug(lcMail) << "[AsyncSmtpClient]" << (end == LinkEnd::Open ? "Session" : "Connection")
-                                << "closed by the server without a reply; watching the connection until the "
-                                   "reply's wait ends";
+                qCDebug(lcMail).noquote()
+                    << QStringLiteral("[AsyncSmtpClient] %1 closed by the server without a reply; watching "
+                                      "the connection for a reset for up to %2 s")
+                           .arg(end == LinkEnd::Open ? QStringLiteral("Session")
+                                                     : QStringLiteral("Connection"))
+                           .arg(grace / 1000.0);
             }
             return;
         }
@@ -687,9 +694,9 @@ void AsyncSmtpClient::onTimeout()
             return;
     }
     if (!linkLostMessage.isEmpty()) {
-        // The server ended the link without a reply, and no reset came until the reply's wait
-        // ended: it may have read the whole message.
-        qCDebug(lcMail) << "[AsyncSmtpClient] No reply and no reset until the reply's wait ended";
+        // The server ended the link without a reply, and no reset came within the grace: it may
+        // have read the whole message.
+        qCDebug(lcMail) << "[AsyncSmtpClient] No reset followed the server's end of the link";
         fail(linkLostMessage, lostReplyFailure());
         return;
     }

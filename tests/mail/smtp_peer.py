@@ -9,7 +9,8 @@ python3-cryptography).
                                        (--hold-ms: each message is answered N ms after its end)
   smtp_peer.py slow DIR BYTES TICK_MS [--rcvbuf N] [--tls CERT KEY] [--no-reply]
                     [--close-at STEP] [--truncate PATH AT TO] [--reply STEP TEXT]...
-                    [--stall-at BYTES|end [--stall-end close|half-close|reset|notify-reset|hold|resume]
+                    [--stall-at BYTES|end [--stall-end close|half-close|fin|reset|notify-reset|hold|
+                                                       resume]
                      [--stall-ms MS] [--end-on-go] [--end-ms MS]]
                                        SMTP that reads each message BYTES per tick, one connection
                                        after another (--rcvbuf: the receive buffer; --no-reply:
@@ -38,6 +39,8 @@ python3-cryptography).
                                            when data is left unread);
                                          half-close: over TLS its close_notify, its side's end
                                            (shutdown, a FIN), then the close;
+                                         fin: its side's end (a FIN) without a close_notify,
+                                           then the close;
                                          reset: a close with SO_LINGER 0, at once;
                                          notify-reset: over TLS its close_notify, then a close with
                                            SO_LINGER 0;
@@ -226,9 +229,11 @@ def slow(directory, rate, tick_ms, options):
                 time.sleep(options.stall_ms / 1000.0)
             while options.end_on_go and not os.path.exists(os.path.join(options.dir, 'go')):
                 time.sleep(0.02)
-            if options.stall_end in ('close', 'half-close', 'notify-reset'):
-                end_session(stalled.conn)
-                if options.stall_end == 'half-close':
+            if options.stall_end in ('close', 'half-close', 'fin', 'notify-reset'):
+                if options.stall_end != 'fin':
+                    end_session(stalled.conn)
+                if options.stall_end in ('half-close', 'fin'):
+                    # An SSLSocket's shutdown() ends the TCP side alone, without a close_notify.
                     stalled.conn.shutdown(socket.SHUT_WR)
                 if options.end_ms:
                     time.sleep(options.end_ms / 1000.0)
@@ -395,8 +400,8 @@ if __name__ == '__main__':
         parser.add_argument('--truncate', nargs=3, metavar=('PATH', 'AT', 'TO'))
         parser.add_argument('--reply', nargs=2, action='append', default=[], metavar=('STEP', 'TEXT'))
         parser.add_argument('--stall-at', type=lambda text: text if text == 'end' else int(text))
-        parser.add_argument('--stall-end', choices=['close', 'half-close', 'reset', 'notify-reset', 'hold',
-                                                    'resume'], default='hold')
+        parser.add_argument('--stall-end', choices=['close', 'half-close', 'fin', 'reset', 'notify-reset',
+                                                    'hold', 'resume'], default='hold')
         parser.add_argument('--stall-ms', type=int, default=0)
         parser.add_argument('--end-on-go', action='store_true')
         parser.add_argument('--end-ms', type=int, default=0)
