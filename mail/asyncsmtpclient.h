@@ -98,6 +98,12 @@ public:
 
     int currentState() const { return state; }
     Failure failure() const { return lastFailure; }
+    // The server's reply that refused the last send, as a box may show it (its lines in one, without
+    // control characters, cut to a few hundred characters); empty when no reply ended it.
+    QString serverReply() const { return lastServerReply; }
+    // The last send was refused at the greeting: the server took no session from this client (a
+    // server that allows one connection per client refuses a second one so).
+    bool refusedAtGreeting() const { return greetingRefused; }
 
 Q_SIGNALS:
     void finished();
@@ -133,6 +139,8 @@ private:
     void onLinkLost(const QString &message);
     void watchLinkEnd();
     bool unsolicitedReply();
+    // Fails the send on the server's refusal, keeping its text.
+    void refuse(const SmtpReply &reply, const QString &message);
     QString ehloDomain() const;
     bool buildMessage(QString *refusal);
     Failure lostReplyFailure();
@@ -177,6 +185,8 @@ private:
     bool messageAcknowledged = false;
     bool delivered = false;
     Failure lastFailure = Failure::None;
+    QString lastServerReply;
+    bool greetingRefused = false;
     bool inSendMail = false;
     // Replies are being judged further up the stack: bytes read meanwhile only join the parser.
     bool judgingReplies = false;

@@ -423,7 +423,7 @@ void EmailSenderWorker::runBatch(const Job &job)
         const int count = records.size();
         if (outcome.success) {
             qCDebug(lcMail) << "[EmailSender] Batch mail sent successfully";
-            emit batchFinished(count, 0, QStringList(), QStringList());
+            emit batchFinished(count, 0, QStringList(), QStringList(), QString());
             return;
         }
         QStringList names;
@@ -432,10 +432,10 @@ void EmailSenderWorker::runBatch(const Job &job)
             names.append(record.userName);
         if (outcome.failure == AsyncSmtpClient::Failure::Unconfirmed) {
             qCDebug(lcMail) << "[EmailSender] Batch mail not confirmed by the server; it may still arrive";
-            emit batchFinished(0, 0, QStringList(), names);
+            emit batchFinished(0, 0, QStringList(), names, QString());
         } else {
             qCDebug(lcMail) << "[EmailSender] Batch mail sending failed";
-            emit batchFinished(0, count, names, QStringList());
+            emit batchFinished(0, count, names, QStringList(), failureText(outcome));
         }
     };
     transmit(sending);
@@ -509,7 +509,7 @@ void EmailSenderWorker::transmit(const SendingPtr &sending)
         QString errorText;
         if (!attempt(sending, &success, &errorText))
             return;
-        if (concluded(*sending, success, client->failure(), errorText))
+        if (concluded(*sending, success, *client, errorText))
             return;
         ++sending->attempt;
     }
@@ -579,20 +579,21 @@ bool EmailSenderWorker::attempt(const SendingPtr &sending, bool *success, QStrin
     return !aside;
 }
 
-bool EmailSenderWorker::concluded(Sending &sending, bool success, AsyncSmtpClient::Failure failure,
+bool EmailSenderWorker::concluded(Sending &sending, bool success, const AsyncSmtpClient &client,
                                   const QString &errorText)
 {
     using Failure = AsyncSmtpClient::Failure;
+    const Failure failure = client.failure();
     if (success) {
         qCDebug(lcMail) << (sending.withAttachments ? "[EmailSender] Mail with attachments sent successfully"
                                                     : "[EmailSender] Mail sent successfully");
-        sending.finish({ true, Failure::None, false, QString() });
+        sending.finish({ true, Failure::None, false, QString(), QString() });
         return true;
     }
     sending.previousError = errorText;
     if (failure == Failure::Refused) {
         qCDebug(lcMail).noquote() << QStringLiteral("[EmailSender] Refused, not retried: %1").arg(errorText);
-        sending.finish({ false, failure, false, errorText });
+        sending.finish({ false, failure, false, errorText, QString() });
         return true;
     }
     if (failure == Failure::Unconfirmed) {
@@ -601,14 +602,14 @@ bool EmailSenderWorker::concluded(Sending &sending, bool success, AsyncSmtpClien
         qCDebug(lcMail).noquote() << QStringLiteral(
                                          "[EmailSender] No reply to the sent message, not sent again: %1")
                                          .arg(errorText);
-        sending.finish({ false, failure, false, errorText });
+        sending.finish({ false, failure, false, errorText, QString() });
         return true;
     }
     if (sending.attempt >= maxAttempts) {
         qCDebug(lcMail).noquote() << QStringLiteral("[EmailSender] Failed after %1 attempts (last error: %2)")
                                          .arg(maxAttempts)
                                          .arg(errorText);
-        sending.finish({ false, Failure::Retryable, false, errorText });
+        sending.finish({ false, Failure::Retryable, false, errorText, client.serverReply() });
         return true;
     }
     return false;
@@ -617,7 +618,7 @@ bool EmailSenderWorker::concluded(Sending &sending, bool success, AsyncSmtpClien
 void EmailSenderWorker::tellCancelled(Sending &sending)
 {
     qCDebug(lcMail) << "[EmailSender] Operation cancelled";
-    sending.finish({ false, AsyncSmtpClient::Failure::Retryable, true, sending.previousError });
+    sending.finish({ false, AsyncSmtpClient::Failure::Retryable, true, sending.previousError, QString() });
 }
 
 bool EmailSenderWorker::operatorJobWaiting() const
@@ -650,10 +651,9 @@ void EmailSenderWorker::asideEnded(AsyncSmtpClient *client, bool success, const 
             break;
         }
     }
-    const AsyncSmtpClient::Failure failure = client->failure();
     client->disconnect(this);
     client->deleteLater();
-    if (!sending || concluded(*sending, success, failure, errorText))
+    if (!sending || concluded(*sending, success, *client, errorText))
         return;
     if (sending->cancelled || isStopped()) {
         tellCancelled(*sending);
@@ -677,6 +677,9 @@ QString EmailSenderWorker::failureText(const Outcome &outcome)
     default:
         if (outcome.cancelled)
             return tr("Sending the mail was cancelled");
+        if (!outcome.serverReply.isEmpty())
+            return tr("Failed to send email after multiple retries; the mail server answered: %1")
+                .arg(outcome.serverReply);
         return tr("Failed to send email after multiple retries");
     }
 }

@@ -27,7 +27,8 @@
 // its connection and only the server's answer is awaited, a job of the operator's that waits
 // behind it goes first, and the background mail waits for its answer apart, on its own
 // connection. Its outcome comes when that wait ends (after the outcomes of jobs that went
-// meanwhile); another attempt it needs takes its turn in the queue again.
+// meanwhile); another attempt it needs takes its turn in the queue again. A mail that finally fails
+// on the server's refusal tells the server's own words.
 class EmailSenderWorker : public QObject
 {
     Q_OBJECT
@@ -66,9 +67,10 @@ Q_SIGNALS:
     void batchStarted(int totalCount);
     void batchProgress(int currentIndex, int totalCount);
     // unconfirmedNames: the records whose mail the server took whole without confirming it; it may
-    // still arrive (apart from failedNames, which did not go).
+    // still arrive (apart from failedNames, which did not go). errorMsg: why the mail did not go,
+    // as sendFinished tells it; empty when it went or may still arrive.
     void batchFinished(int successCount, int failCount, const QStringList &failedNames,
-                       const QStringList &unconfirmedNames);
+                       const QStringList &unconfirmedNames, const QString &errorMsg);
 
 private:
     // How a mail's attempts ended.
@@ -79,6 +81,8 @@ private:
         bool cancelled = false;
         // The client's text of the last failure.
         QString error;
+        // The server's reply that refused the last attempt, if one did.
+        QString serverReply;
     };
     // One mail on its way, from its first attempt to its outcome; it outlives the job that made
     // it while it waits apart.
@@ -128,8 +132,7 @@ private:
     bool attempt(const SendingPtr &sending, bool *success, QString *errorText);
     // Judges an attempt's end: true when the mail's outcome has been told, false when another
     // attempt is due.
-    bool concluded(Sending &sending, bool success, AsyncSmtpClient::Failure failure,
-                   const QString &errorText);
+    bool concluded(Sending &sending, bool success, const AsyncSmtpClient &client, const QString &errorText);
     void tellCancelled(Sending &sending);
     // A job of the operator's waits in the queue.
     bool operatorJobWaiting() const;

@@ -323,7 +323,8 @@ void TestEmailSender::rejectedLoginRetriesWithPauses()
     sender->sendMailWithPdfAndVideo(sampleRecord(), "%PDF-1.4 x", QString(), QStringLiteral("a@example.org"));
     QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 30000);
     QCOMPARE(finished.at(0).at(0).toBool(), false);
-    QCOMPARE(finished.at(0).at(1).toString(), QString::fromLatin1(retriesFailed));
+    QCOMPARE(finished.at(0).at(1).toString(),
+             refusedByServer(QStringLiteral("535 5.7.8 Authentication credentials invalid")));
     QCOMPARE(pauses.taken(), (QList<int> { 2000, 4000 }));
     QVERIFY(log.contains(QStringLiteral("[EmailSender] Retry 2/3 (previous error: Authentication failed)")));
     QVERIFY(log.contains(QStringLiteral("[EmailSender] Retry 3/3 (previous error: Authentication failed)")));
