@@ -497,8 +497,13 @@ void EmailSenderWorker::transmit(const SendingPtr &sending)
                                              .arg(sending->attempt)
                                              .arg(maxAttempts)
                                              .arg(sending->previousError);
-            pause(sending->pauseMs);
-            sending->pauseMs *= 2;
+            // A wait for this device's own connection to end stands for the pause.
+            if (sending->skipPause) {
+                sending->skipPause = false;
+            } else {
+                pause(sending->pauseMs);
+                sending->pauseMs *= 2;
+            }
             if (isCancelled()) {
                 tellCancelled(*sending);
                 return;
@@ -511,6 +516,8 @@ void EmailSenderWorker::transmit(const SendingPtr &sending)
             return;
         if (concluded(*sending, success, *client, errorText))
             return;
+        if (client->refusedAtGreeting())
+            sending->skipPause = waitForOwnConnection(*sending);
         ++sending->attempt;
     }
 }
@@ -533,6 +540,9 @@ bool EmailSenderWorker::attempt(const SendingPtr &sending, bool *success, QStrin
               loop.quit();
           });
     SmtpConfig config = account();
+    sending->host = config.host;
+    sending->port = config.port;
+    sending->commandTimeoutMs = config.commandTimeoutMs;
     // Once the server has the whole message, the operator behind a box waits for its answer no
     // longer than for any command's.
     if (!sending->inBackground)
@@ -561,7 +571,7 @@ bool EmailSenderWorker::attempt(const SendingPtr &sending, bool *success, QStrin
             aside = true;
             disconnect(onFinished);
             disconnect(onError);
-            setAside(sending, client);
+            setAside(sending, client, config);
             loop.quit();
         };
         connect(&look, &QTimer::timeout, &loop, [this] {
@@ -615,6 +625,47 @@ bool EmailSenderWorker::concluded(Sending &sending, bool success, const AsyncSmt
     return false;
 }
 
+bool EmailSenderWorker::holdsConnectionTo(const QString &host, int port) const
+{
+    for (const Aside &aside : asides)
+        if (aside.port == port && aside.host.compare(host, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+bool EmailSenderWorker::waitForOwnConnection(Sending &sending)
+{
+    // Once per mail: a server that refuses every connection is not waited for again and again.
+    if (sending.waitedForOwnConnection || !holdsConnectionTo(sending.host, sending.port))
+        return false;
+    sending.waitedForOwnConnection = true;
+    const QString host = sending.host;
+    const int port = sending.port;
+    qCDebug(lcMail).noquote()
+        << QStringLiteral("[EmailSender] The mail server refused another connection while a mail of this "
+                          "device waits for its answer on one; waiting for that connection to end (up to "
+                          "%1 s)")
+               .arg(sending.commandTimeoutMs / 1000.0);
+    QEventLoop loop;
+    QTimer limit;
+    limit.setSingleShot(true);
+    connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+    asidesChanged = [&] {
+        if (!holdsConnectionTo(host, port) || isCancelled())
+            loop.quit();
+    };
+    limit.start(sending.commandTimeoutMs);
+    // As in an attempt's wait: calls posted to this worker before are delivered inside it.
+    QTimer::singleShot(0, &loop, [this] { QCoreApplication::sendPostedEvents(this, QEvent::MetaCall); });
+    loop.exec();
+    asidesChanged = nullptr;
+    if (holdsConnectionTo(host, port))
+        qCDebug(lcMail) << "[EmailSender] The other connection has not ended; trying again";
+    else
+        qCDebug(lcMail) << "[EmailSender] The other connection has ended; trying again";
+    return true;
+}
+
 void EmailSenderWorker::tellCancelled(Sending &sending)
 {
     qCDebug(lcMail) << "[EmailSender] Operation cancelled";
@@ -629,11 +680,11 @@ bool EmailSenderWorker::operatorJobWaiting() const
     return false;
 }
 
-void EmailSenderWorker::setAside(const SendingPtr &sending, AsyncSmtpClient *client)
+void EmailSenderWorker::setAside(const SendingPtr &sending, AsyncSmtpClient *client, const SmtpConfig &config)
 {
     qCDebug(lcMail)
         << "[EmailSender] The mail waits for the server's answer apart; the operator's job goes first";
-    asides.append({ client, sending });
+    asides.append({ client, sending, config.host, config.port });
     // The next jobs get a client of their own.
     smtpClient = new AsyncSmtpClient(this);
     connect(client, &AsyncSmtpClient::finished, this,
@@ -653,6 +704,8 @@ void EmailSenderWorker::asideEnded(AsyncSmtpClient *client, bool success, const 
     }
     client->disconnect(this);
     client->deleteLater();
+    if (asidesChanged)
+        asidesChanged();
     if (!sending || concluded(*sending, success, *client, errorText))
         return;
     if (sending->cancelled || isStopped()) {
@@ -700,4 +753,6 @@ void EmailSenderWorker::cancelOperation()
         aside.sending->cancelled = true;
         aside.client->abort();
     }
+    if (asidesChanged)
+        asidesChanged();
 }
