@@ -32,6 +32,39 @@ constexpr qint64 sliceBytes = 65536;
 // The message is handed to the socket only while less than this waits in its buffers.
 constexpr qint64 lowWaterBytes = 4 * sliceBytes;
 
+// The most of a server's reply kept for the operator to read.
+constexpr int replyTextChars = 300;
+
+// A server's reply as a box may show it: its lines in one, without control or format characters
+// (which could break or reorder the box's text), and no longer than a box holds.
+QString replyText(const SmtpReply &reply)
+{
+    QString text;
+    for (const QByteArray &line : reply.lines) {
+        QString words = QString::fromUtf8(line);
+        for (QChar &c : words) {
+            if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format
+                || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+                c = QLatin1Char(' ');
+        }
+        words = words.simplified();
+        if (words.isEmpty())
+            continue;
+        if (!text.isEmpty())
+            text += QLatin1Char(' ');
+        text += words;
+        if (text.size() > replyTextChars)
+            break;
+    }
+    if (text.size() > replyTextChars) {
+        int cut = replyTextChars;
+        if (text.at(cut - 1).isHighSurrogate())
+            --cut;
+        text = text.left(cut) + QChar(0x2026);
+    }
+    return text;
+}
+
 // The system's certificate authorities, read once: the store holds hundreds of certificates, whose
 // reading takes a good part of a second, and a mail may take several attempts.
 const QList<QSslCertificate> &systemAuthorities()
@@ -62,7 +95,7 @@ AsyncSmtpClient::AsyncSmtpClient(QObject *parent)
     timer->setSingleShot(true);
     connect(timer, SIGNAL(timeout()), this, SLOT(onTimeout()));
     connect(drainTimer, &QTimer::timeout, this, &AsyncSmtpClient::watchDrain);
-    // Soon enough for a reset to be seen at once, seldom enough for a watch of the reply's whole wait.
+    // Soon enough for a reset to be seen at once, seldom enough to cost nothing over the grace.
     linkEndTimer->setInterval(100);
     connect(linkEndTimer, &QTimer::timeout, this, &AsyncSmtpClient::watchLinkEnd);
 }
@@ -123,6 +156,8 @@ void AsyncSmtpClient::start(int attachmentCount)
     messageAcknowledged = false;
     linkLostMessage.clear();
     lastFailure = Failure::None;
+    lastServerReply.clear();
+    greetingRefused = false;
     certificateError.clear();
     replies.clear();
 
@@ -304,44 +339,44 @@ void AsyncSmtpClient::handleReply(const SmtpReply &reply)
         if (code == 220)
             step(Ehlo, QStringLiteral("EHLO ") + ehloDomain());
         else
-            fail(QStringLiteral("Invalid greeting response"));
+            refuse(reply, QStringLiteral("Invalid greeting response"));
         break;
     case EhloReply:
         if (code == 250)
             step(AuthLogin, QStringLiteral("AUTH LOGIN"));
         else
-            fail(QStringLiteral("EHLO failed"));
+            refuse(reply, QStringLiteral("EHLO failed"));
         break;
     case AuthLoginReply:
         if (code == 334)
             step(AuthUser, QString::fromLatin1(config.username.toUtf8().toBase64()));
         else
-            fail(QStringLiteral("AUTH LOGIN not supported"));
+            refuse(reply, QStringLiteral("AUTH LOGIN not supported"));
         break;
     case AuthUserReply:
         if (code == 334)
             step(AuthPass, QString::fromLatin1(config.password.toUtf8().toBase64()));
         else
-            fail(QStringLiteral("Username rejected"));
+            refuse(reply, QStringLiteral("Username rejected"));
         break;
     case AuthPassReply:
         if (code == 235)
             step(MailFrom, QStringLiteral("MAIL FROM:<%1>").arg(config.fromAddress));
         else
-            fail(QStringLiteral("Authentication failed"));
+            refuse(reply, QStringLiteral("Authentication failed"));
         break;
     case MailFromReply:
         if (code == 250)
             step(RcptTo, QStringLiteral("RCPT TO:<%1>").arg(recipient));
         else
-            fail(QStringLiteral("MAIL FROM rejected"));
+            refuse(reply, QStringLiteral("MAIL FROM rejected"));
         break;
     case RcptToReply:
         // 251: not local, the server forwards it; the recipient is accepted.
         if (code == 250 || code == 251)
             step(Data, QStringLiteral("DATA"));
         else
-            fail(QStringLiteral("RCPT TO rejected"));
+            refuse(reply, QStringLiteral("RCPT TO rejected"));
         break;
     case DataReply:
         if (code == 354) {
@@ -359,7 +394,7 @@ void AsyncSmtpClient::handleReply(const SmtpReply &reply)
             drainTimer->start(qBound(20, config.dataTimeoutMs / 10, 1000));
             sendNextChunk();
         } else {
-            fail(QStringLiteral("DATA command rejected"));
+            refuse(reply, QStringLiteral("DATA command rejected"));
         }
         break;
     case AwaitDataAck:
@@ -370,7 +405,7 @@ void AsyncSmtpClient::handleReply(const SmtpReply &reply)
             qCDebug(lcMail) << "[AsyncSmtpClient] Message accepted by server";
             step(Quit, QStringLiteral("QUIT"));
         } else {
-            fail(QStringLiteral("Message rejected by server"));
+            refuse(reply, QStringLiteral("Message rejected by server"));
         }
         break;
     case QuitReply:
@@ -384,6 +419,15 @@ void AsyncSmtpClient::handleReply(const SmtpReply &reply)
             fail(QStringLiteral("Unexpected server reply"));
         break;
     }
+}
+
+void AsyncSmtpClient::refuse(const SmtpReply &reply, const QString &message)
+{
+    lastServerReply = replyText(reply);
+    greetingRefused = state == AwaitGreeting;
+    qCDebug(lcMail).noquote() << "[AsyncSmtpClient]" << message
+                              << "- the server answered:" << lastServerReply;
+    fail(message);
 }
 
 bool AsyncSmtpClient::unsolicitedReply()
@@ -634,15 +678,22 @@ void AsyncSmtpClient::onLinkLost(const QString &message)
     if (state == AwaitDataAck && messageAcknowledged) {
         const LinkEnd end = linkEnd();
         if (end == LinkEnd::Open || end == LinkEnd::Closed) {
-            // The server's TLS session, or its side of the connection, has ended in order. Its
-            // program may still close with part of the message unread, and only the reset that
-            // follows would tell: the connection is watched for one until the reply's wait ends.
+            // The server's TLS session, or its side of the connection, has ended in order: no reply
+            // can come any more. Its program may still close with part of the message unread, and
+            // only the reset that follows (within its own close) would tell: the connection is
+            // watched for one for the grace, or what is left of the reply's wait if that is less.
             if (linkLostMessage.isEmpty()) {
                 linkLostMessage = message;
+                const int left = timer->remainingTime();
+                const int grace = left < 0 ? config.linkEndGraceMs : qMin(left, config.linkEndGraceMs);
+                timer->start(grace);
                 linkEndTimer->start();
-                qCDebug(lcMail) << "[AsyncSmtpClient]" << (end == LinkEnd::Open ? "Session" : "Connection")
-                                << "closed by the server without a reply; watching the connection until the "
-                                   "reply's wait ends";
+                qCDebug(lcMail).noquote()
+                    << QStringLiteral("[AsyncSmtpClient] %1 closed by the server without a reply; watching "
+                                      "the connection for a reset for up to %2 s")
+                           .arg(end == LinkEnd::Open ? QStringLiteral("Session")
+                                                     : QStringLiteral("Connection"))
+                           .arg(grace / 1000.0);
             }
             return;
         }
@@ -687,9 +738,9 @@ void AsyncSmtpClient::onTimeout()
             return;
     }
     if (!linkLostMessage.isEmpty()) {
-        // The server ended the link without a reply, and no reset came until the reply's wait
-        // ended: it may have read the whole message.
-        qCDebug(lcMail) << "[AsyncSmtpClient] No reply and no reset until the reply's wait ended";
+        // The server ended the link without a reply, and no reset came within the grace: it may
+        // have read the whole message.
+        qCDebug(lcMail) << "[AsyncSmtpClient] No reset followed the server's end of the link";
         fail(linkLostMessage, lostReplyFailure());
         return;
     }

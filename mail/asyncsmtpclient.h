@@ -28,11 +28,11 @@ class QTimer;
 // data drains and whenever the link's end is judged), and the connection did not end in a reset: a
 // server whose program closes with part of the message unread resets instead of closing in order,
 // so its kernel's acknowledgement says nothing of what the program read. A close_notify or a FIN is
-// not yet that end (the program may close with the message unread a moment later): without a
-// reply, the connection is watched until the reply's wait ends. Anything short of that is a failed
-// attempt. While the message is unacknowledged the connection resets when it is closed, so that an
-// attempt given up (a time-out, a cancel, the program's end) leaves nothing in the kernel's queue
-// to reach the server later.
+// not yet that end (the program may close with the message unread a moment later), but no reply
+// can follow it: the connection is watched for a reset for a short grace (linkEndGraceMs), not the
+// reply's whole wait. Anything short of that is a failed attempt. While the message is
+// unacknowledged the connection resets when it is closed, so that an attempt given up (a time-out,
+// a cancel, the program's end) leaves nothing in the kernel's queue to reach the server later.
 //
 // Replies are judged by the code of their first line, and a reply whose lines carry different
 // codes is never a success. Without pipelining each reply answers one command: text that arrives
@@ -77,8 +77,9 @@ public:
         // would be refused the same way or send something else.
         Refused,
         // The whole message with its end marker left this side and the peer's TCP acknowledged
-        // it, and neither the server's reply nor a reset came until the reply's wait ended (or
-        // the cancel): it may have been delivered, so it must not be sent again.
+        // it, and neither the server's reply nor a reset came until the reply's wait ended, the
+        // grace after the server's orderly end ran out, or the cancel: it may have been
+        // delivered, so it must not be sent again.
         Unconfirmed
     };
 
@@ -97,6 +98,12 @@ public:
 
     int currentState() const { return state; }
     Failure failure() const { return lastFailure; }
+    // The server's reply that refused the last send, as a box may show it (its lines in one, without
+    // control characters, cut to a few hundred characters); empty when no reply ended it.
+    QString serverReply() const { return lastServerReply; }
+    // The last send was refused at the greeting: the server took no session from this client (a
+    // server that allows one connection per client refuses a second one so).
+    bool refusedAtGreeting() const { return greetingRefused; }
 
 Q_SIGNALS:
     void finished();
@@ -132,6 +139,8 @@ private:
     void onLinkLost(const QString &message);
     void watchLinkEnd();
     bool unsolicitedReply();
+    // Fails the send on the server's refusal, keeping its text.
+    void refuse(const SmtpReply &reply, const QString &message);
     QString ehloDomain() const;
     bool buildMessage(QString *refusal);
     Failure lostReplyFailure();
@@ -146,7 +155,7 @@ private:
     // While the message leaves: notices bytes being taken that no socket signal reports.
     QTimer *drainTimer = nullptr;
     // The server ended its TLS session or its side of the connection without a reply: looks for a
-    // reset until the reply's wait ends.
+    // reset until the grace after that end runs out.
     QTimer *linkEndTimer = nullptr;
     // How the link was lost, while it is watched so; empty otherwise.
     QString linkLostMessage;
@@ -176,6 +185,8 @@ private:
     bool messageAcknowledged = false;
     bool delivered = false;
     Failure lastFailure = Failure::None;
+    QString lastServerReply;
+    bool greetingRefused = false;
     bool inSendMail = false;
     // Replies are being judged further up the stack: bytes read meanwhile only join the parser.
     bool judgingReplies = false;

@@ -50,8 +50,10 @@ Q_SIGNALS:
     void sendFinished(bool success, const QString &errorMsg);
     void batchStarted(int totalCount);
     void batchProgress(int currentIndex, int totalCount);
+    // errorMsg: why the batch did not go (the server's own words when it refused it); empty when it
+    // went or may still arrive.
     void batchFinished(int successCount, int failCount, const QStringList &failedNames,
-                       const QStringList &unconfirmedNames);
+                       const QStringList &unconfirmedNames, const QString &errorMsg);
 
 private:
     QThread *workerThread = nullptr;

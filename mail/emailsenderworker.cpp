@@ -423,7 +423,7 @@ void EmailSenderWorker::runBatch(const Job &job)
         const int count = records.size();
         if (outcome.success) {
             qCDebug(lcMail) << "[EmailSender] Batch mail sent successfully";
-            emit batchFinished(count, 0, QStringList(), QStringList());
+            emit batchFinished(count, 0, QStringList(), QStringList(), QString());
             return;
         }
         QStringList names;
@@ -432,10 +432,10 @@ void EmailSenderWorker::runBatch(const Job &job)
             names.append(record.userName);
         if (outcome.failure == AsyncSmtpClient::Failure::Unconfirmed) {
             qCDebug(lcMail) << "[EmailSender] Batch mail not confirmed by the server; it may still arrive";
-            emit batchFinished(0, 0, QStringList(), names);
+            emit batchFinished(0, 0, QStringList(), names, QString());
         } else {
             qCDebug(lcMail) << "[EmailSender] Batch mail sending failed";
-            emit batchFinished(0, count, names, QStringList());
+            emit batchFinished(0, count, names, QStringList(), failureText(outcome));
         }
     };
     transmit(sending);
@@ -497,8 +497,13 @@ void EmailSenderWorker::transmit(const SendingPtr &sending)
                                              .arg(sending->attempt)
                                              .arg(maxAttempts)
                                              .arg(sending->previousError);
-            pause(sending->pauseMs);
-            sending->pauseMs *= 2;
+            // A wait for this device's own connection to end stands for the pause.
+            if (sending->skipPause) {
+                sending->skipPause = false;
+            } else {
+                pause(sending->pauseMs);
+                sending->pauseMs *= 2;
+            }
             if (isCancelled()) {
                 tellCancelled(*sending);
                 return;
@@ -509,8 +514,10 @@ void EmailSenderWorker::transmit(const SendingPtr &sending)
         QString errorText;
         if (!attempt(sending, &success, &errorText))
             return;
-        if (concluded(*sending, success, client->failure(), errorText))
+        if (concluded(*sending, success, *client, errorText))
             return;
+        if (client->refusedAtGreeting())
+            sending->skipPause = waitForOwnConnection(*sending);
         ++sending->attempt;
     }
 }
@@ -533,6 +540,9 @@ bool EmailSenderWorker::attempt(const SendingPtr &sending, bool *success, QStrin
               loop.quit();
           });
     SmtpConfig config = account();
+    sending->host = config.host;
+    sending->port = config.port;
+    sending->commandTimeoutMs = config.commandTimeoutMs;
     // Once the server has the whole message, the operator behind a box waits for its answer no
     // longer than for any command's.
     if (!sending->inBackground)
@@ -561,7 +571,7 @@ bool EmailSenderWorker::attempt(const SendingPtr &sending, bool *success, QStrin
             aside = true;
             disconnect(onFinished);
             disconnect(onError);
-            setAside(sending, client);
+            setAside(sending, client, config);
             loop.quit();
         };
         connect(&look, &QTimer::timeout, &loop, [this] {
@@ -579,20 +589,21 @@ bool EmailSenderWorker::attempt(const SendingPtr &sending, bool *success, QStrin
     return !aside;
 }
 
-bool EmailSenderWorker::concluded(Sending &sending, bool success, AsyncSmtpClient::Failure failure,
+bool EmailSenderWorker::concluded(Sending &sending, bool success, const AsyncSmtpClient &client,
                                   const QString &errorText)
 {
     using Failure = AsyncSmtpClient::Failure;
+    const Failure failure = client.failure();
     if (success) {
         qCDebug(lcMail) << (sending.withAttachments ? "[EmailSender] Mail with attachments sent successfully"
                                                     : "[EmailSender] Mail sent successfully");
-        sending.finish({ true, Failure::None, false, QString() });
+        sending.finish({ true, Failure::None, false, QString(), QString() });
         return true;
     }
     sending.previousError = errorText;
     if (failure == Failure::Refused) {
         qCDebug(lcMail).noquote() << QStringLiteral("[EmailSender] Refused, not retried: %1").arg(errorText);
-        sending.finish({ false, failure, false, errorText });
+        sending.finish({ false, failure, false, errorText, QString() });
         return true;
     }
     if (failure == Failure::Unconfirmed) {
@@ -601,23 +612,64 @@ bool EmailSenderWorker::concluded(Sending &sending, bool success, AsyncSmtpClien
         qCDebug(lcMail).noquote() << QStringLiteral(
                                          "[EmailSender] No reply to the sent message, not sent again: %1")
                                          .arg(errorText);
-        sending.finish({ false, failure, false, errorText });
+        sending.finish({ false, failure, false, errorText, QString() });
         return true;
     }
     if (sending.attempt >= maxAttempts) {
         qCDebug(lcMail).noquote() << QStringLiteral("[EmailSender] Failed after %1 attempts (last error: %2)")
                                          .arg(maxAttempts)
                                          .arg(errorText);
-        sending.finish({ false, Failure::Retryable, false, errorText });
+        sending.finish({ false, Failure::Retryable, false, errorText, client.serverReply() });
         return true;
     }
     return false;
 }
 
+bool EmailSenderWorker::holdsConnectionTo(const QString &host, int port) const
+{
+    for (const Aside &aside : asides)
+        if (aside.port == port && aside.host.compare(host, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+bool EmailSenderWorker::waitForOwnConnection(Sending &sending)
+{
+    // Once per mail: a server that refuses every connection is not waited for again and again.
+    if (sending.waitedForOwnConnection || !holdsConnectionTo(sending.host, sending.port))
+        return false;
+    sending.waitedForOwnConnection = true;
+    const QString host = sending.host;
+    const int port = sending.port;
+    qCDebug(lcMail).noquote()
+        << QStringLiteral("[EmailSender] The mail server refused another connection while a mail of this "
+                          "device waits for its answer on one; waiting for that connection to end (up to "
+                          "%1 s)")
+               .arg(sending.commandTimeoutMs / 1000.0);
+    QEventLoop loop;
+    QTimer limit;
+    limit.setSingleShot(true);
+    connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+    asidesChanged = [&] {
+        if (!holdsConnectionTo(host, port) || isCancelled())
+            loop.quit();
+    };
+    limit.start(sending.commandTimeoutMs);
+    // As in an attempt's wait: calls posted to this worker before are delivered inside it.
+    QTimer::singleShot(0, &loop, [this] { QCoreApplication::sendPostedEvents(this, QEvent::MetaCall); });
+    loop.exec();
+    asidesChanged = nullptr;
+    if (holdsConnectionTo(host, port))
+        qCDebug(lcMail) << "[EmailSender] The other connection has not ended; trying again";
+    else
+        qCDebug(lcMail) << "[EmailSender] The other connection has ended; trying again";
+    return true;
+}
+
 void EmailSenderWorker::tellCancelled(Sending &sending)
 {
     qCDebug(lcMail) << "[EmailSender] Operation cancelled";
-    sending.finish({ false, AsyncSmtpClient::Failure::Retryable, true, sending.previousError });
+    sending.finish({ false, AsyncSmtpClient::Failure::Retryable, true, sending.previousError, QString() });
 }
 
 bool EmailSenderWorker::operatorJobWaiting() const
@@ -628,11 +680,11 @@ bool EmailSenderWorker::operatorJobWaiting() const
     return false;
 }
 
-void EmailSenderWorker::setAside(const SendingPtr &sending, AsyncSmtpClient *client)
+void EmailSenderWorker::setAside(const SendingPtr &sending, AsyncSmtpClient *client, const SmtpConfig &config)
 {
     qCDebug(lcMail)
         << "[EmailSender] The mail waits for the server's answer apart; the operator's job goes first";
-    asides.append({ client, sending });
+    asides.append({ client, sending, config.host, config.port });
     // The next jobs get a client of their own.
     smtpClient = new AsyncSmtpClient(this);
     connect(client, &AsyncSmtpClient::finished, this,
@@ -650,10 +702,11 @@ void EmailSenderWorker::asideEnded(AsyncSmtpClient *client, bool success, const 
             break;
         }
     }
-    const AsyncSmtpClient::Failure failure = client->failure();
     client->disconnect(this);
     client->deleteLater();
-    if (!sending || concluded(*sending, success, failure, errorText))
+    if (asidesChanged)
+        asidesChanged();
+    if (!sending || concluded(*sending, success, *client, errorText))
         return;
     if (sending->cancelled || isStopped()) {
         tellCancelled(*sending);
@@ -677,6 +730,9 @@ QString EmailSenderWorker::failureText(const Outcome &outcome)
     default:
         if (outcome.cancelled)
             return tr("Sending the mail was cancelled");
+        if (!outcome.serverReply.isEmpty())
+            return tr("Failed to send email after multiple retries; the mail server answered: %1")
+                .arg(outcome.serverReply);
         return tr("Failed to send email after multiple retries");
     }
 }
@@ -697,4 +753,6 @@ void EmailSenderWorker::cancelOperation()
         aside.sending->cancelled = true;
         aside.client->abort();
     }
+    if (asidesChanged)
+        asidesChanged();
 }

@@ -27,7 +27,10 @@
 // its connection and only the server's answer is awaited, a job of the operator's that waits
 // behind it goes first, and the background mail waits for its answer apart, on its own
 // connection. Its outcome comes when that wait ends (after the outcomes of jobs that went
-// meanwhile); another attempt it needs takes its turn in the queue again.
+// meanwhile); another attempt it needs takes its turn in the queue again. A server that allows one
+// connection per client refuses a job's connection at its greeting while such a mail holds one:
+// the job then waits for that connection's end (no longer than for any command's reply) before it
+// tries again. A mail that finally fails on the server's refusal tells the server's own words.
 class EmailSenderWorker : public QObject
 {
     Q_OBJECT
@@ -66,9 +69,10 @@ Q_SIGNALS:
     void batchStarted(int totalCount);
     void batchProgress(int currentIndex, int totalCount);
     // unconfirmedNames: the records whose mail the server took whole without confirming it; it may
-    // still arrive (apart from failedNames, which did not go).
+    // still arrive (apart from failedNames, which did not go). errorMsg: why the mail did not go,
+    // as sendFinished tells it; empty when it went or may still arrive.
     void batchFinished(int successCount, int failCount, const QStringList &failedNames,
-                       const QStringList &unconfirmedNames);
+                       const QStringList &unconfirmedNames, const QString &errorMsg);
 
 private:
     // How a mail's attempts ended.
@@ -79,6 +83,8 @@ private:
         bool cancelled = false;
         // The client's text of the last failure.
         QString error;
+        // The server's reply that refused the last attempt, if one did.
+        QString serverReply;
     };
     // One mail on its way, from its first attempt to its outcome; it outlives the job that made
     // it while it waits apart.
@@ -95,6 +101,14 @@ private:
         QString previousError;
         // Cancelled while it waited apart.
         bool cancelled = false;
+        // The server of the last attempt, and how long its account waits for a reply.
+        QString host;
+        int port = 0;
+        int commandTimeoutMs = 0;
+        // It has waited once for this device's own connection to that server to end; the next
+        // attempt then follows without a pause.
+        bool waitedForOwnConnection = false;
+        bool skipPause = false;
     };
     using SendingPtr = std::shared_ptr<Sending>;
     // A mail waiting for the server's answer apart, on its own client.
@@ -102,6 +116,9 @@ private:
     {
         AsyncSmtpClient *client = nullptr;
         SendingPtr sending;
+        // The server it holds a connection to.
+        QString host;
+        int port = 0;
     };
     struct Job
     {
@@ -128,12 +145,16 @@ private:
     bool attempt(const SendingPtr &sending, bool *success, QString *errorText);
     // Judges an attempt's end: true when the mail's outcome has been told, false when another
     // attempt is due.
-    bool concluded(Sending &sending, bool success, AsyncSmtpClient::Failure failure,
-                   const QString &errorText);
+    bool concluded(Sending &sending, bool success, const AsyncSmtpClient &client, const QString &errorText);
+    // After an attempt refused at its greeting: while a mail of this device waits apart on a
+    // connection to the same server, waits for that connection's end, at most the account's
+    // command time-out. True when it waited.
+    bool waitForOwnConnection(Sending &sending);
+    bool holdsConnectionTo(const QString &host, int port) const;
     void tellCancelled(Sending &sending);
     // A job of the operator's waits in the queue.
     bool operatorJobWaiting() const;
-    void setAside(const SendingPtr &sending, AsyncSmtpClient *client);
+    void setAside(const SendingPtr &sending, AsyncSmtpClient *client, const SmtpConfig &config);
     void asideEnded(AsyncSmtpClient *client, bool success, const QString &errorText);
     // The operator's text for a failed mail.
     static QString failureText(const Outcome &outcome);
@@ -144,6 +165,8 @@ private:
     // Set while a background mail's attempt runs: lets it step aside when it can and an
     // operator's job waits.
     std::function<void()> stepAside;
+    // Set while a job waits for a mail apart to end: told whenever one ends or a cancel comes.
+    std::function<void()> asidesChanged;
     QMutex cancelMutex;
     QWaitCondition cancelWake;
     bool cancelled = false;

@@ -336,17 +336,18 @@ void MainDialog::sendBatch(const QList<TestRecord> &records, const QString &addr
     disconnect(sender, &EmailSender::batchFinished, this, nullptr);
     connect(sender, &EmailSender::batchFinished, this,
             [this, progress, sender](int successCount, int failCount, const QStringList &failedNames,
-                                     const QStringList &unconfirmedNames) {
+                                     const QStringList &unconfirmedNames, const QString &errorMsg) {
                 disconnect(sender, &EmailSender::batchFinished, this, nullptr);
                 batchEmailSending = false;
                 endJob();
                 closeMailProgress(progress);
+                // A failure tells why, in the server's own words when it refused the mail.
                 if (failCount != 0)
                     outcomeBoxes.tell(tr("Partial failure"),
-                                      tr("Sent %1 records successfully, %2 failed\nFailed records: %3")
+                                      tr("Sent %1 records successfully, %2 failed\nFailed records: %3\n%4")
                                           .arg(successCount)
                                           .arg(failCount)
-                                          .arg(batchPeople(failedNames)));
+                                          .arg(batchPeople(failedNames), errorMsg));
                 else if (!unconfirmedNames.isEmpty())
                     // Sending again could give the server a second copy: the operator is told to look first.
                     outcomeBoxes.tell(

@@ -213,6 +213,10 @@
         <translation>Failed to send email after multiple retries</translation>
     </message>
     <message>
+        <source>Failed to send email after multiple retries; the mail server answered: %1</source>
+        <translation>Failed to send email after multiple retries; the mail server answered: %1</translation>
+    </message>
+    <message>
         <location filename="../../mail/asyncsmtpclient.cpp" line="+140"/>
         <source>Cannot read the certificate authority file</source>
         <translation>Cannot read the certificate authority file</translation>

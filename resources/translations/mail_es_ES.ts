@@ -213,6 +213,10 @@
         <translation>Error al enviar el correo tras varios reintentos</translation>
     </message>
     <message>
+        <source>Failed to send email after multiple retries; the mail server answered: %1</source>
+        <translation>Error al enviar el correo tras varios reintentos; el servidor de correo respondió: %1</translation>
+    </message>
+    <message>
         <location filename="../../mail/asyncsmtpclient.cpp" line="+140"/>
         <source>Cannot read the certificate authority file</source>
         <translation>No se puede leer el archivo de la autoridad de certificación</translation>

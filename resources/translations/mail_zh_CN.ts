@@ -213,6 +213,10 @@
         <translation>多次重试后发送邮件失败</translation>
     </message>
     <message>
+        <source>Failed to send email after multiple retries; the mail server answered: %1</source>
+        <translation>多次重试后发送邮件失败；邮件服务器的答复：%1</translation>
+    </message>
+    <message>
         <location filename="../../mail/asyncsmtpclient.cpp" line="+140"/>
         <source>Cannot read the certificate authority file</source>
         <translation>无法读取证书颁发机构文件</translation>

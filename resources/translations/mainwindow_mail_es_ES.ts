@@ -75,9 +75,11 @@
     </message>
     <message>
         <source>Sent %1 records successfully, %2 failed
-Failed records: %3</source>
+Failed records: %3
+%4</source>
         <translation>Se enviaron %1 registros correctamente, %2 fallaron
-Registros fallidos: %3</translation>
+Registros fallidos: %3
+%4</translation>
     </message>
     <message>
         <source>Successfully sent %1 records</source>

@@ -75,9 +75,11 @@
     </message>
     <message>
         <source>Sent %1 records successfully, %2 failed
-Failed records: %3</source>
+Failed records: %3
+%4</source>
         <translation>成功发送 %1 条记录，%2 条失败
-失败记录：%3</translation>
+失败记录：%3
+%4</translation>
     </message>
     <message>
         <source>Successfully sent %1 records</source>

@@ -93,7 +93,7 @@ const std::vector<BoxText> table = {
     { "MainDialog", "Please enter recipient email address", Role::Text },
     { "MainDialog", "Please select records to send", Role::Text },
     { "MainDialog", "Recipient email address is not set, please configure it in settings", Role::Text },
-    { "MainDialog", "Sent %1 records successfully, %2 failed\nFailed records: %3", Role::Text },
+    { "MainDialog", "Sent %1 records successfully, %2 failed\nFailed records: %3\n%4", Role::Text },
     { "MainDialog", "Successfully sent %1 records", Role::Text },
     { "MainDialog", "The mail server did not confirm the mail of %1 records; it may still arrive. Check the mailbox before sending them again.\nRecords: %2", Role::Text },
     { "MainDialog", "Test results have been sent to your email", Role::Text },

@@ -71,6 +71,12 @@ public:
 };
 
 inline const char *const retriesFailed = "Failed to send email after multiple retries";
+// A mail that failed on the server's refusal tells the server's words.
+inline QString refusedByServer(const QString &reply)
+{
+    return QStringLiteral("Failed to send email after multiple retries; the mail server answered: %1")
+        .arg(reply);
+}
 inline const char *const mayStillArrive = "The mail server did not confirm the mail; it may still arrive";
 inline const char *const cancelledText = "Sending the mail was cancelled";
 

@@ -9,8 +9,9 @@ python3-cryptography).
                                        (--hold-ms: each message is answered N ms after its end)
   smtp_peer.py slow DIR BYTES TICK_MS [--rcvbuf N] [--tls CERT KEY] [--no-reply]
                     [--close-at STEP] [--truncate PATH AT TO] [--reply STEP TEXT]...
-                    [--stall-at BYTES|end [--stall-end close|half-close|reset|notify-reset|hold|resume]
-                     [--stall-ms MS] [--end-on-go] [--end-ms MS]]
+                    [--stall-at BYTES|end [--stall-end close|half-close|fin|reset|notify-reset|hold|
+                                                       resume]
+                     [--stall-ms MS] [--end-on-go] [--end-ms MS]] [--one-per-client]
                                        SMTP that reads each message BYTES per tick, one connection
                                        after another (--rcvbuf: the receive buffer; --no-reply:
                                        never answers the end of the message); DIR/slow.json counts
@@ -38,6 +39,8 @@ python3-cryptography).
                                            when data is left unread);
                                          half-close: over TLS its close_notify, its side's end
                                            (shutdown, a FIN), then the close;
+                                         fin: its side's end (a FIN) without a close_notify,
+                                           then the close;
                                          reset: a close with SO_LINGER 0, at once;
                                          notify-reset: over TLS its close_notify, then a close with
                                            SO_LINGER 0;
@@ -48,6 +51,12 @@ python3-cryptography).
                                        --end-on-go: the end waits until the file DIR/go exists.
                                        --end-ms: the pause before the close that follows a
                                        close_notify or a FIN (default 0).
+                                       --one-per-client: while a conversation runs, a further
+                                       connection is answered "421 4.7.0 ..." (ONE_PER_CLIENT) and
+                                       closed, as a server that allows one connection per address
+                                       does; the conversation counts as ended once its server has
+                                       sent its last reply or begun its end. DIR/slow.json counts
+                                       these as "refused", apart from "connections".
 
 Each server writes its port to DIR/port once it listens and runs until it is killed.
 """
@@ -57,7 +66,11 @@ import os
 import socket
 import struct
 import sys
+import threading
 import time
+
+# What a server that allows one connection per address answers a second one.
+ONE_PER_CLIENT = b'421 4.7.0 slow.test Too many connections from your address\r\n'
 
 
 def write_port(directory, port):
@@ -193,61 +206,119 @@ def slow(directory, rate, tick_ms, options):
         context.load_cert_chain(options.tls[0], options.tls[1])
     write_port(directory, listener.getsockname()[1])
     state = {'connections': 0, 'ended': 0, 'messages': 0, 'accepted': 0, 'received': [],
-             'truncated': False, 'lines': []}
+             'truncated': False, 'lines': [], 'refused': 0}
     held = []
+    lock = threading.Lock()
+    turn = Turn()
 
     def publish():
-        tmp = os.path.join(directory, 'slow.tmp')
-        with open(tmp, 'w') as f:
-            json.dump(state, f)
-        os.rename(tmp, os.path.join(directory, 'slow.json'))
+        with lock:
+            # One step of the encoder, which another thread's change cannot interleave.
+            text = json.dumps(state)
+            tmp = os.path.join(directory, 'slow.tmp')
+            with open(tmp, 'w') as f:
+                f.write(text)
+            os.rename(tmp, os.path.join(directory, 'slow.json'))
+
+    def refuse(conn):
+        try:
+            if context:
+                conn = context.wrap_socket(conn, server_side=True)
+            conn.sendall(ONE_PER_CLIENT)
+            hang_up(conn)
+        except (OSError, EOFError):
+            conn.close()
+        with lock:
+            state['refused'] += 1
+        publish()
 
     while True:
         conn, _ = listener.accept()
+        if options.one_per_client and turn.taken():
+            threading.Thread(target=refuse, args=(conn,), daemon=True).start()
+            continue
         state['connections'] += 1
         state['lines'].append([])
         publish()
         # Only the first conversation ends early or stalls; the next ones run to their end.
         first = state['connections'] == 1
-        close_at = options.close_at if first else None
-        stall_at = options.stall_at if first else None
-        try:
-            if context:
-                conn = context.wrap_socket(conn, server_side=True)
-            if close_at == 'handshake':
-                raise Closed(conn)
-            serve_slowly(conn, rate, tick_ms, options, state, publish, close_at, stall_at)
-        except Closed as closed:
-            hang_up(closed.conn)
-        except Stalled as stalled:
-            state['stalled'] = True
-            publish()
-            if options.stall_ms:
-                time.sleep(options.stall_ms / 1000.0)
-            while options.end_on_go and not os.path.exists(os.path.join(options.dir, 'go')):
-                time.sleep(0.02)
-            if options.stall_end in ('close', 'half-close', 'notify-reset'):
+        end_turn = turn.take()
+        if options.one_per_client:
+            threading.Thread(target=converse, args=(conn, context, rate, tick_ms, options, state, publish,
+                                                    held, end_turn, first),
+                             daemon=True).start()
+        else:
+            converse(conn, context, rate, tick_ms, options, state, publish, held, end_turn, first)
+
+
+class Turn:
+    """Whose conversation runs, for --one-per-client."""
+
+    def __init__(self):
+        self.lock = threading.Lock()
+        self.owner = None
+
+    def take(self):
+        owner = object()
+        with self.lock:
+            self.owner = owner
+
+        def release():
+            with self.lock:
+                if self.owner is owner:
+                    self.owner = None
+        return release
+
+    def taken(self):
+        with self.lock:
+            return self.owner is not None
+
+
+def converse(conn, context, rate, tick_ms, options, state, publish, held, end_turn, first):
+    close_at = options.close_at if first else None
+    stall_at = options.stall_at if first else None
+    try:
+        if context:
+            conn = context.wrap_socket(conn, server_side=True)
+        if close_at == 'handshake':
+            raise Closed(conn)
+        serve_slowly(conn, rate, tick_ms, options, state, publish, close_at, stall_at, end_turn)
+    except Closed as closed:
+        end_turn()
+        hang_up(closed.conn)
+    except Stalled as stalled:
+        state['stalled'] = True
+        publish()
+        if options.stall_ms:
+            time.sleep(options.stall_ms / 1000.0)
+        while options.end_on_go and not os.path.exists(os.path.join(options.dir, 'go')):
+            time.sleep(0.02)
+        end_turn()
+        if options.stall_end in ('close', 'half-close', 'fin', 'notify-reset'):
+            if options.stall_end != 'fin':
                 end_session(stalled.conn)
-                if options.stall_end == 'half-close':
-                    stalled.conn.shutdown(socket.SHUT_WR)
-                if options.end_ms:
-                    time.sleep(options.end_ms / 1000.0)
-                if options.stall_end == 'notify-reset':
-                    stalled.conn.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack('ii', 1, 0))
-                stalled.conn.close()
-            elif options.stall_end == 'reset':
+            if options.stall_end in ('half-close', 'fin'):
+                # An SSLSocket's shutdown() ends the TCP side alone, without a close_notify.
+                stalled.conn.shutdown(socket.SHUT_WR)
+            if options.end_ms:
+                time.sleep(options.end_ms / 1000.0)
+            if options.stall_end == 'notify-reset':
                 stalled.conn.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack('ii', 1, 0))
-                stalled.conn.close()
-            else:
-                held.append(stalled.conn)
-                conn = None
-        except (OSError, EOFError):  # ssl.SSLError is an OSError
-            pass
-        finally:
-            if conn is not None:
-                conn.close()
-            state['ended'] += 1
-            publish()
+            stalled.conn.close()
+        elif options.stall_end == 'reset':
+            stalled.conn.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack('ii', 1, 0))
+            stalled.conn.close()
+        else:
+            held.append(stalled.conn)
+            conn = None
+    except (OSError, EOFError):  # ssl.SSLError is an OSError
+        pass
+    finally:
+        end_turn()
+        if conn is not None:
+            conn.close()
+        state['ended'] += 1
+        publish()
 
 
 class Closed(Exception):
@@ -279,11 +350,14 @@ def hang_up(conn):
     conn.close()
 
 
-def serve_slowly(conn, rate, tick_ms, options, state, publish, close_at, stall_at):
+def serve_slowly(conn, rate, tick_ms, options, state, publish, close_at, stall_at, end_turn):
     buffer = b''
 
     def reply(text, step):
         text = options.replies.get(step, text)
+        if step == 'quit' or step == close_at:
+            # The last reply: once the client can read it, the conversation counts as ended.
+            end_turn()
         if step == close_at:
             # The reply, the close_notify and the FIN leave together.
             conn.setsockopt(socket.IPPROTO_TCP, socket.TCP_CORK, 1)
@@ -395,11 +469,12 @@ if __name__ == '__main__':
         parser.add_argument('--truncate', nargs=3, metavar=('PATH', 'AT', 'TO'))
         parser.add_argument('--reply', nargs=2, action='append', default=[], metavar=('STEP', 'TEXT'))
         parser.add_argument('--stall-at', type=lambda text: text if text == 'end' else int(text))
-        parser.add_argument('--stall-end', choices=['close', 'half-close', 'reset', 'notify-reset', 'hold',
-                                                    'resume'], default='hold')
+        parser.add_argument('--stall-end', choices=['close', 'half-close', 'fin', 'reset', 'notify-reset',
+                                                    'hold', 'resume'], default='hold')
         parser.add_argument('--stall-ms', type=int, default=0)
         parser.add_argument('--end-on-go', action='store_true')
         parser.add_argument('--end-ms', type=int, default=0)
+        parser.add_argument('--one-per-client', action='store_true')
         args = parser.parse_args(sys.argv[2:])
         args.replies = {step: os.fsencode(text) for step, text in args.reply}
         if args.truncate:

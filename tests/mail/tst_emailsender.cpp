@@ -1,7 +1,8 @@
 // The mail service against Debian's aiosmtpd on loopback: the report, batch and single mails with
 // their attachments, retries with their pauses, a recording cut while it is sent, cancel, refused
 // PDFs and oversized mails, the job queue (a background mail that awaits its answer makes way for
-// the operator's job), shutdown, and the report bodies in three languages. The service's judgement
+// the operator's job, which waits for its connection's end when the server takes one connection per
+// client), shutdown, and the report bodies in three languages. The service's judgement
 // of a link's end and of the server's reply are tst_emailsender_linkend's and
 // tst_emailsender_reply's.
 #include "logcapture.h"
@@ -97,6 +98,8 @@ private Q_SLOTS:
     void batchDuringReportRunsAfterIt();
     void operatorJobGoesWhileABackgroundMailAwaitsItsAnswer_data();
     void operatorJobGoesWhileABackgroundMailAwaitsItsAnswer();
+    void operatorJobWaitsForTheServersOneConnection_data();
+    void operatorJobWaitsForTheServersOneConnection();
     void shutdownEndsARunningJob();
     void shutdownWhileTheServerStallsLeavesNothing_data();
     void shutdownWhileTheServerStallsLeavesNothing();
@@ -323,7 +326,8 @@ void TestEmailSender::rejectedLoginRetriesWithPauses()
     sender->sendMailWithPdfAndVideo(sampleRecord(), "%PDF-1.4 x", QString(), QStringLiteral("a@example.org"));
     QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 30000);
     QCOMPARE(finished.at(0).at(0).toBool(), false);
-    QCOMPARE(finished.at(0).at(1).toString(), QString::fromLatin1(retriesFailed));
+    QCOMPARE(finished.at(0).at(1).toString(),
+             refusedByServer(QStringLiteral("535 5.7.8 Authentication credentials invalid")));
     QCOMPARE(pauses.taken(), (QList<int> { 2000, 4000 }));
     QVERIFY(log.contains(QStringLiteral("[EmailSender] Retry 2/3 (previous error: Authentication failed)")));
     QVERIFY(log.contains(QStringLiteral("[EmailSender] Retry 3/3 (previous error: Authentication failed)")));
@@ -550,6 +554,100 @@ void TestEmailSender::operatorJobGoesWhileABackgroundMailAwaitsItsAnswer()
     }
     QCOMPARE(accounts->load(), end == QLatin1String("killed") ? 3 : 2);
     QVERIFY(!peer.hasMail(nextMail));
+}
+
+void TestEmailSender::operatorJobWaitsForTheServersOneConnection_data()
+{
+    QTest::addColumn<QString>("end");
+    // While the batch waits for the background mail's connection to end: the server answers that
+    // mail; it does not end within the batch's wait (its command time-out, shortened here); the
+    // operator cancels.
+    QTest::newRow("the background mail answered") << "answered";
+    QTest::newRow("the background mail outlasting the batch's wait") << "outlasts";
+    QTest::newRow("cancelled") << "cancelled";
+}
+
+void TestEmailSender::operatorJobWaitsForTheServersOneConnection()
+{
+    // A server that takes one connection per client, and answers a second one with 421 at its
+    // greeting. A mail sent in the background has left whole and waits for its answer apart, on that
+    // server's one connection; a batch, which the operator waits for behind a box, was posted behind
+    // it. Its first connection is refused, and instead of failing every attempt at once it waits for
+    // the background mail's connection to end and tries again. A failure that stays tells the
+    // server's own words.
+    QFETCH(QString, end);
+    QTemporaryDir dir;
+    PeerProcess server;
+    // The first connection takes the first 8 KB and reads on only when told (its kernel holds the
+    // rest); the next ones are served in full, one at a time.
+    QVERIFY(server.start(stallingArguments(dir, false, QStringLiteral("resume"), 0)
+                             << QStringLiteral("--one-per-client"),
+                         dir.path()));
+    const SmtpConfig background = accountFor(server, false);
+    SmtpConfig operatorAccount = background;
+    if (end == QLatin1String("outlasts"))
+        operatorAccount.commandTimeoutMs = 5000;
+    PauseLog pauses;
+    auto sender = makeSender(background, &pauses);
+    auto accounts = std::make_shared<std::atomic<int>>(0);
+    sender->workerForTest()->setAccountFunction(
+        [=] { return ++*accounts == 1 ? background : operatorAccount; });
+    const auto readOn = qScopeGuard([&dir] { tellServer(dir, QStringLiteral("resume")); });
+    LogCapture log;
+    QSignalSpy finished(sender.get(), &EmailSender::sendFinished);
+    QSignalSpy batch(sender.get(), &EmailSender::batchFinished);
+    sender->sendReportMail(sampleRecord(QStringLiteral("Background")), QStringLiteral("a@example.org"), true);
+    sender->sendBatchMails({ sampleRecord(QStringLiteral("Batch")) }, QStringLiteral("b@example.org"));
+
+    QTRY_VERIFY_WITH_TIMEOUT(server.slowState().value(QStringLiteral("refused")).toInt() >= 1, 60000);
+    QVERIFY(log.contains(QStringLiteral("[EmailSender] The mail waits for the server's answer apart")));
+    const QString oneConnection
+        = QStringLiteral("421 4.7.0 slow.test Too many connections from your address");
+    if (end == QLatin1String("outlasts")) {
+        QTRY_COMPARE_WITH_TIMEOUT(batch.size(), 1, 60000);
+        QCOMPARE(batch.at(0).at(1).toInt(), 1);
+        QCOMPARE(batch.at(0).at(2).toStringList(), QStringList { QStringLiteral("Batch") });
+        QCOMPARE(batch.at(0).at(4).toString(), refusedByServer(oneConnection));
+        QVERIFY(log.contains(QStringLiteral("[EmailSender] The other connection has not ended")));
+        // Waited for once; then the usual pause.
+        QCOMPARE(pauses.taken(), QList<int> { 2000 });
+        QCOMPARE(server.slowState().value(QStringLiteral("refused")).toInt(), 3);
+        QCOMPARE(finished.size(), 0);
+        QVERIFY(tellServer(dir, QStringLiteral("resume")));
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 60000);
+        QVERIFY2(finished.at(0).at(0).toBool(), qPrintable(finished.at(0).at(1).toString()));
+        QCOMPARE(server.slowState().value(QStringLiteral("accepted")).toInt(), 1);
+        return;
+    }
+    // The batch waits, without a further attempt.
+    QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("waiting for that connection to end")), 60000);
+    QCOMPARE(batch.size(), 0);
+    if (end == QLatin1String("cancelled")) {
+        sender->cancelOperation();
+        QTRY_COMPARE_WITH_TIMEOUT(batch.size(), 1, 60000);
+        QCOMPARE(batch.at(0).at(1).toInt(), 1);
+        QCOMPARE(batch.at(0).at(4).toString(), QString::fromLatin1(cancelledText));
+        // The background mail's whole message is with the server: it may still arrive.
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 60000);
+        QCOMPARE(finished.at(0).at(1).toString(), QString::fromLatin1(mayStillArrive));
+        QCOMPARE(server.slowState().value(QStringLiteral("refused")).toInt(), 1);
+        QCOMPARE(pauses.taken(), QList<int>());
+        return;
+    }
+    QVERIFY(tellServer(dir, QStringLiteral("resume")));
+    QTRY_COMPARE_WITH_TIMEOUT(batch.size(), 1, 60000);
+    QCOMPARE(batch.at(0).at(0).toInt(), 1);
+    QCOMPARE(batch.at(0).at(4).toString(), QString());
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 60000);
+    QVERIFY2(finished.at(0).at(0).toBool(), qPrintable(finished.at(0).at(1).toString()));
+    QVERIFY(log.contains(QStringLiteral("[EmailSender] The other connection has ended")));
+    // No pause: the wait stood for it. Each mail went once.
+    QCOMPARE(pauses.taken(), QList<int>());
+    const QJsonObject state = server.slowState();
+    QCOMPARE(state.value(QStringLiteral("refused")).toInt(), 1);
+    QCOMPARE(state.value(QStringLiteral("connections")).toInt(), 2);
+    QCOMPARE(state.value(QStringLiteral("accepted")).toInt(), 2);
+    QCOMPARE(accounts->load(), 3);
 }
 
 void TestEmailSender::shutdownEndsARunningJob()

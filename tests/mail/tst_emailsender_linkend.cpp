@@ -1,7 +1,8 @@
 // How the mail service ends an attempt whose link ended after the message, against smtp_peer.py on
-// loopback: a server that hangs up once it has the whole message (not sent again); one that stops
-// reading the message and then closes, resets or stalls, with a FIN or a close_notify before the
-// reset (sent again, one copy); a TLS server that closes at the wrong moment.
+// loopback: a server that hangs up once it has the whole message (not sent again, told once the
+// grace after that end has passed, and the next mail goes); one that stops reading the message and
+// then closes, resets or stalls, with a FIN or a close_notify before the reset (sent again, one
+// copy); a TLS server that closes at the wrong moment.
 #include "logcapture.h"
 #include "senderfixture.h"
 
@@ -18,6 +19,8 @@ private Q_SLOTS:
     void initTestCase();
     void hangUpAfterTheWholeMessageIsNotSentAgain_data();
     void hangUpAfterTheWholeMessageIsNotSentAgain();
+    void orderlyEndLetsTheNextMailGo_data();
+    void orderlyEndLetsTheNextMailGo();
     void unacknowledgedMessageIsSentAgain_data();
     void unacknowledgedMessageIsSentAgain();
     void linkEndedInOrderThenResetIsSentAgain_data();
@@ -71,6 +74,49 @@ void TestEmailSenderLinkEnd::hangUpAfterTheWholeMessageIsNotSentAgain()
     const QJsonObject state = peerThatHangsUp.slowState();
     QCOMPARE(state.value(QStringLiteral("connections")).toInt(), 1);
     QCOMPARE(state.value(QStringLiteral("messages")).toInt(), 1);
+}
+
+void TestEmailSenderLinkEnd::orderlyEndLetsTheNextMailGo_data()
+{
+    QTest::addColumn<bool>("tls");
+    QTest::addColumn<QString>("end");
+    QTest::newRow("plain, FIN") << false << "half-close";
+    QTest::newRow("TLS, close_notify and FIN") << true << "half-close";
+    QTest::newRow("TLS, FIN without close_notify") << true << "fin";
+}
+
+void TestEmailSenderLinkEnd::orderlyEndLetsTheNextMailGo()
+{
+    // Two automatic mails in a row, with the account's ten minutes of wait for the reply. The
+    // server reads the whole of the first and ends its side of the link without a word, as a
+    // server process that dies after reading it does, and serves the next connection in full. The
+    // first mail is told "may still arrive" once the grace after that end (shortened here) has
+    // passed without a reset, not when the reply's wait ends, and the second goes then.
+    QFETCH(bool, tls);
+    QFETCH(QString, end);
+    QTemporaryDir dir;
+    PeerProcess server;
+    QVERIFY(server.start(stallingArguments(dir, tls, end, 0, 0, 0, QStringLiteral("end")), dir.path()));
+    SmtpConfig account = accountFor(server, tls);
+    QCOMPARE(account.dataAckTimeoutMs, 600000);
+    account.linkEndGraceMs = 2000;
+    LogCapture log;
+    PauseLog pauses;
+    auto sender = makeSender(account, &pauses);
+    QSignalSpy finished(sender.get(), &EmailSender::sendFinished);
+    sender->sendReportMail(sampleRecord(QStringLiteral("First")), QStringLiteral("a@example.org"), true);
+    sender->sendReportMail(sampleRecord(QStringLiteral("Second")), QStringLiteral("a@example.org"), true);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 2, 60000);
+    QCOMPARE(finished.at(0).at(0).toBool(), false);
+    QCOMPARE(finished.at(0).at(1).toString(), QString::fromLatin1(mayStillArrive));
+    QVERIFY2(finished.at(1).at(0).toBool(), qPrintable(finished.at(1).at(1).toString()));
+    QVERIFY(log.contains(QStringLiteral("watching the connection for a reset for up to 2 s")));
+    QCOMPARE(pauses.taken(), QList<int>());
+    // The first was not sent again.
+    const QJsonObject state = server.slowState();
+    QVERIFY(state.value(QStringLiteral("stalled")).toBool());
+    QCOMPARE(state.value(QStringLiteral("connections")).toInt(), 2);
+    QCOMPARE(state.value(QStringLiteral("accepted")).toInt(), 1);
 }
 
 void TestEmailSenderLinkEnd::unacknowledgedMessageIsSentAgain_data()
@@ -161,9 +207,10 @@ void TestEmailSenderLinkEnd::linkEndedInOrderThenResetIsSentAgain_data()
     // The server's program stops reading after 8 KB of a report its kernel takes whole and, once
     // this side has seen all of it acknowledged, ends its side of the connection (over TLS after its
     // close_notify) and closes with the rest unread a moment later, as a server's orderly stop
-    // does: the FIN comes first and the reset after it. The reply's wait (10 s) holds every gap.
+    // does: the FIN comes first and the reset after it, seconds later at most. The grace after that
+    // end and the reply's wait (10 s) hold every gap.
     for (const bool tls : { false, true }) {
-        for (const int gap : { 0, 50, 500 }) {
+        for (const int gap : { 0, 50, 500, 5000 }) {
             QTest::addRow("%s, FIN, reset %d ms later", tls ? "TLS" : "plain", gap)
                 << tls << "8192"
                 << "half-close" << 0 << 0 << gap;

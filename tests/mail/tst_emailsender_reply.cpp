@@ -218,7 +218,9 @@ void TestEmailSenderReply::refusalAboveALineOf250IsNoSuccess()
     sender->sendMailWithPdfAndVideo(sampleRecord(), "%PDF-1.4 x", QString(), QStringLiteral("a@example.org"));
     QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 60000);
     QCOMPARE(finished.at(0).at(0).toBool(), false);
-    QCOMPARE(finished.at(0).at(1).toString(), QString::fromLatin1(retriesFailed));
+    // The server's own words, its lines in one.
+    QCOMPARE(finished.at(0).at(1).toString(),
+             refusedByServer(QStringLiteral("550-5.7.1 rejected as spam 250 2.0.0 ok")));
     QVERIFY(log.contains(
         QStringLiteral("[EmailSender] Failed after 3 attempts (last error: Message rejected by server)")));
     QVERIFY(!log.contains(QStringLiteral("Message accepted by server")));

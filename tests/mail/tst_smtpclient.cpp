@@ -53,6 +53,8 @@ private Q_SLOTS:
     void conversation();
     void unsolicitedReplies_data();
     void unsolicitedReplies();
+    void refusalKeepsTheServersWords_data();
+    void refusalKeepsTheServersWords();
     void ehloNamesTheHostNotTheDisplayName();
     void busyClientReportsAfterReturning();
     void abortWhileIdle();
@@ -176,6 +178,75 @@ void TestSmtpClient::conversation()
         QVERIFY(server.data().endsWith("\r\n.\r\n"));
         QVERIFY(!server.data().contains("\r\n.hidden"));
     }
+}
+
+void TestSmtpClient::refusalKeepsTheServersWords_data()
+{
+    QTest::addColumn<Script>("script");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<QString>("words");
+    QTest::addColumn<bool>("atGreeting");
+    const QByteArray longWords = "x" + QByteArray(400, 'y') + "\r\n";
+    // A server that allows one connection per address refuses a second one at its greeting.
+    QTest::newRow("greeting refused, one connection per address")
+        << Script { { "GREETING", { "421 4.7.0 Too many connections from your address\r\n", "CLOSE" } } }
+        << "Invalid greeting response"
+        << "421 4.7.0 Too many connections from your address" << true;
+    QTest::newRow("password refused")
+        << Script { { "PASS", { "535 5.7.8 Authentication credentials invalid\r\n" } } }
+        << "Authentication failed"
+        << "535 5.7.8 Authentication credentials invalid" << false;
+    // The lines of a reply in one line; control and format characters (a bell, a right-to-left
+    // override, a line separator) are no part of what a box shows.
+    QTest::newRow("message refused in two lines with control characters")
+        << Script { { "END",
+                      { "552-5.3.4 Message\a too \xe2\x80\xae big\r\n552 5.3.4 for\xe2\x80\xa8 this "
+                        "server\r\n" } } }
+        << "Message rejected by server"
+        << "552-5.3.4 Message too big 552 5.3.4 for this server" << false;
+    // As much as a box holds: the start of it, marked as cut.
+    QTest::newRow("over-long refusal")
+        << Script { { "RCPT", { "550 " + longWords } } } << "RCPT TO rejected"
+        << QStringLiteral("550 x") + QString(295, QLatin1Char('y')) + QChar(0x2026) << false;
+    // No reply ended these sends: nothing of the server's to tell.
+    QTest::newRow("silent greeting") << Script { { "GREETING", { "SILENT" } } } << "Timeout in state: 2"
+                                     << QString() << false;
+    QTest::newRow("closed at the greeting")
+        << Script { { "GREETING", { "CLOSE" } } } << "Socket error: The remote host closed the connection"
+        << QString() << false;
+    QTest::newRow("delivered") << Script {} << "finished" << QString() << false;
+}
+
+void TestSmtpClient::refusalKeepsTheServersWords()
+{
+    QFETCH(Script, script);
+    QFETCH(QString, expected);
+    QFETCH(QString, words);
+    QFETCH(bool, atGreeting);
+    ScriptedSmtpServer server;
+    for (auto it = script.cbegin(); it != script.cend(); ++it)
+        server.setStep(it.key(), it.value());
+    AsyncSmtpClient client;
+    QSignalSpy finished(&client, &AsyncSmtpClient::finished);
+    QSignalSpy errors(&client, &AsyncSmtpClient::error);
+    // Silence ends at a short time-out; any other step has the usual long one.
+    const bool silent = script.value("GREETING").contains("SILENT");
+    client.sendMail(plainConfig(server.port(), silent ? 2000 : 20000), QStringLiteral("someone@example.test"),
+                    QStringLiteral("Report"), QStringLiteral("<p>hello</p>"), QByteArray(), QString());
+    QTRY_VERIFY_WITH_TIMEOUT(finished.count() + errors.count() > 0, 20000);
+    QCOMPARE(outcome(finished, errors), expected);
+    QCOMPARE(client.serverReply(), words);
+    QCOMPARE(client.refusedAtGreeting(), atGreeting);
+    if (words.isEmpty())
+        return;
+    // The next send starts without them.
+    ScriptedSmtpServer good;
+    client.sendMail(plainConfig(good.port()), QStringLiteral("someone@example.test"),
+                    QStringLiteral("Report"), QStringLiteral("<p>hello</p>"), QByteArray(), QString());
+    QTRY_VERIFY_WITH_TIMEOUT(finished.count() + errors.count() > 1, 20000);
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(client.serverReply(), QString());
+    QVERIFY(!client.refusedAtGreeting());
 }
 
 void TestSmtpClient::unsolicitedReplies_data()

@@ -1,8 +1,9 @@
 // The SMTP client against loopback servers (tests/mail/smtp_peer.py) whose link ends at every step
 // of the conversation, over TLS and plain TCP, and the next mail after it; a reply lost after the
-// whole message; a cancel while the server's side has not acknowledged the message; replies that
-// disagree or that nobody asked for.
+// whole message; an orderly end after it, watched for a reset for a grace only; a cancel while the
+// server's side has not acknowledged the message; replies that disagree or that nobody asked for.
 #include "asyncsmtpclient.h"
+#include "logcapture.h"
 #include "mailpeer.h"
 
 #include <QDir>
@@ -23,6 +24,8 @@ class TestSmtpLinkEnd : public QObject
 private Q_SLOTS:
     void initTestCase();
     void lostReplyAfterTheWholeMessage();
+    void orderlyEndIsWatchedForAGraceOnly_data();
+    void orderlyEndIsWatchedForAGraceOnly();
     void serverClosesAtEveryStep_data();
     void serverClosesAtEveryStep();
     void cancelBeforeTheMessageIsAcknowledged_data();
@@ -58,6 +61,87 @@ void TestSmtpLinkEnd::lostReplyAfterTheWholeMessage()
     QCOMPARE(errors.at(0).at(0).toString(), QStringLiteral("Timeout in state: 18"));
     QCOMPARE(client.failure(), AsyncSmtpClient::Failure::Unconfirmed);
     QCOMPARE(silent.slowState().value(QStringLiteral("messages")).toInt(), 1);
+}
+
+void TestSmtpLinkEnd::orderlyEndIsWatchedForAGraceOnly_data()
+{
+    QTest::addColumn<bool>("tls");
+    QTest::addColumn<QString>("stallAt");
+    QTest::addColumn<QString>("end");
+    QTest::addColumn<int>("endMs");
+    QTest::addColumn<int>("graceMs"); // 0: the account's own
+    QTest::addColumn<bool>("mayHaveArrived");
+    // With the account's wait for the reply (ten minutes, as a mail in the background has it), the
+    // server ends its side of the link without a reply once its kernel has acknowledged the whole
+    // message. Its program either read all of it (a process that dies after reading it ends so) and
+    // closes in order: no reset follows, and the grace, shortened here, tells "may still arrive";
+    // or it stopped after 8 KB and closes with the rest unread 5 s after its FIN, a reset within
+    // the account's own grace: a failed attempt.
+    QTest::newRow("plain, FIN after the whole message") << false << "end"
+                                                        << "half-close" << 0 << 2000 << true;
+    QTest::newRow("TLS, close_notify and FIN after the whole message") << true << "end"
+                                                                       << "half-close" << 0 << 2000 << true;
+    QTest::newRow("TLS, FIN without close_notify after the whole message") << true << "end"
+                                                                           << "fin" << 0 << 2000 << true;
+    QTest::newRow("plain, FIN, reset 5 s later") << false << "8192"
+                                                 << "half-close" << 5000 << 0 << false;
+    QTest::newRow("TLS, close_notify and FIN, reset 5 s later") << true << "8192"
+                                                                << "half-close" << 5000 << 0 << false;
+}
+
+void TestSmtpLinkEnd::orderlyEndIsWatchedForAGraceOnly()
+{
+    QFETCH(bool, tls);
+    QFETCH(QString, stallAt);
+    QFETCH(QString, end);
+    QFETCH(int, endMs);
+    QFETCH(int, graceMs);
+    QFETCH(bool, mayHaveArrived);
+    // Where the server stops part-way, it ends the link once this side has seen all of the message
+    // acknowledged.
+    const bool partWay = stallAt != QLatin1String("end");
+    QTemporaryDir dir;
+    PeerProcess peer;
+    QStringList arguments { QStringLiteral("slow"),        dir.path(),
+                            QString::number(1 << 20),      QStringLiteral("0"),
+                            QStringLiteral("--stall-at"),  stallAt,
+                            QStringLiteral("--stall-end"), end,
+                            QStringLiteral("--end-ms"),    QString::number(endMs) };
+    if (partWay)
+        arguments << QStringLiteral("--end-on-go");
+    if (tls)
+        arguments << m_certs.serverArguments();
+    QVERIFY(peer.start(arguments, dir.path()));
+    SmtpConfig config = m_certs.accountFor(peer, tls);
+    QCOMPARE(config.dataAckTimeoutMs, 600000);
+    if (graceMs)
+        config.linkEndGraceMs = graceMs;
+    LogCapture log;
+    AsyncSmtpClient client;
+    QSignalSpy finished(&client, &AsyncSmtpClient::finished);
+    QSignalSpy errors(&client, &AsyncSmtpClient::error);
+    client.sendMail(
+        config, QStringLiteral("parent@example.test"), QStringLiteral("s"), QStringLiteral("<p>x</p>"),
+        { MailAttachment {
+            randomBytes(40 * 1024, 11), QStringLiteral("r.pdf"), QStringLiteral("application/pdf"), {} } });
+    if (partWay) {
+        QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("waiting for the server's reply")), 60000);
+        QFile go(dir.filePath(QStringLiteral("go")));
+        QVERIFY(go.open(QIODevice::WriteOnly));
+    }
+    // Far less than the reply's wait.
+    QTRY_VERIFY_WITH_TIMEOUT(finished.count() + errors.count() > 0, 60000);
+    QCOMPARE(finished.count(), 0);
+    QCOMPARE(errors.count(), 1);
+    QCOMPARE(client.failure(),
+             mayHaveArrived ? AsyncSmtpClient::Failure::Unconfirmed : AsyncSmtpClient::Failure::Retryable);
+    // The end was watched with the whole message acknowledged, for the grace.
+    QVERIFY2(log.contains(QStringLiteral("watching the connection for a reset for up to %1 s")
+                              .arg((graceMs ? graceMs : 30000) / 1000)),
+             qPrintable(log.texts().join(QLatin1Char('\n'))));
+    QCOMPARE(log.contains(QStringLiteral("The server reset the connection without a reply")),
+             !mayHaveArrived);
+    QVERIFY(peer.slowState().value(QStringLiteral("stalled")).toBool());
 }
 
 void TestSmtpLinkEnd::serverClosesAtEveryStep_data()

@@ -1,9 +1,10 @@
 // The main window's e-mail actions against Debian's aiosmtpd on loopback: the result mail from
 // the result page's button (its report rendered off the GUI thread), the automatic mail after a
 // screening (queued behind the mail in flight, every one sent, in order, each holding the idle
-// power-off back), and the history's batch mail (not behind an automatic mail that waits for the
-// server's answer). The boxes of the mail actions (the checks and refusals, what came of the
-// mails) are tst_maindialog_mailboxes'.
+// power-off back, the next one going soon after a server ended the link in order), and the
+// history's batch mail (not behind an automatic mail that waits for the server's answer, nor failed
+// by a server that takes one connection per client while that mail holds it). The boxes of the mail actions
+// (the checks and refusals, what came of the mails) are tst_maindialog_mailboxes'.
 #include "historytablemodel.h"
 #include "logcapture.h"
 #include "mailwindowfixture.h"
@@ -112,6 +113,8 @@ private Q_SLOTS:
     void batchMailOfCheckedPeople();
     void batchThatMayHaveArrivedIsToldApart();
     void batchGoesWhileAnAutomaticMailAwaitsItsAnswer();
+    void batchGoesOnceTheServersOneConnectionIsFree();
+    void automaticMailEndedInOrderLetsTheNextGo();
     void batchOfManyPeopleIsGatheredOffTheGuiThread();
     void longNameMailsWithBoundedFileNames();
     // It ends what the program's end ends for the history store, for the rest of the process:
@@ -558,6 +561,110 @@ void TestMainDialogMail::batchGoesWhileAnAutomaticMailAwaitsItsAnswer()
     QCOMPARE(state.value(QStringLiteral("accepted")).toInt(), 1);
     QCOMPARE(accounts->load(), 3);
     QVERIFY(!peer.hasMail(mails));
+}
+
+// The same on a server that takes one connection per client: it answers the batch's connection with
+// 421 while the automatic mail holds its one connection. The batch waits for that connection to end
+// (the server's answer to the automatic mail) and then goes: the operator is told it was sent.
+void TestMainDialogMail::batchGoesOnceTheServersOneConnectionIsFree()
+{
+    QTemporaryDir serverDir;
+    PeerProcess server;
+    QVERIFY(server.start({ QStringLiteral("slow"), serverDir.path(), QString::number(1 << 20),
+                           QStringLiteral("0"), QStringLiteral("--stall-at"), QStringLiteral("8192"),
+                           QStringLiteral("--stall-end"), QStringLiteral("resume"),
+                           QStringLiteral("--one-per-client") },
+                         serverDir.path()));
+    const auto readOn = [&serverDir] {
+        QFile resume(serverDir.filePath(QStringLiteral("resume")));
+        return resume.open(QIODevice::WriteOnly);
+    };
+    SmtpConfig account = peer.account();
+    account.port = server.port();
+    EmailSenderWorker *worker = EmailSender::instance()->workerForTest();
+    worker->setAccountFunction([account] { return account; });
+    // Whatever happens, nothing is left waiting for the next test.
+    const auto restore = qScopeGuard([&] {
+        readOn();
+        worker->setAccountFunction(senderAccountConfig);
+    });
+
+    QVERIFY(HistoryManager::instance()->saveRecord(makeRecord("Ann", "2015-01-01", "2026-01-01 09:00")));
+    MainDialogTestAccess::reloadHistoryKeepingChecks(w);
+    HistoryTableModel *model = MainDialogTestAccess::historyModel(w);
+    QTRY_COMPARE_WITH_TIMEOUT(model->rowCount(), 1, 30000);
+    model->setData(model->index(0, 0), true, Qt::CheckStateRole);
+
+    LogCapture log;
+    useAccount(QStringLiteral("parent@example.org"));
+    MainDialogTestAccess::setAutoMailDelayMs(w, 0);
+    w->scheduleAutoMail(makeRecord("Auto", "2018-01-01", "2026-01-01 10:00"));
+    QVERIFY(waitUntil(
+        [&] { return log.contains(QStringLiteral("waiting for the server's reply (up to 600 s)")); }, 60000));
+
+    BoxCollector boxes(boxText);
+    auto dialog = answerMailDialog(QStringLiteral("school@example.org"), true);
+    QTest::mouseClick(ui->buttonHistoryExport, Qt::LeftButton);
+    QVERIFY(dialog->answered());
+    // Refused once, the batch waits instead of failing.
+    QVERIFY(
+        waitUntil([&] { return server.slowState().value(QStringLiteral("refused")).toInt() == 1; }, 60000));
+    QVERIFY(
+        waitUntil([&] { return log.contains(QStringLiteral("waiting for that connection to end")); }, 60000));
+    QVERIFY(boxes.texts.isEmpty());
+    QCOMPARE(w->runningJobs(), 2);
+
+    QVERIFY(readOn());
+    QVERIFY(waitUntil([&] { return boxes.texts.size() == 1; }, 60000));
+    QCOMPARE(boxes.texts, QStringList { QStringLiteral("Success / Successfully sent 1 records") });
+    QVERIFY(waitUntil([&] { return log.contains(QStringLiteral("[Email] Auto-send success")); }, 60000));
+    QVERIFY(waitUntil([&] { return w->runningJobs() == 0; }, 30000));
+    const QJsonObject state = server.slowState();
+    QCOMPARE(state.value(QStringLiteral("refused")).toInt(), 1);
+    QCOMPARE(state.value(QStringLiteral("connections")).toInt(), 2);
+    QCOMPARE(state.value(QStringLiteral("accepted")).toInt(), 2);
+}
+
+// Two results' automatic mails, with the account's ten minutes of wait for the reply. The server
+// reads the whole of the first and ends its side of the link without a word, as a server process
+// that dies after reading it does. Once the grace after that end (shortened here) has passed
+// without a reset, the first is told "may still arrive" and the next one goes: the mail button, the
+// later results' mails and the idle power-off are not held back for the reply's whole wait.
+void TestMainDialogMail::automaticMailEndedInOrderLetsTheNextGo()
+{
+    QTemporaryDir serverDir;
+    PeerProcess server;
+    QVERIFY(server.start({ QStringLiteral("slow"), serverDir.path(), QString::number(1 << 20),
+                           QStringLiteral("0"), QStringLiteral("--stall-at"), QStringLiteral("end"),
+                           QStringLiteral("--stall-end"), QStringLiteral("half-close") },
+                         serverDir.path()));
+    SmtpConfig account = peer.account();
+    account.port = server.port();
+    QCOMPARE(account.dataAckTimeoutMs, 600000);
+    account.linkEndGraceMs = 2000;
+    EmailSenderWorker *worker = EmailSender::instance()->workerForTest();
+    worker->setAccountFunction([account] { return account; });
+    const auto restore = qScopeGuard([worker] { worker->setAccountFunction(senderAccountConfig); });
+
+    LogCapture log;
+    BoxCollector boxes(boxText);
+    useAccount(QStringLiteral("parent@example.org"));
+    MainDialogTestAccess::setAutoMailDelayMs(w, 0);
+    w->scheduleAutoMail(makeRecord("First", "2018-01-01", "2026-01-01 10:00"));
+    w->scheduleAutoMail(makeRecord("Second", "2018-01-01", "2026-01-01 10:05"));
+    QVERIFY(waitUntil([&] { return log.contains(QStringLiteral("[Email] Auto-send success")); }, 60000));
+    QVERIFY(waitUntil([&] { return boxes.texts.size() == 1; }, 30000));
+    QCOMPARE(
+        boxes.texts,
+        QStringList { QStringLiteral("Failed / Email not sent:\nFirst (2026-01-01 10:00): The mail server "
+                                     "did not confirm the mail; it may still arrive") });
+    QVERIFY(log.contains(QStringLiteral("watching the connection for a reset for up to 2 s")));
+    QVERIFY(waitUntil([&] { return w->runningJobs() == 0; }, 30000));
+    QCOMPARE(MainDialogTestAccess::emailSending(w), 0);
+    // The first went once, the second once.
+    const QJsonObject state = server.slowState();
+    QCOMPARE(state.value(QStringLiteral("connections")).toInt(), 2);
+    QCOMPARE(state.value(QStringLiteral("accepted")).toInt(), 1);
 }
 
 // Select All over a long list and the batch mail: the people's records are gathered on the pool in

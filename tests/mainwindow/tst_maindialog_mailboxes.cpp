@@ -1,8 +1,8 @@
 // The boxes of the main window's e-mail actions, against Debian's aiosmtpd on loopback: the
-// checks before sending and the refusals known before connecting, a second mail asked for while
-// one is in flight, a failed automatic mail that names its person and time, alone or with the
-// others that failed while another box showed (every line of a long list can be brought into
-// view, in each language), and each box waiting for the box that shows (one box at a time), also
+// checks before sending and the refusals known before connecting, a server's refusal told in its own
+// words, a second mail asked for while one is in flight, a failed automatic mail that names its person and
+// time, alone or with the others that failed while another box showed (every line of a long list can be
+// brought into view, in each language), and each box waiting for the box that shows (one box at a time), also
 // at the program's end.
 #include "acuitydlg.h"
 #include "eyetestrecordstore.h"
@@ -35,6 +35,8 @@ private Q_SLOTS:
 
     void refusalsShownAtOnce_data();
     void refusalsShownAtOnce();
+    void serversRefusalInItsOwnWords_data();
+    void serversRefusalInItsOwnWords();
     void secondPressWhileSendingIsRefused();
     void checksBeforeSending_data();
     void checksBeforeSending();
@@ -104,6 +106,74 @@ void TestMainDialogMailBoxes::refusalsShownAtOnce()
     QVERIFY(!log.contains(QStringLiteral("[EmailSender] Retry")));
     QVERIFY(!server.hasPendingConnections());
     QCOMPARE(w->runningJobs(), 0);
+}
+
+void TestMainDialogMailBoxes::serversRefusalInItsOwnWords_data()
+{
+    QTest::addColumn<bool>("batch");
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("box");
+    const QString words = QStringLiteral("421 4.7.0 slow.test Too many connections from your address");
+    QTest::newRow("the result page's mail")
+        << false << "en_US"
+        << QStringLiteral("Failed / Email sending failed: Failed to send email after multiple retries; the "
+                          "mail server answered: ")
+            + words;
+    QTest::newRow("a batch") << true << "en_US"
+                             << QStringLiteral("Partial failure / Sent 0 records successfully, 1 failed\n"
+                                               "Failed records: Ann\nFailed to send email after multiple "
+                                               "retries; the mail server answered: ")
+            + words;
+    QTest::newRow("a batch, zh_CN") << true << "zh_CN"
+                                    << QStringLiteral(
+                                           "部分失败 / 成功发送 0 条记录，1 条失败\n失败记录：Ann\n"
+                                           "多次重试后发送邮件失败；邮件服务器的答复：")
+            + words;
+}
+
+void TestMainDialogMailBoxes::serversRefusalInItsOwnWords()
+{
+    // A server that refuses every connection at its greeting, as one that takes one connection per
+    // address does while another is open: the failure that stays tells the server's reply.
+    QFETCH(bool, batch);
+    QFETCH(QString, locale);
+    QFETCH(QString, box);
+    languageSwitch()->loadLanguage(locale);
+    const auto english = qScopeGuard([] { languageSwitch()->loadLanguage(QStringLiteral("en_US")); });
+    QTemporaryDir serverDir;
+    PeerProcess refusing;
+    QVERIFY(
+        refusing.start({ QStringLiteral("slow"), serverDir.path(), QString::number(1 << 20),
+                         QStringLiteral("0"), QStringLiteral("--reply"), QStringLiteral("greeting"),
+                         QStringLiteral("421 4.7.0 slow.test Too many connections from your address\r\n") },
+                       serverDir.path()));
+    SmtpConfig account = peer.account();
+    account.port = refusing.port();
+    EmailSenderWorker *worker = EmailSender::instance()->workerForTest();
+    worker->setAccountFunction([account] { return account; });
+    const auto restore = qScopeGuard([worker] { worker->setAccountFunction(senderAccountConfig); });
+
+    BoxReader reader;
+    std::unique_ptr<ModalAnswerer> dialog;
+    if (batch) {
+        QVERIFY(HistoryManager::instance()->saveRecord(makeRecord("Ann", "2015-01-01", "2026-01-01 09:00")));
+        MainDialogTestAccess::reloadHistoryKeepingChecks(w);
+        HistoryTableModel *model = MainDialogTestAccess::historyModel(w);
+        QTRY_COMPARE_WITH_TIMEOUT(model->rowCount(), 1, 30000);
+        model->setData(model->index(0, 0), true, Qt::CheckStateRole);
+        dialog = answerMailDialog(QStringLiteral("school@example.org"), true);
+        QTest::mouseClick(ui->buttonHistoryExport, Qt::LeftButton);
+        QVERIFY(dialog->answered());
+    } else {
+        useAccount(QStringLiteral("parent@example.org"));
+        setResult();
+        QTest::mouseClick(ui->buttonMailResult, Qt::LeftButton);
+    }
+    QVERIFY(reader.wait());
+    // Without the breaks the box puts into a run of characters wider than its line.
+    QCOMPARE(QString(reader.text).remove(QChar(0x200B)), box);
+    QCOMPARE(w->runningJobs(), 0);
+    QCOMPARE(refusing.slowState().value(QStringLiteral("connections")).toInt(), 3);
 }
 
 void TestMainDialogMailBoxes::secondPressWhileSendingIsRefused()
