@@ -3,6 +3,7 @@
 #include "mailcomposition.h"
 #include "mailencoding.h"
 #include "maillog.h"
+#include "resultreply.h"
 
 #include <QHostAddress>
 #include <QHostInfo>
@@ -32,9 +33,6 @@ constexpr qint64 sliceBytes = 65536;
 // The message is handed to the socket only while less than this waits in its buffers.
 constexpr qint64 lowWaterBytes = 4 * sliceBytes;
 
-// The most of a server's reply kept for the operator to read.
-constexpr int replyTextChars = 300;
-
 // A server's reply as a box may show it: its lines in one, without control or format characters
 // (which could break or reorder the box's text), and no longer than a box holds.
 QString replyText(const SmtpReply &reply)
@@ -53,11 +51,11 @@ QString replyText(const SmtpReply &reply)
         if (!text.isEmpty())
             text += QLatin1Char(' ');
         text += words;
-        if (text.size() > replyTextChars)
+        if (text.size() > MaxShownReplyChars)
             break;
     }
-    if (text.size() > replyTextChars) {
-        int cut = replyTextChars;
+    if (text.size() > MaxShownReplyChars) {
+        int cut = MaxShownReplyChars;
         if (text.at(cut - 1).isHighSurrogate())
             --cut;
         text = text.left(cut) + QChar(0x2026);

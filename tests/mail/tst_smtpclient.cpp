@@ -207,7 +207,7 @@ void TestSmtpClient::refusalKeepsTheServersWords_data()
     // As much as a box holds: the start of it, marked as cut.
     QTest::newRow("over-long refusal")
         << Script { { "RCPT", { "550 " + longWords } } } << "RCPT TO rejected"
-        << QStringLiteral("550 x") + QString(295, QLatin1Char('y')) + QChar(0x2026) << false;
+        << QStringLiteral("550 x") + QString(195, QLatin1Char('y')) + QChar(0x2026) << false;
     // No reply ended these sends: nothing of the server's to tell.
     QTest::newRow("silent greeting") << Script { { "GREETING", { "SILENT" } } } << "Timeout in state: 2"
                                      << QString() << false;
