@@ -103,6 +103,12 @@ void HistoryPage::reloadShownList()
     loadKeepingChecks(listKeyword);
 }
 
+void HistoryPage::peopleLeft()
+{
+    if (historyShown())
+        reloadShownList();
+}
+
 void HistoryPage::loadKeepingChecks(const QString &keyword)
 {
     // Off the GUI thread: a delete of a large history holds the store's lock for a rewrite.
@@ -499,8 +505,8 @@ void HistoryPage::openUserDetail(int row)
             qCWarning(lcMainWindow) << "[History] No records found for user:" << record.userName;
             self->boxes.tell(QObject::tr("Error"), QObject::tr("No test records found for this user"));
             // The person has left the history (another writer removed them): so does the list.
-            if (self && self->historyShown())
-                self->reloadShownList();
+            if (self)
+                self->peopleLeft();
         } else {
             if (result.error.isEmpty())
                 qCCritical(lcMainWindow) << "[History] Failed to load user records"

@@ -48,6 +48,9 @@ public:
     void quickTest();
     // Factory reset: an empty list and search field.
     void reset();
+    // Some people of the list have left the history (another writer removed them): the list as it
+    // shows, read again while the page is shown, the checks of those still there kept.
+    void peopleLeft();
 
     // The people checked now, as the list shows them: taking it costs the window nothing, and
     // people() reads their rows (off the GUI thread when many may be checked).

@@ -300,10 +300,14 @@ void MainDialog::onHistoryBatchEmailClicked()
             QStringList missing;
             for (const TestRecord &person : gathered.missing)
                 missing.append(QStringLiteral("%1 (%2)").arg(person.userName, person.birthDate));
+            // The box may run its own event loop, which the window may not outlive.
+            const QPointer<MainDialog> self(this);
             windowBox(tr("Info"),
                       missing.isEmpty() ? tr("Please select records to send")
                                         : tr("No test records found for the following users:\n%1")
                                               .arg(namedFew(missing, QStringLiteral("\n"))));
+            if (self && !missing.isEmpty())
+                historyPage->peopleLeft();
             return;
         }
         qCDebug(lcMainWindow) << "[Email] Aggregated" << gathered.records.size() << "records from"
@@ -315,6 +319,8 @@ void MainDialog::onHistoryBatchEmailClicked()
             qCDebug(lcMainWindow) << "[Email] Missing records for users:" << missing;
             if (gathered.missing.size() > namedPeople)
                 qCDebug(lcMainWindow) << "[Email] ... and" << gathered.missing.size() - namedPeople << "more";
+            // Nobody who has left the history stays on the list, checked, for the next batch.
+            historyPage->peopleLeft();
         }
         sendBatch(gathered.records, address, progress);
     });

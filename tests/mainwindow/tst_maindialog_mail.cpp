@@ -3,8 +3,9 @@
 // screening (queued behind the mail in flight, every one sent, in order, each holding the idle
 // power-off back, the next one going soon after a server ended the link in order), and the
 // history's batch mail (not behind an automatic mail that waits for the server's answer, nor failed
-// by a server that takes one connection per client while that mail holds it). The boxes of the mail actions
-// (the checks and refusals, what came of the mails) are tst_maindialog_mailboxes'.
+// by a server that takes one connection per client while that mail holds it; checked people who
+// have left the history meanwhile leave the list). The boxes of the mail actions (the checks and
+// refusals, what came of the mails) are tst_maindialog_mailboxes'.
 #include "historytablemodel.h"
 #include "logcapture.h"
 #include "mailwindowfixture.h"
@@ -111,6 +112,8 @@ private Q_SLOTS:
     void waitingAutomaticMailHoldsThePowerOff();
     void mailsLeftAtTheEndAreLogged();
     void batchMailOfCheckedPeople();
+    void batchMailLeavesPeopleGoneOffTheList_data();
+    void batchMailLeavesPeopleGoneOffTheList();
     void batchThatMayHaveArrivedIsToldApart();
     void batchGoesWhileAnAutomaticMailAwaitsItsAnswer();
     void batchGoesOnceTheServersOneConnectionIsFree();
@@ -453,6 +456,69 @@ void TestMainDialogMail::batchMailOfCheckedPeople()
 
 // The server reads the whole batch mail and hangs up without a word: the mail may have arrived.
 // The box says so and names the people apart from a failure, and nothing is sent a second time.
+void TestMainDialogMail::batchMailLeavesPeopleGoneOffTheList_data()
+{
+    QTest::addColumn<QStringList>("gone");
+    QTest::addColumn<QString>("outcome");
+    QTest::addColumn<QStringList>("listed");
+    QTest::addColumn<QStringList>("checked");
+    QTest::newRow("one of the checked people gone")
+        << QStringList { "Bob" } << "Success / Successfully sent 2 records"
+        << QStringList { "Ann", "Cleo", "Dan" } << QStringList { "Ann", "Cleo" };
+    QTest::newRow("every checked person gone")
+        << QStringList { "Ann", "Bob", "Cleo" }
+        << "Info / No test records found for the following users:\nCleo (2013-01-01)\nBob (2014-01-01)\nAnn "
+           "(2015-01-01)"
+        << QStringList { "Dan" } << QStringList {};
+}
+
+void TestMainDialogMail::batchMailLeavesPeopleGoneOffTheList()
+{
+    // People another writer removed after they were checked are not mailed, and they leave the
+    // list, so that the next batch or delete does not count them.
+    QFETCH(QStringList, gone);
+    QFETCH(QString, outcome);
+    QFETCH(QStringList, listed);
+    QFETCH(QStringList, checked);
+    HistoryManager *store = HistoryManager::instance();
+    QVERIFY(store->saveRecord(makeRecord("Ann", "2015-01-01", "2026-01-01 09:00")));
+    QVERIFY(store->saveRecord(makeRecord("Bob", "2014-01-01", "2026-01-02 09:00")));
+    QVERIFY(store->saveRecord(makeRecord("Cleo", "2013-01-01", "2026-01-03 09:00")));
+    QVERIFY(store->saveRecord(makeRecord("Dan", "2012-01-01", "2026-01-04 09:00")));
+    if (MainDialogTestAccess::preparePage(w, PageID::History))
+        MainDialogTestAccess::navigator(w)->navigateTo(PageID::History);
+    HistoryTableModel *model = MainDialogTestAccess::historyModel(w);
+    QTRY_COMPARE_WITH_TIMEOUT(model->rowCount(), 4, 30000);
+    const auto names = [model](bool onlyChecked) {
+        QStringList found;
+        for (int row = 0; row < model->rowCount(); ++row)
+            if (!onlyChecked || model->isChecked(row))
+                found << model->data(model->index(row, 1 /* name */)).toString();
+        found.sort();
+        return found;
+    };
+    for (int row = 0; row < model->rowCount(); ++row)
+        if (model->data(model->index(row, 1 /* name */)).toString() != QLatin1String("Dan"))
+            model->setData(model->index(row, 0), true, Qt::CheckStateRole);
+    QCOMPARE(names(true), (QStringList { "Ann", "Bob", "Cleo" }));
+    QCOMPARE(
+        store->deleteRecordsMatching([&](const TestRecord &r) { return gone.contains(r.userName); }).matched,
+        gone.size());
+
+    auto dialog = answerMailDialog(QStringLiteral("school@example.org"), true);
+    BoxReader box;
+    QTest::mouseClick(ui->buttonHistoryExport, Qt::LeftButton);
+    QVERIFY(dialog->answered());
+    QVERIFY(box.wait());
+    QCOMPARE(box.text, outcome);
+    QVERIFY(
+        waitUntil([&] { return names(false) == listed && !MainDialogTestAccess::historyListLoading(w); }));
+    QCOMPARE(names(true), checked);
+    if (gone.size() < 3)
+        QCOMPARE(nextMail().value(QStringLiteral("subject")).toString(),
+                 QStringLiteral("Oculane Batch Vision Screening Report - 2 records"));
+}
+
 void TestMainDialogMail::batchThatMayHaveArrivedIsToldApart()
 {
     QTemporaryDir serverDir;
