@@ -99,7 +99,7 @@ public:
     int currentState() const { return state; }
     Failure failure() const { return lastFailure; }
     // The server's reply that refused the last send, as a box may show it (its lines in one, without
-    // control characters, cut to a few hundred characters); empty when no reply ended it.
+    // control characters, at most MaxShownReplyChars); empty when no reply ended it.
     QString serverReply() const { return lastServerReply; }
     // The last send was refused at the greeting: the server took no session from this client (a
     // server that allows one connection per client refuses a second one so).
