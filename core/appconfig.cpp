@@ -459,7 +459,7 @@ void AppConfig::load()
     // A value in the form of a stored object, in any group, makes the whole file a bad one: Qt's
     // reader would decode it (a count inside it is believed) as soon as anything reads or writes
     // that group, and every write reads them all.
-    const bool textOnly = text.object.path.isEmpty();
+    const bool textOnly = !text.object.object;
     if (!textOnly)
         qCWarning(lcCore).noquote() << "Config file holds a value that is not text:"
                                     << objectFormProblem(text.object);

@@ -62,7 +62,8 @@ struct SettingsText
     // Every key of the file, in any group, as Qt's reader reads it: "group/key" -> its last entry.
     QHash<QString, IniEntry> read;
     // The first value of the file, in any group, in a form that Qt's reader decodes as a stored
-    // object; its path is empty when there is none. Such a file must not reach Qt's reader.
+    // object; its object flag is false when there is none (a path may be empty: a key line may
+    // start with '='). Such a file must not reach Qt's reader.
     IniEntry object;
 };
 

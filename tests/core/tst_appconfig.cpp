@@ -683,6 +683,8 @@ void TestAppConfig::valueThatIsNotTextMakesABadFile_data()
     row("'@' as an escape", "sensor/pitch", "\\x40Size(1 2)");
     row("an element of a list", "printer/wifi_id", "PRN, @Point(1 2)");
     row("in quotes over two lines", "video_export/email", "\"@ByteArray(a\nb)\"");
+    QTest::newRow("a key without a name, with no UTF-8 after it")
+        << "=@Variant(\\0\\0\\0GGGGG), \xD1\n" + around << QString() << 1;
 }
 
 void TestAppConfig::valueThatIsNotTextMakesABadFile()
@@ -717,7 +719,7 @@ void TestAppConfig::valueThatIsNotTextMakesABadFile()
     QCOMPARE(readBytes(kept), file);
     // The file holds the defaults and the saved zone, read whole by the next start.
     const QString copy = freshCopy();
-    QVERIFY(!readSettingsText(readBytes(copy), readKeys).object.path.size());
+    QVERIFY(!readSettingsText(readBytes(copy), readKeys).object.object);
     LogCapture log;
     AppConfig again(nullptr, copy);
     QVERIFY2(!log.contains(QtWarningMsg, QStringLiteral("Config")), qPrintable(log.texts().join('\n')));

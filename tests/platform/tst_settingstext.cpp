@@ -186,6 +186,8 @@ void TestSettingsText::findsObjectForms_data()
     // Qt reads [a] before [z]; the log names what comes first in the file.
     QTest::newRow("the first in the file")
         << QByteArray("[z]\na=@Size(1 2)\n[a]\nb=@Point(1 2)\n") << QStringLiteral("z/a") << 2 << true;
+    QTest::newRow("a key without a name")
+        << QByteArray("=@Variant(\\0\\0\\0GGGGG)\n[g]\na=1\n") << QString() << 1 << false;
     QTest::newRow("in a file that is not UTF-8")
         << QByteArray("[g]\nname=\xD1\nk=@Size(1 2)\n") << QStringLiteral("g/k") << 3 << true;
 }
@@ -203,7 +205,9 @@ void TestSettingsText::findsObjectForms()
     QCOMPARE(object->line, line);
     QVERIFY(!object->value.isValid());
     // The settings text says the same.
-    QCOMPARE(readSettingsText(file, { path }).object.path, path);
+    const SettingsText text = readSettingsText(file, { path });
+    QVERIFY(text.object.object);
+    QCOMPARE(text.object.path, path);
     // And Qt's reader indeed decodes it as no text.
     if (qtMayRead) {
         QSettings qt(writeFile(file), QSettings::IniFormat);
