@@ -35,7 +35,9 @@ void sameAsQt(const QByteArray &input, const QString &path, const QDateTime &sta
         return;
     {
         QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(input) != input.size())
+        // Flushed first: the time stamp would not outlive a write at the close.
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(input) != input.size()
+            || !file.flush())
             return;
         file.setFileTime(stamp, QFileDevice::FileModificationTime);
     }
@@ -99,6 +101,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
             return 0;
         file.write(reinterpret_cast<const char *>(data), qint64(size));
+        // Flushed first: the time stamp would not outlive a write at the close.
+        file.flush();
         file.setFileTime(QDateTime::fromSecsSinceEpoch(1000000000 + qint64(round++), Qt::UTC),
                          QFileDevice::FileModificationTime);
     }

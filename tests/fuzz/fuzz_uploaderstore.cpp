@@ -67,7 +67,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QByteArray input(reinterpret_cast<const char *>(data), int(size));
     {
         QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(input) != input.size())
+        // Flushed first: the time stamp would not outlive a write at the close.
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(input) != input.size()
+            || !file.flush())
             return 0;
         file.setFileTime(QDateTime::fromSecsSinceEpoch(1000000000 + qint64(round++), Qt::UTC),
                          QFileDevice::FileModificationTime);
