@@ -217,7 +217,7 @@ QString iniKey(const QByteArray &data, int from, int to)
     return key;
 }
 
-int hexDigit(char c)
+int iniHexDigit(char c)
 {
     if (c >= '0' && c <= '9')
         return c - '0';
@@ -277,11 +277,11 @@ bool unescapeIniValue(const QByteArray &data, int from, int to, QString &text, Q
                     chop = false;
                     break;
                 }
-                if (base == 16 && hexDigit(data.at(i)) < 0) {
+                if (base == 16 && iniHexDigit(data.at(i)) < 0) {
                     keepFrom = text.size(); // "\x" without a digit is dropped
                     continue;
                 }
-                for (int d; i < to && (d = hexDigit(data.at(i))) >= 0 && d < base; ++i)
+                for (int d; i < to && (d = iniHexDigit(data.at(i))) >= 0 && d < base; ++i)
                     code = code * uint(base) + uint(d);
                 text += QChar(ushort(code));
                 if (i >= to) {
