@@ -77,23 +77,50 @@ bool hasLineBreak(const QString &text)
 // reader runs a value with an unbalanced quote on over the following lines, to the next quote or
 // the end of the file, and reports no error: the keys there are gone, and the value holds lines of
 // the file. Groups and keys that the program does not read are not its business.
-bool readBackWhole(const QSettings &settings, const SettingsText &text)
+bool readBackWhole(const SettingsText &text)
 {
     for (const QString &key : text.keys) {
         const QString written = text.values.value(key);
-        if (!settings.contains(key)) {
+        const auto read = text.read.constFind(key);
+        if (read == text.read.cend()) {
             qCWarning(lcCore) << "Config file did not read back whole: key" << key << "is missing";
             return false;
         }
-        const QVariant value = settings.value(key);
-        const QString read = isList(value) ? value.toStringList().join(QLatin1Char(',')) : value.toString();
-        if (hasLineBreak(read) && !hasLineBreak(written)) {
+        const QVariant &value = read->value;
+        const QString joined = isList(value) ? value.toStringList().join(QLatin1Char(',')) : value.toString();
+        if (hasLineBreak(joined) && !hasLineBreak(written)) {
             qCWarning(lcCore) << "Config file did not read back whole: the value of" << key
                               << "runs over several lines";
             return false;
         }
     }
     return true;
+}
+
+// What makes a value no text, for the log.
+QString objectFormProblem(const IniEntry &entry)
+{
+    return QStringLiteral("the value of \"%1\" on line %2 has the form of a stored object")
+        .arg(entry.path)
+        .arg(entry.line);
+}
+
+// Why Qt's reader must not read the file at name as it is now (empty when it may): a value that it
+// would decode as a stored object, or more bytes than a settings file has. A save reads the whole
+// file through it first.
+QString unfitForQt(const QString &name)
+{
+    struct stat st;
+    if (::stat(QFile::encodeName(name).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return QString();
+    if (st.st_size > AppConfig::maxFileBytes)
+        return QStringLiteral("it is too large (%1 bytes)").arg(qint64(st.st_size));
+    QFile file(name);
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    const QVector<IniEntry> entries = readIniEntries(file.readAll());
+    const IniEntry *object = firstObjectEntry(entries);
+    return object ? objectFormProblem(*object) : QString();
 }
 
 QString keptSettingsName(const QString &path, int index)
@@ -367,7 +394,7 @@ int AppConfig::stringToPrinterType(const QString &text)
 void AppConfig::load()
 {
     // Pending changes (a factory reset's clear) go to the file first, so that the file and the
-    // reading are the same.
+    // reading are the same. Qt only reads the file's bytes here; it decodes none of its values.
     settings.sync();
     SettingsText text;
     {
@@ -376,16 +403,29 @@ void AppConfig::load()
             text = readSettingsText(file.readAll(), readKeys());
     }
 
-    // Qt reads a value with an unquoted comma as a list, which is no text: a text setting is the
-    // text as the file writes it, and stays so when another group is saved.
+    // Every value is the text the file holds, never a value Qt's reader decodes; integers and flags
+    // are converted from it as Qt converts a text. A text setting that Qt would read as a list (an
+    // unquoted comma) is the text as the file writes it, and stays so when another group is saved.
     writtenTexts.clear();
-    const auto textValue = [this, &text](const QString &key, const QString &fallback) {
-        const QVariant value = settings.value(key, fallback);
-        if (!isList(value))
-            return value.toString();
-        const QString written = text.values.value(key, value.toStringList().join(QLatin1Char(',')));
-        writtenTexts.insert(key, written);
-        return written;
+    const auto entry = [&text](const QString &key) -> const IniEntry * {
+        const auto found = text.read.constFind(key);
+        return found == text.read.cend() || found->object ? nullptr : &*found;
+    };
+    const auto textValue = [this, &entry](const QString &key, const QString &fallback) {
+        const IniEntry *read = entry(key);
+        if (!read)
+            return fallback;
+        if (isList(read->value))
+            writtenTexts.insert(key, read->text);
+        return read->text;
+    };
+    const auto intValue = [&entry](const QString &key, int fallback) {
+        const IniEntry *read = entry(key);
+        return read ? read->value.toInt() : fallback;
+    };
+    const auto boolValue = [&entry](const QString &key, bool fallback) {
+        const IniEntry *read = entry(key);
+        return read ? read->value.toBool() : fallback;
     };
 
     serverRegion = stringToServerRegion(textValue(QStringLiteral("global/server_region"), "America"));
@@ -393,8 +433,8 @@ void AppConfig::load()
     ambientLightSource
         = stringToAmbientLightSource(textValue(QStringLiteral("global/ambient_light_source"), "Auto"));
 
-    autoTimeoutMin = settings.value(QStringLiteral("power/auto_timeout_min"), -1).toInt();
-    autoPoweroffMin = settings.value(QStringLiteral("power/auto_poweroff_min"), -1).toInt();
+    autoTimeoutMin = intValue(QStringLiteral("power/auto_timeout_min"), -1);
+    autoPoweroffMin = intValue(QStringLiteral("power/auto_poweroff_min"), -1);
 
     profile = stringToProfile(textValue(QStringLiteral("algorithm/profile"), "Arnold"));
 
@@ -404,32 +444,41 @@ void AppConfig::load()
     btId = textValue(QStringLiteral("printer/bt_id"), QString());
     wifiId = textValue(QStringLiteral("printer/wifi_id"), QString());
 
-    videoExportEnabled = settings.value(QStringLiteral("video_export/enabled"), false).toBool();
+    videoExportEnabled = boolValue(QStringLiteral("video_export/enabled"), false);
     videoExportEmail = textValue(QStringLiteral("video_export/email"), QString());
 
-    sensorPitch = settings.value(QStringLiteral("sensor/pitch"), 0).toInt();
-    sensorDistance = settings.value(QStringLiteral("sensor/distance"), 0).toInt();
+    sensorPitch = intValue(QStringLiteral("sensor/pitch"), 0);
+    sensorDistance = intValue(QStringLiteral("sensor/distance"), 0);
 
-    ispExposure = settings.value(QStringLiteral("isp/exposure"), 13000).toInt();
-    ispGain = settings.value(QStringLiteral("isp/gain"), -1).toInt();
+    ispExposure = intValue(QStringLiteral("isp/exposure"), 13000);
+    ispGain = intValue(QStringLiteral("isp/gain"), -1);
 
     if (ispExposure == -1)
         ispExposure = 13000;
 
-    if (!text.problem.isEmpty())
+    // A value in the form of a stored object, in any group, makes the whole file a bad one: Qt's
+    // reader would decode it (a count inside it is believed) as soon as anything reads or writes
+    // that group, and every write reads them all.
+    const bool textOnly = !text.object.object;
+    if (!textOnly)
+        qCWarning(lcCore).noquote() << "Config file holds a value that is not text:"
+                                    << objectFormProblem(text.object);
+    else if (!text.problem.isEmpty())
         qCWarning(lcCore).noquote() << "Config file is not UTF-8 text:" << text.problem;
-    const bool whole = text.problem.isEmpty() && readBackWhole(settings, text);
+    const bool whole = textOnly && text.problem.isEmpty() && readBackWhole(text);
     if (!whole || !validate()) {
         qCWarning(lcCore, "Config validation failed, using defaults");
         resetToDefaults();
-        if (!keepInvalidFile()) {
+        // A file that Qt must not read goes from its name, so that Qt forgets what it read of it.
+        if (!keepInvalidFile(!textOnly)) {
             // Nothing is written over a file that is not kept elsewhere.
             leftAsItWas = true;
         } else {
             // What was read of a mangled file is no setting at all (a key may hold the rest of the
             // file, or junk of a file in another encoding): only the defaults are written back.
             if (!whole) {
-                settings.clear();
+                if (textOnly)
+                    settings.clear();
                 writtenTexts.clear();
             }
             // Write the defaults back so that the file holds what is in effect; otherwise the invalid
@@ -447,12 +496,24 @@ void AppConfig::load()
     qCDebug(lcCore).noquote() << dump();
 }
 
-bool AppConfig::keepInvalidFile()
+bool AppConfig::keepInvalidFile(bool takeItsName)
 {
     // One bad key must not silently erase a bound printer, a report address or a calibration:
     // the file as it was stays under a name of its own when Qt puts the defaults in its place.
     QString error;
-    const QString kept = linkKeptName(configFile, &error);
+    bool made = false;
+    QString kept = linkKeptName(configFile, &error, &made);
+    if (!kept.isEmpty() && takeItsName) {
+        // Under its kept name only; the settings object, which read its bytes, reads them no more.
+        if (::unlink(QFile::encodeName(configFile).constData()) != 0) {
+            error = QString::fromLocal8Bit(std::strerror(errno));
+            if (made)
+                ::unlink(QFile::encodeName(kept).constData());
+            kept.clear();
+        } else {
+            settings.sync();
+        }
+    }
     if (!kept.isEmpty()) {
         platform::syncDirectory(QFileInfo(configFile).absolutePath());
         qCWarning(lcCore).noquote() << "Invalid settings kept in" << kept;
@@ -651,6 +712,16 @@ bool AppConfig::saveGroups(std::initializer_list<Group> groups)
             copyGroup(group, true);
         return false;
     }
+    // Qt reads every group of the file before it writes: one that has turned bad since it was read
+    // (a hand edit meanwhile) is left as it was, for the next start to keep aside.
+    const QString unfit = unfitForQt(settings.fileName());
+    if (!unfit.isEmpty()) {
+        qCWarning(lcCore).noquote() << "Could not write the settings file" << configFile << "-" << unfit
+                                    << "- it is left as it was; the previous values stay in effect";
+        for (const Group group : groups)
+            copyGroup(group, true);
+        return false;
+    }
     // The file afresh if it changed since it was read (nothing of this object is pending), every
     // group of it parsed as UTF-8 before the codec changes below.
     settings.sync();
@@ -727,6 +798,12 @@ bool AppConfig::clearAll()
         qCWarning(lcCore).noquote()
             << "Could not clear the settings file" << configFile
             << "- it could not be kept aside and is left as it was; the previous values stay in effect";
+        return false;
+    }
+    const QString unfit = unfitForQt(settings.fileName());
+    if (!unfit.isEmpty()) {
+        qCWarning(lcCore).noquote() << "Could not clear the settings file" << configFile << "-" << unfit
+                                    << "- it is left as it was; the previous values stay in effect";
         return false;
     }
     settings.sync();

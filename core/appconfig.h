@@ -15,7 +15,9 @@ enum PrinterType { PrinterNone = 0, PrinterBT = 1, PrinterWiFi = 2 };
 
 // The device's settings, kept in an INI file ("config.ini" in the working directory).
 // The members are the truth while the program runs; the owner changes them directly and then
-// calls the saver of the group it changed. Nothing is saved automatically.
+// calls the saver of the group it changed. Nothing is saved automatically. The values are read as
+// the texts the file holds; a file with a value in the form of a stored object ("@Variant(...)" and
+// the like, which Qt's reader would decode) is a bad file, kept aside before Qt reads any of it.
 class AppConfig : public QObject
 {
     Q_OBJECT
@@ -127,8 +129,9 @@ private:
     bool saveGroups(std::initializer_list<Group> groups);
     // Syncs the pending keys to the file; true when the file was written.
     bool writeFile();
-    // Moves the file aside; false when it could not.
-    bool keepInvalidFile();
+    // Gives the file its kept name; with takeItsName it keeps that name only (Qt must not read it).
+    // False when it could not.
+    bool keepInvalidFile(bool takeItsName);
     void resetToDefaults();
 
     Values saved;

@@ -1,29 +1,35 @@
 #include "visionscreeninguploader.h"
 
 #include "appconfig.h"
+#include "atomicfile.h"
 #include "devicepath.h"
 #include "displaytexts.h"
 #include "networklog.h"
 #include "resultreply.h"
 #include "serverurls.h"
+#include "settingstext.h"
 #include "systemmanager.h"
 #include "uploadtimer.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QMutexLocker>
 #include <QSettings>
 #include <QThreadPool>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
 
 const QString Group = QStringLiteral("VisionScreening");
 const char *const RegionTexts[4] = { "china", "india", "philip", "us" };
 
-QSettings *openStore()
+QByteArray fileBytes(const QString &path)
 {
-    return new QSettings(QStringLiteral("Oculane"), QStringLiteral("Tessaview"));
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 } // namespace
@@ -75,10 +81,7 @@ VisionScreeningUploader::VisionScreeningUploader(QObject *parent)
         mainRegion = appConfig.serverRegion;
     }
     config.region = uploadRegionForServerRegion(mainRegion);
-    {
-        QScopedPointer<QSettings> store(openStore());
-        loadConfig(config, *store);
-    }
+    loadConfig(config, fileBytes(storeFile()));
     config.region = uploadRegionForServerRegion(mainRegion);
 
     // Queued: an attempt starts the transport with the lock held, and a refusal is reported at once.
@@ -108,9 +111,14 @@ VisionScreeningUploader::~VisionScreeningUploader()
     nativeUploader->cancel();
 }
 
-void VisionScreeningUploader::loadConfig(UploaderConfig &config, QSettings &settings)
+QString VisionScreeningUploader::storeFile()
 {
-    settings.beginGroup(Group);
+    // Made only for its name: Qt reads the file's bytes here, but decodes none of its values.
+    return QSettings(QStringLiteral("Oculane"), QStringLiteral("Tessaview")).fileName();
+}
+
+void VisionScreeningUploader::loadConfig(UploaderConfig &config, const QByteArray &store)
+{
     const QString mac = QString::fromStdString(SystemManager::instance().macAddress("wlan0"));
     if (!mac.isEmpty()) {
         qCDebug(lcNetwork) << "[VisionScreeningUploader] Using real wlan0 MAC (ARM):" << mac;
@@ -121,10 +129,30 @@ void VisionScreeningUploader::loadConfig(UploaderConfig &config, QSettings &sett
     }
     qCDebug(lcNetwork) << "[VisionScreeningUploader] ARM platform - using real MAC:" << config.macAddress;
 
-    config.videoPath
-        = settings.value(QStringLiteral("video_path"), QStringLiteral("/tmp/pupil_video.avi")).toString();
-    const QString region
-        = settings.value(QStringLiteral("region"), QStringLiteral("china")).toString().toLower();
+    // The store is outside input: its values are read as texts, converted as Qt converts a text.
+    QHash<QString, IniEntry> values;
+    const QString prefix = Group + QLatin1Char('/');
+    for (const IniEntry &entry : readIniEntries(store))
+        if (entry.path.startsWith(prefix))
+            values.insert(entry.path.mid(prefix.size()), entry);
+    const auto text = [&values](const char *key, const QString &fallback) {
+        const auto found = values.constFind(QLatin1String(key));
+        if (found == values.cend())
+            return fallback;
+        if (found->object) {
+            qCWarning(lcNetwork).noquote()
+                << QStringLiteral(
+                       "[VisionScreeningUploader] The stored %1 (line %2 of the store) is not text (it "
+                       "has the form of a stored object); its default is used")
+                       .arg(QLatin1String(key))
+                       .arg(found->line);
+            return fallback;
+        }
+        return found->text;
+    };
+
+    config.videoPath = text("video_path", QStringLiteral("/tmp/pupil_video.avi"));
+    const QString region = text("region", QStringLiteral("china")).toLower();
     config.region = 0;
     for (int i = 1; i < 4; ++i) {
         if (region == QLatin1String(RegionTexts[i]))
@@ -132,11 +160,10 @@ void VisionScreeningUploader::loadConfig(UploaderConfig &config, QSettings &sett
     }
     // A time-out outside 1..600 s would leave the socket unbounded or the operator waiting for ever.
     bool ok = false;
-    const int timeout = settings.value(QStringLiteral("timeout_seconds"), 92).toInt(&ok);
+    const int timeout = QVariant(text("timeout_seconds", QStringLiteral("92"))).toInt(&ok);
     config.timeoutSeconds = ok && timeout > 0 && timeout <= 600 ? timeout : 92;
-    config.maxRetries = settings.value(QStringLiteral("max_retries"), 3).toInt();
-    config.retryDelayMs = settings.value(QStringLiteral("retry_delay_ms"), 2000).toInt();
-    settings.endGroup();
+    config.maxRetries = QVariant(text("max_retries", QStringLiteral("3"))).toInt();
+    config.retryDelayMs = QVariant(text("retry_delay_ms", QStringLiteral("2000"))).toInt();
 }
 
 void VisionScreeningUploader::saveConfig(const UploaderConfig &config, QSettings &settings)
@@ -152,11 +179,48 @@ void VisionScreeningUploader::saveConfig(const UploaderConfig &config, QSettings
     settings.endGroup();
 }
 
+bool VisionScreeningUploader::writeStore(const UploaderConfig &config, const QString &file)
+{
+    const QByteArray bytes = fileBytes(file);
+    const QVector<IniEntry> entries = readIniEntries(bytes);
+    QVector<const IniEntry *> objects;
+    for (const IniEntry &entry : entries)
+        if (entry.object)
+            objects.append(&entry);
+    if (!objects.isEmpty()) {
+        std::sort(objects.begin(), objects.end(),
+                  [](const IniEntry *a, const IniEntry *b) { return a->begin < b->begin; });
+        QByteArray kept;
+        int from = 0;
+        for (const IniEntry *object : qAsConst(objects)) {
+            kept += bytes.mid(from, object->begin - from);
+            from = object->end;
+            qCWarning(lcNetwork).noquote()
+                << QStringLiteral(
+                       "[VisionScreeningUploader] %1 on line %2 of %3 is not text (it has the form of a "
+                       "stored object); it is taken out of the store")
+                       .arg(object->path)
+                       .arg(object->line)
+                       .arg(file);
+        }
+        kept += bytes.mid(from);
+        QString error;
+        if (firstObjectEntry(readIniEntries(kept)) || !platform::writeFileAtomically(file, kept, &error)) {
+            qCWarning(lcNetwork).noquote()
+                << "[VisionScreeningUploader] Could not write the store" << file << error;
+            return false;
+        }
+    }
+    QSettings store(file, QSettings::NativeFormat);
+    saveConfig(config, store);
+    store.sync();
+    // A line Qt cannot read is a format error, not a failed write.
+    return store.status() != QSettings::AccessError;
+}
+
 void VisionScreeningUploader::saveToStore()
 {
-    QScopedPointer<QSettings> store(openStore());
-    saveConfig(config, *store);
-    store->sync();
+    writeStore(config, storeFile());
 }
 
 void VisionScreeningUploader::uploadVideo(const QString &videoPath)

@@ -65,8 +65,17 @@ public:
     static void formatDisplayValues(VisionResult &result);
     static QString buildResultText(const VisionResult &result);
 
-    static void loadConfig(UploaderConfig &config, QSettings &settings);
+    // The settings store: the file of QSettings("Oculane", "Tessaview"), group "VisionScreening".
+    static QString storeFile();
+    // Reads the record from the store's bytes, each value as the text it is. A value in the form of a
+    // stored object ("@Variant(...)" and the like, which Qt's reader would decode) gives that key's
+    // default, with a warning.
+    static void loadConfig(UploaderConfig &config, const QByteArray &store);
     static void saveConfig(const UploaderConfig &config, QSettings &settings);
+    // Writes the record into the store file and syncs it; false when it could not. Qt reads every value
+    // of the file before it writes: those in the form of a stored object are taken out of the file
+    // first (they are no values), each with a warning.
+    static bool writeStore(const UploaderConfig &config, const QString &file);
     // The main settings' ServerRegion (0 America, 1 India, 2 China) as an UploadRegion.
     static int uploadRegionForServerRegion(int serverRegion);
 

@@ -2,6 +2,7 @@
 #include "corelog.h"
 #include "immutablefile.h"
 #include "logcapture.h"
+#include "settingstext.h"
 
 #include <QFile>
 #include <QScopeGuard>
@@ -169,13 +170,16 @@ QString keptName(const QString &path, int index)
 }
 
 // A settings file with a bound printer and a valid zone, made bad as kind says: "invalid" (a zone
-// out of range), "not UTF-8" or "oversized" (a comment that runs over the bound). mark tells the
-// files apart.
+// out of range), "not UTF-8", "object form" (a value that Qt's reader would decode as a stored
+// object, believing a count in it) or "oversized" (a comment that runs over the bound). mark tells
+// the files apart.
 QByteArray badSettings(const QString &kind, int mark)
 {
     QByteArray bytes = "[printer]\nbt_id=AA:BB:CC:DD:EE:0" + QByteArray::number(mark) + "\n";
     if (kind == QLatin1String("invalid"))
         return bytes + "[timezone]\nzone=45\n";
+    if (kind == QLatin1String("object form"))
+        return bytes + "[timezone]\nzone=55\n[printer]\ntype=@Variant(\\0\\0\\0GGGGG)\n";
     if (kind == QLatin1String("not UTF-8"))
         return bytes + "[timezone]\nzone=55\n[video_export]\nemail=\xD1\n";
     bytes += "[timezone]\nzone=55\n";
@@ -216,6 +220,10 @@ private Q_SLOTS:
     void validFileKeepsEveryValue();
     void fileThatDidNotReadBackWholeIsKept_data();
     void fileThatDidNotReadBackWholeIsKept();
+    void valueThatIsNotTextMakesABadFile_data();
+    void valueThatIsNotTextMakesABadFile();
+    void fileThatTurnedBadIsLeftAsItWasBySaves_data();
+    void fileThatTurnedBadIsLeftAsItWasBySaves();
     void enumerationTexts_data();
     void enumerationTexts();
     void enumerationWrittenAsText();
@@ -635,6 +643,134 @@ void TestAppConfig::fileThatDidNotReadBackWholeIsKept()
     QCOMPARE(again.timezone, 10);
 }
 
+void TestAppConfig::valueThatIsNotTextMakesABadFile_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<int>("line");
+
+    // Around the value: a bound printer and a valid zone, so that the file would load but for it.
+    const QByteArray around = "[printer]\nbt_id=AA:BB:CC:DD:EE:FF\n[timezone]\nzone=55\n";
+    const auto row
+        = [&around](const QByteArray &name, const char *key, const QByteArray &value, int line = 6) {
+              const QByteArray path(key);
+              const int slash = path.indexOf('/');
+              QTest::newRow(name.constData())
+                  << around + "[" + path.left(slash) + "]\n" + path.mid(slash + 1) + "=" + value + "\n"
+                  << QString::fromLatin1(key) << line;
+          };
+    // Each form Qt's reader decodes as a stored object, in a text key, a number key and a flag key.
+    const QList<QPair<QByteArray, QByteArray>> forms = {
+        { "@Variant with a count", "@Variant(\\0\\0\\0GGGGG)" },
+        { "@Variant of a list with a count", "@Variant(\\0\\0\\0\\t\\x7f\\xff\\xff\\xff)" },
+        { "@DateTime", "@DateTime(\\0\\0\\0\\x10GGGG)" },
+        { "@ByteArray", "@ByteArray(BT)" },
+        { "@Rect", "@Rect(1 2 3 4)" },
+        { "@Size", "@Size(1 2)" },
+        { "@Point", "@Point(1 2)" },
+        { "@Invalid", "@Invalid()" },
+    };
+    for (const auto &form : forms) {
+        row(form.first + " in a text key", "printer/type", form.second);
+        row(form.first + " in a number key", "power/auto_timeout_min", form.second);
+        row(form.first + " in a flag key", "video_export/enabled", form.second);
+    }
+    row("a list count in the language", "global/language", "@Variant(\\0\\0\\0\\t\\x7f\\xff\\xff\\xff)");
+    row("@Variant in the report address", "video_export/email", "@Variant(\\0\\0\\0GGGGG)");
+    // However the file writes it, and wherever: Qt's saves read every group.
+    row("in a group not read", "notes/text", "@Variant(\\0\\0\\0GGGGG)");
+    row("in quotes", "isp/gain", "\"@Rect(1 2 3 4)\"");
+    row("'@' as an escape", "sensor/pitch", "\\x40Size(1 2)");
+    row("an element of a list", "printer/wifi_id", "PRN, @Point(1 2)");
+    row("in quotes over two lines", "video_export/email", "\"@ByteArray(a\nb)\"");
+    QTest::newRow("a key without a name, with no UTF-8 after it")
+        << "=@Variant(\\0\\0\\0GGGGG), \xD1\n" + around << QString() << 1;
+}
+
+void TestAppConfig::valueThatIsNotTextMakesABadFile()
+{
+    // Qt's reader would decode the value as a stored object (believing the counts inside it, which
+    // took gigabytes at every start) as soon as anything reads its group or writes the file. The
+    // file is a bad file before Qt reads any of it: kept aside byte for byte, the defaults in its
+    // place, and saves go on.
+    QFETCH(QByteArray, file);
+    QFETCH(QString, key);
+    QFETCH(int, line);
+    QVERIFY(writeBytes(configPath(), file));
+    const QString kept = keptName(configPath(), 0);
+    {
+        LogCapture log;
+        AppConfig config(nullptr, configPath());
+        const QStringList expected = {
+            QStringLiteral(
+                "Config file holds a value that is not text: the value of \"%1\" on line %2 has the "
+                "form of a stored object")
+                .arg(key)
+                .arg(line),
+            QStringLiteral("Config validation failed, using defaults"),
+            QStringLiteral("Invalid settings kept in ") + kept,
+        };
+        for (const QString &warning : expected)
+            QVERIFY2(log.contains(QtWarningMsg, warning), qPrintable(log.texts().join('\n')));
+        QCOMPARE(config.dump(), defaultDump);
+        config.timezone = 10;
+        QVERIFY(config.saveTimezone());
+    }
+    QCOMPARE(readBytes(kept), file);
+    // The file holds the defaults and the saved zone, read whole by the next start.
+    const QString copy = freshCopy();
+    QVERIFY(!readSettingsText(readBytes(copy), readKeys).object.object);
+    LogCapture log;
+    AppConfig again(nullptr, copy);
+    QVERIFY2(!log.contains(QtWarningMsg, QStringLiteral("Config")), qPrintable(log.texts().join('\n')));
+    QCOMPARE(again.dump(), dumpWith({ QStringLiteral("zone=10") }));
+}
+
+void TestAppConfig::fileThatTurnedBadIsLeftAsItWasBySaves_data()
+{
+    QTest::addColumn<QByteArray>("edit");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("a stored object in a group not read")
+        << QByteArray("[notes]\ntext=@Variant(\\0\\0\\0GGGGG)\n[power]\nauto_timeout_min=5\n")
+        << QStringLiteral("the value of \"notes/text\" on line 2 has the form of a stored object");
+    QTest::newRow("a stored object in a key read")
+        << QByteArray("[power]\nauto_timeout_min=@Rect(1 2 3 4)\n")
+        << QStringLiteral(
+               "the value of \"power/auto_timeout_min\" on line 2 has the form of a stored object");
+    const QByteArray large = "[power]\nauto_timeout_min=5\n;" + QByteArray(int(AppConfig::maxFileBytes), 'c');
+    QTest::newRow("grown over the bound")
+        << large << QStringLiteral("it is too large (%1 bytes)").arg(large.size());
+}
+
+void TestAppConfig::fileThatTurnedBadIsLeftAsItWasBySaves()
+{
+    // A file edited by hand while the program runs is read by no save: Qt would read every group of
+    // it first. It is left as it was, the save fails as one that cannot write, and the next start
+    // keeps it aside.
+    QFETCH(QByteArray, edit);
+    QFETCH(QString, reason);
+    QVERIFY(writeIni(configPath(), baseEntries + QStringList { "power/auto_poweroff_min=30" }));
+    AppConfig config(nullptr, configPath());
+    QCOMPARE(config.autoPoweroffMin, 30);
+    QVERIFY(writeBytes(configPath(), edit));
+
+    LogCapture log;
+    config.autoPoweroffMin = 45;
+    QVERIFY(!config.savePower());
+    QCOMPARE(config.autoPoweroffMin, 30);
+    QVERIFY(!config.clearAll());
+    QCOMPARE(config.language, int(LanguageSpanish));
+    for (const char *what : { "write", "clear" }) {
+        const QString warning
+            = QStringLiteral("Could not %1 the settings file %2 - %3 - it is left as it was; the "
+                             "previous values stay in effect")
+                  .arg(QLatin1String(what), configPath(), reason);
+        QVERIFY2(log.contains(QtWarningMsg, warning), qPrintable(log.texts().join('\n')));
+    }
+    QVERIFY(readBytes(configPath()) == edit);
+    QVERIFY(!QFile::exists(keptName(configPath(), 0)));
+}
+
 void TestAppConfig::enumerationTexts_data()
 {
     QTest::addColumn<QString>("entry");
@@ -1018,6 +1154,9 @@ void TestAppConfig::keptFilesAreNeverReplaced_data()
     QTest::newRow("free names between taken ones")
         << QStringList { ".invalid", ".invalid.2" } << QStringList { "oversized", "invalid", "invalid" }
         << QStringList { ".invalid.1", ".invalid.3", ".invalid.4" };
+    QTest::newRow("object form, invalid, object form")
+        << QStringList { ".invalid" } << QStringList { "object form", "invalid", "object form" }
+        << QStringList { ".invalid.1", ".invalid.2", ".invalid.3" };
 }
 
 void TestAppConfig::keptFilesAreNeverReplaced()
@@ -1056,7 +1195,7 @@ void TestAppConfig::badFileThatCannotBeKeptAsideIsLeftAsItWas_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("obstacle");
-    for (const char *kind : { "oversized", "invalid" })
+    for (const char *kind : { "oversized", "invalid", "object form" })
         for (const char *obstacle : { "read-only folder", "immutable file", "every name taken" })
             QTest::addRow("%s, %s", kind, obstacle)
                 << QString::fromLatin1(kind) << QString::fromLatin1(obstacle);
@@ -1153,7 +1292,7 @@ void TestAppConfig::badFileThatCannotBeKeptAsideIsLeftAsItWas()
 void TestAppConfig::withoutHardLinksTheFileIsKeptByACopy_data()
 {
     QTest::addColumn<QString>("kind");
-    for (const char *kind : { "invalid", "not UTF-8", "oversized" })
+    for (const char *kind : { "invalid", "not UTF-8", "object form", "oversized" })
         QTest::newRow(kind) << QString::fromLatin1(kind);
 }
 

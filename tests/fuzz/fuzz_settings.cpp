@@ -1,12 +1,17 @@
 // Feeds arbitrary bytes to the settings loader as "config.ini": loading, validation, the
 // fall-back to defaults and the write-back must never crash; a file that loads is left as it was,
-// one that does not is kept aside as it was, and what is saved reads back the same.
+// one that does not is kept aside as it was, and what is saved reads back the same. The values are
+// read as texts where Qt's reader finds them: in a file without a value in the form of a stored
+// object (which Qt's reader would decode, believing the counts in it), every key reads as Qt reads
+// it.
 #include "appconfig.h"
+#include "settingstext.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QSettings>
 
 #include <cstddef>
 #include <cstdint>
@@ -14,6 +19,43 @@
 namespace {
 
 void quiet(QtMsgType, const QMessageLogContext &, const QString &) { }
+
+// A key as Qt's settings take it, no slash to drop.
+bool isPlainKey(const QString &key)
+{
+    return !key.isEmpty() && !key.startsWith(QLatin1Char('/')) && !key.endsWith(QLatin1Char('/'))
+        && !key.contains(QLatin1String("//"));
+}
+
+// Every key of the file as Qt's reader and this program's read it, when Qt may read it at all.
+void sameAsQt(const QByteArray &input, const QString &path, const QDateTime &stamp)
+{
+    const QVector<IniEntry> entries = readIniEntries(input);
+    if (firstObjectEntry(entries))
+        return;
+    {
+        QFile file(path);
+        // Flushed first: the time stamp would not outlive a write at the close.
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(input) != input.size()
+            || !file.flush())
+            return;
+        file.setFileTime(stamp, QFileDevice::FileModificationTime);
+    }
+    QHash<QString, QVariant> mine;
+    for (const IniEntry &entry : entries)
+        mine.insert(entry.path, entry.value);
+    QSettings qt(path, QSettings::IniFormat);
+    qt.setIniCodec("UTF-8");
+    const QStringList keys = qt.allKeys();
+    if (keys.size() != mine.size())
+        __builtin_trap();
+    for (const QString &key : keys) {
+        if (!mine.contains(key))
+            __builtin_trap();
+        if (isPlainKey(key) && qt.value(key) != mine.value(key))
+            __builtin_trap();
+    }
+}
 
 } // namespace
 
@@ -52,11 +94,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QString invalidPath = path + QStringLiteral(".invalid");
     QFile::remove(invalidPath);
     const QByteArray input(reinterpret_cast<const char *>(data), int(size));
+    sameAsQt(input, dir.filePath(QStringLiteral("qt.ini")),
+             QDateTime::fromSecsSinceEpoch(1000000000 + qint64(round), Qt::UTC));
     {
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
             return 0;
         file.write(reinterpret_cast<const char *>(data), qint64(size));
+        // Flushed first: the time stamp would not outlive a write at the close.
+        file.flush();
         file.setFileTime(QDateTime::fromSecsSinceEpoch(1000000000 + qint64(round++), Qt::UTC),
                          QFileDevice::FileModificationTime);
     }
@@ -90,6 +136,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     QFile::remove(path);
     QFile::remove(invalidPath);
+    QFile::remove(dir.filePath(QStringLiteral("qt.ini")));
     dir.rmdir(dirPath);
     return 0;
 }

@@ -6,6 +6,7 @@
 #include "resultreply.h"
 #include "screeningresult.h"
 #include "screeningserver.h"
+#include "settingstext.h"
 #include "tempdeviceroot.h"
 #include "visionscreeninguploader.h"
 
@@ -22,6 +23,12 @@ using Result = VisionScreeningUploader::VisionResult;
 Q_DECLARE_METATYPE(RawHttpPeer::Answer)
 
 namespace {
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 
 // Keeps every thread of the global pool busy while it lives (or until released), so that work
 // queued meanwhile waits in the pool's queue.
@@ -127,6 +134,8 @@ private slots:
     void destroyedDuringUpload();
     void loadConfig_data();
     void loadConfig();
+    void storeValueThatIsNotText_data();
+    void storeValueThatIsNotText();
     void regionFollowsMainSettings();
     void setRegionWritesOnlyOnChange();
     void parse_data();
@@ -764,14 +773,114 @@ void TestVisionScreeningUploader::loadConfig()
     s.setValue(QStringLiteral("VisionScreening/region"), region);
     s.setValue(QStringLiteral("VisionScreening/timeout_seconds"), timeout);
     s.setValue(QStringLiteral("VisionScreening/max_retries"), 0);
+    s.sync();
     UploaderConfig c;
-    VisionScreeningUploader::loadConfig(c, s);
+    VisionScreeningUploader::loadConfig(c, fileBytes(s.fileName()));
     QCOMPARE(c.region, wantRegion);
     QCOMPARE(c.timeoutSeconds, wantTimeout);
     QCOMPARE(c.maxRetries, 0);
     QCOMPARE(c.retryDelayMs, 2000);
     QCOMPARE(c.videoPath, QStringLiteral("/tmp/pupil_video.avi"));
     QCOMPARE(c.macAddress, QStringLiteral("02:11:22:33:44:55"));
+}
+
+void TestVisionScreeningUploader::storeValueThatIsNotText_data()
+{
+    QTest::addColumn<QByteArray>("line"); // in place of the key's line (or beside them, in another group)
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("storedVideoPath");
+    QTest::addColumn<int>("timeout");
+    QTest::addColumn<int>("retries");
+    QTest::addColumn<int>("delay");
+
+    const QString stored = QStringLiteral("/data/clip.avi");
+    QTest::newRow("@Variant with a count in the video path")
+        << QByteArray("video_path=@Variant(\\0\\0\\0GGGGG)") << "video_path"
+        << "/tmp/pupil_video.avi" << 30 << 1 << 500;
+    QTest::newRow("@Variant of a list in the region")
+        << QByteArray("region=@Variant(\\0\\0\\0\\t\\x7f\\xff\\xff\\xff)") << "region" << stored << 30 << 1
+        << 500;
+    QTest::newRow("@Rect in the time-out")
+        << QByteArray("timeout_seconds=@Rect(1 2 3 4)") << "timeout_seconds" << stored << 92 << 1 << 500;
+    QTest::newRow("@ByteArray in quotes in the retries")
+        << QByteArray("max_retries=\"@ByteArray(5)\"") << "max_retries" << stored << 30 << 3 << 500;
+    QTest::newRow("@Point as an escape in the delay")
+        << QByteArray("retry_delay_ms=\\100Point(1 2)") << "retry_delay_ms" << stored << 30 << 1 << 2000;
+    QTest::newRow("@DateTime in another group") << QByteArray("[Other]\nwhen=@DateTime(\\0\\0\\0\\x10GGGG)")
+                                                << "Other/when" << stored << 30 << 1 << 500;
+}
+
+void TestVisionScreeningUploader::storeValueThatIsNotText()
+{
+    // The uploader's store is outside input too: a value that Qt's reader would decode as a stored
+    // object (believing the counts in it, at every start) gives its key's default, and a later save,
+    // which Qt does by reading the whole file first, takes it out of the store.
+    QFETCH(QByteArray, line);
+    QFETCH(QString, key);
+    QFETCH(QString, storedVideoPath);
+    QFETCH(int, timeout);
+    QFETCH(int, retries);
+    QFETCH(int, delay);
+    QList<QByteArray> lines = { "[VisionScreening]",
+                                "video_path=/data/clip.avi",
+                                "region=india",
+                                "timeout_seconds=30",
+                                "max_retries=1",
+                                "retry_delay_ms=500",
+                                "mac_address=02:00:00:00:00:01" };
+    int lineNumber = lines.size() + 1;
+    for (int i = 1; i < lines.size(); ++i) {
+        if (lines.at(i).startsWith(key.toLatin1() + "=")) {
+            lines[i] = line;
+            lineNumber = i + 1;
+        }
+    }
+    if (lineNumber > lines.size())
+        lines.append(line);
+    const QString file = VisionScreeningUploader::storeFile();
+    QVERIFY(QDir().mkpath(QFileInfo(file).absolutePath()));
+    {
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(lines.join('\n') + "\n");
+    }
+
+    LogCapture log;
+    {
+        VisionScreeningUploader uploader;
+        const UploaderConfig c = uploader.currentConfig();
+        QCOMPARE(c.videoPath, storedVideoPath);
+        QCOMPARE(c.timeoutSeconds, timeout);
+        QCOMPARE(c.maxRetries, retries);
+        QCOMPARE(c.retryDelayMs, delay);
+        if (!key.contains(QLatin1Char('/'))) {
+            const QString warning
+                = QStringLiteral("[VisionScreeningUploader] The stored %1 (line %2 of the store) "
+                                 "is not text (it has the form of a stored object); its default "
+                                 "is used")
+                      .arg(key)
+                      .arg(lineNumber);
+            QVERIFY2(log.contains(QtWarningMsg, warning), qPrintable(log.texts().join('\n')));
+        }
+        // America in config.ini: region 3. A new one is saved, the whole record with it.
+        uploader.setRegion(1);
+    }
+    const QString path = key.contains(QLatin1Char('/')) ? key : QStringLiteral("VisionScreening/") + key;
+    const QString takenOut
+        = QStringLiteral("[VisionScreeningUploader] %1 on line %2 of %3 is not text (it has the "
+                         "form of a stored object); it is taken out of the store")
+              .arg(path)
+              .arg(key.contains(QLatin1Char('/')) ? lineNumber + 1 : lineNumber)
+              .arg(file);
+    QVERIFY2(log.contains(QtWarningMsg, takenOut), qPrintable(log.texts().join('\n')));
+    QVERIFY(log.contains(QStringLiteral("[VisionScreeningUploader] Region changed to: 1")));
+    const QByteArray saved = fileBytes(file);
+    QVERIFY2(!firstObjectEntry(readIniEntries(saved)), saved.constData());
+    QSettings s = store();
+    QCOMPARE(s.value(QStringLiteral("VisionScreening/region")).toString(), QStringLiteral("india"));
+    QCOMPARE(s.value(QStringLiteral("VisionScreening/video_path")).toString(), storedVideoPath);
+    QCOMPARE(s.value(QStringLiteral("VisionScreening/timeout_seconds")).toInt(), timeout);
+    QVERIFY(!s.contains(QStringLiteral("Other/when")));
 }
 
 void TestVisionScreeningUploader::regionFollowsMainSettings()

@@ -3,6 +3,7 @@
 #include "devicepath.h"
 #include "exechold.h"
 #include "fakeclock.h"
+#include "logcapture.h"
 #include "programrunner.h"
 #include "scopedenv.h"
 #include "tempdeviceroot.h"
@@ -30,6 +31,8 @@ private Q_SLOTS:
     void slowStartIsWaitedFor_data();
     void slowStartIsWaitedFor();
     void deploymentFileNamedByEnvironment();
+    void deploymentValuesAreTexts_data();
+    void deploymentValuesAreTexts();
     void fakeClockReplacesNow();
     void testTreeIsTheSimulatorsTree_data();
     void testTreeIsTheSimulatorsTree();
@@ -242,6 +245,57 @@ void TestPlatform::deploymentFileNamedByEnvironment()
     QCOMPARE(platform::Deployment::text(QStringLiteral("screening/us_host")), QStringLiteral("127.0.0.1"));
     QCOMPARE(platform::Deployment::text(QStringLiteral("screening/missing"), QStringLiteral("d")),
              QStringLiteral("d"));
+}
+
+void TestPlatform::deploymentValuesAreTexts_data()
+{
+    QTest::addColumn<QByteArray>("line"); // in the [mail] group of the file, on line 2
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QVariant>("value"); // what is read of key with the default 7
+    QTest::addColumn<bool>("warned");
+
+    // A value that Qt's reader would decode as a stored object (believing a count in it) is none: the
+    // default comes, and the log says why.
+    QTest::newRow("@Variant with a count in a number")
+        << QByteArray("port=@Variant(\\0\\0\\0GGGGG)") << "mail/port" << QVariant(7) << true;
+    QTest::newRow("@Variant of a list in a flag")
+        << QByteArray("tls=@Variant(\\0\\0\\0\\t\\x7f\\xff\\xff\\xff)") << "mail/tls" << QVariant(7) << true;
+    QTest::newRow("@Rect in a text, quoted")
+        << QByteArray("ca_file=\"@Rect(1 2 3 4)\"") << "mail/ca_file" << QVariant(7) << true;
+    QTest::newRow("@ByteArray as an escape")
+        << QByteArray("password=\\100ByteArray(x)") << "mail/password" << QVariant(7) << true;
+    // One such value spoils no other.
+    QTest::newRow("another key beside one") << QByteArray("port=@Variant(\\0\\0\\0GGGGG)") << "mail/host"
+                                            << QVariant(QStringLiteral("127.0.0.1")) << false;
+    // Texts are read as they are written.
+    QTest::newRow("a comma") << QByteArray("password=a,b ,c") << "mail/password"
+                             << QVariant(QStringLiteral("a,b ,c")) << false;
+    QTest::newRow("an escaped '@'") << QByteArray("mailbox=@@device") << "mail/mailbox"
+                                    << QVariant(QStringLiteral("@device")) << false;
+    QTest::newRow("a number") << QByteArray("port=2465") << "mail/port" << QVariant(QStringLiteral("2465"))
+                              << false;
+}
+
+void TestPlatform::deploymentValuesAreTexts()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(QString, key);
+    QFETCH(QVariant, value);
+    QFETCH(bool, warned);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("deployment.ini"));
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("[mail]\n" + line + "\nhost=127.0.0.1\n");
+    f.close();
+    const ScopedEnv deployment("OCULANE_DEPLOYMENT", QFile::encodeName(file));
+    LogCapture log;
+    QCOMPARE(platform::Deployment::value(key, 7), value);
+    const QString warning
+        = QStringLiteral("[Deployment] The value of \"%1\" on line 2 of %2 is not text (it has the "
+                         "form of a stored object); its default is used")
+              .arg(key, file);
+    QVERIFY2(log.contains(QtWarningMsg, warning) == warned, qPrintable(log.texts().join('\n')));
 }
 
 void TestPlatform::fakeClockReplacesNow()
