@@ -4,6 +4,7 @@
 #include "firstpaintprobe.h"
 #include "maindialog.h"
 #include "shutdownsignals.h"
+#include "startupphases.h"
 #include "testrecord.h"
 
 #include <QDebug>
@@ -21,6 +22,7 @@ constexpr int backgroundWorkWaitMs = 5000;
 
 int main(int argc, char **argv)
 {
+    platform::markStartupPhase("main");
     // Log lines read as they always have, without the component's category in front
     // (QT_MESSAGE_PATTERN still overrides this).
     qSetMessagePattern(QStringLiteral("%{message}"));
@@ -28,6 +30,7 @@ int main(int argc, char **argv)
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling, true);
     QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps, true);
     Application app(argc, argv);
+    platform::markStartupPhase("application");
 
     QTextCodec::setCodecForLocale(QTextCodec::codecForName("UTF-8"));
 
@@ -55,10 +58,14 @@ int main(int argc, char **argv)
         qCDebug(lcApp) << "Set font to 文泉驿微米黑";
     }
 
+    platform::markStartupPhase("fonts");
+
     qCDebug(lcApp) << "Launching MainDialog (with integrated camera functionality)...";
     auto *window = new MainDialog;
+    platform::markStartupPhase("window");
     watchFirstPaint(window);
     window->showFullScreen();
+    platform::markStartupPhase("shown");
     const int code = app.exec();
     qCDebug(lcApp) << "[Cleanup] Application exiting with code" << code;
     // Every transfer was cancelled as the loop ended (aboutToQuit); the window stops its own threads.
