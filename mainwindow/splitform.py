@@ -84,6 +84,16 @@ def make_pages_in_their_stacks(code, pages):
     return '\n'.join(lines)
 
 
+def read_pixmaps_by_format(code):
+    """The form's pixmaps come from formPixmap() (formpixmap.h) instead of QPixmap(fileName): Qt's
+    own reading of a file loads every image plugin installed with the first picture."""
+    if 'QPixmap(QString::fromUtf8(' not in code:
+        return code
+    code = code.replace('QPixmap(QString::fromUtf8(', 'formPixmap(QString::fromUtf8(')
+    first_include = code.index('#include <')
+    return code[:first_include] + '#include "formpixmap.h"\n' + code[first_include:]
+
+
 def run_uic(uic, ui_path, header_path, class_name, form_root):
     """uic, with the class renamed; the translation context stays the form's own."""
     result = subprocess.run([uic, ui_path], capture_output=True, text=True)
@@ -96,6 +106,7 @@ def run_uic(uic, ui_path, header_path, class_name, form_root):
     if result.stderr.strip():
         fail('uic warned about %s; the form must build without warnings' % ui_path)
     code = make_pages_in_their_stacks(result.stdout, plain_pages(form_root))
+    code = read_pixmaps_by_format(code)
     code = re.sub(r'\bUi_%s\b' % FORM_CLASS, class_name, code)
     code = re.sub(r'\bUI_%s_H\b' % FORM_CLASS.upper(), class_name.upper() + '_H', code)
     code = re.sub(r'namespace Ui \{.*?\} // namespace Ui\n', '', code, flags=re.S)
