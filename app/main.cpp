@@ -2,6 +2,7 @@
 #include "applog.h"
 #include "backgroundwork.h"
 #include "firstpaintprobe.h"
+#include "fontconfigsetup.h"
 #include "maindialog.h"
 #include "shutdownsignals.h"
 #include "startupphases.h"
@@ -23,6 +24,8 @@ constexpr int backgroundWorkWaitMs = 5000;
 int main(int argc, char **argv)
 {
     platform::markStartupPhase("main");
+    // Fonts are set up on another core while the application object is made.
+    FontconfigSetUp fontconfig;
     // Log lines read as they always have, without the component's category in front
     // (QT_MESSAGE_PATTERN still overrides this).
     qSetMessagePattern(QStringLiteral("%{message}"));
@@ -45,6 +48,8 @@ int main(int argc, char **argv)
     qCDebug(lcApp) << "ARM platform detected, hiding cursor.";
     QApplication::setOverrideCursor(QCursor(Qt::BlankCursor));
 
+    fontconfig.wait();
+    platform::markStartupPhase("fonts.fontconfig");
     QFontDatabase fontDatabase;
     const QStringList families = fontDatabase.families();
     qCDebug(lcApp) << families;

@@ -60,6 +60,7 @@ const char *stepText(const std::string &name)
         { "main", "the program's own static set-up" },
         { "application", "application object (platform plugin)" },
         { "fonts", "font database read, application font" },
+        { "fonts.fontconfig", "waiting for fontconfig's set-up on the other core" },
         { "window", "window made" },
         { "window.settings", "settings (config.ini), members" },
         { "window.translation", "translation loaded" },

@@ -121,12 +121,19 @@ void TestStartup::signalEndsApplicationCleanly()
         previous = ns;
     }
     QVERIFY2(report.captured(2).toLongLong() >= previous, qPrintable(report.captured(0)));
-    const QStringList expectedSteps { "loaded",           "main",
-                                      "application",      "fonts",
-                                      "window.settings",  "window.translation",
-                                      "window.form",      "window.wiring",
-                                      "window.firstpage", "window.services",
-                                      "window",           "shown",
+    const QStringList expectedSteps { "loaded",
+                                      "main",
+                                      "application",
+                                      "fonts.fontconfig",
+                                      "fonts",
+                                      "window.settings",
+                                      "window.translation",
+                                      "window.form",
+                                      "window.wiring",
+                                      "window.firstpage",
+                                      "window.services",
+                                      "window",
+                                      "shown",
                                       "painting" };
     QCOMPARE(steps, expectedSteps);
     QVERIFY2(output.contains("[Signal] Registered handlers for SIGTERM and SIGINT"), output.constData());
