@@ -3,10 +3,12 @@
 #include "backgroundwork.h"
 #include "firstpaintprobe.h"
 #include "fontconfigsetup.h"
+#include "formpictures.h"
 #include "maindialog.h"
 #include "shutdownsignals.h"
 #include "startupphases.h"
 #include "testrecord.h"
+#include "ui_maindialog.h"
 
 #include <QDebug>
 #include <QFont>
@@ -47,6 +49,10 @@ int main(int argc, char **argv)
 
     qCDebug(lcApp) << "ARM platform detected, hiding cursor.";
     QApplication::setOverrideCursor(QCursor(Qt::BlankCursor));
+
+    // Meanwhile this thread reads the first frame's pictures, which need no fonts.
+    preloadFormPictures(Ui::MainDialog::framePictures());
+    platform::markStartupPhase("pictures");
 
     fontconfig.wait();
     platform::markStartupPhase("fonts.fontconfig");

@@ -59,6 +59,7 @@ const char *stepText(const std::string &name)
         { "loaded", "process start to the libraries loaded and set up" },
         { "main", "the program's own static set-up" },
         { "application", "application object (platform plugin)" },
+        { "pictures", "the first frame's pictures read ahead" },
         { "fonts", "font database read, application font" },
         { "fonts.fontconfig", "waiting for fontconfig's set-up on the other core" },
         { "window", "window made" },

@@ -1,6 +1,6 @@
 #include "lazyiconengine.h"
 
-#include "formpixmap.h"
+#include "formpictures.h"
 
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -32,7 +32,7 @@ QIcon &LazyIconEngine::icon() const
         loaded = true;
         makingRealIcon = true;
         for (const File &file : qAsConst(files)) {
-            // Qt's file icon reads a file told no format (see formpixmap.h). The images of a file
+            // Qt's file icon reads a file told no format (see formpictures.h). The images of a file
             // are read here as it reads them and given to it as it keeps them; a file of a size
             // asked for, which it keeps in a way of its own, or one not read so goes to it as a file.
             const QList<QImage> images = file.size.isValid() ? QList<QImage>() : readImageFile(file.name);

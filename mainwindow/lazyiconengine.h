@@ -10,7 +10,7 @@
 // program starts; decoding them all while the form was built took milliseconds and over a megabyte
 // before the first picture. On its first use the icon becomes Qt's own file icon, made from the
 // same files' pictures in the same order, so it looks and measures exactly as before; the pictures
-// are read by their files' own format (formpixmap.h). (Scaled screens keep Qt's own engine.)
+// are read by their files' own format (formpictures.h). (Scaled screens keep Qt's own engine.)
 class LazyIconEngine : public QIconEngine
 {
 public:

@@ -3,7 +3,7 @@
 
 #include "maindialog.h"
 
-#include "formpixmap.h"
+#include "formpictures.h"
 #include "languageswitch.h"
 #include "mainwindowlog.h"
 #include "sensormanager.h"

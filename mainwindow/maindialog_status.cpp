@@ -2,7 +2,7 @@
 
 #include "batterylevel.h"
 #include "clock.h"
-#include "formpixmap.h"
+#include "formpictures.h"
 #include "mainwindowlog.h"
 #include "systemmanager.h"
 #include "ui_maindialog.h"

@@ -84,14 +84,30 @@ def make_pages_in_their_stacks(code, pages):
     return '\n'.join(lines)
 
 
-def read_pixmaps_by_format(code):
-    """The form's pixmaps come from formPixmap() (formpixmap.h) instead of QPixmap(fileName): Qt's
-    own reading of a file loads every image plugin installed with the first picture."""
-    if 'QPixmap(QString::fromUtf8(' not in code:
+ICON_FILE_ADDED = re.compile(r'(\w+)\.addFile\((QString::fromUtf8\("(?:[^"\\]|\\.)*"\)), ')
+PICTURE_FILE = re.compile(r'(?:formPixmap\(|addFormIconFile\(\w+, )QString::fromUtf8\("((?:[^"\\]|\\.)*)"\)')
+
+
+def use_form_pictures(code):
+    """The form's pictures come from formpictures.h: pixmaps from formPixmap() instead of
+    QPixmap(fileName), whose reading loads every image plugin installed with the first picture,
+    and icons' files through addFormIconFile(), which takes an icon read ahead where there is one."""
+    used = 'QPixmap(QString::fromUtf8(' in code or ICON_FILE_ADDED.search(code)
+    if not used:
         return code
     code = code.replace('QPixmap(QString::fromUtf8(', 'formPixmap(QString::fromUtf8(')
+    code = ICON_FILE_ADDED.sub(r'addFormIconFile(\1, \2, ', code)
     first_include = code.index('#include <')
-    return code[:first_include] + '#include "formpixmap.h"\n' + code[first_include:]
+    return code[:first_include] + '#include "formpictures.h"\n' + code[first_include:]
+
+
+def pictures_of(code):
+    """The picture files the code shows, each once, in order."""
+    files = []
+    for name in PICTURE_FILE.findall(code):
+        if name not in files:
+            files.append(name)
+    return files
 
 
 def run_uic(uic, ui_path, header_path, class_name, form_root):
@@ -106,7 +122,7 @@ def run_uic(uic, ui_path, header_path, class_name, form_root):
     if result.stderr.strip():
         fail('uic warned about %s; the form must build without warnings' % ui_path)
     code = make_pages_in_their_stacks(result.stdout, plain_pages(form_root))
-    code = read_pixmaps_by_format(code)
+    code = use_form_pictures(code)
     code = re.sub(r'\bUi_%s\b' % FORM_CLASS, class_name, code)
     code = re.sub(r'\bUI_%s_H\b' % FORM_CLASS.upper(), class_name.upper() + '_H', code)
     code = re.sub(r'namespace Ui \{.*?\} // namespace Ui\n', '', code, flags=re.S)
@@ -123,7 +139,7 @@ def run_uic(uic, ui_path, header_path, class_name, form_root):
                 members.append((m.group(1), m.group(2)))
     with open(header_path, 'w', encoding='utf-8') as out:
         out.write(code)
-    return members
+    return members, pictures_of(code)
 
 
 def check_root_elements(form_path, root, pages, by_name):
@@ -200,14 +216,15 @@ def main():
 
     frame_ui = '%s/maindialog_frame.ui' % outdir
     tree.write(frame_ui, encoding='UTF-8', xml_declaration=True)
-    frame_members = run_uic(uic, frame_ui, '%s/ui_maindialog_frame.h' % outdir, 'Ui_MainDialogFrame', root)
+    frame_members, frame_pictures = run_uic(uic, frame_ui, '%s/ui_maindialog_frame.h' % outdir,
+                                            'Ui_MainDialogFrame', root)
 
     units = []
     for page, piece in pieces:
         path = '%s/maindialog_%s.ui' % (outdir, page.lower())
         ET.ElementTree(piece).write(path, encoding='UTF-8', xml_declaration=True)
         cls = 'Ui_MainDialog_%s' % page
-        members = run_uic(uic, path, '%s/ui_maindialog_%s.h' % (outdir, page.lower()), cls, piece)
+        members, _ = run_uic(uic, path, '%s/ui_maindialog_%s.h' % (outdir, page.lower()), cls, piece)
         units.append((page, cls, members))
 
     names = [n for _, n in frame_members] + [n for _, _, ms in units for _, n in ms]
@@ -234,7 +251,9 @@ def main():
     h.append('    };')
     h.append('    MainDialog() : LazyForm(%d) {}' % len(units))
     h.append('    void setupUi(QDialog *dialog);')
-    h.append('    void retranslateUi(QDialog *dialog);\n')
+    h.append('    void retranslateUi(QDialog *dialog);')
+    h.append('    // The picture files the frame shows (preloadFormPictures in formpictures.h).')
+    h.append('    static QStringList framePictures();\n')
     for page, _, members in units:
         h.append('    // %s' % page)
         for cls, name in members:
@@ -253,6 +272,10 @@ def main():
     c.append('    resetUnits();\n    Ui_MainDialogFrame::setupUi(dialog);\n}\n')
     c.append('void MainDialog::retranslateUi(QDialog *dialog)\n{')
     c.append('    Ui_MainDialogFrame::retranslateUi(dialog);\n    retranslateBuilt();\n}\n')
+    c.append('QStringList MainDialog::framePictures()\n{\n    return {')
+    for picture in frame_pictures:
+        c.append('        QStringLiteral("%s"),' % picture)
+    c.append('    };\n}\n')
     c.append('QWidget *MainDialog::unitPage(int unit) const\n{\n    switch (unit) {')
     for page, _, _ in units:
         c.append('    case %sUnit:\n        return %s;' % (page, page))

@@ -1,7 +1,7 @@
 #include "wifipage.h"
 
 #include "boxqueue.h"
-#include "formpixmap.h"
+#include "formpictures.h"
 #include "inputchecks.h"
 #include "mainwindowlog.h"
 #include "wificommandresult.h"

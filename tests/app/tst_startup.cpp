@@ -121,20 +121,12 @@ void TestStartup::signalEndsApplicationCleanly()
         previous = ns;
     }
     QVERIFY2(report.captured(2).toLongLong() >= previous, qPrintable(report.captured(0)));
-    const QStringList expectedSteps { "loaded",
-                                      "main",
-                                      "application",
-                                      "fonts.fontconfig",
-                                      "fonts",
-                                      "window.settings",
-                                      "window.translation",
-                                      "window.form",
-                                      "window.wiring",
-                                      "window.firstpage",
-                                      "window.services",
-                                      "window",
-                                      "shown",
-                                      "painting" };
+    const QStringList expectedSteps {
+        "loaded",           "main",          "application",      "pictures",
+        "fonts.fontconfig", "fonts",         "window.settings",  "window.translation",
+        "window.form",      "window.wiring", "window.firstpage", "window.services",
+        "window",           "shown",         "painting"
+    };
     QCOMPARE(steps, expectedSteps);
     QVERIFY2(output.contains("[Signal] Registered handlers for SIGTERM and SIGINT"), output.constData());
     // The lines read as they always have: no category in front.
