@@ -9,8 +9,9 @@
 //   median time of each step for both programs, side by side.
 // tessaview runs on a fresh device tree (the tests' TempDeviceRoot) with the sample history and the
 // loopback deployment file, in a working directory of its own; one pair is run first and not
-// counted (it writes config.ini and warms the disk cache). Medians over the pairs; the aim is at
-// most 2x the empty window's time and 1.5x its memory. Run it pinned: taskset -c 2,3.
+// counted (it writes config.ini and warms the disk cache). Medians over the pairs; the aim is a
+// first frame in less than 1.6x the empty window's time, with at most 1.5x its memory. Run it
+// pinned to two quiet cores: taskset -c 2,3.
 //   startup_bench [PAIRS]    (default 10)
 #include "tempdeviceroot.h"
 
@@ -309,7 +310,13 @@ int main(int argc, char **argv)
     const double peak = median(appPeak) / 1024, peakRef = median(refPeak) / 1024;
     std::printf("medians of %d pairs, pinned as this bench runs:\n", pairs);
     std::printf("first paint: tessaview %.1f ms, empty window %.1f ms\n", ms, msRef);
-    std::printf("first paint ratio: %.2f (aim: at most 2)\n", ms / msRef);
+    std::printf("first paint ratio: %.2f (aim: below 1.6)\n", ms / msRef);
+    // Each pair ran close together in time: on a machine whose load changes, the pairs' own ratios
+    // vary less than the ratio of the medians.
+    std::vector<double> pairRatios;
+    for (size_t i = 0; i < appMs.size(); ++i)
+        pairRatios.push_back(appMs[i] / refMs[i]);
+    std::printf("first paint ratio, median of the pairs' own: %.2f\n", median(pairRatios));
     std::printf("peak memory at first paint: tessaview %.1f MB, empty window %.1f MB (resident: %.1f MB, "
                 "%.1f MB)\n",
                 peak, peakRef, median(appRss) / 1024, median(refRss) / 1024);
