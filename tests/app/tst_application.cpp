@@ -3,6 +3,7 @@
 
 #include <QLocale>
 #include <QPointer>
+#include <QResource>
 #include <QTranslator>
 #include <QtTest>
 
@@ -42,6 +43,11 @@ void TestApplication::catalogueForEveryLanguage()
         log.contains(QStringLiteral("Loading translation file: \":/translations/app_%1.qm\"").arg(locale)));
     QVERIFY(log.contains(QStringLiteral("Switched language to locale: \"%1\"").arg(locale)));
     QCOMPARE(translators().size(), 1);
+    // Stored as it is, the catalogue is read where it lies: a compressed one is inflated into a
+    // copy at every load, the one at start-up included.
+    const QResource catalogue(QStringLiteral(":/translations/app_%1.qm").arg(locale));
+    QVERIFY(catalogue.isValid());
+    QCOMPARE(catalogue.compressionAlgorithm(), QResource::NoCompression);
 }
 
 void TestApplication::reloadReplacesTranslator()
