@@ -2,7 +2,7 @@
 #include "applog.h"
 #include "backgroundwork.h"
 #include "firstpaintprobe.h"
-#include "fontconfigsetup.h"
+#include "fontreadahead.h"
 #include "formpictures.h"
 #include "maindialog.h"
 #include "shutdownsignals.h"
@@ -26,8 +26,8 @@ constexpr int backgroundWorkWaitMs = 5000;
 int main(int argc, char **argv)
 {
     platform::markStartupPhase("main");
-    // Fonts are set up on another core while the application object is made.
-    FontconfigSetUp fontconfig;
+    // The fonts are read on another core meanwhile.
+    FontReadAhead fonts;
     // Log lines read as they always have, without the component's category in front
     // (QT_MESSAGE_PATTERN still overrides this).
     qSetMessagePattern(QStringLiteral("%{message}"));
@@ -36,6 +36,7 @@ int main(int argc, char **argv)
     QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps, true);
     Application app(argc, argv);
     platform::markStartupPhase("application");
+    fonts.applicationReady();
 
     QTextCodec::setCodecForLocale(QTextCodec::codecForName("UTF-8"));
 
@@ -54,8 +55,8 @@ int main(int argc, char **argv)
     preloadFormPictures(Ui::MainDialog::framePictures());
     platform::markStartupPhase("pictures");
 
-    fontconfig.wait();
-    platform::markStartupPhase("fonts.fontconfig");
+    fonts.wait();
+    platform::markStartupPhase("fonts.ahead");
     QFontDatabase fontDatabase;
     const QStringList families = fontDatabase.families();
     qCDebug(lcApp) << families;

@@ -62,7 +62,7 @@ const char *stepText(const std::string &name)
         { "application", "application object (platform plugin)" },
         { "pictures", "the first frame's pictures read ahead" },
         { "fonts", "font database read, application font" },
-        { "fonts.fontconfig", "waiting for fontconfig's set-up on the other core" },
+        { "fonts.ahead", "waiting for the fonts read on the other core" },
         { "window", "window made" },
         { "window.settings", "settings (config.ini), members" },
         { "window.translation", "translation loaded" },

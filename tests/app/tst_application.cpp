@@ -1,6 +1,8 @@
 #include "application.h"
+#include "fontreadahead.h"
 #include "logcapture.h"
 
+#include <QFontDatabase>
 #include <QLocale>
 #include <QPointer>
 #include <QResource>
@@ -15,6 +17,8 @@ private Q_SLOTS:
     void catalogueForEveryLanguage();
     void reloadReplacesTranslator();
     void missingCatalogueLeavesNoTranslator();
+    void fontReadAhead_data();
+    void fontReadAhead();
 
 private:
     static Application *app() { return static_cast<Application *>(QCoreApplication::instance()); }
@@ -73,6 +77,27 @@ void TestApplication::missingCatalogueLeavesNoTranslator()
     QVERIFY(translators().isEmpty());
     // The default locale is changed all the same.
     QCOMPARE(QLocale().name(), QStringLiteral("fr_FR"));
+}
+
+void TestApplication::fontReadAhead_data()
+{
+    QTest::addColumn<bool>("applicationReady");
+    // A start that never gets as far as its application object leaves a thread that reads no more.
+    QTest::newRow("abandoned") << false;
+    QTest::newRow("application ready") << true;
+}
+
+void TestApplication::fontReadAhead()
+{
+    QFETCH(bool, applicationReady);
+    {
+        FontReadAhead fonts;
+        if (applicationReady)
+            fonts.applicationReady();
+        // Its end waits for the thread, whatever it has got to.
+    }
+    // This thread reads the fonts' database now or finds it read.
+    QVERIFY(QFontDatabase().families().contains(QStringLiteral("Sans Serif")));
 }
 
 int main(int argc, char **argv)

@@ -122,10 +122,10 @@ void TestStartup::signalEndsApplicationCleanly()
     }
     QVERIFY2(report.captured(2).toLongLong() >= previous, qPrintable(report.captured(0)));
     const QStringList expectedSteps {
-        "loaded",           "main",          "application",      "pictures",
-        "fonts.fontconfig", "fonts",         "window.settings",  "window.translation",
-        "window.form",      "window.wiring", "window.firstpage", "window.services",
-        "window",           "shown",         "painting"
+        "loaded",      "main",          "application",      "pictures",
+        "fonts.ahead", "fonts",         "window.settings",  "window.translation",
+        "window.form", "window.wiring", "window.firstpage", "window.services",
+        "window",      "shown",         "painting"
     };
     QCOMPARE(steps, expectedSteps);
     QVERIFY2(output.contains("[Signal] Registered handlers for SIGTERM and SIGINT"), output.constData());

@@ -1,0 +1,50 @@
+#include "fontreadahead.h"
+
+#include <QFontDatabase>
+
+#ifdef OCULANE_HAVE_FONTCONFIG
+#include <fontconfig/fontconfig.h>
+#endif
+
+FontReadAhead::FontReadAhead()
+{
+    thread = std::thread([this] {
+#ifdef OCULANE_HAVE_FONTCONFIG
+        // FcInit sets up fontconfig's one configuration; a thread that needs it meanwhile waits for
+        // it or sets up its own and drops it, fontconfig being thread-safe.
+        FcInit();
+#endif
+        std::unique_lock<std::mutex> lock(mutex);
+        ready.wait(lock, [this] { return applicationMade || abandoned; });
+        if (abandoned)
+            return;
+        lock.unlock();
+        QFontDatabase database;
+        database.families();
+    });
+}
+
+FontReadAhead::~FontReadAhead()
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        abandoned = true;
+    }
+    ready.notify_all();
+    wait();
+}
+
+void FontReadAhead::applicationReady()
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        applicationMade = true;
+    }
+    ready.notify_all();
+}
+
+void FontReadAhead::wait()
+{
+    if (thread.joinable())
+        thread.join();
+}
