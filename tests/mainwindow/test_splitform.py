@@ -119,6 +119,27 @@ class SplitForm(unittest.TestCase):
         self.assertIn('pageMain = new QWidget();', code)
         self.assertIn('stack->addWidget(pageMain);', code)
 
+    def test_frame_lists_its_pictures(self):
+        # main reads the frame's pictures ahead; a deferred page's are read when it is made.
+        pixmap = ('<widget class="QLabel" name="labelLogo"><property name="pixmap"><pixmap>'
+                  ':/png/logo.png</pixmap></property></widget>')
+        icon = ('<property name="icon"><iconset><normaloff>:/png/%s.svg</normaloff></iconset>'
+                '</property>')
+        status, messages, out = self.split(framewidgets=pixmap, frame=icon % 'home', page=icon % 'go')
+        self.assertEqual(status, 0, messages)
+        with open(os.path.join(out, 'ui_maindialog.cpp'), encoding='utf-8') as source:
+            listed = source.read()
+        self.assertIn('QStringLiteral(":/png/logo.png")', listed)
+        self.assertIn('QStringLiteral(":/png/home.svg")', listed)
+        self.assertNotIn('go.svg', listed)
+        with open(os.path.join(out, 'ui_maindialog_frame.h'), encoding='utf-8') as frame:
+            code = frame.read()
+        # The form takes them through formpictures.h.
+        self.assertIn('#include "formpictures.h"', code)
+        self.assertIn('formPixmap(QString::fromUtf8(":/png/logo.png"))', code)
+        self.assertIn('addFormIconFile(icon, QString::fromUtf8(":/png/home.svg"), QSize(), QIcon::Normal, '
+                      'QIcon::Off);', code)
+
 
 if __name__ == '__main__':
     UIC, SPLITFORM = sys.argv[1], sys.argv[2]
