@@ -9,7 +9,8 @@
 // application object exists (applicationReady), Qt's font database. Milliseconds that the first
 // frame would otherwise wait for on this thread. wait() returns once all of it is done; Qt's font
 // database, read meanwhile on this thread, waits for the other thread's reading under its own lock.
-// Without fontconfig at build time only Qt's font database is read ahead.
+// Without fontconfig at build time only Qt's font database is read ahead. Where the program may
+// run on more than one core, the thread keeps off the core main was on when it was made.
 class FontReadAhead
 {
 public:
