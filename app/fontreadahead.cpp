@@ -2,6 +2,7 @@
 
 #include <QFontDatabase>
 
+#include <pthread.h>
 #include <sched.h>
 
 #ifdef OCULANE_HAVE_FONTCONFIG
@@ -10,28 +11,24 @@
 
 namespace {
 
-// Keeps the calling thread off the given core when it may run on others.
-void keepOffCore(int core)
+// Keeps the thread off the core the calling thread is on, when there are others it may run on.
+void keepOffThisCore(std::thread &thread)
 {
+    const int core = sched_getcpu();
     cpu_set_t cores;
     CPU_ZERO(&cores);
     if (core < 0 || sched_getaffinity(0, sizeof cores, &cores) != 0 || !CPU_ISSET(core, &cores)
         || CPU_COUNT(&cores) < 2)
         return;
     CPU_CLR(core, &cores);
-    sched_setaffinity(0, sizeof cores, &cores);
+    pthread_setaffinity_np(thread.native_handle(), sizeof cores, &cores);
 }
 
 } // namespace
 
 FontReadAhead::FontReadAhead()
 {
-    const int mainCore = sched_getcpu();
-    thread = std::thread([this, mainCore] {
-        // A new thread often starts on its maker's core and takes turns with it there until the
-        // scheduler moves it, which took milliseconds when the other core was idle (halted, on a
-        // virtual machine): the thread reads on another core or waits for one.
-        keepOffCore(mainCore);
+    thread = std::thread([this] {
 #ifdef OCULANE_HAVE_FONTCONFIG
         // FcInit sets up fontconfig's one configuration; a thread that needs it meanwhile waits for
         // it or sets up its own and drops it, fontconfig being thread-safe.
@@ -45,6 +42,10 @@ FontReadAhead::FontReadAhead()
         QFontDatabase database;
         database.families();
     });
+    // A new thread is queued on its maker's core and, in two starts out of five, ran there only
+    // when main's turn was over, milliseconds later, or took turns with it until the scheduler
+    // moved it: sent to another core at once, it reads while main goes on.
+    keepOffThisCore(thread);
 }
 
 FontReadAhead::~FontReadAhead()

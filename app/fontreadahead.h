@@ -10,7 +10,7 @@
 // frame would otherwise wait for on this thread. wait() returns once all of it is done; Qt's font
 // database, read meanwhile on this thread, waits for the other thread's reading under its own lock.
 // Without fontconfig at build time only Qt's font database is read ahead. Where the program may
-// run on more than one core, the thread keeps off the core main was on when it was made.
+// run on more than one core, the thread is sent off the core main is on as it is made.
 class FontReadAhead
 {
 public:
