@@ -1,5 +1,7 @@
 #include "firstpaintprobe.h"
 
+#include "startupphases.h"
+
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QEvent>
@@ -42,6 +44,7 @@ public:
         // any work the window itself posts from that frame.
         if (event->type() == QEvent::Paint && !m_posted) {
             m_posted = true;
+            platform::markStartupPhase("painting");
             watched->removeEventFilter(this);
             QCoreApplication::postEvent(this, new QEvent(reportEvent), Qt::HighEventPriority + 100);
         }
@@ -58,9 +61,13 @@ public:
         QByteArray status;
         if (file.open(QIODevice::ReadOnly))
             status = file.readAll();
-        const QByteArray line = QByteArray::number(qint64(now.tv_sec) * 1000000000LL + now.tv_nsec) + ' '
+        QByteArray line = QByteArray::number(qint64(now.tv_sec) * 1000000000LL + now.tv_nsec) + ' '
             + QByteArray::number(qint64(statusField(status, "VmHWM"))) + ' '
-            + QByteArray::number(qint64(statusField(status, "VmRSS"))) + '\n';
+            + QByteArray::number(qint64(statusField(status, "VmRSS")));
+        const QByteArray phases = platform::startupPhases();
+        if (!phases.isEmpty())
+            line += ' ' + phases;
+        line += '\n';
         const char *data = line.constData();
         qsizetype left = line.size();
         while (left > 0) {

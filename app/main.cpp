@@ -2,9 +2,13 @@
 #include "applog.h"
 #include "backgroundwork.h"
 #include "firstpaintprobe.h"
+#include "fontreadahead.h"
+#include "formpictures.h"
 #include "maindialog.h"
 #include "shutdownsignals.h"
+#include "startupphases.h"
 #include "testrecord.h"
+#include "ui_maindialog.h"
 
 #include <QDebug>
 #include <QFont>
@@ -21,6 +25,9 @@ constexpr int backgroundWorkWaitMs = 5000;
 
 int main(int argc, char **argv)
 {
+    platform::markStartupPhase("main");
+    // The fonts are read on another core meanwhile.
+    FontReadAhead fonts;
     // Log lines read as they always have, without the component's category in front
     // (QT_MESSAGE_PATTERN still overrides this).
     qSetMessagePattern(QStringLiteral("%{message}"));
@@ -28,6 +35,8 @@ int main(int argc, char **argv)
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling, true);
     QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps, true);
     Application app(argc, argv);
+    platform::markStartupPhase("application");
+    fonts.applicationReady();
 
     QTextCodec::setCodecForLocale(QTextCodec::codecForName("UTF-8"));
 
@@ -42,6 +51,12 @@ int main(int argc, char **argv)
     qCDebug(lcApp) << "ARM platform detected, hiding cursor.";
     QApplication::setOverrideCursor(QCursor(Qt::BlankCursor));
 
+    // Meanwhile this thread reads the first frame's pictures, which need no fonts.
+    preloadFormPictures(Ui::MainDialog::framePictures());
+    platform::markStartupPhase("pictures");
+
+    fonts.wait();
+    platform::markStartupPhase("fonts.ahead");
     QFontDatabase fontDatabase;
     const QStringList families = fontDatabase.families();
     qCDebug(lcApp) << families;
@@ -55,10 +70,14 @@ int main(int argc, char **argv)
         qCDebug(lcApp) << "Set font to 文泉驿微米黑";
     }
 
+    platform::markStartupPhase("fonts");
+
     qCDebug(lcApp) << "Launching MainDialog (with integrated camera functionality)...";
     auto *window = new MainDialog;
+    platform::markStartupPhase("window");
     watchFirstPaint(window);
     window->showFullScreen();
+    platform::markStartupPhase("shown");
     const int code = app.exec();
     qCDebug(lcApp) << "[Cleanup] Application exiting with code" << code;
     // Every transfer was cancelled as the loop ended (aboutToQuit); the window stops its own threads.

@@ -4,10 +4,14 @@
 //   the screen, as the program itself reports it from that frame (app/firstpaintprobe.h);
 // - memory: the peak resident size (VmHWM) of the program at that frame, and again one second
 //   later, once the work that follows the first frame (sensors, updater, printer search) has run.
+// - where the time to the first frame goes: each program marks the end of each step of its start
+//   (platform/startupphases.h) and reports the marks with its first frame; the bench prints the
+//   median time of each step for both programs, side by side.
 // tessaview runs on a fresh device tree (the tests' TempDeviceRoot) with the sample history and the
 // loopback deployment file, in a working directory of its own; one pair is run first and not
-// counted (it writes config.ini and warms the disk cache). Medians over the pairs; the aim is at
-// most 2x the empty window's time and 1.5x its memory. Run it pinned: taskset -c 2,3.
+// counted (it writes config.ini and warms the disk cache). Medians over the pairs; the aim is a
+// first frame in less than 1.6x the empty window's time, with at most 1.5x its memory. Run it
+// pinned to two quiet cores: taskset -c 2,3.
 //   startup_bench [PAIRS]    (default 10)
 #include "tempdeviceroot.h"
 
@@ -23,8 +27,10 @@
 #include <cstdio>
 #include <ctime>
 #include <fcntl.h>
+#include <map>
 #include <poll.h>
 #include <spawn.h>
+#include <string>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -40,7 +46,61 @@ struct Sample
     double rssKb = -1;
     double laterPeakKb = -1;
     double laterRssKb = -1;
+    // Milliseconds each step of the start took, by the name of its mark, in the order made.
+    std::vector<std::pair<std::string, double>> steps;
 };
+
+// The end of the first frame's step: the report itself.
+const char frameOutStep[] = "frame";
+
+// What each step of the start does, by the name of the mark at its end.
+const char *stepText(const std::string &name)
+{
+    static const std::map<std::string, const char *> texts {
+        { "loaded", "process start to the libraries loaded and set up" },
+        { "main", "the program's own static set-up" },
+        { "application", "application object (platform plugin)" },
+        { "pictures", "the first frame's pictures read ahead" },
+        { "fonts", "font database read, application font" },
+        { "fonts.ahead", "waiting for the fonts read on the other core" },
+        { "window", "window made" },
+        { "window.settings", "settings (config.ini), members" },
+        { "window.translation", "translation loaded" },
+        { "window.form", "form: frame and first page" },
+        { "window.wiring", "pages wired, texts, clock" },
+        { "window.firstpage", "first page shown" },
+        { "window.services", "services and timers" },
+        { "shown", "window shown (polished)" },
+        { "painting", "to the first paint event (layout, expose)" },
+        { frameOutStep, "first frame painted and handed over" },
+    };
+    const auto it = texts.find(name);
+    return it == texts.end() ? name.c_str() : it->second;
+}
+
+// The steps of a report's marks ("name:ns ..."), each from the end of the one before (a part
+// "a.b" from the mark before it, a whole step from the whole step before it), the first from
+// started; the frame's own step ends at frameNs.
+std::vector<std::pair<std::string, double>> stepsOf(const QList<QByteArray> &marks, qint64 started,
+                                                    qint64 frameNs)
+{
+    std::vector<std::pair<std::string, double>> steps;
+    qint64 lastWhole = started, last = started;
+    for (const QByteArray &mark : marks) {
+        const int colon = mark.lastIndexOf(':');
+        if (colon <= 0)
+            continue;
+        const std::string name = mark.left(colon).toStdString();
+        const qint64 ns = mark.mid(colon + 1).toLongLong();
+        const bool part = name.find('.') != std::string::npos;
+        steps.emplace_back(name, (ns - (part ? last : lastWhole)) / 1e6);
+        last = ns;
+        if (!part)
+            lastWhole = ns;
+    }
+    steps.emplace_back(frameOutStep, (frameNs - lastWhole) / 1e6);
+    return steps;
+}
 
 // A field of /proc/PID/status in kB, or -1.
 double statusKb(pid_t pid, const char *field)
@@ -147,15 +207,32 @@ Sample runOnce(const QByteArray &program, const QByteArray &workDir, const std::
     endChild(pid);
 
     const QList<QByteArray> fields = report.trimmed().split(' ');
-    if (fields.size() != 3) {
+    if (fields.size() < 3) {
         std::fprintf(stderr, "%s sent no first-paint report\n", program.constData());
         return sample;
     }
     sample.firstPaintMs = (fields[0].toLongLong() - started) / 1e6;
     sample.peakKb = fields[1].toDouble();
     sample.rssKb = fields[2].toDouble();
+    sample.steps = stepsOf(fields.mid(3), started, fields[0].toLongLong());
     return sample;
 }
+
+// Each step's times over the runs, in the order the steps first came.
+struct StepTimes
+{
+    std::vector<std::string> order;
+    std::map<std::string, std::vector<double>> times;
+
+    void add(const Sample &sample)
+    {
+        for (const auto &step : sample.steps) {
+            if (!times.count(step.first))
+                order.push_back(step.first);
+            times[step.first].push_back(step.second);
+        }
+    }
+};
 
 double median(std::vector<double> values)
 {
@@ -196,6 +273,7 @@ int main(int argc, char **argv)
     runOnce(tessaview, workDir, tessaviewEnv);
     runOnce(reference, workDir, common);
 
+    StepTimes appSteps, refSteps;
     std::vector<double> appMs, refMs, appPeak, refPeak, appRss, refRss, appLater, refLater, appLaterRss,
         refLaterRss;
     for (int i = 0; i < pairs; ++i) {
@@ -218,6 +296,8 @@ int main(int argc, char **argv)
         refLater.push_back(r.laterPeakKb);
         appLaterRss.push_back(a.laterRssKb);
         refLaterRss.push_back(r.laterRssKb);
+        appSteps.add(a);
+        refSteps.add(r);
         appMs.push_back(a.firstPaintMs);
         refMs.push_back(r.firstPaintMs);
         appPeak.push_back(a.peakKb);
@@ -230,11 +310,48 @@ int main(int argc, char **argv)
     const double peak = median(appPeak) / 1024, peakRef = median(refPeak) / 1024;
     std::printf("medians of %d pairs, pinned as this bench runs:\n", pairs);
     std::printf("first paint: tessaview %.1f ms, empty window %.1f ms\n", ms, msRef);
-    std::printf("first paint ratio: %.2f (aim: at most 2)\n", ms / msRef);
+    std::printf("first paint ratio: %.2f (aim: below 1.6)\n", ms / msRef);
+    // Each pair ran close together in time: on a machine whose load changes, the pairs' own ratios
+    // vary less than the ratio of the medians.
+    std::vector<double> pairRatios;
+    for (size_t i = 0; i < appMs.size(); ++i)
+        pairRatios.push_back(appMs[i] / refMs[i]);
+    std::printf("first paint ratio, median of the pairs' own: %.2f\n", median(pairRatios));
     std::printf("peak memory at first paint: tessaview %.1f MB, empty window %.1f MB (resident: %.1f MB, "
                 "%.1f MB)\n",
                 peak, peakRef, median(appRss) / 1024, median(refRss) / 1024);
     std::printf("memory ratio: %.2f (aim: at most 1.5)\n", peak / peakRef);
+    std::printf("where the time to the first frame goes (medians, ms; a step's parts indented):\n");
+    std::printf("  %-58s %9s %12s\n", "step", "tessaview", "empty window");
+    // Each whole step, then its parts (which ended before it), in the order they ran.
+    std::vector<std::string> marks = appSteps.order;
+    for (const std::string &name : refSteps.order) {
+        if (!appSteps.times.count(name))
+            marks.insert(std::find(marks.begin(), marks.end(), std::string(frameOutStep)), name);
+    }
+    std::vector<std::string> order, parts;
+    for (const std::string &name : marks) {
+        if (name.find('.') != std::string::npos) {
+            parts.push_back(name);
+            continue;
+        }
+        order.push_back(name);
+        for (const std::string &part : parts) {
+            if (part.compare(0, name.size() + 1, name + '.') == 0)
+                order.push_back(part);
+        }
+        parts.clear();
+    }
+    for (const std::string &name : order) {
+        const bool part = name.find('.') != std::string::npos;
+        char app[32] = "-", ref[32] = "-";
+        if (appSteps.times.count(name))
+            std::snprintf(app, sizeof app, "%.1f", median(appSteps.times[name]));
+        if (refSteps.times.count(name))
+            std::snprintf(ref, sizeof ref, "%.1f", median(refSteps.times[name]));
+        std::printf("  %s%-*s %9s %12s\n", part ? "  " : "", part ? 56 : 58, stepText(name), app, ref);
+    }
+    std::printf("  %-58s %9.1f %12.1f\n", "first frame (the medians above need not add up to it)", ms, msRef);
     const double later = median(appLater) / 1024, laterRef = median(refLater) / 1024;
     std::printf("peak memory 1 s after the first paint, start-up work done: tessaview %.1f MB, empty window "
                 "%.1f MB (resident: %.1f MB, %.1f MB)\n",

@@ -1,5 +1,7 @@
 #include "lazyiconengine.h"
 
+#include "formpictures.h"
+
 #include <QFileInfo>
 #include <QGuiApplication>
 
@@ -29,8 +31,22 @@ QIcon &LazyIconEngine::icon() const
     if (!loaded) {
         loaded = true;
         makingRealIcon = true;
-        for (const File &file : qAsConst(files))
-            real.addFile(file.name, file.size, file.mode, file.state);
+        for (const File &file : qAsConst(files)) {
+            // Qt's file icon reads a file told no format (see formpictures.h). The images of a file
+            // are read here as it reads them and given to it as it keeps them; a file of a size
+            // asked for, which it keeps in a way of its own, or one not read so goes to it as a file.
+            const QList<QImage> images = file.size.isValid() ? QList<QImage>() : readImageFile(file.name);
+            if (images.isEmpty()) {
+                real.addFile(file.name, file.size, file.mode, file.state);
+                continue;
+            }
+            for (const QImage &image : images) {
+                QPixmap pixmap = QPixmap::fromImage(image);
+                // It keeps the picture of an "@2x" file at the picture's own size too.
+                pixmap.setDevicePixelRatio(1.0);
+                real.addPixmap(pixmap, file.mode, file.state);
+            }
+        }
         makingRealIcon = false;
         files.clear();
     }

@@ -9,8 +9,8 @@
 // is made. The form sets some fifty icons, most of them on pages that are not on screen when the
 // program starts; decoding them all while the form was built took milliseconds and over a megabyte
 // before the first picture. On its first use the icon becomes Qt's own file icon, made from the
-// same files in the same order, so it looks and measures exactly as before. (Scaled screens keep
-// Qt's own engine.)
+// same files' pictures in the same order, so it looks and measures exactly as before; the pictures
+// are read by their files' own format (formpictures.h). (Scaled screens keep Qt's own engine.)
 class LazyIconEngine : public QIconEngine
 {
 public:

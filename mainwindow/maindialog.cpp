@@ -10,6 +10,7 @@
 #include "sensormanager.h"
 #include "settingsnotwritten.h"
 #include "settingstables.h"
+#include "startupphases.h"
 #include "systemmanager.h"
 #include "ui_maindialog.h"
 
@@ -39,13 +40,16 @@ MainDialog::MainDialog(QWidget *parent)
     , wifiManager(QStringLiteral("wlan0"))
     , outcomeBoxes(this)
 {
+    platform::markStartupPhase("window.settings");
     // The catalogue goes in before any widget exists, so the form comes up in its language.
     if (LanguageSwitch *language = languageSwitch())
         language->loadLanguage(localeForLanguage(config.language));
+    platform::markStartupPhase("window.translation");
 
     // Before the form: set on a window full of widgets, the flags cost a pass over all of them.
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     ui->setupUi(this);
+    platform::markStartupPhase("window.form");
 
     ui->labelMainSignal->hide();
     for (QFrame *frame : { ui->frameName, ui->frameSex, ui->frameDate })
@@ -74,8 +78,10 @@ MainDialog::MainDialog(QWidget *parent)
     onPeriodicUpdate();
 
     updateReferralPage();
+    platform::markStartupPhase("window.wiring");
 
     navigator->navigateTo(PageID::InfoInput);
+    platform::markStartupPhase("window.firstpage");
 
     screenOffTimer = new QTimer(this);
     screenOffTimer->setObjectName(QStringLiteral("screenOffTimer"));
@@ -101,6 +107,7 @@ MainDialog::MainDialog(QWidget *parent)
         ui->editName->setText(QStringLiteral("E2E Test"));
         ui->editDate->setText(QStringLiteral("2000-01-01"));
     }
+    platform::markStartupPhase("window.services");
 
     // A window that is never shown gets its deferred work on the first turn of the event loop.
     QTimer::singleShot(0, this, [this] {

@@ -3,6 +3,7 @@
 
 #include "maindialog.h"
 
+#include "formpictures.h"
 #include "languageswitch.h"
 #include "mainwindowlog.h"
 #include "sensormanager.h"
@@ -229,7 +230,7 @@ void MainDialog::updateReferralPage()
     if (ui->isBuilt(Ui::MainDialog::pageReferralUnit))
         ui->stackedWidgetReferral->setCurrentWidget(*page);
     ui->labelReferral->setText(name);
-    ui->labelReferralIndex->setPixmap(QPixmap(icon));
+    ui->labelReferralIndex->setPixmap(formPixmap(icon));
 }
 
 void MainDialog::updateParamPage()

@@ -2,6 +2,7 @@
 
 #include "batterylevel.h"
 #include "clock.h"
+#include "formpictures.h"
 #include "mainwindowlog.h"
 #include "systemmanager.h"
 #include "ui_maindialog.h"
@@ -106,7 +107,7 @@ void MainDialog::showBatteryLevel(int level)
     if (level == shownBatteryLevel)
         return;
     shownBatteryLevel = level;
-    ui->labelBattery->setPixmap(QPixmap(QLatin1String(batteryPixmaps[level])));
+    ui->labelBattery->setPixmap(formPixmap(QLatin1String(batteryPixmaps[level])));
 }
 
 void MainDialog::onPowerOffClicked()

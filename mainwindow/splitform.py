@@ -32,7 +32,85 @@ def fail(message):
     sys.exit('splitform: ' + message)
 
 
-def run_uic(uic, ui_path, header_path, class_name):
+# Widgets that make no child widgets of their own. One that does (a scroll area's scroll bars, a
+# combo box's list) styles them as it is made; a style sheet it gets afterwards reaches them only if
+# the widget is polished again, as it is when its page is put into its stack.
+PLAIN_WIDGETS = {'QWidget', 'QFrame', 'QLabel', 'QPushButton', 'QToolButton', 'QCheckBox', 'QRadioButton',
+                 'QLineEdit', 'QStackedWidget', 'Line'}
+
+CREATED_WITHOUT_PARENT = re.compile(r'^(\s+)(\w+) = new (\w+)\(\);$')
+ADDED_TO_STACK = re.compile(r'^\s+(\w+)->addWidget\((\w+)\);$')
+STACK_CREATED = re.compile(r'^\s+(\w+) = new QStackedWidget\(')
+
+
+def plain_pages(form_root):
+    """The pages of stacked widgets that hold plain widgets only (PLAIN_WIDGETS)."""
+    pages = set()
+    for stack in form_root.iter('widget'):
+        if stack.get('class') != 'QStackedWidget':
+            continue
+        for page in stack.findall('widget'):
+            if all(w.get('class') in PLAIN_WIDGETS for w in page.iter('widget')):
+                pages.add(page.get('name'))
+    return pages
+
+
+def make_pages_in_their_stacks(code, pages):
+    """uic makes a stacked widget's page without a parent and adds it once its widgets exist. Under
+    the window's style sheets, that moves the page's whole tree into the stack and polishes every
+    widget of it again (in nested stacks, once per level). Made in its stack at once, each widget is
+    polished as it is made; addWidget() then finds the page in place and moves nothing. The page
+    takes the stack's size at once, as the stack gives it when it shows the page (made without a
+    parent, it would have a window's size until then). Only pages of plain widgets are made so."""
+    lines = code.split('\n')
+    stacks = {}
+    made = {}
+    for i, line in enumerate(lines):
+        m = STACK_CREATED.match(line)
+        if m:
+            stacks[m.group(1)] = i
+        m = CREATED_WITHOUT_PARENT.match(line)
+        if m:
+            made[m.group(2)] = i
+    for line in lines:
+        m = ADDED_TO_STACK.match(line)
+        if not m:
+            continue
+        stack, page = m.group(1), m.group(2)
+        if page in pages and stack in stacks and page in made and stacks[stack] < made[page]:
+            i = made[page]
+            indent = CREATED_WITHOUT_PARENT.match(lines[i]).group(1)
+            lines[i] = lines[i][:-len('();')] + '(%s);\n%s%s->resize(%s->size());' % (stack, indent, page, stack)
+    return '\n'.join(lines)
+
+
+ICON_FILE_ADDED = re.compile(r'(\w+)\.addFile\((QString::fromUtf8\("(?:[^"\\]|\\.)*"\)), ')
+PICTURE_FILE = re.compile(r'(?:formPixmap\(|addFormIconFile\(\w+, )QString::fromUtf8\("((?:[^"\\]|\\.)*)"\)')
+
+
+def use_form_pictures(code):
+    """The form's pictures come from formpictures.h: pixmaps from formPixmap() instead of
+    QPixmap(fileName), whose reading loads every image plugin installed with the first picture,
+    and icons' files through addFormIconFile(), which takes an icon read ahead where there is one."""
+    used = 'QPixmap(QString::fromUtf8(' in code or ICON_FILE_ADDED.search(code)
+    if not used:
+        return code
+    code = code.replace('QPixmap(QString::fromUtf8(', 'formPixmap(QString::fromUtf8(')
+    code = ICON_FILE_ADDED.sub(r'addFormIconFile(\1, \2, ', code)
+    first_include = code.index('#include <')
+    return code[:first_include] + '#include "formpictures.h"\n' + code[first_include:]
+
+
+def pictures_of(code):
+    """The picture files the code shows, each once, in order."""
+    files = []
+    for name in PICTURE_FILE.findall(code):
+        if name not in files:
+            files.append(name)
+    return files
+
+
+def run_uic(uic, ui_path, header_path, class_name, form_root):
     """uic, with the class renamed; the translation context stays the form's own."""
     result = subprocess.run([uic, ui_path], capture_output=True, text=True)
     # Whatever uic says is shown; a warning is a fault of the form and fails the build.
@@ -43,7 +121,8 @@ def run_uic(uic, ui_path, header_path, class_name):
         fail('uic failed on %s (exit status %d)' % (ui_path, result.returncode))
     if result.stderr.strip():
         fail('uic warned about %s; the form must build without warnings' % ui_path)
-    code = result.stdout
+    code = make_pages_in_their_stacks(result.stdout, plain_pages(form_root))
+    code = use_form_pictures(code)
     code = re.sub(r'\bUi_%s\b' % FORM_CLASS, class_name, code)
     code = re.sub(r'\bUI_%s_H\b' % FORM_CLASS.upper(), class_name.upper() + '_H', code)
     code = re.sub(r'namespace Ui \{.*?\} // namespace Ui\n', '', code, flags=re.S)
@@ -60,7 +139,7 @@ def run_uic(uic, ui_path, header_path, class_name):
                 members.append((m.group(1), m.group(2)))
     with open(header_path, 'w', encoding='utf-8') as out:
         out.write(code)
-    return members
+    return members, pictures_of(code)
 
 
 def check_root_elements(form_path, root, pages, by_name):
@@ -137,14 +216,15 @@ def main():
 
     frame_ui = '%s/maindialog_frame.ui' % outdir
     tree.write(frame_ui, encoding='UTF-8', xml_declaration=True)
-    frame_members = run_uic(uic, frame_ui, '%s/ui_maindialog_frame.h' % outdir, 'Ui_MainDialogFrame')
+    frame_members, frame_pictures = run_uic(uic, frame_ui, '%s/ui_maindialog_frame.h' % outdir,
+                                            'Ui_MainDialogFrame', root)
 
     units = []
     for page, piece in pieces:
         path = '%s/maindialog_%s.ui' % (outdir, page.lower())
         ET.ElementTree(piece).write(path, encoding='UTF-8', xml_declaration=True)
         cls = 'Ui_MainDialog_%s' % page
-        members = run_uic(uic, path, '%s/ui_maindialog_%s.h' % (outdir, page.lower()), cls)
+        members, _ = run_uic(uic, path, '%s/ui_maindialog_%s.h' % (outdir, page.lower()), cls, piece)
         units.append((page, cls, members))
 
     names = [n for _, n in frame_members] + [n for _, _, ms in units for _, n in ms]
@@ -171,7 +251,9 @@ def main():
     h.append('    };')
     h.append('    MainDialog() : LazyForm(%d) {}' % len(units))
     h.append('    void setupUi(QDialog *dialog);')
-    h.append('    void retranslateUi(QDialog *dialog);\n')
+    h.append('    void retranslateUi(QDialog *dialog);')
+    h.append('    // The picture files the frame shows (preloadFormPictures in formpictures.h).')
+    h.append('    static QStringList framePictures();\n')
     for page, _, members in units:
         h.append('    // %s' % page)
         for cls, name in members:
@@ -190,6 +272,10 @@ def main():
     c.append('    resetUnits();\n    Ui_MainDialogFrame::setupUi(dialog);\n}\n')
     c.append('void MainDialog::retranslateUi(QDialog *dialog)\n{')
     c.append('    Ui_MainDialogFrame::retranslateUi(dialog);\n    retranslateBuilt();\n}\n')
+    c.append('QStringList MainDialog::framePictures()\n{\n    return {')
+    for picture in frame_pictures:
+        c.append('        QStringLiteral("%s"),' % picture)
+    c.append('    };\n}\n')
     c.append('QWidget *MainDialog::unitPage(int unit) const\n{\n    switch (unit) {')
     for page, _, _ in units:
         c.append('    case %sUnit:\n        return %s;' % (page, page))

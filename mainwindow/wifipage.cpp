@@ -1,6 +1,7 @@
 #include "wifipage.h"
 
 #include "boxqueue.h"
+#include "formpictures.h"
 #include "inputchecks.h"
 #include "mainwindowlog.h"
 #include "wificommandresult.h"
@@ -215,7 +216,7 @@ void WifiPage::onWifiStatusChanged(const WiFiStatus &status)
     qCDebug(lcMainWindow) << "Signal:" << status.signal;
     lastWifiStatus = status;
     if (status.connected) {
-        signalIcon->setPixmap(QPixmap(signalIconPath(wifiSignalBars(status.signal))));
+        signalIcon->setPixmap(formPixmap(signalIconPath(wifiSignalBars(status.signal))));
         signalIcon->show();
     } else {
         signalIcon->hide();

@@ -1,8 +1,11 @@
 #include "application.h"
+#include "fontreadahead.h"
 #include "logcapture.h"
 
+#include <QFontDatabase>
 #include <QLocale>
 #include <QPointer>
+#include <QResource>
 #include <QTranslator>
 #include <QtTest>
 
@@ -14,6 +17,8 @@ private Q_SLOTS:
     void catalogueForEveryLanguage();
     void reloadReplacesTranslator();
     void missingCatalogueLeavesNoTranslator();
+    void fontReadAhead_data();
+    void fontReadAhead();
 
 private:
     static Application *app() { return static_cast<Application *>(QCoreApplication::instance()); }
@@ -42,6 +47,11 @@ void TestApplication::catalogueForEveryLanguage()
         log.contains(QStringLiteral("Loading translation file: \":/translations/app_%1.qm\"").arg(locale)));
     QVERIFY(log.contains(QStringLiteral("Switched language to locale: \"%1\"").arg(locale)));
     QCOMPARE(translators().size(), 1);
+    // Stored as it is, the catalogue is read where it lies: a compressed one is inflated into a
+    // copy at every load, the one at start-up included.
+    const QResource catalogue(QStringLiteral(":/translations/app_%1.qm").arg(locale));
+    QVERIFY(catalogue.isValid());
+    QCOMPARE(catalogue.compressionAlgorithm(), QResource::NoCompression);
 }
 
 void TestApplication::reloadReplacesTranslator()
@@ -67,6 +77,27 @@ void TestApplication::missingCatalogueLeavesNoTranslator()
     QVERIFY(translators().isEmpty());
     // The default locale is changed all the same.
     QCOMPARE(QLocale().name(), QStringLiteral("fr_FR"));
+}
+
+void TestApplication::fontReadAhead_data()
+{
+    QTest::addColumn<bool>("applicationReady");
+    // A start that never gets as far as its application object leaves a thread that reads no more.
+    QTest::newRow("abandoned") << false;
+    QTest::newRow("application ready") << true;
+}
+
+void TestApplication::fontReadAhead()
+{
+    QFETCH(bool, applicationReady);
+    {
+        FontReadAhead fonts;
+        if (applicationReady)
+            fonts.applicationReady();
+        // Its end waits for the thread, whatever it has got to.
+    }
+    // This thread reads the fonts' database now or finds it read.
+    QVERIFY(QFontDatabase().families().contains(QStringLiteral("Sans Serif")));
 }
 
 int main(int argc, char **argv)

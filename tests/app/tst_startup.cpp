@@ -90,8 +90,8 @@ void TestStartup::signalEndsApplicationCleanly()
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("OCULANE_ROOT"), root.root());
     env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("*.debug=true"));
-    // The window's first frame is reported on standard output ("<ns> <peak kB> <resident kB>"): the
-    // event loop runs from then on.
+    // The window's first frame is reported on standard output ("<ns> <peak kB> <resident kB>" and
+    // the marks of the start-up's steps, "<step>:<ns>"): the event loop runs from then on.
     env.insert(QStringLiteral("OCULANE_FIRST_PAINT_FD"), QStringLiteral("1"));
     app.setProcessEnvironment(env);
     app.setWorkingDirectory(root.path("/root/app"));
@@ -100,7 +100,7 @@ void TestStartup::signalEndsApplicationCleanly()
     QVERIFY2(app.waitForStarted(30000), qPrintable(app.errorString()));
 
     QByteArray output;
-    const QRegularExpression frameReport(QStringLiteral("(^|\\n)\\d+ \\d+ \\d+\\n"));
+    const QRegularExpression frameReport(QStringLiteral("(^|\\n)(\\d+) \\d+ \\d+((?: [a-z.]+:\\d+)*)\\n"));
     QVERIFY2(QTest::qWaitFor(
                  [&] {
                      output += app.readAll();
@@ -109,7 +109,25 @@ void TestStartup::signalEndsApplicationCleanly()
                  },
                  120000),
              output.constData());
-    QVERIFY2(frameReport.match(QString::fromLatin1(output)).hasMatch(), output.constData());
+    const QRegularExpressionMatch report = frameReport.match(QString::fromLatin1(output));
+    QVERIFY2(report.hasMatch(), output.constData());
+    // Each step of the start is marked once, in the order the steps ran, before the frame.
+    QStringList steps;
+    qint64 previous = 0;
+    for (const QString &mark : report.captured(3).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        steps << mark.section(QLatin1Char(':'), 0, 0);
+        const qint64 ns = mark.section(QLatin1Char(':'), 1).toLongLong();
+        QVERIFY2(ns >= previous, qPrintable(report.captured(0)));
+        previous = ns;
+    }
+    QVERIFY2(report.captured(2).toLongLong() >= previous, qPrintable(report.captured(0)));
+    const QStringList expectedSteps {
+        "loaded",      "main",          "application",      "pictures",
+        "fonts.ahead", "fonts",         "window.settings",  "window.translation",
+        "window.form", "window.wiring", "window.firstpage", "window.services",
+        "window",      "shown",         "painting"
+    };
+    QCOMPARE(steps, expectedSteps);
     QVERIFY2(output.contains("[Signal] Registered handlers for SIGTERM and SIGINT"), output.constData());
     // The lines read as they always have: no category in front.
     QVERIFY2(output.contains("\n[Signal] Registered handlers for SIGTERM and SIGINT\n"), output.constData());

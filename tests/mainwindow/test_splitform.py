@@ -20,6 +20,7 @@ FORM = '''<?xml version="1.0" encoding="UTF-8"?>
   <widget class="QStackedWidget" name="stack">
    <widget class="QWidget" name="pageMain">
     <widget class="QPushButton" name="buttonHome">%(frame)s</widget>
+    %(framewidgets)s
    </widget>
    <widget class="QWidget" name="pageOne">
     <widget class="QPushButton" name="buttonGo">%(page)s</widget>
@@ -33,12 +34,13 @@ FORM = '''<?xml version="1.0" encoding="UTF-8"?>
 
 
 class SplitForm(unittest.TestCase):
-    def split(self, frame='', page='', pagewidgets='', root=''):
+    def split(self, frame='', page='', pagewidgets='', root='', framewidgets=''):
         """Runs the splitter on the form; answers its exit status, its messages and its folder."""
         self.dir = tempfile.TemporaryDirectory()
         form = os.path.join(self.dir.name, 'maindialog.ui')
         with open(form, 'w', encoding='utf-8') as out:
-            out.write(FORM % {'frame': frame, 'page': page, 'pagewidgets': pagewidgets, 'root': root})
+            out.write(FORM % {'frame': frame, 'page': page, 'pagewidgets': pagewidgets, 'root': root,
+                              'framewidgets': framewidgets})
         run = subprocess.run([sys.executable, SPLITFORM, UIC, form, self.dir.name, 'pageOne'],
                              capture_output=True, text=True)
         return run.returncode, run.stderr, self.dir.name
@@ -96,6 +98,47 @@ class SplitForm(unittest.TestCase):
         self.assertEqual(status, 0, messages)
         with open(os.path.join(out, 'ui_maindialog_pageone.h'), encoding='utf-8') as piece:
             self.assertIn('#include "batterygauge.h"', piece.read())
+
+    def frame_code(self, **parts):
+        status, messages, out = self.split(**parts)
+        self.assertEqual(status, 0, messages)
+        with open(os.path.join(out, 'ui_maindialog_frame.h'), encoding='utf-8') as frame:
+            return frame.read()
+
+    def test_page_of_plain_widgets_is_made_in_its_stack(self):
+        # Put into the stack after its widgets, the page would have them all polished again.
+        code = self.frame_code(framewidgets='<widget class="QLabel" name="labelTitle"/>')
+        self.assertIn('pageMain = new QWidget(stack);', code)
+        self.assertIn('pageMain->resize(stack->size());', code)
+        self.assertLess(code.index('pageMain = new QWidget(stack);'), code.index('labelTitle = new QLabel(pageMain);'))
+
+    def test_page_with_a_scroll_area_is_made_apart(self):
+        # A table styles its scroll bars as it is made: only putting the page into its stack
+        # afterwards gives them the table's own style sheet.
+        code = self.frame_code(framewidgets='<widget class="QTableView" name="table"/>')
+        self.assertIn('pageMain = new QWidget();', code)
+        self.assertIn('stack->addWidget(pageMain);', code)
+
+    def test_frame_lists_its_pictures(self):
+        # main reads the frame's pictures ahead; a deferred page's are read when it is made.
+        pixmap = ('<widget class="QLabel" name="labelLogo"><property name="pixmap"><pixmap>'
+                  ':/png/logo.png</pixmap></property></widget>')
+        icon = ('<property name="icon"><iconset><normaloff>:/png/%s.svg</normaloff></iconset>'
+                '</property>')
+        status, messages, out = self.split(framewidgets=pixmap, frame=icon % 'home', page=icon % 'go')
+        self.assertEqual(status, 0, messages)
+        with open(os.path.join(out, 'ui_maindialog.cpp'), encoding='utf-8') as source:
+            listed = source.read()
+        self.assertIn('QStringLiteral(":/png/logo.png")', listed)
+        self.assertIn('QStringLiteral(":/png/home.svg")', listed)
+        self.assertNotIn('go.svg', listed)
+        with open(os.path.join(out, 'ui_maindialog_frame.h'), encoding='utf-8') as frame:
+            code = frame.read()
+        # The form takes them through formpictures.h.
+        self.assertIn('#include "formpictures.h"', code)
+        self.assertIn('formPixmap(QString::fromUtf8(":/png/logo.png"))', code)
+        self.assertIn('addFormIconFile(icon, QString::fromUtf8(":/png/home.svg"), QSize(), QIcon::Normal, '
+                      'QIcon::Off);', code)
 
 
 if __name__ == '__main__':

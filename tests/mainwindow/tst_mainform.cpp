@@ -5,9 +5,12 @@
 #include <QFile>
 #include <QIcon>
 #include <QImageReader>
+#include <QPointer>
+#include <QProxyStyle>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QSet>
+#include <QStyleFactory>
 #include <QTranslator>
 #include <QXmlStreamReader>
 #include <QtTest>
@@ -341,6 +344,25 @@ const char *const emptyTexts[] = {
     "buttonWIFIReturn",
 };
 
+// The application's style, counting how often it polishes each widget.
+class CountingStyle : public QProxyStyle
+{
+public:
+    explicit CountingStyle(const QString &base)
+        : QProxyStyle(QStyleFactory::create(base))
+    {
+    }
+
+    using QProxyStyle::polish;
+    void polish(QWidget *widget) override
+    {
+        ++polishes[widget];
+        QProxyStyle::polish(widget);
+    }
+
+    QHash<const QWidget *, int> polishes;
+};
+
 } // namespace
 
 class TestMainForm : public QObject
@@ -363,6 +385,7 @@ private Q_SLOTS:
     void widgetRules();
     void infoInputFields();
     void stackingOrder();
+    void eachWidgetPolishedOnce();
     void cameraControls();
     void referralMarks();
     void lists();
@@ -1022,6 +1045,38 @@ void TestMainForm::stackingOrder()
     for (QFrame *a : frames)
         for (QFrame *b : frames)
             QVERIFY(a == b || !a->geometry().intersects(b->geometry()));
+}
+
+void TestMainForm::eachWidgetPolishedOnce()
+{
+    // Under the window's style sheets, a page put into its stack after its widgets were made gets
+    // every widget of it polished again, once per stack above it: most of the form's time at start.
+    const QString baseStyle = QApplication::style()->objectName();
+    QPointer<CountingStyle> style = new CountingStyle(baseStyle);
+    QApplication::setStyle(style);
+    QStringList twice, never;
+    {
+        QDialog window;
+        Ui::MainDialog form;
+        form.setupUi(&window);
+        window.resize(1024, 600);
+        window.show();
+        if (QTest::qWaitForWindowExposed(&window)) {
+            for (const QWidget *w : window.findChildren<QWidget *>()) {
+                const int count = style->polishes.value(w);
+                if (count > 1)
+                    twice << QStringLiteral("%1 (%2)").arg(w->objectName()).arg(count);
+                if (count == 0 && w->isVisible())
+                    never << w->objectName();
+            }
+        } else {
+            never << QStringLiteral("the window, never exposed");
+        }
+    }
+    QApplication::setStyle(QStyleFactory::create(baseStyle));
+    QVERIFY(!style); // the application deleted it with the next style
+    QVERIFY2(twice.isEmpty(), qPrintable(twice.join(QStringLiteral(", "))));
+    QVERIFY2(never.isEmpty(), qPrintable(never.join(QStringLiteral(", "))));
 }
 
 void TestMainForm::cameraControls()
