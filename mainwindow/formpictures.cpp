@@ -7,9 +7,7 @@
 #include <QImageReader>
 #include <QMutex>
 #include <QMutexLocker>
-#include <QPainter>
 #include <QPixmapCache>
-#include <QSvgRenderer>
 #include <QThread>
 #include <QWaitCondition>
 
@@ -28,7 +26,7 @@ struct ReadAhead
     struct Drawing
     {
         bool done = false;
-        QImage picture;
+        QPixmap picture;
     };
     QHash<QString, Drawing> drawings;
     QWaitCondition drawn;
@@ -130,11 +128,11 @@ void addFormIconFile(QIcon &icon, const QString &fileName, const QSize &size, QI
                 if (!ahead.drawn.wait(&ahead.mutex, deadline))
                     break;
             }
-            const QImage picture = ahead.drawings.take(fileName).picture;
+            const QPixmap picture = ahead.drawings.take(fileName).picture;
             lock.unlock();
             // Qt's SVG icon engine shows a picture it is given at that picture's size.
             if (!picture.isNull())
-                icon.addPixmap(QPixmap::fromImage(picture), QIcon::Normal, QIcon::Off);
+                icon.addPixmap(picture, QIcon::Normal, QIcon::Off);
             return;
         }
     }
@@ -181,27 +179,25 @@ QVector<FormPicture> beginDrawingFormIcons()
 
 void drawFormIcon(const FormPicture &picture)
 {
-    // As Qt's SVG icon engine draws its file at a size.
-    QImage image;
-    QSvgRenderer renderer;
-    if (renderer.load(picture.fileName)) {
-        QSize size = renderer.defaultSize();
-        if (!size.isNull())
-            size.scale(picture.shownSize, Qt::KeepAspectRatio);
-        if (!size.isEmpty()) {
-            image = QImage(size, QImage::Format_ARGB32_Premultiplied);
-            image.fill(0x00000000);
-            QPainter painter(&image);
-            renderer.render(&painter);
-        }
-    }
     ReadAhead &ahead = readAhead();
+    QIcon icon;
+    {
+        QMutexLocker lock(&ahead.mutex);
+        if (!ahead.drawings.contains(picture.fileName))
+            return;
+        icon = ahead.icons.value(picture.fileName);
+    }
+    // Drawn by the icon's own engine, as on its first paint. (Off the GUI thread the engine keeps
+    // nothing in the pixmap cache, and on a platform without pixmaps outside it draws nothing.)
+    QPixmap drawn = icon.isNull() ? QPixmap() : icon.pixmap(picture.shownSize);
+    // The form takes the icon once it is drawn: it is its own by then.
+    icon = QIcon();
     QMutexLocker lock(&ahead.mutex);
     const auto it = ahead.drawings.find(picture.fileName);
     if (it == ahead.drawings.end())
         return;
     it->done = true;
-    it->picture = image;
+    it->picture = std::move(drawn);
     ahead.drawn.wakeAll();
 }
 

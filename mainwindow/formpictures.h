@@ -55,9 +55,9 @@ void preloadFormPictures(const QVector<FormPicture> &pictures);
 // picture of such an icon, up to formIconDrawWaitMs, and gives it to the icon, which shows it at
 // that size; it does without after that time. On the GUI thread, after preloadFormPictures.
 QVector<FormPicture> beginDrawingFormIcons();
-// Draws one of those icons as Qt's SVG icon engine draws it at that size and keeps the picture
-// for it; a file that cannot be drawn leaves the icon to draw itself. On any thread, once the
-// application's font is set (a painter reads it).
+// Draws one of those icons at that size with its own engine, as on its first paint, and keeps the
+// picture for it; one that cannot be drawn so leaves the icon to draw itself. On any thread, once
+// the application's font is set (a painter reads it).
 void drawFormIcon(const FormPicture &picture);
 constexpr int formIconDrawWaitMs = 2000;
 // The files whose pictures were read ahead and still wait for their first user.
