@@ -1,30 +1,12 @@
 #include "fontreadahead.h"
 
-#include <QFontDatabase>
+#include "othercore.h"
 
-#include <pthread.h>
-#include <sched.h>
+#include <QFontDatabase>
 
 #ifdef OCULANE_HAVE_FONTCONFIG
 #include <fontconfig/fontconfig.h>
 #endif
-
-namespace {
-
-// Keeps the thread off the core the calling thread is on, when there are others it may run on.
-void keepOffThisCore(std::thread &thread)
-{
-    const int core = sched_getcpu();
-    cpu_set_t cores;
-    CPU_ZERO(&cores);
-    if (core < 0 || sched_getaffinity(0, sizeof cores, &cores) != 0 || !CPU_ISSET(core, &cores)
-        || CPU_COUNT(&cores) < 2)
-        return;
-    CPU_CLR(core, &cores);
-    pthread_setaffinity_np(thread.native_handle(), sizeof cores, &cores);
-}
-
-} // namespace
 
 FontReadAhead::FontReadAhead()
 {
@@ -42,9 +24,6 @@ FontReadAhead::FontReadAhead()
         QFontDatabase database;
         database.families();
     });
-    // A new thread is queued on its maker's core and, in two starts out of five, ran there only
-    // when main's turn was over, milliseconds later, or took turns with it until the scheduler
-    // moved it: sent to another core at once, it reads while main goes on.
     keepOffThisCore(thread);
 }
 

@@ -3,6 +3,7 @@
 #include "backgroundwork.h"
 #include "firstpaintprobe.h"
 #include "fontreadahead.h"
+#include "formiconsahead.h"
 #include "formpictures.h"
 #include "maindialog.h"
 #include "shutdownsignals.h"
@@ -71,6 +72,8 @@ int main(int argc, char **argv)
     }
 
     platform::markStartupPhase("fonts");
+    // The frame's SVG icons are drawn on the other core while the window is made.
+    FormIconsAhead icons;
 
     qCDebug(lcApp) << "Launching MainDialog (with integrated camera functionality)...";
     auto *window = new MainDialog;

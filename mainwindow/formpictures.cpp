@@ -1,6 +1,7 @@
 #include "formpictures.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QHash>
 #include <QImageReader>
@@ -8,6 +9,7 @@
 #include <QMutexLocker>
 #include <QPixmapCache>
 #include <QThread>
+#include <QWaitCondition>
 
 namespace {
 
@@ -17,6 +19,17 @@ struct ReadAhead
     QMutex mutex;
     QHash<QString, QList<QImage>> images;
     QHash<QString, QIcon> icons;
+    // The SVG icons read ahead with the size each is shown at, where the form gives one, in the
+    // form's order.
+    QVector<FormPicture> shownSizes;
+    // The icons being drawn ahead: null until drawn, and a null picture for one not drawn.
+    struct Drawing
+    {
+        bool done = false;
+        QPixmap picture;
+    };
+    QHash<QString, Drawing> drawings;
+    QWaitCondition drawn;
 };
 
 ReadAhead &readAhead()
@@ -108,30 +121,84 @@ void addFormIconFile(QIcon &icon, const QString &fileName, const QSize &size, QI
         if (it != ahead.icons.end()) {
             icon = it.value();
             ahead.icons.erase(it);
+            if (!ahead.drawings.contains(fileName))
+                return;
+            const QDeadlineTimer deadline(formIconDrawWaitMs);
+            while (!ahead.drawings.value(fileName).done) {
+                if (!ahead.drawn.wait(&ahead.mutex, deadline))
+                    break;
+            }
+            const QPixmap picture = ahead.drawings.take(fileName).picture;
+            lock.unlock();
+            // Qt's SVG icon engine shows a picture it is given at that picture's size.
+            if (!picture.isNull())
+                icon.addPixmap(picture, QIcon::Normal, QIcon::Off);
             return;
         }
     }
     icon.addFile(fileName, size, mode, state);
 }
 
-void preloadFormPictures(const QStringList &fileNames)
+void preloadFormPictures(const QVector<FormPicture> &pictures)
 {
-    for (const QString &fileName : fileNames) {
+    ReadAhead &ahead = readAhead();
+    for (const FormPicture &picture : pictures) {
+        const QString &fileName = picture.fileName;
         if (suffixOf(fileName) == QLatin1String("svg")) {
             QIcon icon;
             icon.addFile(fileName, QSize(), QIcon::Normal, QIcon::Off);
-            ReadAhead &ahead = readAhead();
             QMutexLocker lock(&ahead.mutex);
             ahead.icons.insert(fileName, icon);
+            if (picture.shownSize.isValid())
+                ahead.shownSizes.append(picture);
         } else {
             const QList<QImage> images = readImages(fileName);
             if (images.isEmpty())
                 continue;
-            ReadAhead &ahead = readAhead();
             QMutexLocker lock(&ahead.mutex);
             ahead.images.insert(fileName, images);
         }
     }
+}
+
+QVector<FormPicture> beginDrawingFormIcons()
+{
+    ReadAhead &ahead = readAhead();
+    QMutexLocker lock(&ahead.mutex);
+    QVector<FormPicture> icons;
+    for (const FormPicture &icon : qAsConst(ahead.shownSizes)) {
+        // Only an icon still waiting for the form is drawn for it, and at one size.
+        if (!ahead.icons.contains(icon.fileName) || ahead.drawings.contains(icon.fileName))
+            continue;
+        icons.append(icon);
+        ahead.drawings.insert(icon.fileName, ReadAhead::Drawing());
+    }
+    ahead.shownSizes.clear();
+    return icons;
+}
+
+void drawFormIcon(const FormPicture &picture)
+{
+    ReadAhead &ahead = readAhead();
+    QIcon icon;
+    {
+        QMutexLocker lock(&ahead.mutex);
+        if (!ahead.drawings.contains(picture.fileName))
+            return;
+        icon = ahead.icons.value(picture.fileName);
+    }
+    // Drawn by the icon's own engine, as on its first paint. (Off the GUI thread the engine keeps
+    // nothing in the pixmap cache, and on a platform without pixmaps outside it draws nothing.)
+    QPixmap drawn = icon.isNull() ? QPixmap() : icon.pixmap(picture.shownSize);
+    // The form takes the icon once it is drawn: it is its own by then.
+    icon = QIcon();
+    QMutexLocker lock(&ahead.mutex);
+    const auto it = ahead.drawings.find(picture.fileName);
+    if (it == ahead.drawings.end())
+        return;
+    it->done = true;
+    it->picture = std::move(drawn);
+    ahead.drawn.wakeAll();
 }
 
 QStringList formPicturesWaiting()

@@ -125,12 +125,18 @@ class SplitForm(unittest.TestCase):
                   ':/png/logo.png</pixmap></property></widget>')
         icon = ('<property name="icon"><iconset><normaloff>:/png/%s.svg</normaloff></iconset>'
                 '</property>')
-        status, messages, out = self.split(framewidgets=pixmap, frame=icon % 'home', page=icon % 'go')
+        size = '<property name="iconSize"><size><width>60</width><height>50</height></size></property>'
+        sized = ('<widget class="QPushButton" name="buttonBack">%s%s</widget>'
+                 '<widget class="QPushButton" name="buttonUp">%s</widget>' % (icon % 'back', size, icon % 'up'))
+        status, messages, out = self.split(framewidgets=pixmap + sized, frame=icon % 'home', page=icon % 'go')
         self.assertEqual(status, 0, messages)
         with open(os.path.join(out, 'ui_maindialog.cpp'), encoding='utf-8') as source:
             listed = source.read()
-        self.assertIn('QStringLiteral(":/png/logo.png")', listed)
-        self.assertIn('QStringLiteral(":/png/home.svg")', listed)
+        # An icon is listed with the size its button shows it at, where the form gives one.
+        self.assertIn('{ QStringLiteral(":/png/logo.png"), QSize() },', listed)
+        self.assertIn('{ QStringLiteral(":/png/home.svg"), QSize() },', listed)
+        self.assertIn('{ QStringLiteral(":/png/back.svg"), QSize(60, 50) },', listed)
+        self.assertIn('{ QStringLiteral(":/png/up.svg"), QSize() },', listed)
         self.assertNotIn('go.svg', listed)
         with open(os.path.join(out, 'ui_maindialog_frame.h'), encoding='utf-8') as frame:
             code = frame.read()

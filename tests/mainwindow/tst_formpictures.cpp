@@ -1,9 +1,13 @@
 // The window's pictures read by their files' own format, and read ahead (formpictures.h).
 #include "formpictures.h"
+#include "ui_maindialog.h"
 
 #include <QPainter>
 #include <QPixmapCache>
+#include <QTemporaryDir>
 #include <QtTest>
+
+#include <thread>
 
 namespace {
 
@@ -17,6 +21,30 @@ QImage painted(const QIcon &icon, const QSize &size, QIcon::Mode mode = QIcon::N
     return image;
 }
 
+// An SVG picture of a square in a colour, 40 x 40 as its file gives it.
+QByteArray squareSvg(const char *colour)
+{
+    return QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"40\" height=\"40\" "
+                      "viewBox=\"0 0 40 40\"><rect x=\"4\" y=\"6\" width=\"30\" height=\"26\" fill=\"")
+        + colour + "\"/></svg>";
+}
+
+bool writeFile(const QString &path, const QByteArray &data)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(data) == data.size();
+}
+
+// Draws the icons begun with beginDrawingFormIcons on a thread of its own, as the program does.
+void drawOnAnotherThread(const QVector<FormPicture> &icons)
+{
+    std::thread drawer([icons] {
+        for (const FormPicture &icon : icons)
+            drawFormIcon(icon);
+    });
+    drawer.join();
+}
+
 } // namespace
 
 class TestFormPictures : public QObject
@@ -28,6 +56,9 @@ private Q_SLOTS:
     void pixmapAsQtsOwn();
     void readAheadPicturesAsReadByTheForm();
     void iconFilesAsQtsOwn();
+    void frameIconsDrawnAheadAsQtDrawsThem_data();
+    void frameIconsDrawnAheadAsQtDrawsThem();
+    void iconShowsItsPictureDrawnAhead();
 };
 
 void TestFormPictures::init()
@@ -112,6 +143,82 @@ void TestFormPictures::iconFilesAsQtsOwn()
     QIcon icon;
     addFormIconFile(icon, on, QSize(), QIcon::Normal, QIcon::Off);
     QCOMPARE(formPicturesWaiting(), QStringList());
+}
+
+void TestFormPictures::frameIconsDrawnAheadAsQtDrawsThem_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QSize>("size");
+    int icons = 0;
+    for (const FormPicture &picture : Ui::MainDialog::framePictures()) {
+        if (!picture.fileName.endsWith(QLatin1String(".svg")))
+            continue;
+        // The frame's buttons show each of its SVG icons at a size of their own.
+        QVERIFY2(picture.shownSize.isValid(), qPrintable(picture.fileName));
+        QTest::newRow(qPrintable(picture.fileName)) << picture.fileName << picture.shownSize;
+        ++icons;
+    }
+    QCOMPARE(icons, 6);
+}
+
+void TestFormPictures::frameIconsDrawnAheadAsQtDrawsThem()
+{
+    QFETCH(QString, path);
+    QFETCH(QSize, size);
+    preloadFormPictures({ FormPicture(path, size) });
+    const QVector<FormPicture> drawing = beginDrawingFormIcons();
+    QCOMPARE(drawing.size(), 1);
+    QCOMPARE(drawing.first().fileName, path);
+    QCOMPARE(drawing.first().shownSize, size);
+    drawOnAnotherThread(drawing);
+    QIcon icon;
+    addFormIconFile(icon, path, QSize(), QIcon::Normal, QIcon::Off);
+    QCOMPARE(formPicturesWaiting(), QStringList());
+
+    QPixmapCache::clear();
+    const QIcon expected(path);
+    // At its size as the button draws it, at others, and in each mode.
+    for (const QSize &at : { size, QSize(24, 24), size * 2 }) {
+        QCOMPARE(icon.pixmap(at).toImage(), expected.pixmap(at).toImage());
+        for (const QIcon::Mode mode : { QIcon::Normal, QIcon::Disabled, QIcon::Active })
+            QCOMPARE(painted(icon, at, mode), painted(expected, at, mode));
+    }
+}
+
+void TestFormPictures::iconShowsItsPictureDrawnAhead()
+{
+    // A file of the icon changed after its picture was drawn ahead: at the size it was drawn for the
+    // icon shows that picture, and reads the file only for another size.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString drawn = dir.filePath(QStringLiteral("drawn.svg"));
+    const QString unsized = dir.filePath(QStringLiteral("unsized.svg"));
+    QVERIFY(writeFile(drawn, squareSvg("#e03030")));
+    QVERIFY(writeFile(unsized, squareSvg("#e03030")));
+    const QSize size(40, 40);
+    const QImage red = QIcon(drawn).pixmap(size).toImage();
+
+    preloadFormPictures({ FormPicture(drawn, size), FormPicture(unsized) });
+    // Only an icon with the size it is shown at is drawn.
+    const QVector<FormPicture> drawing = beginDrawingFormIcons();
+    QCOMPARE(drawing.size(), 1);
+    QCOMPARE(drawing.first().fileName, drawn);
+    drawOnAnotherThread(drawing);
+
+    QVERIFY(writeFile(drawn, squareSvg("#3030e0")));
+    QVERIFY(writeFile(unsized, squareSvg("#3030e0")));
+    QPixmapCache::clear();
+    const QImage blue = QIcon(drawn).pixmap(size).toImage();
+    QVERIFY(blue != red);
+
+    QIcon icon, plain;
+    addFormIconFile(icon, drawn, QSize(), QIcon::Normal, QIcon::Off);
+    addFormIconFile(plain, unsized, QSize(), QIcon::Normal, QIcon::Off);
+    QCOMPARE(formPicturesWaiting(), QStringList());
+    QCOMPARE(icon.pixmap(size).toImage(), red);
+    QCOMPARE(plain.pixmap(size).toImage(), blue);
+    QCOMPARE(icon.pixmap(QSize(20, 20)).toImage(), QIcon(drawn).pixmap(QSize(20, 20)).toImage());
+    QCOMPARE(icon.pixmap(QSize(20, 20)).toImage(), plain.pixmap(QSize(20, 20)).toImage());
 }
 
 QTEST_MAIN(TestFormPictures)

@@ -1,5 +1,6 @@
 // The window's first frame in a process of its own: what it loads to draw its pictures.
 #include "fakeclock.h"
+#include "formiconsahead.h"
 #include "formpictures.h"
 #include "maindialogfixture.h"
 
@@ -10,6 +11,8 @@
 #include <QPushButton>
 #include <QSet>
 #include <QTimer>
+
+#include <memory>
 
 namespace {
 
@@ -81,13 +84,19 @@ void TestMainDialogFirstFrame::picturesLoadNoImagePlugin()
     const FakeClock clock(QDateTime(QDate(2025, 3, 14), QTime(9, 30)));
     QCOMPARE(loadedImagePlugins(), QStringList());
 
-    // Read by the form as it is made, and read ahead as the program does it while fontconfig sets
-    // itself up: the same frame.
+    // Read by the form as it is made, read ahead as the program does it while fontconfig sets itself
+    // up, and read ahead with the SVG icons drawn on another thread while the window is made: the
+    // same frame.
     QImage byTheForm;
-    for (const bool readAhead : { false, true }) {
+    enum Pictures { ByTheForm, ReadAhead, DrawnAhead };
+    for (const Pictures pictures : { ByTheForm, ReadAhead, DrawnAhead }) {
+        const bool readAhead = pictures != ByTheForm;
         QPixmapCache::clear();
         if (readAhead)
             preloadFormPictures(Ui::MainDialog::framePictures());
+        std::unique_ptr<FormIconsAhead> icons;
+        if (pictures == DrawnAhead)
+            icons.reset(new FormIconsAhead);
         MainDialog w;
         FirstFrameWatch watch(&w);
         w.show();
