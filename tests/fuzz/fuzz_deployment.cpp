@@ -3,15 +3,12 @@
 // it as a text (missing, or in the form of a stored object, which Qt's reader would decode believing
 // the counts in it).
 #include "deployment.h"
+#include "settingsround.h"
 #include "settingstext.h"
-
-#include <QDir>
-#include <QFile>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <unistd.h>
 
 namespace {
 
@@ -21,19 +18,13 @@ void check(bool condition)
         std::abort();
 }
 
-void quiet(QtMsgType, const QMessageLogContext &, const QString &) { }
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static const bool installed = (qInstallMessageHandler(quiet), true);
+    static const bool installed = (qInstallMessageHandler(quietMessages), true);
     (void)installed;
-    // Memory-backed when available; made each round, since libFuzzer may end the process without
-    // running destructors.
-    static const QString dirPath
-        = (QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : QDir::tempPath())
-        + QStringLiteral("/fuzz_deployment-%1").arg(::getpid());
+    static const QString dirPath = roundFolder("fuzz_deployment");
     static const QString path = dirPath + QStringLiteral("/deployment.ini");
     static const bool named = (qputenv("OCULANE_DEPLOYMENT", QFile::encodeName(path)), true);
     (void)named;
@@ -41,11 +32,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (!QDir().mkpath(dirPath))
         return 0;
     const QByteArray input(reinterpret_cast<const char *>(data), int(size));
-    {
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(input) != input.size())
-            return 0;
-    }
+    static quint64 round = 0;
+    if (!writeRoundFile(path, input, round++))
+        return 0;
     QHash<QString, IniEntry> entries;
     for (const IniEntry &entry : readIniEntries(input))
         entries.insert(entry.path, entry);

@@ -5,20 +5,16 @@
 // object (which Qt's reader would decode, believing the counts in it), every key reads as Qt reads
 // it.
 #include "appconfig.h"
+#include "settingsround.h"
 #include "settingstext.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
-#include <QDir>
-#include <QFile>
 #include <QSettings>
 
 #include <cstddef>
 #include <cstdint>
 
 namespace {
-
-void quiet(QtMsgType, const QMessageLogContext &, const QString &) { }
 
 // A key as Qt's settings take it, no slash to drop.
 bool isPlainKey(const QString &key)
@@ -28,19 +24,11 @@ bool isPlainKey(const QString &key)
 }
 
 // Every key of the file as Qt's reader and this program's read it, when Qt may read it at all.
-void sameAsQt(const QByteArray &input, const QString &path, const QDateTime &stamp)
+void sameAsQt(const QByteArray &input, const QString &path, quint64 round)
 {
     const QVector<IniEntry> entries = readIniEntries(input);
-    if (firstObjectEntry(entries))
+    if (firstObjectEntry(entries) || !writeRoundFile(path, input, round))
         return;
-    {
-        QFile file(path);
-        // Flushed first: the time stamp would not outlive a write at the close.
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(input) != input.size()
-            || !file.flush())
-            return;
-        file.setFileTime(stamp, QFileDevice::FileModificationTime);
-    }
     QHash<QString, QVariant> mine;
     for (const IniEntry &entry : entries)
         mine.insert(entry.path, entry.value);
@@ -59,34 +47,18 @@ void sameAsQt(const QByteArray &input, const QString &path, const QDateTime &sta
 
 } // namespace
 
-// Each save flushes the file to the disk (Qt's QSaveFile, the kept invalid file and its folder):
-// on a disk that is most of a round. Durability is not what is searched here.
-extern "C" int fsync(int)
-{
-    return 0;
-}
-extern "C" int fdatasync(int)
-{
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     static int argc = 1;
     static char name[] = "fuzz_settings";
     static char *argv[] = { name, nullptr };
     static QCoreApplication app(argc, argv);
-    // Memory-backed when available: every save syncs the file to disk. The directory is made and
-    // removed each round, since libFuzzer may end the process without running destructors.
-    static const QString dirPath
-        = (QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : QDir::tempPath())
-        + QStringLiteral("/fuzz_settings-%1").arg(QCoreApplication::applicationPid());
+    static const QString dirPath = roundFolder(name);
     static quint64 round = 0;
-    static const bool installed = (qInstallMessageHandler(quiet), true);
+    static const bool installed = (qInstallMessageHandler(quietMessages), true);
     (void)installed;
 
-    // One file name, as on the device. QSettings caches a file by name, size and time stamp, so
-    // each round's file gets a time stamp of its own to be read afresh.
+    // One file name, as on the device.
     QDir dir(dirPath);
     if (!dir.mkpath(QStringLiteral(".")))
         return 0;
@@ -94,28 +66,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QString invalidPath = path + QStringLiteral(".invalid");
     QFile::remove(invalidPath);
     const QByteArray input(reinterpret_cast<const char *>(data), int(size));
-    sameAsQt(input, dir.filePath(QStringLiteral("qt.ini")),
-             QDateTime::fromSecsSinceEpoch(1000000000 + qint64(round), Qt::UTC));
-    {
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return 0;
-        file.write(reinterpret_cast<const char *>(data), qint64(size));
-        // Flushed first: the time stamp would not outlive a write at the close.
-        file.flush();
-        file.setFileTime(QDateTime::fromSecsSinceEpoch(1000000000 + qint64(round++), Qt::UTC),
-                         QFileDevice::FileModificationTime);
-    }
-    const auto contents = [](const QString &name) {
-        QFile file(name);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    };
+    sameAsQt(input, dir.filePath(QStringLiteral("qt.ini")), round);
+    if (!writeRoundFile(path, input, round++))
+        return 0;
     QString saved;
     {
         AppConfig config(nullptr, path);
         (void)config.dump();
         // A file that loads is left as it was; one that does not is kept aside as it was.
-        if (contents(QFile::exists(invalidPath) ? invalidPath : path) != input)
+        if (fileBytes(QFile::exists(invalidPath) ? invalidPath : path) != input)
             __builtin_trap();
         config.saveAll();
         saved = config.dump();
@@ -124,8 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     {
         QFile file(path);
         if (!file.open(QIODevice::ReadWrite)
-            || !file.setFileTime(QDateTime::fromSecsSinceEpoch(1000000000 + qint64(round++), Qt::UTC),
-                                 QFileDevice::FileModificationTime))
+            || !file.setFileTime(roundStamp(round++), QFileDevice::FileModificationTime))
             return 0;
     }
     {

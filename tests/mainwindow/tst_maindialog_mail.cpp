@@ -127,6 +127,9 @@ private Q_SLOTS:
 private:
     // Writes a history of that many people and checks them all on the history page.
     void checkEveryoneOfAHistory(int people);
+    // Checks Ann, the one person of the history, and starts an automatic mail (for "Auto") that
+    // waits for the server's answer, as log shows.
+    void checkOnePersonBehindAnAutomaticMail(const LogCapture &log);
 };
 
 void TestMainDialogMail::resultMailDelivered()
@@ -587,18 +590,10 @@ void TestMainDialogMail::batchGoesWhileAnAutomaticMailAwaitsItsAnswer()
         worker->setAccountFunction(senderAccountConfig);
     });
 
-    QVERIFY(HistoryManager::instance()->saveRecord(makeRecord("Ann", "2015-01-01", "2026-01-01 09:00")));
-    MainDialogTestAccess::reloadHistoryKeepingChecks(w);
-    HistoryTableModel *model = MainDialogTestAccess::historyModel(w);
-    QTRY_COMPARE_WITH_TIMEOUT(model->rowCount(), 1, 30000);
-    model->setData(model->index(0, 0), true, Qt::CheckStateRole);
-
     LogCapture log;
-    useAccount(QStringLiteral("parent@example.org"));
-    MainDialogTestAccess::setAutoMailDelayMs(w, 0);
-    w->scheduleAutoMail(makeRecord("Auto", "2018-01-01", "2026-01-01 10:00"));
-    QVERIFY(waitUntil(
-        [&] { return log.contains(QStringLiteral("waiting for the server's reply (up to 600 s)")); }, 60000));
+    checkOnePersonBehindAnAutomaticMail(log);
+    if (QTest::currentTestFailed())
+        return;
     w->scheduleAutoMail(makeRecord("Next", "2018-01-01", "2026-01-01 10:05"));
     QCOMPARE(w->runningJobs(), 2);
 
@@ -655,18 +650,10 @@ void TestMainDialogMail::batchGoesOnceTheServersOneConnectionIsFree()
         worker->setAccountFunction(senderAccountConfig);
     });
 
-    QVERIFY(HistoryManager::instance()->saveRecord(makeRecord("Ann", "2015-01-01", "2026-01-01 09:00")));
-    MainDialogTestAccess::reloadHistoryKeepingChecks(w);
-    HistoryTableModel *model = MainDialogTestAccess::historyModel(w);
-    QTRY_COMPARE_WITH_TIMEOUT(model->rowCount(), 1, 30000);
-    model->setData(model->index(0, 0), true, Qt::CheckStateRole);
-
     LogCapture log;
-    useAccount(QStringLiteral("parent@example.org"));
-    MainDialogTestAccess::setAutoMailDelayMs(w, 0);
-    w->scheduleAutoMail(makeRecord("Auto", "2018-01-01", "2026-01-01 10:00"));
-    QVERIFY(waitUntil(
-        [&] { return log.contains(QStringLiteral("waiting for the server's reply (up to 600 s)")); }, 60000));
+    checkOnePersonBehindAnAutomaticMail(log);
+    if (QTest::currentTestFailed())
+        return;
 
     BoxCollector boxes(boxText);
     auto dialog = answerMailDialog(QStringLiteral("school@example.org"), true);
@@ -735,6 +722,20 @@ void TestMainDialogMail::automaticMailEndedInOrderLetsTheNextGo()
 
 // Select All over a long list and the batch mail: the people's records are gathered on the pool in
 // one pass over the history (no look-up per person on the GUI thread), and all of them are sent.
+void TestMainDialogMail::checkOnePersonBehindAnAutomaticMail(const LogCapture &log)
+{
+    QVERIFY(HistoryManager::instance()->saveRecord(makeRecord("Ann", "2015-01-01", "2026-01-01 09:00")));
+    MainDialogTestAccess::reloadHistoryKeepingChecks(w);
+    HistoryTableModel *model = MainDialogTestAccess::historyModel(w);
+    QTRY_COMPARE_WITH_TIMEOUT(model->rowCount(), 1, 30000);
+    model->setData(model->index(0, 0), true, Qt::CheckStateRole);
+    useAccount(QStringLiteral("parent@example.org"));
+    MainDialogTestAccess::setAutoMailDelayMs(w, 0);
+    w->scheduleAutoMail(makeRecord("Auto", "2018-01-01", "2026-01-01 10:00"));
+    QVERIFY(waitUntil(
+        [&] { return log.contains(QStringLiteral("waiting for the server's reply (up to 600 s)")); }, 60000));
+}
+
 void TestMainDialogMail::checkEveryoneOfAHistory(int people)
 {
     // Every other person screened twice.
