@@ -107,7 +107,8 @@ void TestSettingsFiles::startsOnAValueThatIsNotText()
     env.insert(QStringLiteral("OCULANE_ROOT"), root.root());
     env.insert(QStringLiteral("OCULANE_DEPLOYMENT"), deployment);
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path());
-    // The window's first frame is reported on standard output ("<ns> <peak kB> <resident kB>").
+    // The window's first frame is reported on standard output ("<ns> <peak kB> <resident kB>", then
+    // the marks of its steps).
     env.insert(QStringLiteral("OCULANE_FIRST_PAINT_FD"), QStringLiteral("1"));
     app.setProcessEnvironment(env);
     app.setWorkingDirectory(work);
@@ -118,7 +119,7 @@ void TestSettingsFiles::startsOnAValueThatIsNotText()
 
     // The window is up and the file has been judged; the program still runs.
     QByteArray output;
-    const QRegularExpression frameReport(QStringLiteral("(^|\\n)\\d+ \\d+ \\d+\\n"));
+    const QRegularExpression frameReport(QStringLiteral("(^|\\n)\\d+ \\d+ \\d+[ \\n]"));
     const auto started = [&] {
         return frameReport.match(QString::fromLatin1(output)).hasMatch() && output.contains(marker);
     };
