@@ -34,11 +34,14 @@ constexpr qint64 sliceBytes = 65536;
 constexpr qint64 lowWaterBytes = 4 * sliceBytes;
 
 // A server's reply as a box may show it: its lines in one, without control or format characters
-// (which could break or reorder the box's text), and no longer than a box holds.
+// (which could break or reorder the box's text), cut as every server text a box shows is.
 QString replyText(const SmtpReply &reply)
 {
     QString text;
     for (const QByteArray &line : reply.lines) {
+        // Lines past the cut are not looked at (a character takes at most two units).
+        if (text.size() > 2 * MaxShownReplyChars)
+            break;
         QString words = QString::fromUtf8(line);
         for (QChar &c : words) {
             if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format
@@ -51,16 +54,8 @@ QString replyText(const SmtpReply &reply)
         if (!text.isEmpty())
             text += QLatin1Char(' ');
         text += words;
-        if (text.size() > MaxShownReplyChars)
-            break;
     }
-    if (text.size() > MaxShownReplyChars) {
-        int cut = MaxShownReplyChars;
-        if (text.at(cut - 1).isHighSurrogate())
-            --cut;
-        text = text.left(cut) + QChar(0x2026);
-    }
-    return text;
+    return printableReplyText(text);
 }
 
 // The system's certificate authorities, read once: the store holds hundreds of certificates, whose
