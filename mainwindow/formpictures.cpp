@@ -50,21 +50,17 @@ QString suffixOf(const QString &fileName)
     return QFileInfo(fileName).suffix().toLower();
 }
 
-// A reader of fileName that asks only the handler of the suffix's format.
-void openByFormat(QImageReader &reader, const QString &fileName)
-{
-    reader.setFileName(fileName);
-    reader.setFormat(suffixOf(fileName).toLatin1());
-    reader.setAutoDetectImageFormat(false);
-}
-
+// The images of fileName, read by its suffix's format: only that format's handler is asked.
 QList<QImage> readImages(const QString &fileName)
 {
     QList<QImage> images;
-    if (suffixOf(fileName).isEmpty())
+    const QString suffix = suffixOf(fileName);
+    if (suffix.isEmpty())
         return images;
     QImageReader reader;
-    openByFormat(reader, fileName);
+    reader.setFileName(fileName);
+    reader.setFormat(suffix.toLatin1());
+    reader.setAutoDetectImageFormat(false);
     for (;;) {
         const QImage image = reader.read();
         if (image.isNull())
@@ -93,18 +89,10 @@ QPixmap formPixmap(const QString &fileName)
     QPixmap pixmap;
     if (cached && QPixmapCache::find(key, &pixmap))
         return pixmap;
-    QImage image;
-    const QList<QImage> ahead = takeImages(fileName);
-    if (!ahead.isEmpty()) {
-        image = ahead.first();
-    } else if (!suffixOf(fileName).isEmpty()) {
-        QImageReader reader;
-        openByFormat(reader, fileName);
-        image = reader.read();
-    }
-    if (image.isNull())
+    const QList<QImage> images = readImageFile(fileName);
+    if (images.isEmpty())
         return QPixmap(fileName);
-    pixmap = QPixmap::fromImage(image);
+    pixmap = QPixmap::fromImage(images.first());
     if (cached)
         QPixmapCache::insert(key, pixmap);
     return pixmap;
