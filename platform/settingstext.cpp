@@ -90,6 +90,9 @@ int valueEnd(const QString &line, int from)
     return line.size();
 }
 
+// Qt's escapes of one character: each letter, then what it stands for.
+const char simpleEscapes[] = "a\ab\bf\fn\nr\rt\tv\v\"\"?\?''\\\\";
+
 int digitValue(QChar c, int base)
 {
     const ushort u = c.unicode();
@@ -217,17 +220,6 @@ QString iniKey(const QByteArray &data, int from, int to)
     return key;
 }
 
-int iniHexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 void chopBlanks(QString &text, int limit)
 {
     int end = text.size();
@@ -241,7 +233,6 @@ void chopBlanks(QString &text, int limit)
 bool unescapeIniValue(const QByteArray &data, int from, int to, QString &text, QStringList &list)
 {
     static QTextCodec *const utf8 = QTextCodec::codecForName("UTF-8");
-    static const char simpleEscapes[] = "a\ab\bf\fn\nr\rt\tv\v\"\"?\?''\\\\";
     bool isList = false;
     bool inQuotes = false;
     bool quoted = false;
@@ -277,11 +268,11 @@ bool unescapeIniValue(const QByteArray &data, int from, int to, QString &text, Q
                     chop = false;
                     break;
                 }
-                if (base == 16 && iniHexDigit(data.at(i)) < 0) {
+                if (base == 16 && digitValue(QLatin1Char(data.at(i)), 16) < 0) {
                     keepFrom = text.size(); // "\x" without a digit is dropped
                     continue;
                 }
-                for (int d; i < to && (d = iniHexDigit(data.at(i))) >= 0 && d < base; ++i)
+                for (int d; i < to && (d = digitValue(QLatin1Char(data.at(i)), base)) >= 0; ++i)
                     code = code * uint(base) + uint(d);
                 text += QChar(ushort(code));
                 if (i >= to) {
@@ -424,11 +415,10 @@ QString iniValueText(const QString &raw)
         if (i >= n)
             break;
         const QChar e = raw.at(i++);
-        static const char simple[] = "a\ab\bf\fn\nr\rt\tv\v\"\"?\?''\\\\";
         bool done = false;
-        for (int k = 0; simple[k] && !done; k += 2) {
-            if (e == QLatin1Char(simple[k])) {
-                text += QLatin1Char(simple[k + 1]);
+        for (int k = 0; simpleEscapes[k] && !done; k += 2) {
+            if (e == QLatin1Char(simpleEscapes[k])) {
+                text += QLatin1Char(simpleEscapes[k + 1]);
                 kept = text.size();
                 done = true;
             }
