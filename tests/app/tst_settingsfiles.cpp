@@ -2,6 +2,7 @@
 // (a corrupted page of flash, a hand edit), which Qt's reader decodes believing the counts inside
 // it: it runs and ends in order, a bad config.ini is kept aside byte for byte, and the uploader's
 // store and the deployment file give the key its default.
+#include "filesteps.h"
 #include "processend.h"
 #include "settingstext.h"
 #include "tempdeviceroot.h"
@@ -14,21 +15,8 @@
 
 #include <csignal>
 
-namespace {
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
-}
-
-} // namespace
+using filesteps::readFile;
+using filesteps::writeFile;
 
 class TestSettingsFiles : public QObject
 {

@@ -1,4 +1,5 @@
 // The window's pictures read by their files' own format, and read ahead (formpictures.h).
+#include "filesteps.h"
 #include "formpictures.h"
 #include "ui_maindialog.h"
 
@@ -27,12 +28,6 @@ QByteArray squareSvg(const char *colour)
     return QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"40\" height=\"40\" "
                       "viewBox=\"0 0 40 40\"><rect x=\"4\" y=\"6\" width=\"30\" height=\"26\" fill=\"")
         + colour + "\"/></svg>";
-}
-
-bool writeFile(const QString &path, const QByteArray &data)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(data) == data.size();
 }
 
 // Draws the icons begun with beginDrawingFormIcons on a thread of its own, as the program does.
@@ -193,8 +188,8 @@ void TestFormPictures::iconShowsItsPictureDrawnAhead()
     QVERIFY(dir.isValid());
     const QString drawn = dir.filePath(QStringLiteral("drawn.svg"));
     const QString unsized = dir.filePath(QStringLiteral("unsized.svg"));
-    QVERIFY(writeFile(drawn, squareSvg("#e03030")));
-    QVERIFY(writeFile(unsized, squareSvg("#e03030")));
+    QVERIFY(filesteps::writeFile(drawn, squareSvg("#e03030")));
+    QVERIFY(filesteps::writeFile(unsized, squareSvg("#e03030")));
     const QSize size(40, 40);
     const QImage red = QIcon(drawn).pixmap(size).toImage();
 
@@ -205,8 +200,8 @@ void TestFormPictures::iconShowsItsPictureDrawnAhead()
     QCOMPARE(drawing.first().fileName, drawn);
     drawOnAnotherThread(drawing);
 
-    QVERIFY(writeFile(drawn, squareSvg("#3030e0")));
-    QVERIFY(writeFile(unsized, squareSvg("#3030e0")));
+    QVERIFY(filesteps::writeFile(drawn, squareSvg("#3030e0")));
+    QVERIFY(filesteps::writeFile(unsized, squareSvg("#3030e0")));
     QPixmapCache::clear();
     const QImage blue = QIcon(drawn).pixmap(size).toImage();
     QVERIFY(blue != red);
