@@ -332,11 +332,34 @@ bool isStringForm(const QString &text)
     return text.startsWith(QLatin1String("@String(")) && text.endsWith(QLatin1Char(')'));
 }
 
-// Every form Qt's reader decodes as a stored object starts with a single '@' and ends with ')'; so
-// does anything a later Qt may add. Such a value is no text of ours.
+// The number of arguments Qt's reader splits a "@Rect(", "@Size(" or "@Point(" form into: one per
+// blank and one per ')' after the opening parenthesis at open.
+int formArguments(const QString &text, int open)
+{
+    int count = 0;
+    for (int i = open + 1; i < text.size(); ++i)
+        if (text.at(i) == QLatin1Char(' ') || text.at(i) == QLatin1Char(')'))
+            ++count;
+    return count;
+}
+
+// Exactly the forms Qt's reader decodes as a stored object instead of taking them as text. Any other
+// value, also one that starts with '@' and ends with ')' ("@Lab(2)", "@Rect(1 2)"), is the text as
+// written.
 bool isObjectForm(const QString &text)
 {
-    return startsWithSingleAt(text) && text.endsWith(QLatin1Char(')')) && !isStringForm(text);
+    if (!startsWithSingleAt(text) || !text.endsWith(QLatin1Char(')')))
+        return false;
+    if (text.startsWith(QLatin1String("@ByteArray(")) || text.startsWith(QLatin1String("@Variant("))
+        || text.startsWith(QLatin1String("@DateTime(")))
+        return true;
+    if (text.startsWith(QLatin1String("@Rect(")))
+        return formArguments(text, 5) == 4;
+    if (text.startsWith(QLatin1String("@Size(")))
+        return formArguments(text, 5) == 2;
+    if (text.startsWith(QLatin1String("@Point(")))
+        return formArguments(text, 6) == 2;
+    return text == QLatin1String("@Invalid()");
 }
 
 // One text as Qt's reader makes it of a value that is no object form.
@@ -355,18 +378,19 @@ void takeValue(IniEntry &entry, const QString &single, const QStringList &list, 
 {
     if (!isList) {
         entry.object = isObjectForm(single);
-        if (!entry.object) {
-            entry.text = asText(single);
+        entry.text = entry.object ? single : asText(single);
+        if (!entry.object)
             entry.value = entry.text;
-        }
         return;
     }
     // Qt reads the elements of a list as texts, but as stored values as soon as one of them starts
     // with a single '@'.
     const bool asValues = std::any_of(list.cbegin(), list.cend(), startsWithSingleAt);
     entry.object = std::any_of(list.cbegin(), list.cend(), isObjectForm);
-    if (entry.object)
+    if (entry.object) {
+        entry.text = list.join(QLatin1Char(','));
         return;
+    }
     entry.text = written;
     if (asValues) {
         QVariantList values;

@@ -11,7 +11,8 @@
 // Its values are read here as the texts they are. Qt's INI reader decodes a value written
 // "@Variant(...)", "@ByteArray(...)", "@Rect(...)" and the like as a stored object, believing the
 // counts inside it, so no byte of a file that holds such a value may reach it: not a value(), and
-// not a sync() that writes, which reads every group of the file first.
+// not a sync() that writes, which reads every group of the file first. Every other value, however it
+// looks, is read as the text Qt's reader makes of it.
 
 // One "key=value" of an INI file, found where Qt's reader finds it: a value in quotes runs over the
 // following lines, a backslash before a line end joins two lines, a ';' outside quotes starts a
@@ -26,12 +27,13 @@ struct IniEntry
     // Invalid for an object form.
     QVariant value;
     // The value as one text: escapes and quotes resolved, a leading "@@" read as "@", "@String(x)"
-    // as x, and for a list the text as written, commas and blanks kept.
+    // as x, and for a list the text as written, commas and blanks kept. For an object form, no value
+    // of the program: the form (a list's elements joined by commas), escapes and quotes resolved.
     QString text;
     // The value (or an element of its list) is in a form that Qt's reader decodes as a stored object
     // instead of taking it as text: "@Variant(...)", "@DateTime(...)", "@ByteArray(...)",
-    // "@Rect(...)", "@Size(...)", "@Point(...)", "@Invalid()", and whatever else starts with a
-    // single '@' and ends with ')' (also when escapes or quotes write it).
+    // "@Rect(a b c d)", "@Size(a b)", "@Point(a b)" and "@Invalid()" (also when escapes or quotes
+    // write it). Every other value is a text, also one such as "@Lab(2)" or "@Rect(1 2)".
     bool object = false;
     // The line the entry starts on (from 1), and its bytes in the file.
     int line = 0;

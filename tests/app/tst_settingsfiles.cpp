@@ -1,7 +1,8 @@
 // The real program started on settings files that hold a value in the form of a stored object
 // (a corrupted page of flash, a hand edit), which Qt's reader decodes believing the counts inside
 // it: it runs and ends in order, a bad config.ini is kept aside byte for byte, and the uploader's
-// store and the deployment file give the key its default.
+// store and the deployment file give the key its default. A hand-written text that only looks like
+// such a form is read as written.
 #include "filesteps.h"
 #include "processend.h"
 #include "settingstext.h"
@@ -13,10 +14,89 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <csignal>
 
 using filesteps::readFile;
 using filesteps::writeFile;
+
+namespace {
+
+// The files of one start of the program: its device tree with config.ini, a home with the
+// uploader's store, and the loopback deployment file.
+struct ProgramFiles
+{
+    TempDeviceRoot root;
+    QTemporaryDir home;
+    QString config;
+    QString store;
+    QString deployment;
+
+    ProgramFiles()
+        : config(root.path(QStringLiteral("/root/app")) + QStringLiteral("/config.ini"))
+        , store(home.filePath(QStringLiteral("Oculane/Tessaview.conf")))
+        , deployment(home.filePath(QStringLiteral("deployment.ini")))
+    {
+    }
+    bool isValid() const { return root.isValid() && home.isValid(); }
+    // The loopback deployment file with lines added (a later line of a key counts).
+    bool writeDeployment(const QByteArray &added)
+    {
+        QByteArray loopback = readFile(TempDeviceRoot::sourceDir() + QStringLiteral("/sim/deployment.ini"));
+        return !loopback.isEmpty() && writeFile(deployment, loopback + "\n" + added);
+    }
+    bool writeStore(const QByteArray &bytes)
+    {
+        return QDir().mkpath(QFileInfo(store).absolutePath()) && writeFile(store, bytes);
+    }
+};
+
+// Starts the program on files, waits until its window is up and its output holds every marker (or
+// it ended), then ends it with SIGTERM; its output, or a failure of the test.
+void runProgram(ProgramFiles &files, const QList<QByteArray> &markers, QByteArray &output)
+{
+    QProcess app;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("OCULANE_ROOT"), files.root.root());
+    env.insert(QStringLiteral("OCULANE_DEPLOYMENT"), files.deployment);
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), files.home.path());
+    // The window's first frame is reported on standard output ("<ns> <peak kB> <resident kB>", then
+    // the marks of its steps).
+    env.insert(QStringLiteral("OCULANE_FIRST_PAINT_FD"), QStringLiteral("1"));
+    app.setProcessEnvironment(env);
+    app.setWorkingDirectory(QFileInfo(files.config).absolutePath());
+    app.setProcessChannelMode(QProcess::MergedChannels);
+    app.start(QStringLiteral(TESSAVIEW_PATH), QStringList());
+    QVERIFY2(app.waitForStarted(30000), qPrintable(app.errorString()));
+    const auto end = qScopeGuard([&app] { endProcess(app, 0); });
+
+    // The window is up and the files have been judged; the program still runs.
+    const QRegularExpression frameReport(QStringLiteral("(^|\\n)\\d+ \\d+ \\d+[ \\n]"));
+    const auto started = [&] {
+        return frameReport.match(QString::fromLatin1(output)).hasMatch()
+            && std::all_of(markers.cbegin(), markers.cend(),
+                           [&](const QByteArray &marker) { return output.contains(marker); });
+    };
+    QVERIFY2(QTest::qWaitFor(
+                 [&] {
+                     output += app.readAll();
+                     return started() || app.state() == QProcess::NotRunning;
+                 },
+                 120000),
+             output.constData());
+    QVERIFY2(started(), output.constData());
+    QVERIFY2(app.state() == QProcess::Running, output.constData());
+
+    ::kill(app.processId(), SIGTERM);
+    QVERIFY(app.waitForFinished(30000));
+    output += app.readAll();
+    QCOMPARE(app.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(app.exitCode(), 0);
+    QVERIFY2(output.contains("[Cleanup] Application exiting with code 0"), output.constData());
+}
+
+} // namespace
 
 class TestSettingsFiles : public QObject
 {
@@ -24,6 +104,8 @@ class TestSettingsFiles : public QObject
 private Q_SLOTS:
     void startsOnAValueThatIsNotText_data();
     void startsOnAValueThatIsNotText();
+    void handWrittenTextsShapedLikeObjects_data();
+    void handWrittenTextsShapedLikeObjects();
 };
 
 void TestSettingsFiles::startsOnAValueThatIsNotText_data()
@@ -69,71 +151,65 @@ void TestSettingsFiles::startsOnAValueThatIsNotText()
     QFETCH(QString, file);
     QFETCH(QByteArray, bytes);
     QFETCH(QByteArray, marker);
-    TempDeviceRoot root;
-    QVERIFY(root.isValid());
-    QTemporaryDir home; // the uploader's store
-    QVERIFY(home.isValid());
-    const QString work = root.path(QStringLiteral("/root/app"));
-    const QString config = work + QStringLiteral("/config.ini");
-    const QString deployment = home.filePath(QStringLiteral("deployment.ini"));
-    QByteArray loopback = readFile(TempDeviceRoot::sourceDir() + QStringLiteral("/sim/deployment.ini"));
-    QVERIFY(!loopback.isEmpty());
-    if (file == QLatin1String("config.ini")) {
-        QVERIFY(writeFile(config, bytes));
-    } else if (file == QLatin1String("store")) {
-        QVERIFY(QDir().mkpath(home.filePath(QStringLiteral("Oculane"))));
-        QVERIFY(writeFile(home.filePath(QStringLiteral("Oculane/Tessaview.conf")), bytes));
-    } else {
-        // A later line of a key counts.
-        loopback += "\n" + bytes;
-    }
-    QVERIFY(writeFile(deployment, loopback));
+    ProgramFiles files;
+    QVERIFY(files.isValid());
+    if (file == QLatin1String("config.ini"))
+        QVERIFY(writeFile(files.config, bytes));
+    else if (file == QLatin1String("store"))
+        QVERIFY(files.writeStore(bytes));
+    QVERIFY(files.writeDeployment(file == QLatin1String("deployment") ? bytes : QByteArray()));
 
-    QProcess app;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("OCULANE_ROOT"), root.root());
-    env.insert(QStringLiteral("OCULANE_DEPLOYMENT"), deployment);
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path());
-    // The window's first frame is reported on standard output ("<ns> <peak kB> <resident kB>", then
-    // the marks of its steps).
-    env.insert(QStringLiteral("OCULANE_FIRST_PAINT_FD"), QStringLiteral("1"));
-    app.setProcessEnvironment(env);
-    app.setWorkingDirectory(work);
-    app.setProcessChannelMode(QProcess::MergedChannels);
-    app.start(QStringLiteral(TESSAVIEW_PATH), QStringList());
-    QVERIFY2(app.waitForStarted(30000), qPrintable(app.errorString()));
-    const auto end = qScopeGuard([&app] { endProcess(app, 0); });
-
-    // The window is up and the file has been judged; the program still runs.
     QByteArray output;
-    const QRegularExpression frameReport(QStringLiteral("(^|\\n)\\d+ \\d+ \\d+[ \\n]"));
-    const auto started = [&] {
-        return frameReport.match(QString::fromLatin1(output)).hasMatch() && output.contains(marker);
-    };
-    QVERIFY2(QTest::qWaitFor(
-                 [&] {
-                     output += app.readAll();
-                     return started() || app.state() == QProcess::NotRunning;
-                 },
-                 120000),
-             output.constData());
-    QVERIFY2(started(), output.constData());
-    QVERIFY2(app.state() == QProcess::Running, output.constData());
-
-    ::kill(app.processId(), SIGTERM);
-    QVERIFY(app.waitForFinished(30000));
-    output += app.readAll();
-    QCOMPARE(app.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(app.exitCode(), 0);
-    QVERIFY2(output.contains("[Cleanup] Application exiting with code 0"), output.constData());
+    runProgram(files, { marker }, output);
+    if (QTest::currentTestFailed())
+        return;
 
     if (file == QLatin1String("config.ini")) {
         // The file as it was, beside the defaults that took its place.
-        QCOMPARE(readFile(config + QStringLiteral(".invalid")), bytes);
-        const QByteArray now = readFile(config);
+        QCOMPARE(readFile(files.config + QStringLiteral(".invalid")), bytes);
+        const QByteArray now = readFile(files.config);
         QVERIFY2(now.contains("zone=0") && !firstObjectEntry(readIniEntries(now)), now.constData());
     }
+}
+
+void TestSettingsFiles::handWrittenTextsShapedLikeObjects_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::newRow("a word and a number") << QByteArray("@Lab(2)");
+    QTest::newRow("a password") << QByteArray("@Secret(2024)");
+    QTest::newRow("empty parentheses") << QByteArray("@Foo()");
+    QTest::newRow("'@' and ')' alone") << QByteArray("@home)");
+    QTest::newRow("a form of Qt's with too few numbers") << QByteArray("@Rect(1 2)");
+}
+
+void TestSettingsFiles::handWrittenTextsShapedLikeObjects()
+{
+    // A value written by hand that only looks like a stored object's form is the text Qt's reader
+    // makes of it, in each of the three files: config.ini is a good file, and each is read as written.
+    QFETCH(QByteArray, text);
+    ProgramFiles files;
+    QVERIFY(files.isValid());
+    const QByteArray config = "[printer]\ntype=BT\nbt_id=" + text + "\n[timezone]\nzone=55\n";
+    QVERIFY(writeFile(files.config, config));
+    QVERIFY(files.writeStore("[VisionScreening]\nvideo_path=" + text + "\n"));
+    QVERIFY(files.writeDeployment("[update]\nbase_url=" + text + "\n"));
+
+    QByteArray output;
+    runProgram(files, { "bt_id=" + text, "Video path: \"" + text + "\"", "Base URL: \"" + text + "/\"" },
+               output);
+    if (QTest::currentTestFailed())
+        return;
+    for (const char *refusal : { "not text", "Invalid settings", "[Deployment]", "validation failed" })
+        QVERIFY2(!output.contains(refusal), output.constData());
+    QVERIFY(!QFile::exists(files.config + QStringLiteral(".invalid")));
+    QVERIFY2(readFile(files.config).contains("\nbt_id=" + text + "\n"), readFile(files.config).constData());
+    const QVector<IniEntry> store = readIniEntries(readFile(files.store));
+    const auto videoPath = std::find_if(store.cbegin(), store.cend(), [](const IniEntry &entry) {
+        return entry.path == QLatin1String("VisionScreening/video_path");
+    });
+    QVERIFY(videoPath != store.cend());
+    QVERIFY(!videoPath->object);
+    QCOMPARE(videoPath->text, QString::fromLatin1(text));
 }
 
 QTEST_GUILESS_MAIN(TestSettingsFiles)

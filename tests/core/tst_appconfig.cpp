@@ -500,6 +500,11 @@ void TestAppConfig::validFileKeepsEveryValue_data()
     row("a group twice",
         "[printer]\nbt_id=AA:BB:CC:DD:EE:FF\n[power]\nauto_timeout_min=5\n[printer]\nwifi_id=cloud-7\n",
         { "bt_id=AA:BB:CC:DD:EE:FF", "auto_timeout_min=5", "wifi_id=cloud-7" });
+    // Written by hand in the shape of a stored object's form, which Qt's reader takes as text.
+    row("texts shaped like a stored object",
+        "[printer]\nbt_id=@Lab(2)\nwifi_id=@home)\n[video_export]\nemail=@Foo()\n[notes]\n"
+        "text=@Secret(2024)\nsize=@Rect(1 2)\n",
+        { "bt_id=@Lab(2)", "wifi_id=@home)", "email=@Foo()" });
     row("a key twice, the last counts", "[timezone]\nzone=45\nzone=55\n", { "zone=55" });
     row("a key in other case is another key", "[timezone]\nZone=45\nzone=55\n", { "zone=55" });
     row("blanks around '='", "[timezone]\nzone = 55\n[global]\nlanguage =   Spanish   \n",

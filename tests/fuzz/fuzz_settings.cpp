@@ -1,15 +1,17 @@
 // Feeds arbitrary bytes to the settings loader as "config.ini": loading, validation, the
 // fall-back to defaults and the write-back must never crash; a file that loads is left as it was,
 // one that does not is kept aside as it was, and what is saved reads back the same. The values are
-// read as texts where Qt's reader finds them: in a file without a value in the form of a stored
-// object (which Qt's reader would decode, believing the counts in it), every key reads as Qt reads
-// it.
+// read as texts where Qt's reader finds them: every key that Qt's reader reads as text reads the
+// same here, and every key it decodes as a stored object is one here (those whose counts it
+// believes are not shown to it).
 #include "appconfig.h"
 #include "settingsround.h"
 #include "settingstext.h"
 
 #include <QCoreApplication>
 #include <QSettings>
+
+#include <algorithm>
 
 #include <cstddef>
 #include <cstdint>
@@ -23,15 +25,50 @@ bool isPlainKey(const QString &key)
         && !key.contains(QLatin1String("//"));
 }
 
-// Every key of the file as Qt's reader and this program's read it, when Qt may read it at all.
+bool isText(const QVariant &value)
+{
+    if (value.userType() == QMetaType::QString || value.userType() == QMetaType::QStringList)
+        return true;
+    if (value.userType() != QMetaType::QVariantList)
+        return false;
+    const QVariantList list = value.toList();
+    return std::all_of(list.cbegin(), list.cend(),
+                       [](const QVariant &element) { return element.userType() == QMetaType::QString; });
+}
+
+// An entry whose form Qt's reader decodes believing the counts in it: never shown to Qt.
+bool countsBelieved(const IniEntry &entry)
+{
+    return entry.object
+        && (entry.text.contains(QLatin1String("@Variant("))
+            || entry.text.contains(QLatin1String("@DateTime(")));
+}
+
+// Every key of the file as Qt's reader and this program's read it: a value Qt reads as text is the
+// same text here, and one Qt decodes as an object is an object form here. The forms whose counts Qt
+// believes are cut out of the file first (as the uploader cuts them out of its store).
 void sameAsQt(const QByteArray &input, const QString &path, quint64 round)
 {
-    const QVector<IniEntry> entries = readIniEntries(input);
-    if (firstObjectEntry(entries) || !writeRoundFile(path, input, round))
-        return;
-    QHash<QString, QVariant> mine;
+    QVector<IniEntry> entries = readIniEntries(input);
+    QVector<const IniEntry *> cut;
     for (const IniEntry &entry : entries)
-        mine.insert(entry.path, entry.value);
+        if (countsBelieved(entry))
+            cut.append(&entry);
+    std::sort(cut.begin(), cut.end(),
+              [](const IniEntry *a, const IniEntry *b) { return a->begin < b->begin; });
+    QByteArray shown;
+    int from = 0;
+    for (const IniEntry *entry : qAsConst(cut)) {
+        shown += input.mid(from, entry->begin - from);
+        from = entry->end;
+    }
+    shown += input.mid(from);
+    entries = readIniEntries(shown);
+    if (std::any_of(entries.cbegin(), entries.cend(), countsBelieved) || !writeRoundFile(path, shown, round))
+        return;
+    QHash<QString, IniEntry> mine;
+    for (const IniEntry &entry : entries)
+        mine.insert(entry.path, entry);
     QSettings qt(path, QSettings::IniFormat);
     qt.setIniCodec("UTF-8");
     const QStringList keys = qt.allKeys();
@@ -40,7 +77,11 @@ void sameAsQt(const QByteArray &input, const QString &path, quint64 round)
     for (const QString &key : keys) {
         if (!mine.contains(key))
             __builtin_trap();
-        if (isPlainKey(key) && qt.value(key) != mine.value(key))
+        if (!isPlainKey(key))
+            continue;
+        const QVariant value = qt.value(key);
+        const IniEntry &entry = mine[key];
+        if (isText(value) ? entry.object || value != entry.value : !entry.object)
             __builtin_trap();
     }
 }

@@ -10,6 +10,7 @@
 #include "logcapture.h"
 #include "mailwindowfixture.h"
 #include "processend.h"
+#include "scopedenv.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -29,6 +30,11 @@ namespace {
 class StoringMailServer
 {
 public:
+    // password: as the deployment file writes it, which the server reads as written.
+    explicit StoringMailServer(const QString &password = QStringLiteral("loopback-only"))
+        : password(password)
+    {
+    }
     ~StoringMailServer() { endProcess(process, 0); }
 
     bool start()
@@ -79,6 +85,22 @@ public:
         return config;
     }
 
+    // A deployment file of the program's for this server's account, written by hand: the password
+    // as the server's own file writes it.
+    QString programDeployment() const
+    {
+        const QString path = dir.filePath(QStringLiteral("program.ini"));
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            return QString();
+        file.write(QStringLiteral("[mail]\nhost=127.0.0.1\nport=%1\ntls=false\nallow_plain_auth=true\n"
+                                  "mailbox=%2\npassword=%3\n")
+                       .arg(port)
+                       .arg(mailbox, password)
+                       .toUtf8());
+        return path;
+    }
+
     // The files the server stored for mail number n.
     QStringList storedFiles(int n) const
     {
@@ -87,7 +109,7 @@ public:
 
 private:
     const QString mailbox = QStringLiteral("device@oculane.test");
-    const QString password = QStringLiteral("loopback-only");
+    const QString password;
     QProcess process;
     QTemporaryDir dir;
     quint16 port = 0;
@@ -120,6 +142,8 @@ private Q_SLOTS:
     void automaticMailEndedInOrderLetsTheNextGo();
     void batchOfManyPeopleIsGatheredOffTheGuiThread();
     void longNameMailsWithBoundedFileNames();
+    void passwordShapedLikeAStoredObject_data();
+    void passwordShapedLikeAStoredObject();
     // It ends what the program's end ends for the history store, for the rest of the process:
     // it comes last.
     void programEndStopsTheGathering();
@@ -813,6 +837,37 @@ void TestMainDialogMail::longNameMailsWithBoundedFileNames()
         const QRegularExpression attachment(QStringLiteral("^%1\\.%2$").arg(base, QLatin1String(suffix)));
         QVERIFY2(stored.filter(attachment).size() == 1, qPrintable(stored.join(QLatin1Char(' '))));
     }
+}
+
+void TestMainDialogMail::passwordShapedLikeAStoredObject_data()
+{
+    QTest::addColumn<QString>("password");
+    QTest::newRow("a word and a year") << QStringLiteral("@Secret(2024)");
+    QTest::newRow("empty parentheses") << QStringLiteral("@Foo()");
+    QTest::newRow("'@' and ')' alone") << QStringLiteral("@home)");
+    QTest::newRow("a form of Qt's with too few numbers") << QStringLiteral("@Size(20 24 1)");
+}
+
+// The deployment file's mail password, written by hand in the shape of a stored object's form, is
+// the text it reads as: the server takes the login and the result mail goes.
+void TestMainDialogMail::passwordShapedLikeAStoredObject()
+{
+    QFETCH(QString, password);
+    StoringMailServer server(password);
+    QVERIFY(server.start());
+    const QString deployment = server.programDeployment();
+    QVERIFY(!deployment.isEmpty());
+    const ScopedEnv account("OCULANE_DEPLOYMENT", QFile::encodeName(deployment));
+
+    LogCapture log;
+    useAccount(QStringLiteral("parent@example.org"));
+    setResult();
+    BoxReader box;
+    QTest::mouseClick(ui->buttonMailResult, Qt::LeftButton);
+    QVERIFY(box.wait());
+    QCOMPARE(box.text, QStringLiteral("Success / Test results have been sent to your email"));
+    QVERIFY(!server.storedFiles(0).isEmpty());
+    QVERIFY2(!log.contains(QtWarningMsg, QStringLiteral("[Deployment]")), qPrintable(log.texts().join('\n')));
 }
 
 // The program ends (its loop's end stops the history store's work) while the records of a batch

@@ -136,6 +136,8 @@ private slots:
     void loadConfig();
     void storeValueThatIsNotText_data();
     void storeValueThatIsNotText();
+    void storeTextShapedLikeAnObject_data();
+    void storeTextShapedLikeAnObject();
     void regionFollowsMainSettings();
     void setRegionWritesOnlyOnChange();
     void parse_data();
@@ -881,6 +883,46 @@ void TestVisionScreeningUploader::storeValueThatIsNotText()
     QCOMPARE(s.value(QStringLiteral("VisionScreening/video_path")).toString(), storedVideoPath);
     QCOMPARE(s.value(QStringLiteral("VisionScreening/timeout_seconds")).toInt(), timeout);
     QVERIFY(!s.contains(QStringLiteral("Other/when")));
+}
+
+void TestVisionScreeningUploader::storeTextShapedLikeAnObject_data()
+{
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("a word and a number in parentheses") << QByteArray("@Lab(2)") << QStringLiteral("@Lab(2)");
+    QTest::newRow("empty parentheses") << QByteArray("@Foo()") << QStringLiteral("@Foo()");
+    QTest::newRow("'@' and ')' alone") << QByteArray("@home)") << QStringLiteral("@home)");
+    QTest::newRow("a form of Qt's with too few numbers")
+        << QByteArray("@Size(1 2 3)") << QStringLiteral("@Size(1 2 3)");
+    QTest::newRow("in quotes") << QByteArray("\"@Secret(2024)\"") << QStringLiteral("@Secret(2024)");
+}
+
+void TestVisionScreeningUploader::storeTextShapedLikeAnObject()
+{
+    // A value written by hand that only looks like a stored object's form is the text Qt reads: it
+    // counts, and a save keeps it, also in a group the uploader does not read.
+    QFETCH(QByteArray, value);
+    QFETCH(QString, text);
+    const QString file = VisionScreeningUploader::storeFile();
+    QVERIFY(QDir().mkpath(QFileInfo(file).absolutePath()));
+    {
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write("[VisionScreening]\nvideo_path=" + value + "\nregion=india\n[Other]\nnote=" + value + "\n");
+    }
+    LogCapture log;
+    {
+        VisionScreeningUploader uploader;
+        QCOMPARE(uploader.currentConfig().videoPath, text);
+        uploader.setRegion(1);
+    }
+    QVERIFY2(!log.contains(QtWarningMsg, QStringLiteral("is not text")), qPrintable(log.texts().join('\n')));
+    QVERIFY(log.contains(QStringLiteral("[VisionScreeningUploader] Region changed to: 1")));
+    QSettings s = store();
+    QCOMPARE(s.value(QStringLiteral("VisionScreening/video_path")).toString(), text);
+    QCOMPARE(s.value(QStringLiteral("Other/note")).toString(), text);
+    VisionScreeningUploader again;
+    QCOMPARE(again.currentConfig().videoPath, text);
 }
 
 void TestVisionScreeningUploader::regionFollowsMainSettings()

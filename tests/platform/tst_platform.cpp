@@ -267,7 +267,15 @@ void TestPlatform::deploymentValuesAreTexts_data()
     // One such value spoils no other.
     QTest::newRow("another key beside one") << QByteArray("port=@Variant(\\0\\0\\0GGGGG)") << "mail/host"
                                             << QVariant(QStringLiteral("127.0.0.1")) << false;
-    // Texts are read as they are written.
+    // Texts are read as they are written, also those shaped like a stored object's form.
+    QTest::newRow("a password shaped like a form") << QByteArray("password=@Secret(2024)") << "mail/password"
+                                                   << QVariant(QStringLiteral("@Secret(2024)")) << false;
+    QTest::newRow("empty parentheses")
+        << QByteArray("mailbox=@Foo()") << "mail/mailbox" << QVariant(QStringLiteral("@Foo()")) << false;
+    QTest::newRow("'@' and ')' alone")
+        << QByteArray("ca_file=@home)") << "mail/ca_file" << QVariant(QStringLiteral("@home)")) << false;
+    QTest::newRow("a form of Qt's with too few numbers") << QByteArray("port=@Point(2465)") << "mail/port"
+                                                         << QVariant(QStringLiteral("@Point(2465)")) << false;
     QTest::newRow("a comma") << QByteArray("password=a,b ,c") << "mail/password"
                              << QVariant(QStringLiteral("a,b ,c")) << false;
     QTest::newRow("an escaped '@'") << QByteArray("mailbox=@@device") << "mail/mailbox"

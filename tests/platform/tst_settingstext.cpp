@@ -74,6 +74,11 @@ void TestSettingsText::readsWhatQtReads_data()
     QTest::newRow("texts that start with '@'")
         << QByteArray("[g]\na=@@Variant(x)\nb=@String(a\\0b)\nc=@foo\nd=@Rect(1 2\ne=mail@example.org\nf=@\n"
                       "g=a,@@b\nh=@foo,b\ni=x,@String(y)\nj=@@\n");
+    // Hand-written values in the shape of a form, which Qt's reader takes as the texts they are.
+    QTest::newRow("texts shaped like an object form")
+        << QByteArray("[g]\na=@Lab(2)\nb=@Secret(2024)\nc=@Foo()\nd=@home)\ne=@Rect(1 2)\nf=@Size(1 2 3)\n"
+                      "g=@Point()\nh=@Invalid(x)\ni=@invalid()\nj=@bytearray(x)\nk=\\x40Lab(2)\n"
+                      "l=\"@Rect(1 2 3)\"\nm=a,@Lab(2)\nn=@Secret(1),@home)\n");
     QTest::newRow("escapes") << QByteArray("[g]\na=\\x41\\102\\t\\?\\q\nb=\\x4142z\nc=oct\\101  \nd=tab\\x\n"
                                            "e=x \\ \nf=\\\"q\\\" \ng=hex at the end \\x41\n");
     QTest::newRow("a backslash joins lines") << QByteArray("[g]\na=one\\\ntwo\nb=three\\\r\nfour\n");
@@ -127,6 +132,12 @@ void TestSettingsText::textsOfValues_data()
     QTest::newRow("'@' without ')'") << QByteArray("@home") << QStringLiteral("@home");
     QTest::newRow("a list, as written") << QByteArray("PRN , 12") << QStringLiteral("PRN , 12");
     QTest::newRow("a list with '@'") << QByteArray("@@a,@b") << QStringLiteral("@@a,@b");
+    QTest::newRow("a text shaped like a form") << QByteArray("@Lab(2)") << QStringLiteral("@Lab(2)");
+    QTest::newRow("a password shaped like a form")
+        << QByteArray("@Secret(2024)") << QStringLiteral("@Secret(2024)");
+    QTest::newRow("'@' and ')' alone") << QByteArray("@home)") << QStringLiteral("@home)");
+    QTest::newRow("a form of Qt's with too few numbers")
+        << QByteArray("@Rect(1 2)") << QStringLiteral("@Rect(1 2)");
     QTest::newRow("quotes and escapes") << QByteArray("\"  a;b \"\\x41") << QStringLiteral("  a;b A");
 }
 
@@ -163,6 +174,12 @@ void TestSettingsText::findsObjectForms_data()
     QTest::newRow("@Size") << QByteArray("[g]\nk=@Size(1 2)\n") << QStringLiteral("g/k") << 2 << true;
     QTest::newRow("@Point") << QByteArray("[g]\nk=@Point(1 2)\n") << QStringLiteral("g/k") << 2 << true;
     QTest::newRow("@Invalid") << QByteArray("[g]\nk=@Invalid()\n") << QStringLiteral("g/k") << 2 << true;
+    // Qt counts a form's numbers by its blanks and closing parentheses.
+    QTest::newRow("@Rect with a ')' inside")
+        << QByteArray("[g]\nk=@Rect(1)2 3 4)\n") << QStringLiteral("g/k") << 2 << true;
+    QTest::newRow("@Size of blanks") << QByteArray("[g]\nk=@Size( )\n") << QStringLiteral("g/k") << 2 << true;
+    QTest::newRow("@Variant empty") << QByteArray("[g]\nk=@Variant()\n") << QStringLiteral("g/k") << 2
+                                    << true;
     QTest::newRow("in quotes") << QByteArray("[g]\nk=\"@Rect(1 2 3 4)\"\n") << QStringLiteral("g/k") << 2
                                << true;
     QTest::newRow("'@' as a hex escape")
