@@ -28,27 +28,37 @@ private slots:
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<QString>("output"); // standard output for the help, standard error otherwise
-        QTest::newRow("help") << QStringList { "--help" } << 0 << "--page <name>";
-        QTest::newRow("help lists the pages") << QStringList { "-h" } << 0 << "camera-test";
+        QTest::addColumn<bool>("display"); // false: no display, nor a platform that needs none
+        QTest::newRow("help") << QStringList { "--help" } << 0 << "--page <name>" << true;
+        QTest::newRow("help lists the pages") << QStringList { "-h" } << 0 << "camera-test" << true;
+        // The help needs no display.
+        QTest::newRow("help without a display") << QStringList { "--help" } << 0 << "--page <name>" << false;
+        QTest::newRow("help of the camera page without a display")
+            << QStringList { "--page", "camera", "-h" } << 0 << "  --e2e FORMAT DIR [--quit]" << false;
+        QTest::newRow("help after Qt's own option without a display")
+            << QStringList { "-platform", "xcb", "-h" } << 0 << "camera-test" << false;
         QTest::newRow("unknown page")
             << QStringList { "--page", "nope" } << 2
-            << "tessaview-cameratools: unknown page \"nope\"; pages:\n  camera-test";
+            << "tessaview-cameratools: unknown page \"nope\"; pages:\n  camera-test" << true;
         QTest::newRow("unknown option")
-            << QStringList { "--bogus" } << 2 << "tessaview-cameratools: Unknown option 'bogus'.";
+            << QStringList { "--bogus" } << 2 << "tessaview-cameratools: Unknown option 'bogus'." << true;
         QTest::newRow("page without a name")
-            << QStringList { "--page" } << 2 << "tessaview-cameratools: Missing value after '--page'.";
-        QTest::newRow("stray argument") << QStringList { "camera-test" } << 2
-                                        << "tessaview-cameratools: unexpected argument \"camera-test\"";
+            << QStringList { "--page" } << 2 << "tessaview-cameratools: Missing value after '--page'."
+            << true;
+        QTest::newRow("stray argument")
+            << QStringList { "camera-test" } << 2
+            << "tessaview-cameratools: unexpected argument \"camera-test\"" << true;
         QTest::newRow("help lists the camera page's options")
-            << QStringList { "--help" } << 0 << "  --e2e FORMAT DIR [--quit]";
-        QTest::newRow("e2e without its directory") << QStringList { "--page", "camera", "--e2e", "avi" } << 2
-                                                   << "tessaview-cameratools: --e2e needs FORMAT and DIR";
+            << QStringList { "--help" } << 0 << "  --e2e FORMAT DIR [--quit]" << true;
+        QTest::newRow("e2e without its directory")
+            << QStringList { "--page", "camera", "--e2e", "avi" } << 2
+            << "tessaview-cameratools: --e2e needs FORMAT and DIR" << true;
         QTest::newRow("auto-test, bad count")
             << QStringList { "--page", "camera", "--auto-test", "x", "1", "1" } << 2
-            << "tessaview-cameratools: --auto-test: \"x\" is not a whole number of 0 or more";
+            << "tessaview-cameratools: --auto-test: \"x\" is not a whole number of 0 or more" << true;
         QTest::newRow("camera option on another page")
             << QStringList { "--debug" } << 2
-            << "tessaview-cameratools: --e2e, --auto-test and --debug go with --page camera";
+            << "tessaview-cameratools: --e2e, --auto-test and --debug go with --page camera" << true;
     }
 
     void commandLine()
@@ -56,7 +66,14 @@ private slots:
         QFETCH(QStringList, arguments);
         QFETCH(int, exitCode);
         QFETCH(QString, output);
+        QFETCH(bool, display);
         QProcess p;
+        if (!display) {
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            for (const char *name : { "QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY" })
+                env.remove(QLatin1String(name));
+            p.setProcessEnvironment(env);
+        }
         p.start(program(), arguments);
         QVERIFY(p.waitForFinished(60000));
         QCOMPARE(p.exitStatus(), QProcess::NormalExit);

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QCommandLineOption>
 #include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QStringList>
 #include <QTimer>
 #include <QWidget>
@@ -83,24 +84,59 @@ QString pageList()
     return lines.join(QLatin1Char('\n'));
 }
 
+// The common options: the help and the page.
+struct Options
+{
+    QCommandLineOption help;
+    QCommandLineOption page;
+};
+
+Options addOptions(QCommandLineParser &parser)
+{
+    parser.setApplicationDescription(QStringLiteral("Engineering camera pages of the screener.\n\nPages:\n")
+                                     + pageList() + QStringLiteral("\n\n") + cameraWidgetModeHelp());
+    const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption page(
+        QStringLiteral("page"),
+        QStringLiteral("The page to show (default: %1).").arg(QLatin1String(pages[0].name)),
+        QStringLiteral("name"), QLatin1String(pages[0].name));
+    parser.addOption(page);
+    return { help, page };
+}
+
+// Lists the options and ends the program when the command line asks for that: before the
+// application object, which needs a display.
+void showHelpIfAsked(int &argc, char **argv)
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    CameraWidgetMode mode;
+    QString modeError;
+    if (!takeCameraWidgetMode(arguments, mode, modeError))
+        return;
+    QCommandLineParser parser;
+    const Options options = addOptions(parser);
+    // Qt's own options (-platform, ...) are unknown to this parser; the help is told all the same.
+    parser.parse(arguments);
+    if (parser.isSet(options.help)) {
+        QCoreApplication app(argc, argv);
+        parser.showHelp(0);
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     // Log lines read as the application's do (QT_MESSAGE_PATTERN still overrides this).
     qSetMessagePattern(QStringLiteral("%{message}"));
+    showHelpIfAsked(argc, argv);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("tessaview-cameratools"));
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Engineering camera pages of the screener.\n\nPages:\n")
-                                     + pageList() + QStringLiteral("\n\n") + cameraWidgetModeHelp());
-    const QCommandLineOption helpOption = parser.addHelpOption();
-    const QCommandLineOption pageOption(
-        QStringLiteral("page"),
-        QStringLiteral("The page to show (default: %1).").arg(QLatin1String(pages[0].name)),
-        QStringLiteral("name"), QLatin1String(pages[0].name));
-    parser.addOption(pageOption);
+    const Options options = addOptions(parser);
 
     QStringList arguments = QApplication::arguments();
     QString modeError;
@@ -112,14 +148,14 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "tessaview-cameratools: %s\n", qPrintable(parser.errorText()));
         return 2;
     }
-    if (parser.isSet(helpOption))
+    if (parser.isSet(options.help))
         parser.showHelp(0);
     if (!parser.positionalArguments().isEmpty()) {
         std::fprintf(stderr, "tessaview-cameratools: unexpected argument \"%s\"\n",
                      qPrintable(parser.positionalArguments().constFirst()));
         return 2;
     }
-    const QString name = parser.value(pageOption);
+    const QString name = parser.value(options.page);
     const Page *page = findPage(name);
     if (!page) {
         std::fprintf(stderr, "tessaview-cameratools: unknown page \"%s\"; pages:\n%s\n", qPrintable(name),
