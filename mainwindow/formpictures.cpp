@@ -1,22 +1,24 @@
 #include "formpictures.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QHash>
 #include <QImageReader>
-#include <QMutex>
-#include <QMutexLocker>
 #include <QPixmapCache>
 #include <QThread>
-#include <QWaitCondition>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 
 namespace {
 
-// The pictures read ahead, each until its first user takes it.
+// The pictures read ahead, each until its first user takes it. Guarded by the standard library's
+// lock and condition, which ThreadSanitizer sees: Qt's lock and wait inside its own library it
+// does not, and it would take every access under them for a race.
 struct ReadAhead
 {
-    QMutex mutex;
+    std::mutex mutex;
     QHash<QString, QList<QImage>> images;
     QHash<QString, QIcon> icons;
     // The SVG icons read ahead with the size each is shown at, where the form gives one, in the
@@ -29,7 +31,7 @@ struct ReadAhead
         QPixmap picture;
     };
     QHash<QString, Drawing> drawings;
-    QWaitCondition drawn;
+    std::condition_variable drawn;
 };
 
 ReadAhead &readAhead()
@@ -41,7 +43,7 @@ ReadAhead &readAhead()
 QList<QImage> takeImages(const QString &fileName)
 {
     ReadAhead &ahead = readAhead();
-    QMutexLocker lock(&ahead.mutex);
+    std::lock_guard<std::mutex> lock(ahead.mutex);
     return ahead.images.take(fileName);
 }
 
@@ -104,18 +106,15 @@ void addFormIconFile(QIcon &icon, const QString &fileName, const QSize &size, QI
     // What is read ahead is the icon of the file alone, as the form's first file of an icon.
     if (icon.isNull() && !size.isValid() && mode == QIcon::Normal && state == QIcon::Off) {
         ReadAhead &ahead = readAhead();
-        QMutexLocker lock(&ahead.mutex);
+        std::unique_lock<std::mutex> lock(ahead.mutex);
         const auto it = ahead.icons.find(fileName);
         if (it != ahead.icons.end()) {
             icon = it.value();
             ahead.icons.erase(it);
             if (!ahead.drawings.contains(fileName))
                 return;
-            const QDeadlineTimer deadline(formIconDrawWaitMs);
-            while (!ahead.drawings.value(fileName).done) {
-                if (!ahead.drawn.wait(&ahead.mutex, deadline))
-                    break;
-            }
+            ahead.drawn.wait_for(lock, std::chrono::milliseconds(formIconDrawWaitMs),
+                                 [&] { return ahead.drawings.value(fileName).done; });
             const QPixmap picture = ahead.drawings.take(fileName).picture;
             lock.unlock();
             // Qt's SVG icon engine shows a picture it is given at that picture's size.
@@ -135,7 +134,7 @@ void preloadFormPictures(const QVector<FormPicture> &pictures)
         if (suffixOf(fileName) == QLatin1String("svg")) {
             QIcon icon;
             icon.addFile(fileName, QSize(), QIcon::Normal, QIcon::Off);
-            QMutexLocker lock(&ahead.mutex);
+            std::lock_guard<std::mutex> lock(ahead.mutex);
             ahead.icons.insert(fileName, icon);
             if (picture.shownSize.isValid())
                 ahead.shownSizes.append(picture);
@@ -143,7 +142,7 @@ void preloadFormPictures(const QVector<FormPicture> &pictures)
             const QList<QImage> images = readImages(fileName);
             if (images.isEmpty())
                 continue;
-            QMutexLocker lock(&ahead.mutex);
+            std::lock_guard<std::mutex> lock(ahead.mutex);
             ahead.images.insert(fileName, images);
         }
     }
@@ -152,7 +151,7 @@ void preloadFormPictures(const QVector<FormPicture> &pictures)
 QVector<FormPicture> beginDrawingFormIcons()
 {
     ReadAhead &ahead = readAhead();
-    QMutexLocker lock(&ahead.mutex);
+    std::lock_guard<std::mutex> lock(ahead.mutex);
     QVector<FormPicture> icons;
     for (const FormPicture &icon : qAsConst(ahead.shownSizes)) {
         // Only an icon still waiting for the form is drawn for it, and at one size.
@@ -170,7 +169,7 @@ void drawFormIcon(const FormPicture &picture)
     ReadAhead &ahead = readAhead();
     QIcon icon;
     {
-        QMutexLocker lock(&ahead.mutex);
+        std::lock_guard<std::mutex> lock(ahead.mutex);
         if (!ahead.drawings.contains(picture.fileName))
             return;
         icon = ahead.icons.value(picture.fileName);
@@ -180,19 +179,20 @@ void drawFormIcon(const FormPicture &picture)
     QPixmap drawn = icon.isNull() ? QPixmap() : icon.pixmap(picture.shownSize);
     // The form takes the icon once it is drawn: it is its own by then.
     icon = QIcon();
-    QMutexLocker lock(&ahead.mutex);
+    std::unique_lock<std::mutex> lock(ahead.mutex);
     const auto it = ahead.drawings.find(picture.fileName);
     if (it == ahead.drawings.end())
         return;
     it->done = true;
     it->picture = std::move(drawn);
-    ahead.drawn.wakeAll();
+    lock.unlock();
+    ahead.drawn.notify_all();
 }
 
 QStringList formPicturesWaiting()
 {
     ReadAhead &ahead = readAhead();
-    QMutexLocker lock(&ahead.mutex);
+    std::lock_guard<std::mutex> lock(ahead.mutex);
     QStringList waiting = ahead.images.keys() + ahead.icons.keys();
     waiting.sort();
     return waiting;
