@@ -188,13 +188,7 @@ bool VisionScreeningUploader::writeStore(const UploaderConfig &config, const QSt
         if (entry.object)
             objects.append(&entry);
     if (!objects.isEmpty()) {
-        std::sort(objects.begin(), objects.end(),
-                  [](const IniEntry *a, const IniEntry *b) { return a->begin < b->begin; });
-        QByteArray kept;
-        int from = 0;
         for (const IniEntry *object : qAsConst(objects)) {
-            kept += bytes.mid(from, object->begin - from);
-            from = object->end;
             qCWarning(lcNetwork).noquote()
                 << QStringLiteral(
                        "[VisionScreeningUploader] %1 on line %2 of %3 is not text (it has the form of a "
@@ -203,7 +197,7 @@ bool VisionScreeningUploader::writeStore(const UploaderConfig &config, const QSt
                        .arg(object->line)
                        .arg(file);
         }
-        kept += bytes.mid(from);
+        const QByteArray kept = withoutEntries(bytes, objects);
         QString error;
         if (firstObjectEntry(readIniEntries(kept)) || !platform::writeFileAtomically(file, kept, &error)) {
             qCWarning(lcNetwork).noquote()

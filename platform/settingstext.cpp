@@ -547,6 +547,20 @@ const IniEntry *firstObjectEntry(const QVector<IniEntry> &entries)
     return first;
 }
 
+QByteArray withoutEntries(const QByteArray &bytes, QVector<const IniEntry *> entries)
+{
+    std::sort(entries.begin(), entries.end(),
+              [](const IniEntry *a, const IniEntry *b) { return a->begin < b->begin; });
+    QByteArray kept;
+    int from = 0;
+    for (const IniEntry *entry : qAsConst(entries)) {
+        kept += bytes.mid(from, entry->begin - from);
+        from = entry->end;
+    }
+    kept += bytes.mid(from);
+    return kept;
+}
+
 SettingsText readSettingsText(const QByteArray &bytes, const QStringList &paths)
 {
     SettingsText result;

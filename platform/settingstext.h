@@ -49,6 +49,10 @@ QVector<IniEntry> readIniEntries(const QByteArray &bytes);
 // The object form that comes first in the file, or nullptr.
 const IniEntry *firstObjectEntry(const QVector<IniEntry> &entries);
 
+// The file's bytes without those of the given entries of it (each a key line, with the lines its
+// value runs over).
+QByteArray withoutEntries(const QByteArray &bytes, QVector<const IniEntry *> entries);
+
 // A settings file as its lines show it to a person editing it, and as Qt's reader reads it, for the
 // keys a program reads. The two are meant to agree; where they do not (a stray quote makes Qt's
 // reader run a value on over the following lines, swallowing the keys there, without an error), the

@@ -54,15 +54,7 @@ void sameAsQt(const QByteArray &input, const QString &path, quint64 round)
     for (const IniEntry &entry : entries)
         if (countsBelieved(entry))
             cut.append(&entry);
-    std::sort(cut.begin(), cut.end(),
-              [](const IniEntry *a, const IniEntry *b) { return a->begin < b->begin; });
-    QByteArray shown;
-    int from = 0;
-    for (const IniEntry *entry : qAsConst(cut)) {
-        shown += input.mid(from, entry->begin - from);
-        from = entry->end;
-    }
-    shown += input.mid(from);
+    const QByteArray shown = withoutEntries(input, cut);
     entries = readIniEntries(shown);
     if (std::any_of(entries.cbegin(), entries.cend(), countsBelieved) || !writeRoundFile(path, shown, round))
         return;
