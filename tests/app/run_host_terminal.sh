@@ -16,10 +16,12 @@
 #   relinked-ctrl-c   the program is built again while it runs under Xvfb (its file replaced, as a
 #   relinked-hangup   link replaces it), then a Ctrl-C, the terminal's hang-up or a SIGTERM to
 #   relinked-term     run-host: run-host tells the application to end all the same
+#   unending          an application under Xvfb that does not end on SIGTERM (held stopped, the
+#                     signal pending), run-host ended by SIGTERM: run-host kills it after its bound
 # The moments are chosen, not hoped for: processes of the run are held stopped (SIGSTOP), by the
 # test or, for the Ctrl-C rows, by a stand-in for one command that stops itself in the call the row
 # names. The processes of the run are those whose environment names this run's OCULANE_HOST_DIR.
-# The last three rows run a copy of the build tree's program in a build tree of the test's own, which
+# The last four rows run a copy of the build tree's program in a build tree of the test's own, which
 # the test may replace under the running program (the build tree's own is in use by other tests).
 set -euo pipefail
 build=$(realpath "$1")
@@ -37,7 +39,7 @@ held_dir="$scratch/held"
 own_build=
 case "$row" in
   hangup | hangup-offscreen | ctrl-c-first | ctrl-c-standin) ;;
-  relinked-ctrl-c | relinked-hangup | relinked-term) own_build=1 ;;
+  relinked-ctrl-c | relinked-hangup | relinked-term | unending) own_build=1 ;;
   *)
     echo "unknown row: $row" >&2
     exit 2
@@ -227,7 +229,7 @@ case "$row" in
     shell_env+=(QT_QPA_PLATFORM=offscreen PATH="$scratch/bin:$PATH" RUN_HOST_HELD="$held_dir"
       RUN_HOST_HOLD="setsid sim/start-update-server")
     ;;
-  relinked-*) shell_env+=(PATH="$scratch/standin:$PATH") ;;
+  relinked-* | unending) shell_env+=(PATH="$scratch/standin:$PATH") ;;
 esac
 run_line=$(printf '%q' "$top/scripts/run-host")
 # The application writes a line to $painted once its window's first frame is out (its event loop
@@ -319,14 +321,16 @@ $(describe "$pid")"; fi
     wait_for 120 run_over || fail "left running after the hang-up: $(describe "$(run_procs)")"
     ;;
 
-  relinked-*)
+  relinked-* | unending)
     started_run 1
     has_painted() { [ -s "$painted" ]; }
     wait_for 120 has_painted || fail "the application did not paint its window"
-    # As a link replaces it: a new file renamed over the program's.
-    cp "$build/app/tessaview" "$program.new"
-    mv "$program.new" "$program"
-    [ "$(readlink "/proc/$app/exe")" = "$program (deleted)" ] || fail "the program's file was not replaced"
+    if [ "$row" != unending ]; then
+      # As a link replaces it: a new file renamed over the program's.
+      cp "$build/app/tessaview" "$program.new"
+      mv "$program.new" "$program"
+      [ "$(readlink "/proc/$app/exe")" = "$program (deleted)" ] || fail "the program's file was not replaced"
+    fi
     # The application stands still from before the run's end, so that the signal it holds tells
     # that run-host told it to end.
     kill -STOP "$app"
@@ -344,12 +348,23 @@ $(describe "$pid")"; fi
     esac
     wait_for 60 holds "$app" 15 || fail "run-host did not tell the application to end"
     ! lock_free || fail "the host folder's lock was free while the application ran"
-    kill -CONT "$app"
+    if [ "$row" = unending ]; then
+      # Its SIGTERM stays pending while it is stopped: once its bound has passed, run-host kills it.
+      app_ended() { gone "$app" || lock_free; }
+      wait_for 200 app_ended || fail "run-host did not kill the application that did not end"
+      gone "$app" || fail "the host folder's lock was free while the application ran"
+      tr -d '\r' <"$log" | grep -qx "scripts/run-host: the application did not end in 90 s after SIGTERM: killing it" ||
+        fail "run-host did not say that it killed the application"
+      expected=137
+    else
+      kill -CONT "$app"
+      expected=0
+    fi
     wait_for 120 run_over || fail "left running after the run's end: $(describe "$(run_procs)")"
-    # The application's end in order (a hung-up shell tells none).
+    # The status of the application's end, killed or in order (a hung-up shell tells none).
     if [ "$row" != relinked-hangup ]; then
       wait_for 60 ended || fail "the shell did not show run-host's end"
-      [ "$(ended_status)" = 0 ] || fail "run-host ended with $(ended_status), not 0"
+      [ "$(ended_status)" = "$expected" ] || fail "run-host ended with $(ended_status), not $expected"
     fi
     ;;
 
