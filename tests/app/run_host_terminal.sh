@@ -259,7 +259,8 @@ started_run() {
   wait_for 240 app_running || fail "the application did not start from $program"
   runner_of_shell || fail "no run-host in the shell"
   started=$(run_procs)
-  echo "$started" | grep -qx "$runner" || fail "run-host $runner is not among the run's processes"
+  echo "$started" | grep -qx "$runner" ||
+    fail "run-host $runner is not among the run's processes; the shell's children: $(describe "$(pgrep -P "$shell")")"
   [ -n "$under_xvfb" ] || return 0
   xvfb=$(for pid in $started; do
     if [ "$(basename "$(readlink "/proc/$pid/exe" 2>/dev/null)")" = Xvfb ]; then echo "$pid"; fi
