@@ -13,9 +13,16 @@
 #                     ends without taking the lock
 #   ctrl-c-standin    a Ctrl-C while the update server starts, in a session of its own that the
 #                     Ctrl-C does not reach: run-host ends, and ends the update server
+#   relinked-ctrl-c   the program is built again while it runs under Xvfb (its file replaced, as a
+#   relinked-hangup   link replaces it), then a Ctrl-C, the terminal's hang-up or a SIGTERM to
+#   relinked-term     run-host: run-host tells the application to end all the same
+#   unending          an application under Xvfb that does not end on SIGTERM (held stopped, the
+#                     signal pending), run-host ended by SIGTERM: run-host kills it after its bound
 # The moments are chosen, not hoped for: processes of the run are held stopped (SIGSTOP), by the
 # test or, for the Ctrl-C rows, by a stand-in for one command that stops itself in the call the row
 # names. The processes of the run are those whose environment names this run's OCULANE_HOST_DIR.
+# The last four rows run a copy of the build tree's program in a build tree of the test's own, which
+# the test may replace under the running program (the build tree's own is in use by other tests).
 set -euo pipefail
 build=$(realpath "$1")
 row=$2
@@ -29,8 +36,10 @@ events="$scratch/events"
 control="$scratch/control"
 held_dir="$scratch/held"
 
+own_build=
 case "$row" in
   hangup | hangup-offscreen | ctrl-c-first | ctrl-c-standin) ;;
+  relinked-ctrl-c | relinked-hangup | relinked-term | unending) own_build=1 ;;
   *)
     echo "unknown row: $row" >&2
     exit 2
@@ -169,6 +178,24 @@ chmod +x "$scratch/bin/hold"
 ln -s hold "$scratch/bin/mkdir"
 ln -s hold "$scratch/bin/setsid"
 held_pid() { [ -s "$held_dir/pid" ] && cat "$held_dir/pid"; }
+
+# The test's own build tree: a copy of the program, and a stand-in cmake first in PATH that does
+# nothing for that tree. run-host builds its tree before it starts the program (scripts/build-tree
+# runs cmake), and the tree holds nothing to build from.
+run_build=$build
+painted="$scratch/painted"
+if [ -n "$own_build" ]; then
+  run_build="$scratch/build"
+  mkdir -p "$run_build/app" "$scratch/standin"
+  cp "$program" "$run_build/app/tessaview"
+  program="$run_build/app/tessaview"
+  cat >"$scratch/standin/cmake" <<CMAKE
+#!/bin/bash
+for arg; do [ "\$arg" != $(printf %q "$run_build") ] || exit 0; done
+exec $(printf %q "$(command -v cmake)") "\$@"
+CMAKE
+  chmod +x "$scratch/standin/cmake"
+fi
 held_stopped() {
   local pid
   pid=$(held_pid) && stopped "$pid"
@@ -202,9 +229,13 @@ case "$row" in
     shell_env+=(QT_QPA_PLATFORM=offscreen PATH="$scratch/bin:$PATH" RUN_HOST_HELD="$held_dir"
       RUN_HOST_HOLD="setsid sim/start-update-server")
     ;;
+  relinked-* | unending) shell_env+=(PATH="$scratch/standin:$PATH") ;;
 esac
-line=$(printf 'OCULANE_BUILD_DIR=%q OCULANE_HOST_DIR=%q %q; echo "run-host ended: $?"' \
-  "$build" "$host" "$top/scripts/run-host")
+run_line=$(printf '%q' "$top/scripts/run-host")
+# The application writes a line to $painted once its window's first frame is out (its event loop
+# runs, and takes a SIGTERM in order).
+[ -z "$own_build" ] || run_line=$(printf 'OCULANE_FIRST_PAINT_FD=9 %s 9>%q' "$run_line" "$painted")
+line=$(printf 'OCULANE_BUILD_DIR=%q OCULANE_HOST_DIR=%q %s; echo "run-host ended: $?"' "$run_build" "$host" "$run_line")
 "${shell_env[@]}" /usr/bin/python3 "$scratch/terminal.py" "$log" "$control" "$events" "$line" &
 terminal=$!
 shell_started() { grep -q '^shell ' "$events" 2>/dev/null; }
@@ -212,28 +243,38 @@ wait_for 30 shell_started || fail "the terminal did not start its shell"
 shell=$(sed -n 's/^shell //p' "$events")
 runner_of_shell() { runner=$(pgrep -P "$shell" | head -n 1) && [ -n "$runner" ]; }
 
+# The application started from $program, and run-host in the shell; under Xvfb the X authority
+# file in $auth.
+app_running() {
+  local pid
+  for pid in $(run_procs); do
+    [ "$(readlink "/proc/$pid/exe" 2>/dev/null)" = "$program" ] && app=$pid && return 0
+  done
+  return 1
+}
+auth=
+started_run() {
+  local under_xvfb=$1 xvfb pid
+  # The build is up to date, so this is the start of the stand-ins, the X server and the program.
+  wait_for 240 app_running || fail "the application did not start from $program"
+  runner_of_shell || fail "no run-host in the shell"
+  started=$(run_procs)
+  echo "$started" | grep -qx "$runner" ||
+    fail "run-host $runner is not among the run's processes; the shell's children: $(describe "$(pgrep -P "$shell")")"
+  [ -n "$under_xvfb" ] || return 0
+  xvfb=$(for pid in $started; do
+    if [ "$(basename "$(readlink "/proc/$pid/exe" 2>/dev/null)")" = Xvfb ]; then echo "$pid"; fi
+  done)
+  [ -n "$xvfb" ] || fail "no X server among: $(describe "$started")"
+  auth=$(tr '\0' '\n' <"/proc/$xvfb/cmdline" | sed -n '/^-auth$/{n;p}')
+  [ -n "$auth" ] && [ -f "$auth" ] || fail "no X authority file of the X server"
+}
+
 case "$row" in
   hangup | hangup-offscreen)
-    app_running() {
-      local pid
-      for pid in $(run_procs); do
-        [ "$(readlink "/proc/$pid/exe" 2>/dev/null)" = "$program" ] && app=$pid && return 0
-      done
-      return 1
-    }
-    # The build is up to date, so this is the start of the stand-ins, the X server and the program.
-    wait_for 240 app_running || fail "the application did not start"
-    runner_of_shell || fail "no run-host in the shell"
-    started=$(run_procs)
-    echo "$started" | grep -qx "$runner" || fail "run-host $runner is not among the run's processes"
-    if [ "$row" = hangup ]; then
-      xvfb=$(for pid in $started; do
-        if [ "$(basename "$(readlink "/proc/$pid/exe" 2>/dev/null)")" = Xvfb ]; then echo "$pid"; fi
-      done)
-      [ -n "$xvfb" ] || fail "no X server among: $(describe "$started")"
-      auth=$(tr '\0' '\n' <"/proc/$xvfb/cmdline" | sed -n '/^-auth$/{n;p}')
-      [ -n "$auth" ] && [ -f "$auth" ] || fail "no X authority file of the X server"
-    fi
+    under_xvfb=
+    [ "$row" = hangup-offscreen ] || under_xvfb=1
+    started_run "$under_xvfb"
 
     # The application ends slowly, as on a busy machine: it and every other process of the run stand
     # still from before the hang-up until run-host has told the application to end, so that the
@@ -279,7 +320,53 @@ $(describe "$pid")"; fi
     done
     kill -CONT "$app"
     wait_for 120 run_over || fail "left running after the hang-up: $(describe "$(run_procs)")"
-    [ "$row" != hangup ] || [ ! -e "$(dirname "$auth")" ] || fail "the X authority folder $(dirname "$auth") is left"
+    ;;
+
+  relinked-* | unending)
+    started_run 1
+    has_painted() { [ -s "$painted" ]; }
+    wait_for 120 has_painted || fail "the application did not paint its window"
+    if [ "$row" != unending ]; then
+      # As a link replaces it: a new file renamed over the program's.
+      cp "$build/app/tessaview" "$program.new"
+      mv "$program.new" "$program"
+      [ "$(readlink "/proc/$app/exe")" = "$program (deleted)" ] || fail "the program's file was not replaced"
+    fi
+    # The application stands still from before the run's end, so that the signal it holds tells
+    # that run-host told it to end.
+    kill -STOP "$app"
+    wait_for 60 stopped "$app" || fail "the application did not stop"
+    case "$row" in
+      *ctrl-c)
+        echo intr >"$control"
+        wait_for 60 event intr || fail "the terminal did not echo the Ctrl-C"
+        ;;
+      *hangup)
+        echo hangup >"$control"
+        wait_for 60 event hungup || fail "the shell did not end on the hang-up"
+        ;;
+      *) kill -TERM "$runner" ;;
+    esac
+    wait_for 60 holds "$app" 15 || fail "run-host did not tell the application to end"
+    ! lock_free || fail "the host folder's lock was free while the application ran"
+    if [ "$row" = unending ]; then
+      # Its SIGTERM stays pending while it is stopped: once its bound has passed, run-host kills it.
+      app_ended() { gone "$app" || lock_free; }
+      wait_for 200 app_ended || fail "run-host did not kill the application that did not end"
+      gone "$app" || fail "the host folder's lock was free while the application ran"
+      tr -d '\r' <"$log" | grep -qx "scripts/run-host: the application did not end in 90 s after SIGTERM: killing it" ||
+        fail "run-host did not say that it killed the application"
+      expected=137
+    else
+      kill -CONT "$app"
+      expected=0
+    fi
+    wait_for 120 run_over || fail "left running after the run's end: $(describe "$(run_procs)")"
+    # The status of the application's end, killed or in order (a hung-up shell tells none).
+    if [ "$row" != relinked-hangup ]; then
+      wait_for 60 ended || fail "the shell did not show run-host's end"
+      [ "$(ended_status)" = "$expected" ] || fail "run-host ended with $(ended_status), not $expected"
+    fi
     ;;
 
   ctrl-c-first | ctrl-c-standin)
@@ -302,6 +389,7 @@ $(describe "$pid")"; fi
     ;;
 esac
 [ ! -e "$lock" ] || lock_free || fail "the host folder's lock is held after the run"
+[ -z "$auth" ] || [ ! -e "$(dirname "$auth")" ] || fail "the X authority folder $(dirname "$auth") is left"
 
 # The shell of the Ctrl-C rows is still there.
 event hungup || echo hangup >"$control"
