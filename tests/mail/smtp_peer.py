@@ -227,13 +227,14 @@ def slow(directory, rate, tick_ms, options):
         try:
             if context:
                 conn = context.wrap_socket(conn, server_side=True)
+            # Counted before the client can read the refusal, as the messages are before their reply.
+            with lock:
+                state['refused'] += 1
+            publish()
             conn.sendall(ONE_PER_CLIENT)
             hang_up(conn)
         except (OSError, EOFError):
             conn.close()
-        with lock:
-            state['refused'] += 1
-        publish()
 
     while True:
         conn, _ = listener.accept()
