@@ -174,7 +174,9 @@ int SystemManager::getVolume()
     if (!r.started || r.timedOut)
         return -1;
     static const QRegularExpression level(QStringLiteral("(\\d+)%"));
-    const QRegularExpressionMatch m = level.match(QString::fromLocal8Bit(r.standardOutput));
+    // All of the output: QString::fromLocal8Bit(QByteArray) would end it at a NUL.
+    const QRegularExpressionMatch m
+        = level.match(QString::fromLocal8Bit(r.standardOutput.constData(), r.standardOutput.size()));
     if (!m.hasMatch())
         return -1;
     bool ok = false;

@@ -42,7 +42,8 @@ QString replyText(const SmtpReply &reply)
         // Lines past the cut are not looked at (a character takes at most two units).
         if (text.size() > 2 * MaxShownReplyChars)
             break;
-        QString words = QString::fromUtf8(line);
+        // All of the line: QString::fromUtf8(QByteArray) would end it at a NUL.
+        QString words = QString::fromUtf8(line.constData(), line.size());
         for (QChar &c : words) {
             if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format
                 || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)

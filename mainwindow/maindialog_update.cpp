@@ -9,6 +9,7 @@
 #include "mainwindowlog.h"
 #include "msgdialog.h"
 #include "progressjob.h"
+#include "resultreply.h"
 #include "serverurls.h"
 #include "uploaddlg.h"
 
@@ -115,7 +116,9 @@ void MainDialog::onUpdateCheckCompleted(bool hasUpdate, const QString &newVersio
     }
 
     offeredVersion = newVersion;
-    if (outcomeBoxes.ask(tr("System Update"), tr("New version: %1\nUpdate now?").arg(newVersion), tr("Yes"),
+    // The version file's text, shown as every server text a box shows.
+    if (outcomeBoxes.ask(tr("System Update"),
+                         tr("New version: %1\nUpdate now?").arg(printableReplyText(newVersion)), tr("Yes"),
                          QString(), tr("No"))
         != 0) {
         qCDebug(lcMainWindow) << "[OTA] User cancelled upgrade";

@@ -50,6 +50,15 @@ protected:
     void setupChildProcess() override { ::setpgid(0, 0); }
 };
 
+// A program's output as its error message tells it: all of it (QString::fromUtf8(QByteArray) ends
+// at a NUL), a NUL in it as U+FFFD, since the message's log line would end there as well.
+QString outputText(const QByteArray &output)
+{
+    QString text = QString::fromUtf8(output.constData(), output.size());
+    text.replace(QChar::Null, QChar::ReplacementCharacter);
+    return text;
+}
+
 // What the network layer reports for an aborted request.
 QString operationCanceled()
 {
@@ -253,7 +262,8 @@ void FirmwareUpgrader::onVersionFileDownloaded()
         setState(Idle);
         return;
     }
-    const QString content = QString::fromUtf8(received);
+    // All of it: QString::fromUtf8(QByteArray) would end the file at a NUL.
+    const QString content = QString::fromUtf8(received.constData(), received.size());
     if (!parseVersionFile(content)) {
         setState(Idle);
         setError(ParseError, QStringLiteral("Failed to parse version file"));
@@ -751,7 +761,7 @@ void FirmwareUpgrader::onListingFinished(int exitCode, QProcess::ExitStatus exit
     if (exitCode != 0 || exitStatus != QProcess::NormalExit) {
         QString message = QStringLiteral("Firmware extraction failed (exit code: %1)").arg(exitCode);
         if (!errors.isEmpty())
-            message += QStringLiteral("\nOutput: ") + QString::fromUtf8(errors);
+            message += QStringLiteral("\nOutput: ") + outputText(errors);
         setError(ProcessError, message);
         emit extractionCompleted(false);
         setState(Idle);
@@ -786,7 +796,7 @@ void FirmwareUpgrader::onExtractionFinished(int exitCode, QProcess::ExitStatus e
         QString message = QStringLiteral("Firmware extraction failed (exit code: %1)").arg(exitCode);
         const QByteArray output = process->readAll();
         if (!output.isEmpty())
-            message += QStringLiteral("\nOutput: ") + QString::fromUtf8(output);
+            message += QStringLiteral("\nOutput: ") + outputText(output);
         setError(ProcessError, message);
         emit extractionCompleted(false);
         setState(Idle);
@@ -838,7 +848,7 @@ void FirmwareUpgrader::onUpgradeScriptFinished(int exitCode, QProcess::ExitStatu
         QString message = QStringLiteral("Upgrade script execution failed (exit code: %1)").arg(exitCode);
         const QByteArray output = process->readAll();
         if (!output.isEmpty())
-            message += QStringLiteral("\nOutput: ") + QString::fromUtf8(output);
+            message += QStringLiteral("\nOutput: ") + outputText(output);
         setError(ProcessError, message);
         emit upgradeCompleted(false);
         setState(Failed);

@@ -50,9 +50,13 @@ bool refuse(QString *reason, const QString &why)
     return false;
 }
 
+// A name or line in a refusal: all of it (QString::fromUtf8(QByteArray) ends at a NUL), a NUL in it
+// as U+FFFD, since the refusal's log line would end there as well.
 QString shown(const QByteArray &text)
 {
-    return QString::fromUtf8(text);
+    QString words = QString::fromUtf8(text.constData(), text.size());
+    words.replace(QChar::Null, QChar::ReplacementCharacter);
+    return words;
 }
 
 } // namespace

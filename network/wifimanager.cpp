@@ -243,12 +243,15 @@ WifiCommandResult WiFiManager::executeCommand(QMutex &serialiser, const QString 
     if (exitCode != 0) {
         QString message
             = QStringLiteral("Command failed with exit code %1: %2").arg(exitCode).arg(commandText);
-        const QString standardError = QString::fromLocal8Bit(process.readAllStandardError());
+        // All of it: QString::fromLocal8Bit(QByteArray) would end it at a NUL.
+        const QByteArray errorBytes = process.readAllStandardError();
+        const QString standardError = QString::fromLocal8Bit(errorBytes.constData(), errorBytes.size());
         if (!standardError.isEmpty())
             message += QStringLiteral(", stderr: %1").arg(standardError);
         return fail(CommandFailed, message);
     }
-    return WifiCommandResult::success(QString::fromLocal8Bit(process.readAllStandardOutput()));
+    const QByteArray output = process.readAllStandardOutput();
+    return WifiCommandResult::success(QString::fromLocal8Bit(output.constData(), output.size()));
 }
 
 WifiCommandResult WiFiManager::runWpaCli(const QStringList &arguments, const QString &secret)

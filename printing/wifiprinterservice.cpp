@@ -374,7 +374,11 @@ void WiFiPrinterService::handleReply(QNetworkReply *reply, ReplyBody &received, 
     }
 
     const QByteArray body = received.bytes;
-    qCDebug(lcPrinting).noquote() << "[WiFiPrinter] Response:" << QString::fromUtf8(body);
+    // All of it (QString::fromUtf8(QByteArray) ends at a NUL), a NUL as U+FFFD: the line would end
+    // there.
+    QString shownBody = QString::fromUtf8(body.constData(), body.size());
+    shownBody.replace(QChar::Null, QChar::ReplacementCharacter);
+    qCDebug(lcPrinting).noquote() << "[WiFiPrinter] Response:" << shownBody;
     QJsonParseError parseError {};
     const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
     if (parseError.error != QJsonParseError::NoError) {

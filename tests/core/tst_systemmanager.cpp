@@ -78,6 +78,7 @@ private Q_SLOTS:
     void firmwareVersion();
 
     void volume();
+    void volumeAfterANul();
     void volumeWithoutOutput();
 
 private:
@@ -407,6 +408,16 @@ void TestSystemManager::volume()
     QCOMPARE(root.calls(QStringLiteral("amixer")),
              QStringList({ "amixer get Master", "amixer set Master 40%", "amixer get Master",
                            "amixer set Master mute" }));
+}
+
+void TestSystemManager::volumeAfterANul()
+{
+    // The level is read from all of the mixer's output, also past a NUL.
+    TempDeviceRoot root;
+    QVERIFY(root.isValid());
+    QVERIFY(replaceProgram(root, QStringLiteral("amixer"),
+                           "printf 'Simple mixer control Master\\000\\n  Mono: Playback 45 [45%%] [on]\\n'"));
+    QCOMPARE(SystemManager::instance().getVolume(), 45);
 }
 
 void TestSystemManager::volumeWithoutOutput()

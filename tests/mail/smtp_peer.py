@@ -9,6 +9,7 @@ python3-cryptography).
                                        (--hold-ms: each message is answered N ms after its end)
   smtp_peer.py slow DIR BYTES TICK_MS [--rcvbuf N] [--tls CERT KEY] [--no-reply]
                     [--close-at STEP] [--truncate PATH AT TO] [--reply STEP TEXT]...
+                    [--reply-hex STEP HEX]...
                     [--stall-at BYTES|end [--stall-end close|half-close|fin|reset|notify-reset|hold|
                                                        resume]
                      [--stall-ms MS] [--end-on-go] [--end-ms MS]] [--one-per-client]
@@ -30,6 +31,8 @@ python3-cryptography).
                                        --reply: STEP (greeting, ehlo, auth, user, pass, mail,
                                        rcpt, data, accepted, quit) is answered with TEXT, sent as
                                        one piece, in every connection.
+                                       --reply-hex: as --reply, with the bytes written in hex
+                                       (a NUL cannot stand in an argument).
                                        --stall-at: the first connection stops reading the message
                                        once BYTES of it have arrived (end: once all of it has,
                                        without a reply); --stall-ms later (default 0) it ends the
@@ -224,13 +227,14 @@ def slow(directory, rate, tick_ms, options):
         try:
             if context:
                 conn = context.wrap_socket(conn, server_side=True)
+            # Counted before the client can read the refusal, as the messages are before their reply.
+            with lock:
+                state['refused'] += 1
+            publish()
             conn.sendall(ONE_PER_CLIENT)
             hang_up(conn)
         except (OSError, EOFError):
             conn.close()
-        with lock:
-            state['refused'] += 1
-        publish()
 
     while True:
         conn, _ = listener.accept()
@@ -468,6 +472,7 @@ if __name__ == '__main__':
                                                    'quit'])
         parser.add_argument('--truncate', nargs=3, metavar=('PATH', 'AT', 'TO'))
         parser.add_argument('--reply', nargs=2, action='append', default=[], metavar=('STEP', 'TEXT'))
+        parser.add_argument('--reply-hex', nargs=2, action='append', default=[], metavar=('STEP', 'HEX'))
         parser.add_argument('--stall-at', type=lambda text: text if text == 'end' else int(text))
         parser.add_argument('--stall-end', choices=['close', 'half-close', 'fin', 'reset', 'notify-reset',
                                                     'hold', 'resume'], default='hold')
@@ -477,6 +482,7 @@ if __name__ == '__main__':
         parser.add_argument('--one-per-client', action='store_true')
         args = parser.parse_args(sys.argv[2:])
         args.replies = {step: os.fsencode(text) for step, text in args.reply}
+        args.replies.update({step: bytes.fromhex(text) for step, text in args.reply_hex})
         if args.truncate:
             args.truncate = [args.truncate[0], int(args.truncate[1]), int(args.truncate[2])]
         slow(args.dir, args.rate, args.tick_ms, args)

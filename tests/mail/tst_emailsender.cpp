@@ -623,6 +623,10 @@ void TestEmailSender::operatorJobWaitsForTheServersOneConnection()
     QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("waiting for that connection to end")), 60000);
     QCOMPARE(batch.size(), 0);
     if (end == QLatin1String("cancelled")) {
+        // The background mail steps aside once its end marker is written; its whole message is with
+        // the server once the server's side has acknowledged it, which a loaded machine may take a
+        // moment longer to see.
+        QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("waiting for the server's reply")), 60000);
         sender->cancelOperation();
         QTRY_COMPARE_WITH_TIMEOUT(batch.size(), 1, 60000);
         QCOMPARE(batch.at(0).at(1).toInt(), 1);

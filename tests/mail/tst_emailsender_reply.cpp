@@ -33,12 +33,17 @@ void TestEmailSenderReply::initTestCase()
 
 void TestEmailSenderReply::slowLinkDeliversOnce()
 {
-    // A server reading at 32 KB/s for some 6 s after the whole report has left, and every time-out
-    // scaled down (the old fixed wait for the reply to 3 s, which the server's answers to the
-    // commands still beat on a busy machine): one delivery, reported as sent.
+    // A server reading at 32 KB/s, with every time-out scaled down (the old fixed wait for the reply
+    // to 3 s, which the server's answers to the commands still beat on a busy machine). Its small
+    // receive buffer keeps the report on this side until the server reads it: some 6 s from the
+    // report's hand-over to the connection to the reply, twice that wait, while the wait itself, which
+    // begins once the server's side has acknowledged all of it, covers only what that buffer holds
+    // (well under a second of reading; with the kernel's default buffer some 2 s, which a loaded
+    // machine under a sanitizer stretches past the wait). One delivery, reported as sent.
     QTemporaryDir dir;
     PeerProcess slow;
-    QVERIFY(slow.start({ QStringLiteral("slow"), dir.path(), QStringLiteral("8192"), QStringLiteral("250") },
+    QVERIFY(slow.start({ QStringLiteral("slow"), dir.path(), QStringLiteral("8192"), QStringLiteral("250"),
+                         QStringLiteral("--rcvbuf"), QStringLiteral("16384") },
                        dir.path()));
     SmtpConfig account = peer.account();
     account.port = slow.port();
@@ -48,10 +53,15 @@ void TestEmailSenderReply::slowLinkDeliversOnce()
     PauseLog pauses;
     auto sender = makeSender(account, &pauses);
     QSignalSpy finished(sender.get(), &EmailSender::sendFinished);
+    QElapsedTimer clock;
+    clock.start();
     sender->sendMailWithPdfAndVideo(sampleRecord(), "%PDF-1.4\n" + QByteArray(140 * 1024, 'p'), QString(),
                                     QStringLiteral("a@example.org"));
     QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 120000);
     QCOMPARE(finished.at(0).at(0).toBool(), true);
+    // The reader did take its time, well over the reply's wait.
+    QVERIFY2(clock.elapsed() > 3 * account.commandTimeoutMs / 2,
+             qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(pauses.taken(), QList<int>());
     const QJsonObject state = slow.slowState();
     QCOMPARE(state.value(QStringLiteral("connections")).toInt(), 1);

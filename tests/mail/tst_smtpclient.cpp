@@ -204,6 +204,17 @@ void TestSmtpClient::refusalKeepsTheServersWords_data()
                         "server\r\n" } } }
         << "Message rejected by server"
         << "552-5.3.4 Message too big 552 5.3.4 for this server" << false;
+    // A NUL is one of them: the words after it are the server's too.
+    QTest::newRow("greeting refused with a NUL in its words")
+        << Script { { "GREETING", { QByteArrayLiteral("421 4.7.0 before\0after\r\n"), "CLOSE" } } }
+        << "Invalid greeting response"
+        << "421 4.7.0 before after" << true;
+    QTest::newRow("recipient refused in two lines, each with NULs")
+        << Script { { "RCPT",
+                      { QByteArrayLiteral(
+                          "550-5.1.1 no\0 such user\r\n550 5.1.1 \0\0mailbox unavailable\0\r\n") } } }
+        << "RCPT TO rejected"
+        << "550-5.1.1 no such user 550 5.1.1 mailbox unavailable" << false;
     // As much as a box holds: the start of it, marked as cut.
     QTest::newRow("over-long refusal")
         << Script { { "RCPT", { "550 " + longWords } } } << "RCPT TO rejected"

@@ -7,9 +7,11 @@
 #include "mailpeer.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSslSocket>
 #include <QTemporaryDir>
@@ -70,6 +72,7 @@ void TestSmtpLinkEnd::orderlyEndIsWatchedForAGraceOnly_data()
     QTest::addColumn<QString>("end");
     QTest::addColumn<int>("endMs");
     QTest::addColumn<int>("graceMs"); // 0: the account's own
+    QTest::addColumn<int>("replyWaitMs"); // 0: the account's own
     QTest::addColumn<bool>("mayHaveArrived");
     // With the account's wait for the reply (ten minutes, as a mail in the background has it), the
     // server ends its side of the link without a reply once its kernel has acknowledged the whole
@@ -78,15 +81,21 @@ void TestSmtpLinkEnd::orderlyEndIsWatchedForAGraceOnly_data()
     // or it stopped after 8 KB and closes with the rest unread 5 s after its FIN, a reset within
     // the account's own grace: a failed attempt.
     QTest::newRow("plain, FIN after the whole message") << false << "end"
-                                                        << "half-close" << 0 << 2000 << true;
-    QTest::newRow("TLS, close_notify and FIN after the whole message") << true << "end"
-                                                                       << "half-close" << 0 << 2000 << true;
+                                                        << "half-close" << 0 << 2000 << 0 << true;
+    QTest::newRow("TLS, close_notify and FIN after the whole message")
+        << true << "end"
+        << "half-close" << 0 << 2000 << 0 << true;
     QTest::newRow("TLS, FIN without close_notify after the whole message") << true << "end"
-                                                                           << "fin" << 0 << 2000 << true;
+                                                                           << "fin" << 0 << 2000 << 0 << true;
     QTest::newRow("plain, FIN, reset 5 s later") << false << "8192"
-                                                 << "half-close" << 5000 << 0 << false;
+                                                 << "half-close" << 5000 << 0 << 0 << false;
     QTest::newRow("TLS, close_notify and FIN, reset 5 s later") << true << "8192"
-                                                                << "half-close" << 5000 << 0 << false;
+                                                                << "half-close" << 5000 << 0 << 0 << false;
+    // A reply's wait of 6 s, as the operator's mail has a command's: the FIN comes once the wait has
+    // begun, with less of it left than the account's grace (30 s). The watch ends with the wait.
+    QTest::newRow("plain, FIN with less of the reply's wait left than the grace")
+        << false << "end"
+        << "half-close" << 0 << 0 << 6000 << true;
 }
 
 void TestSmtpLinkEnd::orderlyEndIsWatchedForAGraceOnly()
@@ -96,10 +105,12 @@ void TestSmtpLinkEnd::orderlyEndIsWatchedForAGraceOnly()
     QFETCH(QString, end);
     QFETCH(int, endMs);
     QFETCH(int, graceMs);
+    QFETCH(int, replyWaitMs);
     QFETCH(bool, mayHaveArrived);
-    // Where the server stops part-way, it ends the link once this side has seen all of the message
-    // acknowledged.
+    // Where the server stops part-way, or the reply's wait is short, it ends the link once this side
+    // has seen all of the message acknowledged.
     const bool partWay = stallAt != QLatin1String("end");
+    const bool endOnGo = partWay || replyWaitMs;
     QTemporaryDir dir;
     PeerProcess peer;
     QStringList arguments { QStringLiteral("slow"),        dir.path(),
@@ -107,7 +118,7 @@ void TestSmtpLinkEnd::orderlyEndIsWatchedForAGraceOnly()
                             QStringLiteral("--stall-at"),  stallAt,
                             QStringLiteral("--stall-end"), end,
                             QStringLiteral("--end-ms"),    QString::number(endMs) };
-    if (partWay)
+    if (endOnGo)
         arguments << QStringLiteral("--end-on-go");
     if (tls)
         arguments << m_certs.serverArguments();
@@ -116,6 +127,8 @@ void TestSmtpLinkEnd::orderlyEndIsWatchedForAGraceOnly()
     QCOMPARE(config.dataAckTimeoutMs, 600000);
     if (graceMs)
         config.linkEndGraceMs = graceMs;
+    if (replyWaitMs)
+        config.dataAckTimeoutMs = replyWaitMs;
     LogCapture log;
     AsyncSmtpClient client;
     QSignalSpy finished(&client, &AsyncSmtpClient::finished);
@@ -124,9 +137,11 @@ void TestSmtpLinkEnd::orderlyEndIsWatchedForAGraceOnly()
         config, QStringLiteral("parent@example.test"), QStringLiteral("s"), QStringLiteral("<p>x</p>"),
         { MailAttachment {
             randomBytes(40 * 1024, 11), QStringLiteral("r.pdf"), QStringLiteral("application/pdf"), {} } });
-    if (partWay) {
+    QElapsedTimer sinceEnd;
+    if (endOnGo) {
         QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("waiting for the server's reply")), 60000);
         QFile go(dir.filePath(QStringLiteral("go")));
+        sinceEnd.start();
         QVERIFY(go.open(QIODevice::WriteOnly));
     }
     // Far less than the reply's wait.
@@ -135,10 +150,24 @@ void TestSmtpLinkEnd::orderlyEndIsWatchedForAGraceOnly()
     QCOMPARE(errors.count(), 1);
     QCOMPARE(client.failure(),
              mayHaveArrived ? AsyncSmtpClient::Failure::Unconfirmed : AsyncSmtpClient::Failure::Retryable);
-    // The end was watched with the whole message acknowledged, for the grace.
-    QVERIFY2(log.contains(QStringLiteral("watching the connection for a reset for up to %1 s")
-                              .arg((graceMs ? graceMs : 30000) / 1000)),
-             qPrintable(log.texts().join(QLatin1Char('\n'))));
+    const QString logged = log.texts().join(QLatin1Char('\n'));
+    if (replyWaitMs) {
+        // Watched for what was left of the reply's wait, which had begun before the end: the outcome
+        // comes when that wait ends, well before the grace would have (30 s after the end).
+        QVERIFY2(sinceEnd.elapsed() < 20000, qPrintable(QString::number(sinceEnd.elapsed())));
+        static const QRegularExpression watched(
+            QStringLiteral("watching the connection for a reset for up to ([0-9.]+) s"));
+        const QRegularExpressionMatch match = watched.match(logged);
+        QVERIFY2(match.hasMatch(), qPrintable(logged));
+        // What is left may exceed the wait by a coarse timer's margin (5 %).
+        const double watchedMs = match.captured(1).toDouble() * 1000;
+        QVERIFY2(watchedMs > 0 && watchedMs <= replyWaitMs * 1.05, qPrintable(match.captured(0)));
+    } else {
+        // The end was watched with the whole message acknowledged, for the grace.
+        QVERIFY2(log.contains(QStringLiteral("watching the connection for a reset for up to %1 s")
+                                  .arg((graceMs ? graceMs : 30000) / 1000)),
+                 qPrintable(logged));
+    }
     QCOMPARE(log.contains(QStringLiteral("The server reset the connection without a reply")),
              !mayHaveArrived);
     QVERIFY(peer.slowState().value(QStringLiteral("stalled")).toBool());

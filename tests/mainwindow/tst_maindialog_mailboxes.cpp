@@ -112,23 +112,28 @@ void TestMainDialogMailBoxes::serversRefusalInItsOwnWords_data()
 {
     QTest::addColumn<bool>("batch");
     QTest::addColumn<QString>("locale");
+    QTest::addColumn<QByteArray>("greeting");
     QTest::addColumn<QString>("box");
+    const QByteArray greeting = "421 4.7.0 slow.test Too many connections from your address\r\n";
     const QString words = QStringLiteral("421 4.7.0 slow.test Too many connections from your address");
-    QTest::newRow("the result page's mail")
-        << false << "en_US"
-        << QStringLiteral("Failed / Email sending failed: Failed to send email after multiple retries; the "
-                          "mail server answered: ")
-            + words;
-    QTest::newRow("a batch") << true << "en_US"
+    const QString resultMailBox = QStringLiteral("Failed / Email sending failed: Failed to send email after "
+                                                 "multiple retries; the mail server answered: ");
+    QTest::newRow("the result page's mail") << false << "en_US" << greeting << resultMailBox + words;
+    QTest::newRow("a batch") << true << "en_US" << greeting
                              << QStringLiteral("Partial failure / Sent 0 records successfully, 1 failed\n"
                                                "Failed records: Ann\nFailed to send email after multiple "
                                                "retries; the mail server answered: ")
             + words;
-    QTest::newRow("a batch, zh_CN") << true << "zh_CN"
+    QTest::newRow("a batch, zh_CN") << true << "zh_CN" << greeting
                                     << QStringLiteral(
                                            "部分失败 / 成功发送 0 条记录，1 条失败\n失败记录：Ann\n"
                                            "多次重试后发送邮件失败；邮件服务器的答复：")
             + words;
+    // A NUL is shown as the other control characters are; the words after it are the server's too.
+    QTest::newRow("the result page's mail, a NUL in the server's words")
+        << false << "en_US"
+        << QByteArrayLiteral("421 4.7.0 slow.test Too many\0connections from your address\r\n")
+        << resultMailBox + words;
 }
 
 void TestMainDialogMailBoxes::serversRefusalInItsOwnWords()
@@ -137,16 +142,16 @@ void TestMainDialogMailBoxes::serversRefusalInItsOwnWords()
     // address does while another is open: the failure that stays tells the server's reply.
     QFETCH(bool, batch);
     QFETCH(QString, locale);
+    QFETCH(QByteArray, greeting);
     QFETCH(QString, box);
     languageSwitch()->loadLanguage(locale);
     const auto english = qScopeGuard([] { languageSwitch()->loadLanguage(QStringLiteral("en_US")); });
     QTemporaryDir serverDir;
     PeerProcess refusing;
-    QVERIFY(
-        refusing.start({ QStringLiteral("slow"), serverDir.path(), QString::number(1 << 20),
-                         QStringLiteral("0"), QStringLiteral("--reply"), QStringLiteral("greeting"),
-                         QStringLiteral("421 4.7.0 slow.test Too many connections from your address\r\n") },
-                       serverDir.path()));
+    QVERIFY(refusing.start({ QStringLiteral("slow"), serverDir.path(), QString::number(1 << 20),
+                             QStringLiteral("0"), QStringLiteral("--reply-hex"), QStringLiteral("greeting"),
+                             QString::fromLatin1(greeting.toHex()) },
+                           serverDir.path()));
     SmtpConfig account = peer.account();
     account.port = refusing.port();
     EmailSenderWorker *worker = EmailSender::instance()->workerForTest();

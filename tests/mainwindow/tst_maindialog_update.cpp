@@ -78,6 +78,7 @@ private Q_SLOTS:
     void upgraderIsConfigured();
     void quickAnswerShowsNoCheckingBox();
     void slowCheckShowsCheckingBoxAndOffer();
+    void offerShowsTheVersionAsServerText();
     void updateRunsModalAndHoldsPowerOff();
     void failureBoxes_data();
     void failureBoxes();
@@ -223,6 +224,21 @@ void TestMainDialogUpdate::slowCheckShowsCheckingBoxAndOffer()
     QVERIFY(!MainDialogTestAccess::uploadDlg(w));
     QVERIFY(!QFile::exists(fixture->deviceRoot().path(QStringLiteral("/tmp/ota/tessaview-1.0.8.tar"))));
     QCOMPARE(w->runningJobs(), 0);
+}
+
+void TestMainDialogUpdate::offerShowsTheVersionAsServerText()
+{
+    // The version file's name of a version is a server's text: in the box, a NUL and the other
+    // control characters show as U+FFFD, and what follows a NUL shows too.
+    QVERIFY(server->writeVersionFile(QByteArrayLiteral("1.0.8\0rc\a2;fw.tar;1;abc\n")));
+    MainDialog *w = createWindow();
+    BoxAnswerer boxes(false);
+    checkAndWait(w);
+    QVERIFY(waitUntil([&] { return boxes.boxes.size() == 1 && !QApplication::activeModalWidget(); }, 20000));
+    QCOMPARE(boxes.boxes,
+             QStringList { QStringLiteral("System Update|New version: 1.0.8\uFFFDrc\uFFFD2\nUpdate now?") });
+    QCOMPARE(MainDialogTestAccess::offeredVersion(w),
+             QStringLiteral("1.0.8") + QChar(0) + QStringLiteral("rc\a2"));
 }
 
 void TestMainDialogUpdate::updateRunsModalAndHoldsPowerOff()

@@ -203,6 +203,8 @@ private Q_SLOTS:
     void upgrade();
     void successfulUpgradeQuitsAfterOneSecond();
     void failedScriptRefusesFurtherWork();
+    void failureTellsTheOutputAfterANul_data();
+    void failureTellsTheOutputAfterANul();
     void secondAttemptInTheSameRun();
     void slowStartIsWaitedFor();
     void cancelWhileTarRuns();
@@ -367,6 +369,11 @@ void TestFirmwareUpgrader::check_data()
         "# releases\n1.0.9;fw-109.tar;2048;abc\n1.0.10;fw-1010.tar;4096;def\n1.0.8;fw-108.tar;1024;ABC;n\n")
                                   << QStringList { "state:CheckingVersion", "state:Idle", "check:true:1.0.8" }
                                   << QString();
+    // A NUL ends no text: the entries after it count.
+    QTest::newRow("update found after a NUL")
+        << QByteArrayLiteral(
+               "# releases\0 of the build server\n1.0.9;fw-109.tar;2048;abc\n1.0.8;fw-108.tar;1024;ABC;n\n")
+        << QStringList { "state:CheckingVersion", "state:Idle", "check:true:1.0.8" } << QString();
     QTest::newRow("up to date") << QByteArray("1.0.6;fw-106.tar;1;abc\n")
                                 << QStringList { "state:CheckingVersion", "state:Idle", "check:false:" }
                                 << QString();
@@ -697,6 +704,57 @@ void TestFirmwareUpgrader::failedScriptRefusesFurtherWork()
     QCOMPARE(r.errors.mid(r.errors.size() - 2),
              QStringList({ "Operation already in progress", "Cannot start upgrade: operation in progress" }));
     QCOMPARE(u->state(), FirmwareUpgrader::Failed);
+}
+
+void TestFirmwareUpgrader::failureTellsTheOutputAfterANul_data()
+{
+    QTest::addColumn<QByteArray>("tar"); // the device tree's tar; empty: the real one
+    QTest::addColumn<QByteArray>("script");
+    QTest::addColumn<QStringList>("outcomes");
+    QTest::addColumn<QString>("message");
+    const QByteArray failing = "printf 'step 1 done\\000step 2 failed\\n'\nexit 1\n";
+    // The failure of the member list or of the unpacking: tar writes a NUL and exits with 2.
+    const QByteArray tarFailsAt = "#!/bin/sh\nfor a in \"$@\"; do\n  if [ \"$a\" = %1 ]; then\n"
+                                  "    printf 'tar: upgrade.sh: Cannot open\\000: Permission denied\\n' >&2; "
+                                  "exit 2\n  fi\ndone\nexec /usr/bin/tar \"$@\"\n";
+    QTest::newRow("member list") << QByteArray(tarFailsAt).replace("%1", "-tvPf") << goodScript
+                                 << QStringList { "download:true", "error:ProcessError", "extract:false" }
+                                 << QStringLiteral("Firmware extraction failed (exit code: 2)\nOutput: tar: "
+                                                   "upgrade.sh: Cannot open\uFFFD: Permission denied\n");
+    QTest::newRow("unpacking") << QByteArray(tarFailsAt).replace("%1", "-xf") << goodScript
+                               << QStringList { "download:true", "error:ProcessError", "extract:false" }
+                               << QStringLiteral("Firmware extraction failed (exit code: 2)\nOutput: tar: "
+                                                 "upgrade.sh: Cannot open\uFFFD: Permission denied\n");
+    QTest::newRow("upgrade script") << QByteArray() << failing
+                                    << QStringList { "download:true", "extract:true", "error:ProcessError",
+                                                     "upgrade:false" }
+                                    << QStringLiteral(
+                                           "Upgrade script execution failed (exit code: 1)\nOutput: "
+                                           "step 1 done\uFFFDstep 2 failed\n");
+}
+
+void TestFirmwareUpgrader::failureTellsTheOutputAfterANul()
+{
+    // What the program wrote after a NUL is told too; the NUL itself would end the log line.
+    QFETCH(QByteArray, tar);
+    QFETCH(QByteArray, script);
+    QFETCH(QStringList, outcomes);
+    QFETCH(QString, message);
+    UpdateServer::Package package;
+    package.files = { { "upgrade.sh", script }, { "VERSION", "1.0.8\n" } };
+    publish(package);
+    if (!tar.isEmpty())
+        QVERIFY(writeScript(root->path(QStringLiteral("/bin/tar")), tar));
+    LogCapture log;
+    FirmwareUpgrader *u = makeUpgrader();
+    Recorder r(u);
+    QVERIFY(checkNow(u, r));
+    r.events.clear();
+    upgradeNow(u, r);
+    QCOMPARE(r.outcomes(), outcomes);
+    QCOMPARE(r.errors, QStringList { message });
+    QVERIFY2(log.contains(QtWarningMsg, message), qPrintable(log.texts().join(QLatin1Char('\n'))));
+    QVERIFY(root->read(QStringLiteral("/root/app/VERSION")).isEmpty());
 }
 
 void TestFirmwareUpgrader::secondAttemptInTheSameRun()

@@ -65,6 +65,12 @@ void TestPackageCheck::listing_data()
                                   << "link leaving the package: x -> ../y";
     QTest::newRow("link name absolute")
         << QByteArray(l + "\"/tmp/x\" -> \"a\"\n") << "absolute member name: /tmp/x";
+    // A NUL in a name is told as U+FFFD, with what follows it.
+    QTest::newRow("absolute name with a NUL") << QByteArray(p + "\"/etc/\\000passwd\"\n")
+                                              << QStringLiteral("absolute member name: /etc/\uFFFDpasswd");
+    QTest::newRow("symlink with NULs up")
+        << QByteArray(l + "\"a\\000b\" -> \"\\0/../x\"\n")
+        << QStringLiteral("link leaving the package: a\uFFFDb -> \uFFFD/../x");
     // A name that looks like a link line is only a name.
     QTest::newRow("arrow inside a file name") << QByteArray(p + "\"x\\\" -> \\\"/etc\"\n") << "";
 

@@ -107,6 +107,7 @@ private slots:
     // On the command line.
     void fallbackWithoutSocket();
     void cliFailIsFailure();
+    void failureTellsTheErrorsAfterANul();
     void statusChecksNeverOverlap();
     void dhcpIsBounded();
     void slowStartIsWaitedFor();
@@ -722,6 +723,21 @@ esac
     QCOMPARE(removed.message,
              QStringLiteral("Command failed with exit code 1: wpa_cli -i wlan0 remove_network 9"));
     QVERIFY(!log.contains(password));
+}
+
+void TestWifiManager::failureTellsTheErrorsAfterANul()
+{
+    TempDeviceRoot root;
+    QVERIFY(
+        scriptProgram(root, QStringLiteral("wpa_cli"), "printf 'FAIL\\000: no network 9\\n' >&2\nexit 1\n"));
+    WiFiManager m(QStringLiteral("wlan0"));
+    m.setTiming(fastTiming());
+    const WifiCommandResult removed = m.removeNetwork(9);
+    QCOMPARE(removed.code, int(CommandFailed));
+    QCOMPARE(
+        removed.message,
+        QStringLiteral("Command failed with exit code 1: wpa_cli -i wlan0 remove_network 9, stderr: FAIL")
+            + QChar(0) + QStringLiteral(": no network 9\n"));
 }
 
 void TestWifiManager::statusChecksNeverOverlap()

@@ -598,8 +598,11 @@ private slots:
             w->runE2ETest(QString(), QString(), true);
         } else {
             w->onStartPreview();
+            // The encoder fails from its first packet on. The recorder looks at its time limit
+            // (counted from the set-up) only after a packet came, so however slow the set-up on a
+            // busy machine, this is the failure that ends the recording.
             hostkit::injectFailure("AW_MPI_VENC_GetStream", mppErrorCode(MppModuleVenc, MppErrNotPermitted),
-                                   20, -1);
+                                   0, -1);
             startTest(*w, err, true);
             QVERIFY(w->recorder->isRecording());
         }
