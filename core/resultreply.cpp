@@ -68,6 +68,13 @@ QString printableReplyText(const QString &text)
     return out;
 }
 
+QString wholeOutputText(const QByteArray &bytes)
+{
+    QString text = QString::fromUtf8(bytes.constData(), bytes.size());
+    text.replace(QChar::Null, QChar::ReplacementCharacter);
+    return text;
+}
+
 ResultReply parseResultReply(const QString &reply)
 {
     ResultReply result;

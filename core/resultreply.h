@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 // A screening server's reply line "judgement,LS,RS,LC,RC[,ipd],leftAxis,rightAxis". A malformed
@@ -37,5 +38,9 @@ QString replyFieldValue(const QString &field);
 // a field malformed as U+FFFD, and no more than MaxShownReplyChars characters of it, "…" after
 // them when there was more.
 QString printableReplyText(const QString &text);
+// A program's output or a peer's reply as a message or a log line tells it: all of its bytes read as
+// UTF-8 (QString::fromUtf8 of a QByteArray stops at a NUL), a NUL as U+FFFD, since the line would end
+// there.
+QString wholeOutputText(const QByteArray &bytes);
 
 ResultReply parseResultReply(const QString &reply);

@@ -5,6 +5,7 @@
 #include "networklog.h"
 #include "packagecheck.h"
 #include "programrunner.h"
+#include "resultreply.h"
 #include "serverurls.h"
 #include "versions.h"
 
@@ -49,15 +50,6 @@ public:
 protected:
     void setupChildProcess() override { ::setpgid(0, 0); }
 };
-
-// A program's output as its error message tells it: all of it (QString::fromUtf8(QByteArray) ends
-// at a NUL), a NUL in it as U+FFFD, since the message's log line would end there as well.
-QString outputText(const QByteArray &output)
-{
-    QString text = QString::fromUtf8(output.constData(), output.size());
-    text.replace(QChar::Null, QChar::ReplacementCharacter);
-    return text;
-}
 
 // What the network layer reports for an aborted request.
 QString operationCanceled()
@@ -761,7 +753,7 @@ void FirmwareUpgrader::onListingFinished(int exitCode, QProcess::ExitStatus exit
     if (exitCode != 0 || exitStatus != QProcess::NormalExit) {
         QString message = QStringLiteral("Firmware extraction failed (exit code: %1)").arg(exitCode);
         if (!errors.isEmpty())
-            message += QStringLiteral("\nOutput: ") + outputText(errors);
+            message += QStringLiteral("\nOutput: ") + wholeOutputText(errors);
         setError(ProcessError, message);
         emit extractionCompleted(false);
         setState(Idle);
@@ -796,7 +788,7 @@ void FirmwareUpgrader::onExtractionFinished(int exitCode, QProcess::ExitStatus e
         QString message = QStringLiteral("Firmware extraction failed (exit code: %1)").arg(exitCode);
         const QByteArray output = process->readAll();
         if (!output.isEmpty())
-            message += QStringLiteral("\nOutput: ") + outputText(output);
+            message += QStringLiteral("\nOutput: ") + wholeOutputText(output);
         setError(ProcessError, message);
         emit extractionCompleted(false);
         setState(Idle);
@@ -848,7 +840,7 @@ void FirmwareUpgrader::onUpgradeScriptFinished(int exitCode, QProcess::ExitStatu
         QString message = QStringLiteral("Upgrade script execution failed (exit code: %1)").arg(exitCode);
         const QByteArray output = process->readAll();
         if (!output.isEmpty())
-            message += QStringLiteral("\nOutput: ") + outputText(output);
+            message += QStringLiteral("\nOutput: ") + wholeOutputText(output);
         setError(ProcessError, message);
         emit upgradeCompleted(false);
         setState(Failed);

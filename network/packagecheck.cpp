@@ -1,5 +1,7 @@
 #include "packagecheck.h"
 
+#include "resultreply.h"
+
 #include <QList>
 
 namespace {
@@ -48,15 +50,6 @@ bool refuse(QString *reason, const QString &why)
     if (reason)
         *reason = why;
     return false;
-}
-
-// A name or line in a refusal: all of it (QString::fromUtf8(QByteArray) ends at a NUL), a NUL in it
-// as U+FFFD, since the refusal's log line would end there as well.
-QString shown(const QByteArray &text)
-{
-    QString words = QString::fromUtf8(text.constData(), text.size());
-    words.replace(QChar::Null, QChar::ReplacementCharacter);
-    return words;
 }
 
 } // namespace
@@ -135,7 +128,7 @@ bool isSafePackageListing(const QByteArray &listing, QString *reason)
             line.chop(1);
         if (line.trimmed().isEmpty())
             continue;
-        const QString unreadable = QStringLiteral("unreadable member line: %1").arg(shown(line));
+        const QString unreadable = QStringLiteral("unreadable member line: %1").arg(wholeOutputText(line));
 
         // The type is the first letter of the mode; name and link target close the line.
         const char type = line.at(0);
@@ -162,12 +155,13 @@ bool isSafePackageListing(const QByteArray &listing, QString *reason)
         if (name.isEmpty())
             return refuse(reason, unreadable);
         if (name.startsWith('/'))
-            return refuse(reason, QStringLiteral("absolute member name: %1").arg(shown(name)));
+            return refuse(reason, QStringLiteral("absolute member name: %1").arg(wholeOutputText(name)));
         if (hasParentStep(name))
-            return refuse(reason, QStringLiteral("member name with \"..\": %1").arg(shown(name)));
+            return refuse(reason, QStringLiteral("member name with \"..\": %1").arg(wholeOutputText(name)));
         if (isLink && (target.startsWith('/') || hasParentStep(target))) {
-            return refuse(
-                reason, QStringLiteral("link leaving the package: %1 -> %2").arg(shown(name), shown(target)));
+            return refuse(reason,
+                          QStringLiteral("link leaving the package: %1 -> %2")
+                              .arg(wholeOutputText(name), wholeOutputText(target)));
         }
     }
     return true;

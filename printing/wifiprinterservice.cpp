@@ -374,11 +374,7 @@ void WiFiPrinterService::handleReply(QNetworkReply *reply, ReplyBody &received, 
     }
 
     const QByteArray body = received.bytes;
-    // All of it (QString::fromUtf8(QByteArray) ends at a NUL), a NUL as U+FFFD: the line would end
-    // there.
-    QString shownBody = QString::fromUtf8(body.constData(), body.size());
-    shownBody.replace(QChar::Null, QChar::ReplacementCharacter);
-    qCDebug(lcPrinting).noquote() << "[WiFiPrinter] Response:" << shownBody;
+    qCDebug(lcPrinting).noquote() << "[WiFiPrinter] Response:" << wholeOutputText(body);
     QJsonParseError parseError {};
     const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
     if (parseError.error != QJsonParseError::NoError) {
