@@ -13,7 +13,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QMutexLocker>
 #include <QScopeGuard>
 #include <QSet>
 #include <QVector>
@@ -175,7 +174,7 @@ bool HistoryManager::saveRecord(const TestRecord &record)
     bool saved = false;
     {
         // Only the file's own lock: a read or a rewrite of the whole file runs outside it.
-        QMutexLocker fileLock(&fileMutex);
+        const std::lock_guard<std::mutex> fileLock(fileMutex);
         if (!record.isValid()) {
             qCWarning(lcCore) << "Cannot save invalid record";
             pending.errors << tr("Invalid record data");
@@ -234,7 +233,7 @@ bool HistoryManager::saveRecord(const TestRecord &record)
                         ownAppends.append({ before, after, line });
                     // The cache takes the record too, unless the file changed behind the store
                     // before: then the next lookup reads it again.
-                    QMutexLocker lock(&storeMutex);
+                    const std::lock_guard<std::recursive_mutex> lock(storeMutex);
                     if (cacheTime.isValid() && before == knownStamp && onlyThis) {
                         appendedLines.append(line);
                         knownStamp = after;
@@ -291,7 +290,7 @@ HistoryRows HistoryManager::uniqueUserRows()
     const HistoryIndex all = lookup();
     HistoryRows users;
     {
-        QMutexLocker lock(&storeMutex);
+        const std::lock_guard<std::recursive_mutex> lock(storeMutex);
         if (lastUsers.isOf(all))
             users = lastUsers;
     }
@@ -299,7 +298,7 @@ HistoryRows HistoryManager::uniqueUserRows()
     // them on every visit.
     if (!users.isOf(all)) {
         users = HistoryRows(all, all.newestPerPerson());
-        QMutexLocker lock(&storeMutex);
+        const std::lock_guard<std::recursive_mutex> lock(storeMutex);
         if (cachedRecords.isSameAs(all))
             lastUsers = users;
     }
@@ -529,13 +528,13 @@ HistoryManager::MatchDeletion HistoryManager::deleteRecordsOfUsers(const History
 HistoryManager::MatchDeletion HistoryManager::deleteWith(const Selector &select, Pending &pending)
 {
     MatchDeletion result;
-    QMutexLocker rewriting(&rewriteMutex);
+    const std::lock_guard<std::mutex> rewriting(rewriteMutex);
     {
-        QMutexLocker fileLock(&fileMutex);
+        const std::lock_guard<std::mutex> fileLock(fileMutex);
         loggingAppends = true;
     }
     const auto stopLogging = qScopeGuard([this] {
-        QMutexLocker fileLock(&fileMutex);
+        const std::lock_guard<std::mutex> fileLock(fileMutex);
         loggingAppends = false;
         ownAppends.clear();
     });
@@ -590,8 +589,8 @@ bool HistoryManager::clearAll()
     bool cleared = false;
     Released released;
     {
-        QMutexLocker rewriting(&rewriteMutex);
-        QMutexLocker fileLock(&fileMutex);
+        const std::lock_guard<std::mutex> rewriting(rewriteMutex);
+        const std::lock_guard<std::mutex> fileLock(fileMutex);
         // Not in the middle of another writer's append.
         platform::FileLock held;
         held.lock(dataFilePath, O_RDONLY);
@@ -599,7 +598,7 @@ bool HistoryManager::clearAll()
             qCCritical(lcCore) << "Failed to remove file:" << dataFilePath;
             pending.errors << tr("Cannot remove file");
         } else {
-            QMutexLocker lock(&storeMutex);
+            const std::lock_guard<std::recursive_mutex> lock(storeMutex);
             release(released);
             invalidateCache();
             qCDebug(lcCore) << "Cleared all records";
@@ -613,9 +612,9 @@ bool HistoryManager::clearAll()
 
 void HistoryManager::setStepHook(std::function<void(Step)> hook)
 {
-    QMutexLocker rewriting(&rewriteMutex);
-    QMutexLocker loading(&loadMutex);
-    QMutexLocker fileLock(&fileMutex);
+    const std::lock_guard<std::mutex> rewriting(rewriteMutex);
+    const std::lock_guard<std::mutex> loading(loadMutex);
+    const std::lock_guard<std::mutex> fileLock(fileMutex);
     stepHook = std::move(hook);
 }
 
@@ -706,7 +705,7 @@ HistoryIndex HistoryManager::lookup(FileStamp *seen, bool *readable, const std::
     if (readable)
         *readable = true;
     // Readers wait for one another's read of the file; saves never take this lock.
-    QMutexLocker loading(&loadMutex);
+    const std::lock_guard<std::mutex> loading(loadMutex);
     for (int attempt = 1;; ++attempt) {
         // Whatever the cache lets go of is released after its lock.
         Released released;
@@ -717,8 +716,8 @@ HistoryIndex HistoryManager::lookup(FileStamp *seen, bool *readable, const std::
         {
             // The file's lock too: a save between its write and its note in the cache is no change
             // behind the store.
-            QMutexLocker fileLock(&fileMutex);
-            QMutexLocker lock(&storeMutex);
+            const std::lock_guard<std::mutex> fileLock(fileMutex);
+            const std::lock_guard<std::recursive_mutex> lock(storeMutex);
             const FileStamp stamp = stampOf();
             if (cacheTime.isValid() && stamp != knownStamp) {
                 const QString format = QStringLiteral("yyyy-MM-dd hh:mm:ss");
@@ -757,7 +756,7 @@ HistoryIndex HistoryManager::lookup(FileStamp *seen, bool *readable, const std::
             bool whole = true;
             for (const QByteArray &line : qAsConst(pending))
                 whole = cache.append(line) && whole;
-            QMutexLocker lock(&storeMutex);
+            const std::lock_guard<std::recursive_mutex> lock(storeMutex);
             if (generation == cacheGeneration && !whole) {
                 // A saved line that gives no record here: the file is read again, so that no
                 // rewrite is ever made from a cache that lacks a line of the file.
@@ -778,7 +777,7 @@ HistoryIndex HistoryManager::lookup(FileStamp *seen, bool *readable, const std::
         int openError = 0;
         FileStamp before;
         {
-            QMutexLocker fileLock(&fileMutex);
+            const std::lock_guard<std::mutex> fileLock(fileMutex);
             fd = ::open(QFile::encodeName(dataFilePath).constData(), O_RDONLY | O_CLOEXEC);
             openError = errno;
             if (fd >= 0)
@@ -820,7 +819,7 @@ HistoryIndex HistoryManager::lookup(FileStamp *seen, bool *readable, const std::
 bool HistoryManager::finishLoad(int fd, const FileStamp &before, HistoryIndex &index, FileStamp *stamp)
 {
     Released released;
-    QMutexLocker fileLock(&fileMutex);
+    const std::lock_guard<std::mutex> fileLock(fileMutex);
     const FileStamp now = stampOf();
     if (fd < 0) {
         if (now.exists)
@@ -851,7 +850,7 @@ bool HistoryManager::finishLoad(int fd, const FileStamp &before, HistoryIndex &i
     }
     if (fd < 0)
         *stamp = now;
-    QMutexLocker lock(&storeMutex);
+    const std::lock_guard<std::recursive_mutex> lock(storeMutex);
     release(released);
     cachedRecords = index;
     appendedLines.clear();
@@ -1038,7 +1037,7 @@ HistoryManager::Rewrite HistoryManager::saveAllAtomically(const HistoryIndex &in
         return abandon();
 
     Released released;
-    QMutexLocker fileLock(&fileMutex);
+    const std::lock_guard<std::mutex> fileLock(fileMutex);
     // The data file's lock from the last check through the rename: another writer's save cannot
     // land in between and be lost to the rename (a missing file is made, empty, to hold the lock).
     platform::FileLock held;
@@ -1105,7 +1104,7 @@ HistoryManager::Rewrite HistoryManager::saveAllAtomically(const HistoryIndex &in
     const FileStamp renamed = stampOf();
     if (renamed.inode != newFile.inode || renamed.device != newFile.device || renamed.size != newFile.size)
         whole = false;
-    QMutexLocker lock(&storeMutex);
+    const std::lock_guard<std::recursive_mutex> lock(storeMutex);
     release(released);
     if (!whole) {
         invalidateCache();

@@ -5,12 +5,11 @@
 
 #include <QDateTime>
 #include <QList>
-#include <QMutex>
 #include <QObject>
-#include <QRecursiveMutex>
 #include <QString>
 #include <atomic>
 #include <functional>
+#include <mutex>
 
 class QFile;
 
@@ -187,10 +186,11 @@ private:
     QString dataFilePath;
     // Locks, always taken in this order: rewriteMutex, loadMutex, fileMutex, storeMutex. A save takes
     // only the last two, and no read or rewrite of the whole file holds either.
-    QMutex rewriteMutex; // one rewrite (delete, clear) at a time
-    QMutex loadMutex; // one read of the whole file at a time
-    QMutex fileMutex; // changes of the data file by this store: an append, a rename
-    QRecursiveMutex storeMutex; // the cache below
+    // The standard library's locks, which ThreadSanitizer follows (it does not see into Qt's).
+    std::mutex rewriteMutex; // one rewrite (delete, clear) at a time
+    std::mutex loadMutex; // one read of the whole file at a time
+    std::mutex fileMutex; // changes of the data file by this store: an append, a rename
+    std::recursive_mutex storeMutex; // the cache below
     HistoryIndex cachedRecords;
     QDateTime cacheTime;
     QDateTime cachedFileTime;
