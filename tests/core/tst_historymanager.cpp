@@ -3,6 +3,7 @@
 #include "historymanager.h"
 #include "logcapture.h"
 #include "recordqueries.h"
+#include "seenthreads.h"
 #include "tempdeviceroot.h"
 
 #include <QScopeGuard>
@@ -155,27 +156,10 @@ public:
 
 private:
     HistoryManager &m_store;
-    QSemaphore m_reached;
-    QSemaphore m_go;
+    Semaphore m_reached;
+    Semaphore m_go;
     std::atomic<bool> m_passed { false };
     std::atomic<bool> m_released { false };
-};
-
-// Runs work on a thread of its own; released and joined however the test ends.
-class Worker
-{
-public:
-    explicit Worker(std::function<void()> work)
-        : m_thread(QThread::create(std::move(work)))
-    {
-        m_thread->start();
-    }
-    ~Worker() { m_thread->wait(60000); }
-    bool isRunning() const { return m_thread->isRunning(); }
-    bool wait(unsigned long ms = 30000) { return m_thread->wait(ms); }
-
-private:
-    std::unique_ptr<QThread> m_thread;
 };
 
 struct timespec modifiedTime(const QString &path)
@@ -798,7 +782,7 @@ void TestHistoryManager::changeDuringALoad()
     // The whole file has been read, and is changed before the load is put in place.
     if (change == QLatin1String("save")) {
         // A save does not wait for the load.
-        QSemaphore saved;
+        Semaphore saved;
         Worker saver([&] {
             if (store.saveRecord(dan))
                 saved.release();
@@ -1551,7 +1535,7 @@ void TestHistoryManager::changeDuringARewrite()
     // The new file is written from the history without Bob and is about to replace the old one.
     if (change == QLatin1String("save")) {
         // A save does not wait for the rewrite.
-        QSemaphore saved;
+        Semaphore saved;
         Worker saver([&] {
             if (store.saveRecord(dan))
                 saved.release();
@@ -1640,8 +1624,8 @@ void TestHistoryManager::appendByAnotherWriterDuringAStepOfTheStore()
             appendAsAnotherWriter(f.file(), eve, modifiedTime(f.file()));
     };
     const bool holdRewrite = during.endsWith(QLatin1String("in rewrite"));
-    QSemaphore reached;
-    QSemaphore go;
+    Semaphore reached;
+    Semaphore go;
     std::atomic<bool> held { false };
     store.setStepHook([&](HistoryManager::Step step) {
         if (step == HistoryManager::Step::Appended && during.startsWith(QLatin1String("save")))
@@ -1707,16 +1691,15 @@ void TestHistoryManager::signalsComeAfterTheLockIsReleased()
     Fixture f(sampleHistory());
     HistoryManager &store = f.hm();
     // A receiver that waits for another thread using the store must not dead-lock.
-    std::unique_ptr<QThread> reader;
-    QSemaphore read;
+    std::unique_ptr<Worker> reader;
+    Semaphore read;
     int seen = -1;
     bool readerGotIn = false;
     auto waitForReader = [&] {
-        reader.reset(QThread::create([&] {
+        reader.reset(new Worker([&] {
             seen = store.recordCount();
             read.release();
         }));
-        reader->start();
         readerGotIn = read.tryAcquire(1, 30000);
     };
     connect(&store, &HistoryManager::recordSaved, this, waitForReader, Qt::DirectConnection);
@@ -1789,7 +1772,7 @@ void TestHistoryManager::saveByAnotherStoreDuringARenameIsKept()
     std::atomic<bool> saved { false };
     std::atomic<bool> renameHeld { false };
     std::atomic<bool> waitedForTheLock { false };
-    QSemaphore waitingOrSaved;
+    Semaphore waitingOrSaved;
     bool sawIt = false;
     fileStepAction = [&](platform::FileStep step) {
         if (step == platform::FileStep::LockBusy) {
