@@ -7,6 +7,7 @@
 #include "processend.h"
 #include "settingstext.h"
 #include "tempdeviceroot.h"
+#include "testlimits.h"
 
 #include <QFile>
 #include <QProcess>
@@ -68,7 +69,7 @@ void runProgram(ProgramFiles &files, const QList<QByteArray> &markers, QByteArra
     app.setWorkingDirectory(QFileInfo(files.config).absolutePath());
     app.setProcessChannelMode(QProcess::MergedChannels);
     app.start(QStringLiteral(TESSAVIEW_PATH), QStringList());
-    QVERIFY2(app.waitForStarted(30000), qPrintable(app.errorString()));
+    QVERIFY2(app.waitForStarted(scaledMs(30000)), qPrintable(app.errorString()));
     const auto end = qScopeGuard([&app] { endProcess(app, 0); });
 
     // The window is up and the files have been judged; the program still runs.
@@ -83,13 +84,13 @@ void runProgram(ProgramFiles &files, const QList<QByteArray> &markers, QByteArra
                      output += app.readAll();
                      return started() || app.state() == QProcess::NotRunning;
                  },
-                 120000),
+                 scaledMs(120000)),
              output.constData());
     QVERIFY2(started(), output.constData());
     QVERIFY2(app.state() == QProcess::Running, output.constData());
 
     ::kill(app.processId(), SIGTERM);
-    QVERIFY(app.waitForFinished(30000));
+    QVERIFY(app.waitForFinished(scaledMs(30000)));
     output += app.readAll();
     QCOMPARE(app.exitStatus(), QProcess::NormalExit);
     QCOMPARE(app.exitCode(), 0);

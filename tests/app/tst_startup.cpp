@@ -1,6 +1,7 @@
 #include "pagenavigator.h"
 #include "processend.h"
 #include "tempdeviceroot.h"
+#include "testlimits.h"
 #include "ui_maindialog.h"
 
 #include <QDialog>
@@ -97,7 +98,7 @@ void TestStartup::signalEndsApplicationCleanly()
     app.setWorkingDirectory(root.path("/root/app"));
     app.setProcessChannelMode(QProcess::MergedChannels);
     app.start(QStringLiteral(TESSAVIEW_PATH), QStringList());
-    QVERIFY2(app.waitForStarted(30000), qPrintable(app.errorString()));
+    QVERIFY2(app.waitForStarted(scaledMs(30000)), qPrintable(app.errorString()));
 
     QByteArray output;
     const QRegularExpression frameReport(QStringLiteral("(^|\\n)(\\d+) \\d+ \\d+((?: [a-z.]+:\\d+)*)\\n"));
@@ -107,7 +108,7 @@ void TestStartup::signalEndsApplicationCleanly()
                      return frameReport.match(QString::fromLatin1(output)).hasMatch()
                          || app.state() == QProcess::NotRunning;
                  },
-                 120000),
+                 scaledMs(120000)),
              output.constData());
     const QRegularExpressionMatch report = frameReport.match(QString::fromLatin1(output));
     QVERIFY2(report.hasMatch(), output.constData());
@@ -136,7 +137,7 @@ void TestStartup::signalEndsApplicationCleanly()
     QVERIFY2(!output.contains("must be set before QCoreApplication is created"), output.constData());
 
     ::kill(app.processId(), signum);
-    QVERIFY(app.waitForFinished(20000));
+    QVERIFY(app.waitForFinished(scaledMs(20000)));
     output += app.readAll();
 
     QCOMPARE(app.exitStatus(), QProcess::NormalExit);
@@ -177,21 +178,23 @@ void TestStartup::interruptWhileMessageBoxIsOpen()
     app.setWorkingDirectory(root.path("/root/app"));
     app.setProcessChannelMode(QProcess::MergedChannels);
     app.start(QStringLiteral(TESSAVIEW_PATH), QStringList());
-    QVERIFY2(app.waitForStarted(10000), qPrintable(app.errorString()));
+    QVERIFY2(app.waitForStarted(scaledMs(10000)), qPrintable(app.errorString()));
 
     QByteArray output;
-    QVERIFY2(readUntil(app, output, "Navigated to PageID: 110", 20000), output.constData());
-    QVERIFY2(QTest::qWaitFor([&] { return visibleWindows(display) == 1; }, 10000), output.constData());
+    QVERIFY2(readUntil(app, output, "Navigated to PageID: 110", scaledMs(20000)), output.constData());
+    QVERIFY2(QTest::qWaitFor([&] { return visibleWindows(display) == 1; }, scaledMs(10000)),
+             output.constData());
 
     // "Power Off" asks first, in a modal box of its own.
     const QPoint button = powerOffButtonCentre();
     xdotool(display,
             { QStringLiteral("mousemove"), QString::number(button.x()), QString::number(button.y()),
               QStringLiteral("click"), QStringLiteral("1") });
-    QVERIFY2(QTest::qWaitFor([&] { return visibleWindows(display) == 2; }, 10000), output.constData());
+    QVERIFY2(QTest::qWaitFor([&] { return visibleWindows(display) == 2; }, scaledMs(10000)),
+             output.constData());
 
     ::kill(app.processId(), SIGINT);
-    QVERIFY(app.waitForFinished(20000));
+    QVERIFY(app.waitForFinished(scaledMs(20000)));
     output += app.readAll();
     QVERIFY(endProcess(xvfb));
 
