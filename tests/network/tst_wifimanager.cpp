@@ -108,6 +108,7 @@ private slots:
     void fallbackWithoutSocket();
     void cliFailIsFailure();
     void failureTellsTheErrorsAfterANul();
+    void scanListReadPastANul();
     void statusChecksNeverOverlap();
     void dhcpIsBounded();
     void slowStartIsWaitedFor();
@@ -738,6 +739,36 @@ void TestWifiManager::failureTellsTheErrorsAfterANul()
         removed.message,
         QStringLiteral("Command failed with exit code 1: wpa_cli -i wlan0 remove_network 9, stderr: FAIL")
             + QChar(0) + QStringLiteral(": no network 9\n"));
+}
+
+// A NUL in wpa_cli's output ends neither the list nor the name it is in: the network after it is
+// listed, and the name with the NUL is shown up to it but kept whole as the network's bytes.
+void TestWifiManager::scanListReadPastANul()
+{
+    TempDeviceRoot root;
+    QVERIFY(scriptProgram(root, QStringLiteral("wpa_cli"), R"(
+case "$3" in
+  scan_results)
+    printf 'bssid / frequency / signal level / flags / ssid\n'
+    printf '02:00:00:00:00:01\t2412\t-70\t[ESS]\tHall\000way\n'
+    printf '02:00:00:00:00:02\t2437\t-40\t[WPA2-PSK-CCMP][ESS]\tClinic\n' ;;
+  list_networks) printf 'network id / ssid / bssid / flags\n4\tClinic\tany\t\n' ;;
+esac
+)"));
+    WiFiManager m(QStringLiteral("wlan0"));
+    QVERIFY(!m.usesControlSocket());
+    const WifiCommandResult r = m.getScanResults();
+    QVERIFY(r.ok());
+    const WiFiNetworkList networks = r.value.value<WiFiNetworkList>();
+    QStringList got;
+    for (const WiFiNetwork &n : networks)
+        got << QStringLiteral("%1 %2 %3 %4")
+                   .arg(n.ssid)
+                   .arg(n.signalLevel)
+                   .arg(int(n.security))
+                   .arg(n.networkId);
+    QCOMPARE(got, (QStringList { "Clinic -40 3 4", "Hall -70 0 -1" }));
+    QCOMPARE(networks.at(1).ssidBytes, QByteArray("Hall\0way", 8));
 }
 
 void TestWifiManager::statusChecksNeverOverlap()

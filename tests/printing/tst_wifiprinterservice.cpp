@@ -60,7 +60,8 @@ TestRecord record()
 
 QJsonObject answer(int status, const QByteArray &body)
 {
-    return QJsonObject { { "status", status }, { "body", QString::fromUtf8(body) } };
+    // With its length: a NUL in it is sent as well.
+    return QJsonObject { { "status", status }, { "body", QString::fromUtf8(body.constData(), body.size()) } };
 }
 
 QJsonObject action(const char *name)
@@ -304,60 +305,84 @@ void TestWiFiPrinterService::answers_data()
     QTest::addColumn<bool>("ok");
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("logged");
+    // The reply as its log line shows it, where the row looks at it.
+    QTest::addColumn<QString>("response");
 
     const auto reply = [](const QByteArray &body) { return QJsonArray { answer(200, body) }; };
     QTest::newRow("code 0") << reply(R"({"code": 0})") << apiKey << memberCode << true << "Print successful"
+                            << ""
                             << "";
     QTest::newRow("code 0.0 is a whole number")
         << reply(R"({"code": 0.0, "message": "ok"})") << apiKey << memberCode << true << "Print successful"
+        << ""
         << "";
     QTest::newRow("refused with a message") << reply(R"({"code": 7, "message": "Printer offline"})") << apiKey
                                             << memberCode << false << "Printer offline"
+                                            << ""
                                             << "";
     // What the operator is shown never carries a control character or a broken byte.
     QTest::newRow("message with control characters")
         << reply("{\"code\": 7, \"message\": \"Printer\\u0000 offline\\u0007\\nretry\"}") << apiKey
-        << memberCode << false << QStringLiteral("Printer\uFFFD offline\uFFFD\nretry") << "";
+        << memberCode << false << QStringLiteral("Printer\uFFFD offline\uFFFD\nretry") << ""
+        << "";
+    // A NUL sent as it is: the message shown and the reply in the log go on past it, as U+FFFD.
+    QTest::newRow("reply with a NUL")
+        << reply(QByteArrayLiteral("{\"code\": 7, \"message\": \"Printer\0 offline\"}")) << apiKey
+        << memberCode << false << QStringLiteral("Printer\uFFFD offline") << ""
+        << QStringLiteral("{\"code\": 7, \"message\": \"Printer\uFFFD offline\"}");
     QTest::newRow("refused without a message")
         << reply(R"({"code": 7})") << apiKey << memberCode << false << "Print failed with unknown error"
+        << ""
         << "";
     QTest::newRow("refused with an empty message") << reply(R"({"code": 7, "message": ""})") << apiKey
                                                    << memberCode << false << "Print failed with unknown error"
+                                                   << ""
                                                    << "";
     QTest::newRow("message that is not text") << reply(R"({"code": -3, "message": 12})") << apiKey
                                               << memberCode << false << "Print failed with unknown error"
+                                              << ""
                                               << "";
     QTest::newRow("code as text is not a number")
         << reply(R"({"code": "0"})") << apiKey << memberCode << false << "Invalid server response format"
-        << "[WiFiPrinter] Response 'code' is not a number";
+        << "[WiFiPrinter] Response 'code' is not a number"
+        << "";
     QTest::newRow("code as a fraction")
         << reply(R"({"code": 1.5})") << apiKey << memberCode << false << "Invalid server response format"
-        << "[WiFiPrinter] Response 'code' is not a number";
+        << "[WiFiPrinter] Response 'code' is not a number"
+        << "";
     QTest::newRow("code true") << reply(R"({"code": true})") << apiKey << memberCode << false
                                << "Invalid server response format"
-                               << "[WiFiPrinter] Response 'code' is not a number";
+                               << "[WiFiPrinter] Response 'code' is not a number"
+                               << "";
     QTest::newRow("code null") << reply(R"({"code": null})") << apiKey << memberCode << false
                                << "Invalid server response format"
-                               << "[WiFiPrinter] Response 'code' is not a number";
+                               << "[WiFiPrinter] Response 'code' is not a number"
+                               << "";
     QTest::newRow("array") << reply("[1, 2]") << apiKey << memberCode << false
                            << "Invalid server response format"
-                           << "[WiFiPrinter] Response is not a JSON object";
+                           << "[WiFiPrinter] Response is not a JSON object"
+                           << "";
     QTest::newRow("not JSON") << reply("<html>busy</html>") << apiKey << memberCode << false
                               << "Invalid server response (JSON parse error)"
-                              << "[WiFiPrinter] JSON parse error:";
+                              << "[WiFiPrinter] JSON parse error:"
+                              << "";
     QTest::newRow("empty body") << reply("") << apiKey << memberCode << false
                                 << "Invalid server response (JSON parse error)"
-                                << "[WiFiPrinter] JSON parse error:";
+                                << "[WiFiPrinter] JSON parse error:"
+                                << "";
     QTest::newRow("missing code") << reply(R"({"message": "hello"})") << apiKey << memberCode << false
                                   << "Invalid server response (missing code)"
-                                  << "[WiFiPrinter] Response missing 'code' field";
+                                  << "[WiFiPrinter] Response missing 'code' field"
+                                  << "";
     // The loopback service's own checks.
     QTest::newRow("wrong key gives a security code the service refuses")
         << QJsonArray() << QStringLiteral("WRONGKEY") << memberCode << false << "security code mismatch"
+        << ""
         << "";
     QTest::newRow("unknown member code")
         << QJsonArray() << apiKey << QStringLiteral("ffffffffffffffffffffffffffffffff") << false
         << "unknown member"
+        << ""
         << "";
 }
 
@@ -370,6 +395,7 @@ void TestWiFiPrinterService::answers()
     QFETCH(bool, ok);
     QFETCH(QString, message);
     QFETCH(QString, logged);
+    QFETCH(QString, response);
     CloudPrinterPeer peer(apiKey, memberCode, replies);
     QVERIFY(peer.isValid());
     QVERIFY(peer.writeDeployment(peer.url(), key, member));
@@ -385,6 +411,8 @@ void TestWiFiPrinterService::answers()
     QVERIFY(!log.contains("Retry"));
     if (!logged.isEmpty())
         QVERIFY(log.contains(QtWarningMsg, logged));
+    if (!response.isEmpty())
+        QVERIFY(log.contains(QtDebugMsg, QStringLiteral("[WiFiPrinter] Response: ") + response));
 }
 
 void TestWiFiPrinterService::retries_data()
