@@ -6,6 +6,7 @@
 # of their own, named in its deployment file, also when the ports of sim/deployment.ini are taken
 # (as by another checkout's run). Its device tree, deployment file and peers' files are in a temporary directory of
 # its own (OCULANE_HOST_DIR), so that two runs of the same build tree's tests never share them.
+# run-host builds nothing (a stand-in cmake), and the build tree is left as it was.
 #   run_host_term.sh BUILD_DIR [TERM|INT]
 set -euo pipefail
 build=$(realpath "$1")
@@ -14,6 +15,7 @@ top=$(cd "$(dirname "$0")/../.." && pwd)
 program=$(realpath "$build/app/tessaview")
 host=$(mktemp -d)
 log=$(mktemp)
+standin=$(mktemp -d)
 
 descendants() {
   local pid
@@ -24,6 +26,10 @@ descendants() {
 }
 # shellcheck source=waitfor.sh
 . "$(dirname "$0")/waitfor.sh"
+# shellcheck source=keeptree.sh
+. "$(dirname "$0")/keeptree.sh"
+keep_tree "$build" "$standin"
+tree=$(tree_state "$build")
 fail() {
   echo "FAIL: $*" >&2
   [ -z "${reached:-}" ] || echo "(the Ctrl-C reached besides run-host:$reached)" >&2
@@ -52,7 +58,7 @@ wait_for 60 grep -q holding "$log.holder" || fail "the port holder did not start
 
 # As a terminal's shell starts a command: SIGINT at its default (a background job of this script
 # would ignore it).
-env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u XAUTHORITY --default-signal=INT \
+env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u XAUTHORITY --default-signal=INT PATH="$standin:$PATH" \
   OCULANE_BUILD_DIR="$build" OCULANE_HOST_DIR="$host" setsid "$top/scripts/run-host" >"$log" 2>&1 &
 runner=$!
 cleanup() {
@@ -60,7 +66,7 @@ cleanup() {
   kill -KILL "$holder" 2>/dev/null || true
   wait "$holder" 2>/dev/null || true
   rm -f "$log" "$log.holder"
-  rm -rf "$host"
+  rm -rf "$host" "$standin"
 }
 trap cleanup EXIT
 
@@ -87,7 +93,7 @@ all_stopped() {
     case "$state" in '' | T | Z | X) ;; *) return 1 ;; esac
   done
 }
-# The build is up to date, so this is the start of the stand-ins, the X server and the program.
+# Nothing is built, so this is the start of the stand-ins, the X server and the program.
 wait_for 240 app_running || fail "the application did not start"
 grep -q "No display: running under Xvfb" "$log" || fail "not under Xvfb"
 started=$(descendants "$runner")
@@ -160,4 +166,6 @@ all_gone() {
 }
 wait_for 60 all_gone || fail "left running: $(ps -o pid=,args= -p "$(echo $started | tr ' ' ,)" || true) $(pgrep -af "$host" || true)"
 [ ! -e "$(dirname "$auth")" ] || fail "the X authority folder $(dirname "$auth") is left"
+kept=$(tree_kept "$build" "$tree") || fail "the run changed the build tree $build:
+$kept"
 echo "run-host ended everything it started on SIG$signal, with 0"

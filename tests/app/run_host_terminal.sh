@@ -23,6 +23,7 @@
 # names. The processes of the run are those whose environment names this run's OCULANE_HOST_DIR.
 # The last four rows run a copy of the build tree's program in a build tree of the test's own, which
 # the test may replace under the running program (the build tree's own is in use by other tests).
+# No row's run builds the tree it runs (a stand-in cmake), and the build tree is left as it was.
 set -euo pipefail
 build=$(realpath "$1")
 row=$2
@@ -48,6 +49,8 @@ esac
 
 # shellcheck source=waitfor.sh
 . "$(dirname "$0")/waitfor.sh"
+# shellcheck source=keeptree.sh
+. "$(dirname "$0")/keeptree.sh"
 fail() {
   echo "FAIL ($row): $*" >&2
   echo "--- the terminal showed:" >&2
@@ -179,23 +182,18 @@ ln -s hold "$scratch/bin/mkdir"
 ln -s hold "$scratch/bin/setsid"
 held_pid() { [ -s "$held_dir/pid" ] && cat "$held_dir/pid"; }
 
-# The test's own build tree: a copy of the program, and a stand-in cmake first in PATH that does
-# nothing for that tree. run-host builds its tree before it starts the program (scripts/build-tree
-# runs cmake), and the tree holds nothing to build from.
+# The tree the run uses: the build tree, or the test's own, which holds a copy of the program and
+# nothing to build from. A stand-in cmake first in the run's PATH does nothing for it.
+tree=$(tree_state "$build")
 run_build=$build
 painted="$scratch/painted"
 if [ -n "$own_build" ]; then
   run_build="$scratch/build"
-  mkdir -p "$run_build/app" "$scratch/standin"
+  mkdir -p "$run_build/app"
   cp "$program" "$run_build/app/tessaview"
   program="$run_build/app/tessaview"
-  cat >"$scratch/standin/cmake" <<CMAKE
-#!/bin/bash
-for arg; do [ "\$arg" != $(printf %q "$run_build") ] || exit 0; done
-exec $(printf %q "$(command -v cmake)") "\$@"
-CMAKE
-  chmod +x "$scratch/standin/cmake"
 fi
+keep_tree "$run_build" "$scratch/standin"
 held_stopped() {
   local pid
   pid=$(held_pid) && stopped "$pid"
@@ -219,17 +217,18 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# The shell's environment: no display, unless the application is to run offscreen; for the Ctrl-C
-# rows the stand-ins first in PATH.
+# The shell's environment: no display, unless the application is to run offscreen; the stand-in cmake
+# first in PATH, and for the Ctrl-C rows the stand-ins that hold a call before it.
+path="$scratch/standin:$PATH"
 shell_env=(env -u DISPLAY -u WAYLAND_DISPLAY -u XAUTHORITY -u QT_QPA_PLATFORM HISTFILE= PS1='$ ' TERM=dumb)
 case "$row" in
-  hangup-offscreen) shell_env+=(QT_QPA_PLATFORM=offscreen) ;;
-  ctrl-c-first) shell_env+=(PATH="$scratch/bin:$PATH" RUN_HOST_HELD="$held_dir" RUN_HOST_HOLD="mkdir") ;;
+  hangup-offscreen) shell_env+=(QT_QPA_PLATFORM=offscreen PATH="$path") ;;
+  ctrl-c-first) shell_env+=(PATH="$scratch/bin:$path" RUN_HOST_HELD="$held_dir" RUN_HOST_HOLD="mkdir") ;;
   ctrl-c-standin)
-    shell_env+=(QT_QPA_PLATFORM=offscreen PATH="$scratch/bin:$PATH" RUN_HOST_HELD="$held_dir"
+    shell_env+=(QT_QPA_PLATFORM=offscreen PATH="$scratch/bin:$path" RUN_HOST_HELD="$held_dir"
       RUN_HOST_HOLD="setsid sim/start-update-server")
     ;;
-  relinked-* | unending) shell_env+=(PATH="$scratch/standin:$PATH") ;;
+  *) shell_env+=(PATH="$path") ;;
 esac
 run_line=$(printf '%q' "$top/scripts/run-host")
 # The application writes a line to $painted once its window's first frame is out (its event loop
@@ -255,7 +254,7 @@ app_running() {
 auth=
 started_run() {
   local under_xvfb=$1 xvfb pid
-  # The build is up to date, so this is the start of the stand-ins, the X server and the program.
+  # Nothing is built, so this is the start of the stand-ins, the X server and the program.
   wait_for 240 app_running || fail "the application did not start from $program"
   runner_of_shell || fail "no run-host in the shell"
   started=$(run_procs)
@@ -307,7 +306,7 @@ $(describe "$pid")"; fi
     holds "$app" 15 || fail "run-host ended on the hang-up without telling the application to end"
     ! lock_free || fail "the host folder's lock was free while the application ran"
     status=0
-    OCULANE_BUILD_DIR="$build" OCULANE_HOST_DIR="$host" QT_QPA_PLATFORM=offscreen \
+    PATH="$path" OCULANE_BUILD_DIR="$build" OCULANE_HOST_DIR="$host" QT_QPA_PLATFORM=offscreen \
       timeout 120 "$top/scripts/run-host" >"$scratch/second.log" 2>&1 </dev/null || status=$?
     [ "$status" -ne 0 ] || fail "a second run in the host folder was not refused while the application ran"
     grep -q "another run uses the host folder $host" "$scratch/second.log" ||
@@ -390,6 +389,8 @@ $(describe "$pid")"; fi
 esac
 [ ! -e "$lock" ] || lock_free || fail "the host folder's lock is held after the run"
 [ -z "$auth" ] || [ ! -e "$(dirname "$auth")" ] || fail "the X authority folder $(dirname "$auth") is left"
+kept=$(tree_kept "$build" "$tree") || fail "the build tree $build changed:
+$kept"
 
 # The shell of the Ctrl-C rows is still there.
 event hungup || echo hangup >"$control"

@@ -4,7 +4,8 @@
 # and leaves the first run alone: its IR rotor stand-in strobing, its supplicant on its control
 # socket, its deployment file as it was. A run with a host folder of its own works beside the
 # first, each with its own rotor and supplicant.
-# Once a run has ended, its folder takes a new run. The runs are offscreen (no X server).
+# Once a run has ended, its folder takes a new run. The runs are offscreen (no X server). They build
+# nothing (a stand-in cmake), and the build tree is left as it was.
 #   run_host_twice.sh BUILD_DIR
 set -euo pipefail
 build=$(realpath "$1")
@@ -26,6 +27,10 @@ trap cleanup EXIT
 
 # shellcheck source=waitfor.sh
 . "$(dirname "$0")/waitfor.sh"
+# shellcheck source=keeptree.sh
+. "$(dirname "$0")/keeptree.sh"
+keep_tree "$build" "$scratch/standin"
+tree=$(tree_state "$build")
 fail() {
   local log
   echo "FAIL: $*" >&2
@@ -41,8 +46,8 @@ fail() {
 start_run() {
   local host=$1 name=$2
   shift 2
-  env -u DISPLAY -u WAYLAND_DISPLAY -u XAUTHORITY QT_QPA_PLATFORM=offscreen OCULANE_BUILD_DIR="$build" \
-    OCULANE_HOST_DIR="$host" setsid "$top/scripts/run-host" "$@" >"$scratch/$name.log" 2>&1 &
+  env -u DISPLAY -u WAYLAND_DISPLAY -u XAUTHORITY QT_QPA_PLATFORM=offscreen PATH="$scratch/standin:$PATH" \
+    OCULANE_BUILD_DIR="$build" OCULANE_HOST_DIR="$host" setsid "$top/scripts/run-host" "$@" >"$scratch/$name.log" 2>&1 &
   run=$!
   runners+=("$run")
 }
@@ -146,4 +151,6 @@ check_run "$shared" "$again" "new run in the ended run's folder"
 kill -TERM "$own_run" "$again"
 wait "$own_run" || true
 wait "$again" || true
+kept=$(tree_kept "$build" "$tree") || fail "the runs changed the build tree $build:
+$kept"
 echo "a second run in a used host folder refused; runs in folders of their own worked side by side"
