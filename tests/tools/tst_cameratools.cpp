@@ -37,6 +37,13 @@ private slots:
             << QStringList { "--page", "camera", "-h" } << 0 << "  --e2e FORMAT DIR [--quit]" << false;
         QTest::newRow("help after Qt's own option without a display")
             << QStringList { "-platform", "xcb", "-h" } << 0 << "camera-test" << false;
+        // The fuller help, which the help lists, is help too.
+        QTest::newRow("help-all") << QStringList { "--help-all" } << 0 << "--page <name>" << true;
+        QTest::newRow("help-all without a display")
+            << QStringList { "--help-all" } << 0 << "--page <name>" << false;
+        QTest::newRow("help-all of the camera page without a display")
+            << QStringList { "--page", "camera", "--help-all" } << 0 << "  --e2e FORMAT DIR [--quit]"
+            << false;
         QTest::newRow("unknown page")
             << QStringList { "--page", "nope" } << 2
             << "tessaview-cameratools: unknown page \"nope\"; pages:\n  camera-test" << true;

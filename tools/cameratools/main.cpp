@@ -104,6 +104,16 @@ Options addOptions(QCommandLineParser &parser)
     return { help, page };
 }
 
+// Lists the options and ends the program if the parsed command line asks for that: --help (-h),
+// or --help-all, which adds Qt's own options.
+void showHelpIfSet(QCommandLineParser &parser, const Options &options, const QString &program)
+{
+    if (parser.isSet(QStringLiteral("help-all")))
+        parser.process(QStringList { program, QStringLiteral("--help-all") });
+    if (parser.isSet(options.help))
+        parser.showHelp(0);
+}
+
 // Lists the options and ends the program when the command line asks for that: before the
 // application object, which needs a display.
 void showHelpIfAsked(int &argc, char **argv)
@@ -119,9 +129,9 @@ void showHelpIfAsked(int &argc, char **argv)
     const Options options = addOptions(parser);
     // Qt's own options (-platform, ...) are unknown to this parser; the help is told all the same.
     parser.parse(arguments);
-    if (parser.isSet(options.help)) {
+    if (parser.isSet(options.help) || parser.isSet(QStringLiteral("help-all"))) {
         QCoreApplication app(argc, argv);
-        parser.showHelp(0);
+        showHelpIfSet(parser, options, arguments.first());
     }
 }
 
@@ -148,8 +158,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "tessaview-cameratools: %s\n", qPrintable(parser.errorText()));
         return 2;
     }
-    if (parser.isSet(options.help))
-        parser.showHelp(0);
+    showHelpIfSet(parser, options, arguments.first());
     if (!parser.positionalArguments().isEmpty()) {
         std::fprintf(stderr, "tessaview-cameratools: unexpected argument \"%s\"\n",
                      qPrintable(parser.positionalArguments().constFirst()));
