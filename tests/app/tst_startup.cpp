@@ -172,6 +172,16 @@ void TestStartup::interruptWhileMessageBoxIsOpen()
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     env.insert(QStringLiteral("DISPLAY"), display);
+    // Under X, Qt's accessibility bridge starts Qt's D-Bus thread, which fills Qt's type registry
+    // beside the window's thread under a lock of Qt's that ThreadSanitizer cannot see: it would
+    // take the C library calls that Qt makes there (allocations, comparisons of type names) for
+    // races, with no frame of ours or name of Qt's to tell them by. In this run it leaves out the
+    // C library calls made by code not built with it, as it does by default where the system's
+    // libraries are not; our code's accesses, and the calls it makes, are watched as in any run.
+    if (env.contains(QStringLiteral("TSAN_OPTIONS")))
+        env.insert(QStringLiteral("TSAN_OPTIONS"),
+                   env.value(QStringLiteral("TSAN_OPTIONS"))
+                       + QStringLiteral(" ignore_noninstrumented_modules=1"));
     env.insert(QStringLiteral("OCULANE_ROOT"), root.root());
     env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("*.debug=true"));
     app.setProcessEnvironment(env);
