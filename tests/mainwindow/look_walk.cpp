@@ -1391,15 +1391,17 @@ void walkCamera(Walk &walk, MainDialog *window, const QString &tag, bool full)
     waitFor([&] { return overlay->state() == ViewfinderOverlay::Focused; });
     walk.shot(tag + QStringLiteral("_camera_focused"));
     if (full) {
-        walk.press(QStringLiteral("buttonFocusAuto"));
-        walk.shot(tag + QStringLiteral("_camera_focused_auto_on"));
-        walk.press(QStringLiteral("buttonFocusAuto"));
-
         steer({ QStringLiteral("distance=1320") });
         waitFor([&] {
             return overlay->state() == ViewfinderOverlay::Standby && distance->text() == QLatin1String("132");
         });
         walk.shot(tag + QStringLiteral("_camera_too_far"));
+        // AUTO on while the device is out of position, where no capture can start: in focus, the
+        // automatic capture would start a recording a second later, on a busy machine before the
+        // picture is taken.
+        walk.press(QStringLiteral("buttonFocusAuto"));
+        walk.shot(tag + QStringLiteral("_camera_too_far_auto_on"));
+        walk.press(QStringLiteral("buttonFocusAuto"));
 
         steer({ QStringLiteral("distance=1000"), QStringLiteral("pitch=-14") });
         waitFor([&] { return pitch->text() == QStringLiteral("-14°"); });
