@@ -1425,8 +1425,7 @@ void walkCamera(Walk &walk, MainDialog *window, const QString &tag, bool full)
                           Walk::box("ScreeningPage", "Upload Failed", "WiFi disconnected"), nullptr,
                           [](QWidget *d) { Walk::clickIn(d, QStringLiteral("buttonMiddle1")); });
         auto *photo = window->findChild<QPushButton *>(QStringLiteral("buttonPhoto"));
-        // A strobe edge missed on a loaded machine records nothing and gives the button back at
-        // once: press again.
+        // A press that records nothing gives the button back at once: press again.
         for (int attempt = 0; attempt < 3 && !*told; ++attempt) {
             walk.press(QStringLiteral("buttonPhoto"));
             if (!photo->isEnabled()) {
@@ -1784,8 +1783,7 @@ void walkRoad(Walk &walk, MainDialog *window)
                                  if (!progress.isEmpty())
                                      Walk::later([&walk, progress] { walk.shot(progress); });
                              });
-            // A strobe edge missed on a loaded machine records nothing and gives the button back
-            // at once: press again.
+            // A press that records nothing gives the button back at once: press again.
             for (int attempt = 0; attempt < 3 && !uploading; ++attempt) {
                 walk.press(QStringLiteral("buttonPhoto"));
                 if (!uploading && ui->buttonPhoto->isEnabled())
