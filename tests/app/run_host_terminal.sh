@@ -77,16 +77,14 @@ holds() {
   [ -n "$mask" ] && (((16#$mask >> ($2 - 1)) & 1))
 }
 gone() { ! kill -0 "$1" 2>/dev/null; }
-stopped() {
-  case "$(sed -n 's/^State:[[:space:]]*\(.\).*/\1/p' "/proc/$1/status" 2>/dev/null)" in
-    T) return 0 ;;
-    *) return 1 ;;
-  esac
-}
+state() { sed -n 's/^State:[[:space:]]*\(.\).*/\1/p' "/proc/$1/status" 2>/dev/null; }
+stopped() { [ "$(state "$1")" = T ]; }
+# Whether each of the processes given has stopped or ended. One that ended as it was held (the
+# scan's bluetoothctl, say) stays a zombie while its parent is held too, and that is ended.
 all_stopped() {
   local pid
   for pid in "$@"; do
-    stopped "$pid" || gone "$pid" || return 1
+    case "$(state "$pid")" in '' | T | Z | X) ;; *) return 1 ;; esac
   done
 }
 lock_free() { flock -n "$lock" true; }
