@@ -398,9 +398,10 @@ void TestShutdown::reportRenderNeverRunsUnderTheEnd()
     QVERIFY2(QFile::exists(screenshot), qPrintable(screenshot));
     QVERIFY(QTest::qWaitFor([&] { return server.uploadRead(); }, 60000));
 
-    // The report's picture becomes a pipe that gives nothing until the test writes to it: the
-    // automatic mail's render stops there, inside the picture's decoding, where no request to
-    // stop reaches it.
+    // The report's picture becomes a pipe that nothing writes to: the automatic mail's render
+    // stops in opening it, inside the picture's loading, where no request to stop reaches it. Not
+    // further in: once the picture is open, Qt's image reading holds a lock that every image load
+    // of the process takes, the window's too, and the window would stand still on it.
     QByteArray jpeg;
     {
         QImage picture(64, 48, QImage::Format_RGB32);
@@ -412,16 +413,19 @@ void TestShutdown::reportRenderNeverRunsUnderTheEnd()
     QVERIFY(QFile::remove(screenshot));
     QCOMPARE(::mkfifo(QFile::encodeName(screenshot).constData(), 0600), 0);
     server.release();
-    int pipe = -1;
-    QVERIFY2(QTest::qWaitFor(
-                 [&] {
-                     // Opens once the render has opened the other end.
-                     pipe = ::open(QFile::encodeName(screenshot).constData(),
-                                   O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-                     return pipe >= 0;
-                 },
-                 60000),
-             program.log().right(4000).constData());
+    // The mail thread waits for the pipe's other end.
+    const auto renderWaits = [&program] {
+        const QString tasks = QStringLiteral("/proc/%1/task/").arg(program.process().processId());
+        for (const QString &task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            QFile comm(tasks + task + QStringLiteral("/comm"));
+            QFile wchan(tasks + task + QStringLiteral("/wchan"));
+            if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "mail"
+                && wchan.open(QIODevice::ReadOnly) && wchan.readAll() == "wait_for_partner")
+                return true;
+        }
+        return false;
+    };
+    QVERIFY2(QTest::qWaitFor(renderWaits, 60000), program.log().right(4000).constData());
     QVERIFY(program.waitForLog("[EmailSender] Generating PDF report", 30000));
 
     // The program ends while the render waits. Should the window system go (the application
@@ -433,12 +437,12 @@ void TestShutdown::reportRenderNeverRunsUnderTheEnd()
         if (released || threads.contains(QStringLiteral("QXcbEventQueue")) || !program.isRunning())
             return;
         released = true;
-        [[maybe_unused]] const ssize_t n = ::write(pipe, jpeg.constData(), size_t(jpeg.size()));
-        ::close(pipe);
-        pipe = -1;
+        const int pipe = ::open(QFile::encodeName(screenshot).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (pipe >= 0) {
+            [[maybe_unused]] const ssize_t n = ::write(pipe, jpeg.constData(), size_t(jpeg.size()));
+            ::close(pipe);
+        }
     });
-    if (pipe >= 0)
-        ::close(pipe);
     if (QTest::currentTestFailed())
         return;
     QVERIFY(!released);
