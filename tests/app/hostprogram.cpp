@@ -290,14 +290,20 @@ bool HostProgram::isRunning() const
 
 QStringList HostProgram::threadNames() const
 {
-    QStringList names;
-    const QString tasks = QStringLiteral("/proc/%1/task").arg(m_app.processId());
-    for (const QString &task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
-        names << QString::fromUtf8(
-                     procFile(int(m_app.processId()),
-                              qPrintable(QStringLiteral("task/") + task + QStringLiteral("/comm"))))
-                     .trimmed();
-    return names;
+    return threadWaits().keys();
+}
+
+QMultiMap<QString, QString> HostProgram::threadWaits() const
+{
+    QMultiMap<QString, QString> waits;
+    const int pid = int(m_app.processId());
+    for (const QString &task :
+         QDir(QStringLiteral("/proc/%1/task").arg(pid)).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QString dir = QStringLiteral("task/") + task;
+        waits.insert(QString::fromUtf8(procFile(pid, qPrintable(dir + QStringLiteral("/comm")))).trimmed(),
+                     QString::fromUtf8(procFile(pid, qPrintable(dir + QStringLiteral("/wchan")))).trimmed());
+    }
+    return waits;
 }
 
 QList<int> HostProgram::descendants() const

@@ -16,6 +16,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QMultiMap>
 #include <QPoint>
 #include <QProcess>
 #include <QRect>
@@ -73,6 +74,8 @@ public:
     bool isRunning() const;
     // The program's threads by name ("mail", "QXcbEventQueue", ...), as /proc shows them.
     QStringList threadNames() const;
+    // The same, each with what the kernel shows it waiting in (/proc's wchan: "0" while it runs).
+    QMultiMap<QString, QString> threadWaits() const;
     // Processes below the program, as /proc shows them now.
     QList<int> descendants() const;
 

@@ -415,15 +415,9 @@ void TestShutdown::reportRenderNeverRunsUnderTheEnd()
     server.release();
     // The mail thread waits for the pipe's other end.
     const auto renderWaits = [&program] {
-        const QString tasks = QStringLiteral("/proc/%1/task/").arg(program.process().processId());
-        for (const QString &task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-            QFile comm(tasks + task + QStringLiteral("/comm"));
-            QFile wchan(tasks + task + QStringLiteral("/wchan"));
-            if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "mail"
-                && wchan.open(QIODevice::ReadOnly) && wchan.readAll() == "wait_for_partner")
-                return true;
-        }
-        return false;
+        return program.threadWaits()
+            .values(QStringLiteral("mail"))
+            .contains(QStringLiteral("wait_for_partner"));
     };
     QVERIFY2(QTest::qWaitFor(renderWaits, 60000), program.log().right(4000).constData());
     QVERIFY(program.waitForLog("[EmailSender] Generating PDF report", 30000));
