@@ -269,6 +269,7 @@ private slots:
     void savedLineThatGivesNoRecordSurvivesADelete();
     void saveByAnotherStoreDuringARenameIsKept();
     void twoStoresSavingBesideRewritesLoseNothing();
+    void oneStoreSharedAsTheProgramSharesItLosesNothing();
 
 private:
     std::unique_ptr<TempDeviceRoot> m_instanceRoot;
@@ -1919,6 +1920,204 @@ void TestHistoryManager::twoStoresSavingBesideRewritesLoseNothing()
     QVERIFY(saved > perWriter); // a save may fail only for a reason it reports
     for (const TestRecord &r : history)
         QCOMPARE(found.value(r.userName) > 0, true);
+}
+
+void TestHistoryManager::oneStoreSharedAsTheProgramSharesItLosesNothing()
+{
+    // One store, as the program shares it: the window's thread saves screening after screening,
+    // the history page's delete thread deletes chosen people one delete after another, and the
+    // pool's tasks load and search the list, read a person's records and gather the records of
+    // checked people for a batch mail. The threads run free: nothing of the test orders what they
+    // do, so that only the store's own locks keep each operation whole.
+    constexpr int keptPeople = 24;
+    constexpr int doomedPeople = 24;
+    constexpr int recordsEach = 4;
+    constexpr int saves = 360;
+    constexpr int readsEach = 150;
+    auto timeOf = [](int minute) {
+        return QDateTime(QDate(2024, 1, 1), QTime(0, 0))
+            .addSecs(60LL * minute)
+            .toString(QStringLiteral("yyyy-MM-dd hh:mm"));
+    };
+    auto keptPerson = [](int k) {
+        return makeRecord(QStringLiteral("Kept %1").arg(k),
+                          QStringLiteral("2012-05-%1").arg(k % 28 + 1, 2, 10, QLatin1Char('0')), QString());
+    };
+    auto doomedPerson = [](int d) {
+        return makeRecord(QStringLiteral("Doomed %1").arg(d),
+                          QStringLiteral("2014-09-%1").arg(d % 28 + 1, 2, 10, QLatin1Char('0')), QString());
+    };
+    auto screening = [](const TestRecord &person, const QString &time) {
+        return makeRecord(person.userName, person.birthDate, time, QStringLiteral("Refer"));
+    };
+    auto keyOf = [](const TestRecord &r) {
+        return r.userName + QLatin1Char('|') + r.birthDate + QLatin1Char('|') + r.testTime;
+    };
+
+    // Every record that may be read, by its key, as its line.
+    QHash<QString, QString> known;
+    QList<TestRecord> initial;
+    int minute = 0;
+    for (int i = 0; i < recordsEach; ++i) {
+        for (int k = 0; k < keptPeople; ++k)
+            initial.append(screening(keptPerson(k), timeOf(minute++)));
+        for (int d = 0; d < doomedPeople; ++d)
+            initial.append(screening(doomedPerson(d), timeOf(minute++)));
+    }
+    QList<TestRecord> toSave;
+    for (int s = 0; s < saves; ++s)
+        toSave.append(screening(keptPerson((s * 7) % keptPeople), timeOf(minute++)));
+    for (const TestRecord &r : qAsConst(initial) + toSave)
+        known.insert(keyOf(r), r.toLine());
+    QList<TestRecord> everyone;
+    for (int k = 0; k < keptPeople; ++k)
+        everyone.append(keptPerson(k));
+    for (int d = 0; d < doomedPeople; ++d)
+        everyone.append(doomedPerson(d));
+
+    Fixture f(initial);
+    HistoryManager &store = f.hm();
+
+    // What a read found wrong, and a thread's progress, written by that thread alone.
+    struct Reader
+    {
+        QStringList faults;
+        // The records of each kept person seen last: saves only add to them.
+        QHash<QString, QSet<QString>> seen;
+    };
+    auto checkWhole = [&](Reader &reader, const QList<TestRecord> &records, const QString &what) {
+        QSet<QString> keys;
+        for (const TestRecord &r : records) {
+            const QString key = keyOf(r);
+            if (!known.contains(key) || known.value(key) != r.toLine())
+                reader.faults << QStringLiteral("%1 read a record never saved: %2").arg(what, r.toLine());
+            else if (keys.contains(key))
+                reader.faults << QStringLiteral("%1 read a record twice: %2").arg(what, key);
+            keys.insert(key);
+        }
+    };
+    // A kept person's records as read: none of those read before is missing.
+    auto checkGrows = [&](Reader &reader, const TestRecord &person, const QList<TestRecord> &records,
+                          const QString &what) {
+        QSet<QString> now;
+        for (const TestRecord &r : records)
+            now.insert(keyOf(r));
+        QSet<QString> &before = reader.seen[person.userName];
+        for (const QString &key : qAsConst(before)) {
+            if (!now.contains(key))
+                reader.faults << QStringLiteral("%1 no longer finds %2").arg(what, key);
+        }
+        before = now;
+    };
+    auto checkPeopleOnce = [&](Reader &reader, const QList<TestRecord> &rows, const QString &what) {
+        QSet<QString> people;
+        for (const TestRecord &r : rows) {
+            const QString person = r.userName + QLatin1Char('|') + r.birthDate;
+            if (people.contains(person))
+                reader.faults << QStringLiteral("%1 listed %2 twice").arg(what, person);
+            people.insert(person);
+            if (!known.contains(keyOf(r)))
+                reader.faults << QStringLiteral("%1 listed a record never saved: %2").arg(what, r.toLine());
+        }
+    };
+
+    // Read with relaxed order: it gives the sanitizer no order between the threads.
+    std::atomic<bool> savingDone { false };
+    QVector<bool> saved(saves, false);
+    QVector<HistoryManager::MatchDeletion> deletions(doomedPeople);
+    Reader lister, searcher, personReader, gatherer, deleterReads;
+    {
+        Worker window([&] {
+            for (int s = 0; s < saves; ++s)
+                saved[s] = store.saveRecord(toSave.at(s));
+            savingDone.store(true, std::memory_order_relaxed);
+        });
+        Worker deleting([&] {
+            for (int d = 0; d < doomedPeople; ++d) {
+                // As the page does: the list as loaded, the rows of the people checked on it.
+                const HistoryRows rows = store.uniqueUserRows();
+                checkPeopleOnce(deleterReads, rows.toList(), QStringLiteral("The delete's list"));
+                const int row = rows.rowOfPerson(doomedPerson(d).userName, doomedPerson(d).birthDate);
+                if (row < 0) {
+                    deleterReads.faults
+                        << QStringLiteral("%1 is missing before its delete").arg(doomedPerson(d).userName);
+                    continue;
+                }
+                deletions[d] = store.deleteRecordsOfUsers(rows, { row });
+            }
+        });
+        Worker listing([&] {
+            for (int i = 0; i < readsEach && !savingDone.load(std::memory_order_relaxed); ++i)
+                checkPeopleOnce(lister, store.uniqueUserRows().toList(), QStringLiteral("The list"));
+        });
+        Worker searching([&] {
+            for (int i = 0; i < readsEach && !savingDone.load(std::memory_order_relaxed); ++i) {
+                const QString keyword = i % 2 ? QStringLiteral("Kept 1") : QStringLiteral("Doomed");
+                checkPeopleOnce(searcher, store.searchUniqueUserRows(keyword).toList(),
+                                QStringLiteral("A search"));
+                checkWhole(searcher, store.searchRecords(keyword), QStringLiteral("A search of records"));
+            }
+        });
+        Worker reading([&] {
+            for (int i = 0; i < readsEach && !savingDone.load(std::memory_order_relaxed); ++i) {
+                const TestRecord person = keptPerson(i % keptPeople);
+                const QList<TestRecord> records = store.recordsForUser(person.userName, person.birthDate);
+                checkWhole(personReader, records, QStringLiteral("A person's records"));
+                for (const TestRecord &r : records) {
+                    if (r.userName != person.userName || r.birthDate != person.birthDate)
+                        personReader.faults << QStringLiteral("A person's records held %1").arg(keyOf(r));
+                }
+                checkGrows(personReader, person, records, QStringLiteral("A person's records"));
+            }
+        });
+        Worker gathering([&] {
+            for (int i = 0; i < readsEach && !savingDone.load(std::memory_order_relaxed); ++i) {
+                const HistoryManager::PeopleRecords gathered = store.recordsOfPeople(everyone);
+                checkWhole(gatherer, gathered.records, QStringLiteral("A batch's records"));
+                QHash<QString, QList<TestRecord>> byPerson;
+                for (const TestRecord &r : gathered.records)
+                    byPerson[r.userName].append(r);
+                for (int k = 0; k < keptPeople; ++k)
+                    checkGrows(gatherer, keptPerson(k), byPerson.value(keptPerson(k).userName),
+                               QStringLiteral("A batch's records"));
+            }
+        });
+        for (Worker *w : { &window, &deleting, &listing, &searching, &reading, &gathering })
+            QVERIFY(w->wait(240000));
+    }
+
+    for (const Reader *reader : { &lister, &searcher, &personReader, &gatherer, &deleterReads })
+        QVERIFY2(reader->faults.isEmpty(), qPrintable(reader->faults.mid(0, 10).join(QLatin1Char('\n'))));
+    QCOMPARE(saved.count(false), 0);
+    for (int d = 0; d < doomedPeople; ++d) {
+        QVERIFY2(deletions.at(d).ok, qPrintable(doomedPerson(d).userName));
+        QCOMPARE(deletions.at(d).matched, recordsEach);
+    }
+
+    // The file, read by a fresh store and by the shared one, holds every kept record once and no
+    // record of the people deleted; every line of it is a whole record.
+    QStringList expected;
+    for (const TestRecord &r : qAsConst(initial) + toSave) {
+        if (r.userName.startsWith(QLatin1String("Kept")))
+            expected << keyOf(r);
+    }
+    std::sort(expected.begin(), expected.end());
+    auto keysOf = [&](const QList<TestRecord> &records) {
+        QStringList keys;
+        for (const TestRecord &r : records)
+            keys << keyOf(r);
+        std::sort(keys.begin(), keys.end());
+        return keys;
+    };
+    QCOMPARE(keysOf(HistoryManager(f.file()).allRecords()), expected);
+    QCOMPARE(keysOf(store.allRecords()), expected);
+    for (const QByteArray &line : f.content().split('\n')) {
+        if (!line.isEmpty())
+            QVERIFY2(TestRecord::fromLine(QString::fromUtf8(line)).isValid(), line.constData());
+    }
+    HistoryManager fresh(f.file());
+    for (int d = 0; d < doomedPeople; ++d)
+        QVERIFY(fresh.recordsForUser(doomedPerson(d).userName, doomedPerson(d).birthDate).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestHistoryManager)
