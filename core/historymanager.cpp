@@ -742,7 +742,10 @@ HistoryIndex HistoryManager::lookup(FileStamp *seen, bool *readable, const std::
                 }
                 hit = true;
                 cache = cachedRecords;
-                pending = appendedLines;
+                // An empty list may still hold its block: not taken, so that no copy of it goes
+                // outside the lock.
+                if (!appendedLines.isEmpty())
+                    pending = appendedLines;
                 generation = cacheGeneration;
                 if (seen)
                     *seen = knownStamp;
@@ -752,11 +755,22 @@ HistoryIndex HistoryManager::lookup(FileStamp *seen, bool *readable, const std::
             if (pending.isEmpty())
                 return cache;
             // The store's own appends join a copy, outside the lock; the copy becomes the cache
-            // unless the cache was replaced meanwhile (later saves stay noted).
+            // unless the cache was replaced meanwhile (later saves stay noted). The history as
+            // copied is held until then, so that the first append makes a copy of its own: should
+            // every other holder have let go meanwhile, the appends would otherwise change in place
+            // what other threads read without an order between them (an implicitly shared value
+            // tells whether it is shared by a load that orders nothing).
             bool whole = true;
-            for (const QByteArray &line : qAsConst(pending))
-                whole = cache.append(line) && whole;
+            {
+                const HistoryIndex held = cache;
+                for (const QByteArray &line : qAsConst(pending))
+                    whole = cache.append(line) && whole;
+            }
             const std::lock_guard<std::recursive_mutex> lock(storeMutex);
+            const int taken = pending.size();
+            // The copy of the noted lines goes under the lock, before a save's append to them
+            // asks whether they are shared.
+            pending.clear();
             if (generation == cacheGeneration && !whole) {
                 // A saved line that gives no record here: the file is read again, so that no
                 // rewrite is ever made from a cache that lacks a line of the file.
@@ -764,10 +778,10 @@ HistoryIndex HistoryManager::lookup(FileStamp *seen, bool *readable, const std::
                 invalidateCache();
                 continue;
             }
-            if (generation == cacheGeneration && appendedLines.size() >= pending.size()) {
+            if (generation == cacheGeneration && appendedLines.size() >= taken) {
                 release(released);
                 cachedRecords = cache;
-                appendedLines.erase(appendedLines.begin(), appendedLines.begin() + pending.size());
+                appendedLines.erase(appendedLines.begin(), appendedLines.begin() + taken);
             }
             return cache;
         }
