@@ -766,6 +766,8 @@ HistoryIndex HistoryManager::lookup(FileStamp *seen, bool *readable, const std::
                 for (const QByteArray &line : qAsConst(pending))
                     whole = cache.append(line) && whole;
             }
+            if (stepHook)
+                stepHook(Step::SavedLinesAdded);
             const std::lock_guard<std::recursive_mutex> lock(storeMutex);
             const int taken = pending.size();
             // The copy of the noted lines goes under the lock, before a save's append to them

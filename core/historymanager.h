@@ -102,8 +102,10 @@ public:
     // file's lock: the hook must not call the store).
     // PersonLookedUp: a delete of people, or the gathering of their records, has looked one of them
     // up in the history, before the next.
+    // SavedLinesAdded: a look-up has added the lines saved since the cache was filled to its copy of
+    // the cache, before it puts that copy in place.
     // An empty function removes it; set it while the store is idle.
-    enum class Step { FileRead, RewriteWritten, Appended, PersonLookedUp };
+    enum class Step { FileRead, RewriteWritten, Appended, PersonLookedUp, SavedLinesAdded };
     void setStepHook(std::function<void(Step)> hook);
 
 signals:
