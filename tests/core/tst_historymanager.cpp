@@ -1933,7 +1933,9 @@ void TestHistoryManager::oneStoreSharedAsTheProgramSharesItLosesNothing()
     constexpr int doomedPeople = 24;
     constexpr int recordsEach = 4;
     constexpr int saves = 360;
-    constexpr int readsEach = 150;
+    // Reads go on while the saves do, up to this many each.
+    constexpr int readsEach = 20000;
+    constexpr int fillerRecords = 4000;
     auto timeOf = [](int minute) {
         return QDateTime(QDate(2024, 1, 1), QTime(0, 0))
             .addSecs(60LL * minute)
@@ -1964,6 +1966,12 @@ void TestHistoryManager::oneStoreSharedAsTheProgramSharesItLosesNothing()
         for (int d = 0; d < doomedPeople; ++d)
             initial.append(screening(doomedPerson(d), timeOf(minute++)));
     }
+    // Earlier screenings of one more person, never deleted: a history of some size, whose copy
+    // takes a moment as a look-up adds the lines saved since to it.
+    for (int i = 0; i < fillerRecords; ++i)
+        initial.append(
+            screening(makeRecord(QStringLiteral("Kept earlier"), QStringLiteral("2010-01-01"), QString()),
+                      timeOf(minute++)));
     QList<TestRecord> toSave;
     for (int s = 0; s < saves; ++s)
         toSave.append(screening(keptPerson((s * 7) % keptPeople), timeOf(minute++)));
@@ -1977,6 +1985,15 @@ void TestHistoryManager::oneStoreSharedAsTheProgramSharesItLosesNothing()
 
     Fixture f(initial);
     HistoryManager &store = f.hm();
+    // The history read already, as in a program whose history page has shown its list.
+    QCOMPARE(store.recordCount(), initial.size());
+    // A look-up that adds the lines saved meanwhile to its copy of a large history takes a while on
+    // the device; here it takes from none to a couple of milliseconds, a save's time.
+    store.setStepHook([](HistoryManager::Step step) {
+        thread_local unsigned int calls = 0;
+        if (step == HistoryManager::Step::SavedLinesAdded)
+            QThread::usleep(500 * (calls++ % 5));
+    });
 
     // What a read found wrong, and a thread's progress, written by that thread alone.
     struct Reader
@@ -2028,8 +2045,12 @@ void TestHistoryManager::oneStoreSharedAsTheProgramSharesItLosesNothing()
     Reader lister, searcher, personReader, gatherer, deleterReads;
     {
         Worker window([&] {
-            for (int s = 0; s < saves; ++s)
+            // A moment between screenings, so that the save does not take the file's lock again at
+            // once (the lock is not fair to the threads waiting for it).
+            for (int s = 0; s < saves; ++s) {
                 saved[s] = store.saveRecord(toSave.at(s));
+                QThread::usleep(300);
+            }
             savingDone.store(true, std::memory_order_relaxed);
         });
         Worker deleting([&] {
