@@ -1,15 +1,17 @@
 #include "clock.h"
 
-#include <QMutex>
-#include <QMutexLocker>
 #include <cerrno>
 #include <chrono>
 #include <ctime>
+#include <mutex>
 
 namespace platform {
 
 namespace {
-QMutex sourceMutex;
+// The standard library's lock, which ThreadSanitizer follows: tests replace a source while threads
+// read the clock. The wall clock's source is called under it, so that no call of a replaced source
+// is still in progress once setSource has returned.
+std::mutex sourceMutex;
 std::function<QDateTime()> &source()
 {
     static std::function<QDateTime()> fn;
@@ -29,7 +31,7 @@ MonotonicSource &monotonicSource()
 
 QDateTime Clock::now()
 {
-    QMutexLocker lock(&sourceMutex);
+    std::lock_guard<std::mutex> lock(sourceMutex);
     if (source())
         return source()();
     return QDateTime::currentDateTime();
@@ -42,7 +44,7 @@ QDate Clock::today()
 
 void Clock::setSource(std::function<QDateTime()> fn)
 {
-    QMutexLocker lock(&sourceMutex);
+    std::lock_guard<std::mutex> lock(sourceMutex);
     source() = std::move(fn);
 }
 
@@ -50,7 +52,7 @@ int64_t MonotonicClock::nowNs()
 {
     std::function<int64_t()> replaced;
     {
-        QMutexLocker lock(&sourceMutex);
+        std::lock_guard<std::mutex> lock(sourceMutex);
         replaced = monotonicSource().nowNs;
     }
     if (replaced)
@@ -64,7 +66,7 @@ void MonotonicClock::sleepUs(int64_t us)
 {
     std::function<void(int64_t)> replaced;
     {
-        QMutexLocker lock(&sourceMutex);
+        std::lock_guard<std::mutex> lock(sourceMutex);
         replaced = monotonicSource().sleepUs;
     }
     if (replaced) {
@@ -79,7 +81,7 @@ void MonotonicClock::sleepUs(int64_t us)
 
 void MonotonicClock::setSource(std::function<int64_t()> nowNs, std::function<void(int64_t)> sleepUs)
 {
-    QMutexLocker lock(&sourceMutex);
+    std::lock_guard<std::mutex> lock(sourceMutex);
     monotonicSource() = { std::move(nowNs), std::move(sleepUs) };
 }
 

@@ -14,7 +14,8 @@ public:
     static QDateTime now();
     static QDate today();
 
-    // Installs a replacement source of "now"; an empty function restores the system clock.
+    // Installs a replacement source of "now"; an empty function restores the system clock. Returns
+    // once a call of the source it replaces, in progress on another thread, has ended.
     static void setSource(std::function<QDateTime()> source);
 };
 

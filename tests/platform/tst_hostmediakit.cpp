@@ -1,6 +1,7 @@
 // The host media kit: camera, memory, display render thread, ISP block, encoder packets, the
 // software 2D engine and the test surface (call log, failure injection, counters).
 #include "g2d.h"
+#include "heldcall.h"
 #include "hostmediakit.h"
 #include "mediakit.h"
 
@@ -316,6 +317,55 @@ private slots:
         QCOMPARE(hostkit::heldDisplayFrames(), 2);
         QCOMPARE(AW_MPI_VO_DestroyChn(0, 0), 0);
         QCOMPARE(hostkit::heldDisplayFrames(), 0);
+    }
+
+    // A release in progress on the render thread when the callback is unregistered: unregistering
+    // returns only after it, so that what the callback uses may go then, and nothing comes back
+    // through the callback afterwards.
+    void unregisteringWaitsForAReleaseInProgress()
+    {
+        struct Releases
+        {
+            HeldCall first;
+            std::atomic<int> count { 0 };
+        } releases;
+        // However the test ends, the held release goes and the render thread ends before the
+        // callback's cookie does.
+        const auto stopDisplay = qScopeGuard([&releases] {
+            releases.first.ended();
+            hostkit::reset();
+        });
+        QCOMPARE(AW_MPI_VO_Enable(0), 0);
+        QCOMPARE(AW_MPI_VO_EnableVideoLayer(0), 0);
+        QCOMPARE(AW_MPI_VO_CreateChn(0, 0), 0);
+        const VoCallbackInfo cb { &releases, [](void *cookie, int, int event, void *) {
+                                     auto *r = static_cast<Releases *>(cookie);
+                                     if (event == VoEventFrameReleased) {
+                                         ++r->count;
+                                         r->first.hold();
+                                     }
+                                     return 0;
+                                 } };
+        QCOMPARE(AW_MPI_VO_RegisterCallback(0, 0, &cb), 0);
+        QCOMPARE(AW_MPI_VO_StartChn(0, 0), 0);
+        // The second frame on screen gives the first back.
+        VIDEO_FRAME_INFO_S frame = allocFrame(64, 32, MppPixelFormatNV21);
+        QCOMPARE(AW_MPI_VO_SendFrame(0, 0, &frame, 0), 0);
+        QCOMPARE(AW_MPI_VO_SendFrame(0, 0, &frame, 0), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(releases.first.holding(), scaledMs(30000));
+
+        releases.first.ending();
+        const VoCallbackInfo none { nullptr, nullptr };
+        const int unregistered = AW_MPI_VO_RegisterCallback(0, 0, &none);
+        const bool stillHeld = releases.first.holding();
+        releases.first.ended();
+        QCOMPARE(unregistered, 0);
+        QVERIFY2(!stillHeld, "unregistering returned while a release callback was still in progress");
+        QVERIFY(!releases.first.timedOut());
+        // The frame on screen comes back with the channel's stop, to no callback.
+        QCOMPARE(AW_MPI_VO_StopChn(0, 0), 0);
+        QCOMPARE(hostkit::heldDisplayFrames(), 0);
+        QCOMPARE(releases.count.load(), 1);
     }
 
     void ispBlockLivesInMemory()
