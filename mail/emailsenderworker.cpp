@@ -12,9 +12,10 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
-#include <QMutexLocker>
 #include <QThread>
 #include <QTimer>
+
+#include <chrono>
 
 namespace {
 
@@ -69,9 +70,8 @@ EmailSenderWorker::EmailSenderWorker(QObject *parent)
     , smtpClient(new AsyncSmtpClient(this))
 {
     pause = [this](int ms) {
-        QMutexLocker lock(&cancelMutex);
-        if (!cancelled)
-            cancelWake.wait(&cancelMutex, ulong(ms));
+        std::unique_lock<std::mutex> lock(cancelMutex);
+        cancelWake.wait_for(lock, std::chrono::milliseconds(ms), [this] { return cancelled; });
     };
     account = senderAccountConfig;
 }
@@ -91,10 +91,10 @@ void EmailSenderWorker::setAccountFunction(std::function<SmtpConfig()> accountFu
 void EmailSenderWorker::stop()
 {
     {
-        QMutexLocker lock(&cancelMutex);
+        const std::lock_guard<std::mutex> lock(cancelMutex);
         stopped = true;
         cancelled = true;
-        cancelWake.wakeAll();
+        cancelWake.notify_all();
     }
     QMetaObject::invokeMethod(
         this,
@@ -260,7 +260,7 @@ void EmailSenderWorker::sendReportMail(const TestRecord &record, const QString &
 void EmailSenderWorker::enqueue(Job job)
 {
     {
-        QMutexLocker lock(&cancelMutex);
+        const std::lock_guard<std::mutex> lock(cancelMutex);
         if (stopped) {
             qCDebug(lcMail) << "[EmailSender] Mail service stopped, job dropped";
             return;
@@ -279,7 +279,7 @@ void EmailSenderWorker::enqueue(Job job)
     running = true;
     while (!jobs.isEmpty()) {
         {
-            QMutexLocker lock(&cancelMutex);
+            const std::lock_guard<std::mutex> lock(cancelMutex);
             if (stopped) {
                 jobs.clear();
                 break;
@@ -308,19 +308,19 @@ void EmailSenderWorker::enqueue(Job job)
 
 void EmailSenderWorker::clearCancel()
 {
-    QMutexLocker lock(&cancelMutex);
+    const std::lock_guard<std::mutex> lock(cancelMutex);
     cancelled = stopped;
 }
 
 bool EmailSenderWorker::isCancelled()
 {
-    QMutexLocker lock(&cancelMutex);
+    const std::lock_guard<std::mutex> lock(cancelMutex);
     return cancelled;
 }
 
 bool EmailSenderWorker::isStopped()
 {
-    QMutexLocker lock(&cancelMutex);
+    const std::lock_guard<std::mutex> lock(cancelMutex);
     return stopped;
 }
 
@@ -741,9 +741,9 @@ void EmailSenderWorker::cancelOperation()
 {
     qCDebug(lcMail) << "[EmailSender] Cancel requested";
     {
-        QMutexLocker lock(&cancelMutex);
+        const std::lock_guard<std::mutex> lock(cancelMutex);
         cancelled = true;
-        cancelWake.wakeAll();
+        cancelWake.notify_all();
     }
     smtpClient->abort();
     // The mails waiting apart are being sent too. Each abort ends its wait at once, and its

@@ -7,14 +7,14 @@
 
 #include <QByteArray>
 #include <QList>
-#include <QMutex>
 #include <QObject>
 #include <QQueue>
 #include <QString>
 #include <QStringList>
-#include <QWaitCondition>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 // Does the mail work on the mail thread: renders the PDF report, builds the report bodies, sends
 // with the recording streamed from its file, up to three attempts. A mail refused before
@@ -167,8 +167,9 @@ private:
     std::function<void()> stepAside;
     // Set while a job waits for a mail apart to end: told whenever one ends or a cancel comes.
     std::function<void()> asidesChanged;
-    QMutex cancelMutex;
-    QWaitCondition cancelWake;
+    // The standard library's, which ThreadSanitizer follows: stop() takes it on the GUI thread.
+    std::mutex cancelMutex;
+    std::condition_variable cancelWake;
     bool cancelled = false;
     bool stopped = false;
     QQueue<Job> jobs;

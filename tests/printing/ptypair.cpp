@@ -192,6 +192,14 @@ QByteArray PtyPair::readAll(int quietMs, int timeoutMs)
     return out;
 }
 
+bool PtyPair::holdsUnread() const
+{
+    // poll() moves what the slave wrote into the master's queue first; a count read at once
+    // (FIONREAD) may miss bytes still on their way there.
+    pollfd p { m_master, POLLIN, 0 };
+    return m_master >= 0 && ::poll(&p, 1, 0) > 0 && (p.revents & POLLIN);
+}
+
 int PtyPair::stall()
 {
     int total = 0;

@@ -47,6 +47,10 @@ public:
     // With startReading, a slow printer: the reader takes at most bytes every everyMs.
     void pace(int bytes, int everyMs);
 
+    // Whether the link holds bytes that the printer has not taken yet, as the kernel has them now
+    // (a drain's stand-in: a pseudo-terminal's own count of queued output stays 0).
+    bool holdsUnread() const;
+
     // Fills the link's buffers from the slave side until no byte fits, as if the printer had
     // stopped reading. Returns the number of bytes it took.
     int stall();

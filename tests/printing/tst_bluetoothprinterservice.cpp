@@ -1,13 +1,15 @@
 // BluetoothPrinterService with the bluetoothctl and rfcomm stand-ins: a bind stores the address and
 // is checked with keep-alive prints on the stand-in printer's pseudo-terminal; a failed check, a
-// failed bind and its cool-down, a refused second bind, print jobs one after the other, the service's
-// end stopping a job or a connection test on a link that takes nothing.
+// failed bind and its cool-down, a refused second bind, print jobs one after the other, a print beside
+// the connection test, the service's end stopping a job or a connection test on a link that takes
+// nothing.
 // BtLinkWarmer on a pseudo-terminal: holding, pause and resume, back-off, a dropped link.
 #include "appconfig.h"
 #include "bluetoothprinterservice.h"
 #include "btlinkwarmer.h"
 #include "btprintermanager.h"
 #include "btscanstandin.h"
+#include "fakeclock.h"
 #include "immutablefile.h"
 #include "logcapture.h"
 #include "printjobpool.h"
@@ -42,11 +44,12 @@ BluetoothPrinter::Timing quickTiming()
 
 struct Fixture
 {
-    explicit Fixture(const BluetoothPrinter::Timing &printerTiming = quickTiming())
+    explicit Fixture(const BluetoothPrinter::Timing &printerTiming = quickTiming(),
+                     const QList<int> &connectionTestWaitsMs = { 50, 0, 0 })
         : config(nullptr, dir.path() + QStringLiteral("/config.ini"))
     {
         BluetoothPrinterService::Timing t;
-        t.connectionTestWaitsMs = { 50, 0, 0 };
+        t.connectionTestWaitsMs = connectionTestWaitsMs;
         t.monotonicMs = [this] { return now.load(); };
         service.reset(new BluetoothPrinterService(
             &config, BluetoothPrinter(QStringLiteral("/dev/rfcomm0"), 9600, printerTiming), t));
@@ -89,6 +92,7 @@ private slots:
     void bindThatCannotBeSavedFails();
     void refusedSecondBindLeavesTheFirstAlone();
     void printJobsOneAfterAnother();
+    void printBesideTheConnectionTest();
     void endStopsWorkOnAStalledLink_data();
     void endStopsWorkOnAStalledLink();
     void printWithoutBinding();
@@ -284,6 +288,55 @@ void TestBluetoothPrinterService::printJobsOneAfterAnother()
     QVERIFY(bytes.size() >= 94);
     QVERIFY(bytes.endsWith(QByteArray("\x1B\x64\x04\x1D\x56\x00", 6)));
     QVERIFY(bytes.right(94).startsWith(QByteArray("\x1B\x40\x1B\x74\x00", 5)));
+}
+
+// A print pressed while the connection test after a binding runs: the two jobs run on different pool
+// threads, and the link carries one at a time, so the printer gets the page and the keep-alive line
+// each whole, one after the other. The printer is slow to take the set-up of whichever job comes
+// first: its drain goes on until the connection test's attempt has begun, and a while after, so
+// that a job that did not wait for the other would write into the middle of it (or discard its
+// bytes with its opening).
+void TestBluetoothPrinterService::printBesideTheConnectionTest()
+{
+    FakeClock clock(QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7)));
+    LogCapture log;
+    PtyPair pty;
+    QVERIFY(pty.isValid());
+    std::atomic<int> looks { 0 };
+    std::atomic<int> looksSinceTestBegan { 0 };
+    BluetoothPrinter::Timing timing = quickTiming();
+    // Never reached by a drain that ends as it should; the slow drain below stays well inside it.
+    timing.flushTimeoutMs = 30000;
+    timing.outputQueued = [&](int) {
+        const bool testBegan = log.contains(QStringLiteral("[Bluetooth] Connection test attempt 1 of 1"));
+        const bool slow = looks.fetch_add(1) < 2000 && (!testBegan || looksSinceTestBegan.fetch_add(1) < 40);
+        return slow || pty.holdsUnread() ? 1 : 0;
+    };
+    Fixture f(timing, { 0 });
+    QVERIFY(f.root.isValid());
+    QSignalSpy printed(f.service.get(), &BluetoothPrinterService::printFinished);
+    QSignalSpy errors(f.service.get(), &BluetoothPrinterService::errorOccurred);
+    // Emitted right before the connection test starts: the print goes with it, on this printer.
+    connect(f.service.get(), &BluetoothPrinterService::bindFinished, this, [&](bool ok) {
+        if (!ok || !pty.linkAs(f.root, QStringLiteral("/dev/rfcomm0")))
+            return;
+        pty.startReading();
+        f.service->printTestPage();
+    });
+    f.service->bindDevice(pos58, 1);
+    QTRY_COMPARE_WITH_TIMEOUT(printed.count(), 1, 30000);
+    QCOMPARE(printed.at(0), QList<QVariant>({ true, QStringLiteral("Print completed") }));
+    QTRY_VERIFY_WITH_TIMEOUT(!f.service->isBindInProgress(), 30000);
+    QCOMPARE(errors.count(), 0);
+    QVERIFY(looksSinceTestBegan.load() > 40);
+
+    const QByteArray page = QByteArray("\x1B\x40\x1B\x74\x00\x1B\x61\x00\x1B\x45\x00", 11)
+        + "Bluetooth Test Page...\n\n\n        OCULANE\n           2026-03-04 05:06:07\n\n\n\n\n\n"
+        + QByteArray("\x1B\x64\x04\x1D\x56\x00", 6);
+    const QByteArray bytes = pty.read(page.size() + keepAlive.size(), 10000);
+    if (bytes != page + keepAlive)
+        QCOMPARE(bytes.toHex(' '), (keepAlive + page).toHex(' '));
+    QVERIFY(f.printerEnd.end());
 }
 
 void TestBluetoothPrinterService::endStopsWorkOnAStalledLink_data()
