@@ -172,12 +172,20 @@ void TestStartup::interruptWhileMessageBoxIsOpen()
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     env.insert(QStringLiteral("DISPLAY"), display);
-    // Under X, Qt's accessibility bridge starts Qt's D-Bus thread, which fills Qt's type registry
-    // beside the window's thread under a lock of Qt's that ThreadSanitizer cannot see: it would
-    // take the C library calls that Qt makes there (allocations, comparisons of type names) for
-    // races, with no frame of ours or name of Qt's to tell them by. In this run it leaves out the
-    // C library calls made by code not built with it, as it does by default where the system's
-    // libraries are not; our code's accesses, and the calls it makes, are watched as in any run.
+    // Under X, two threads of Qt's run beside the window's: the xcb platform's event reader, whose
+    // events the window's thread frees, and Qt's D-Bus thread, which Qt 5.15's accessibility bridge
+    // starts with the first widget whatever the environment holds, and which fills Qt's type
+    // registry beside the window's thread. Both hand over under Qt's own locks, which
+    // ThreadSanitizer cannot see, and race in C library calls that Qt's core makes on both sides
+    // (allocations, copies, comparisons of type names) under no name a suppression could take;
+    // leaving out only the calls of Qt's libraries would lose the waits Qt makes through the C
+    // library too (QThread::wait). So this run leaves out the memory that any C library call
+    // touches, and on Linux that includes our own code's calls: it sees our code's plain reads and
+    // writes and the order of locks and waits, but no race one side of which is an allocation, a
+    // free, a copy or a comparison, ours or Qt's (a `delete`, a `memcpy`, the `memset` the compiler
+    // makes of a loop). A worker writing a buffer of ours while the window's thread copies it into
+    // a QByteArray, or reading an object that the window's thread deletes, goes unreported here;
+    // the run offscreen above, with the tests' own options, reports both.
     if (env.contains(QStringLiteral("TSAN_OPTIONS")))
         env.insert(QStringLiteral("TSAN_OPTIONS"),
                    env.value(QStringLiteral("TSAN_OPTIONS"))

@@ -3,6 +3,9 @@
 // writes too. Qt's code lies beneath both (the test function is invoked through Qt's meta-object,
 // the slot through the event loop), so a suppression that reached into any frame of Qt's would
 // hide them, and with them any race of our own code between the window's thread and a worker.
+// A third reads, through Qt, a buffer that a thread of its own writes: Qt copies it with a C
+// library call, which options leaving out such calls (ignore_noninstrumented_modules, as the
+// program's run under X in tst_startup has) would hide.
 // Each function runs as a test of its own, which passes only on the sanitizer's report of it.
 
 #include <QTimer>
@@ -32,6 +35,26 @@ int raceWithAWorker()
     return shared;
 }
 
+char buffer[64];
+
+// Fills buffer on a thread of its own and copies it into a QByteArray here, after that thread's
+// writes but unordered with them, as the window's thread would take a worker's bytes. Returns how
+// many bytes of the copy the worker wrote.
+int copyWhileAWorkerWrites()
+{
+    std::atomic<bool> written { false };
+    std::thread worker([&] {
+        for (char &byte : buffer)
+            byte = 'x';
+        written.store(true, std::memory_order_relaxed);
+    });
+    while (!written.load(std::memory_order_relaxed))
+        std::this_thread::yield();
+    const QByteArray copy(buffer, sizeof buffer);
+    worker.join();
+    return copy.count('x');
+}
+
 } // namespace
 
 class Racer : public QObject
@@ -54,6 +77,7 @@ private Q_SLOTS:
         QTimer::singleShot(0, &racer, &Racer::race);
         QTRY_VERIFY(racer.done);
     }
+    void raceInAQtCopy() { QCOMPARE(copyWhileAWorkerWrites(), 64); }
 };
 
 QTEST_GUILESS_MAIN(TestTsanCanary)
