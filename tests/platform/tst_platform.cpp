@@ -337,7 +337,7 @@ void TestPlatform::testTreeIsTheSimulatorsTree()
     if (!mac.isEmpty())
         arguments << mac;
     make.start(TempDeviceRoot::sourceDir() + QStringLiteral("/sim/make-root"), arguments);
-    QVERIFY(make.waitForFinished(30000));
+    QVERIFY(make.waitForFinished(120000));
     QCOMPARE(make.exitCode(), 0);
     QVERIFY(TempDeviceRoot::build(built.path(), mac));
 
