@@ -92,8 +92,8 @@ void runProgram(ProgramFiles &files, const QList<QByteArray> &markers, QByteArra
     ::kill(app.processId(), SIGTERM);
     QVERIFY(app.waitForFinished(scaledMs(30000)));
     output += app.readAll();
-    QCOMPARE(app.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(app.exitCode(), 0);
+    // What the program wrote tells why it ended otherwise (a sanitizer's report, say).
+    QVERIFY2(app.exitStatus() == QProcess::NormalExit && app.exitCode() == 0, output.constData());
     QVERIFY2(output.contains("[Cleanup] Application exiting with code 0"), output.constData());
 }
 
