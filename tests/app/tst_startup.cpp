@@ -76,13 +76,18 @@ private Q_SLOTS:
 void TestStartup::signalEndsApplicationCleanly_data()
 {
     QTest::addColumn<int>("signum");
-    QTest::newRow("SIGTERM") << int(SIGTERM);
-    QTest::newRow("SIGINT") << int(SIGINT);
+    // Whether the signal comes only once the Wi-Fi manager's pool has run its first status check,
+    // so that the window's end waits for that pool and ends its idle thread.
+    QTest::addColumn<bool>("afterWifiCheck");
+    QTest::newRow("SIGTERM") << int(SIGTERM) << false;
+    QTest::newRow("SIGINT") << int(SIGINT) << false;
+    QTest::newRow("SIGINT after a Wi-Fi check") << int(SIGINT) << true;
 }
 
 void TestStartup::signalEndsApplicationCleanly()
 {
     QFETCH(int, signum);
+    QFETCH(bool, afterWifiCheck);
     TempDeviceRoot root;
     QVERIFY(root.isValid());
 
@@ -135,6 +140,21 @@ void TestStartup::signalEndsApplicationCleanly()
     QVERIFY2(output.contains("Launching MainDialog"), output.constData());
     // Every attribute was set while it still counted.
     QVERIFY2(!output.contains("must be set before QCoreApplication is created"), output.constData());
+
+    if (afterWifiCheck) {
+        // The check asks the supplicant stand-in on a thread of the manager's pool, which then
+        // waits idle in the pool: the window's end waits for the pool and ends that thread.
+        QVERIFY2(QTest::qWaitFor(
+                     [&] {
+                         output += app.readAll();
+                         return root.calls(QStringLiteral("wpa_cli"))
+                                    .contains(QStringLiteral("wpa_cli -i wlan0 status"))
+                             || app.state() == QProcess::NotRunning;
+                     },
+                     scaledMs(60000)),
+                 output.constData());
+        QCOMPARE(app.state(), QProcess::Running);
+    }
 
     ::kill(app.processId(), signum);
     QVERIFY(app.waitForFinished(scaledMs(20000)));
