@@ -61,6 +61,14 @@ QPoint powerOffButtonCentre()
     return ui.buttonReboot->mapTo(&window, ui.buttonReboot->rect().center());
 }
 
+// Shows the end of the output of a program that ended with a failure code: a sanitizer's report
+// is its last lines, which a failed check's message (cut at 1 kB) would not reach.
+void showEndOfFailedRun(const QProcess &app, const QByteArray &output)
+{
+    if (app.exitCode() != 0)
+        qWarning("%s", output.right(16000).constData());
+}
+
 } // namespace
 
 // Runs the real program on the host stand-ins and ends it with a signal.
@@ -161,6 +169,7 @@ void TestStartup::signalEndsApplicationCleanly()
     output += app.readAll();
 
     QCOMPARE(app.exitStatus(), QProcess::NormalExit);
+    showEndOfFailedRun(app, output);
     QCOMPARE(app.exitCode(), 0);
     QVERIFY2(output.contains(QStringLiteral("[Signal] Received signal %1 - initiating graceful shutdown")
                                  .arg(signum)
@@ -237,6 +246,7 @@ void TestStartup::interruptWhileMessageBoxIsOpen()
     QVERIFY(endProcess(xvfb));
 
     QCOMPARE(app.exitStatus(), QProcess::NormalExit);
+    showEndOfFailedRun(app, output);
     QCOMPARE(app.exitCode(), 0);
     QVERIFY2(output.contains("[Signal] Received signal 2 - initiating graceful shutdown"),
              output.constData());
