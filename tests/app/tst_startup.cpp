@@ -61,6 +61,14 @@ QPoint powerOffButtonCentre()
     return ui.buttonReboot->mapTo(&window, ui.buttonReboot->rect().center());
 }
 
+// Shows the end of the output of a program that ended with a failure code: a sanitizer's report
+// is its last lines, which a failed check's message (cut at 1 kB) would not reach.
+void showEndOfFailedRun(const QProcess &app, const QByteArray &output)
+{
+    if (app.exitCode() != 0)
+        qWarning("%s", output.right(16000).constData());
+}
+
 } // namespace
 
 // Runs the real program on the host stand-ins and ends it with a signal.
@@ -76,13 +84,18 @@ private Q_SLOTS:
 void TestStartup::signalEndsApplicationCleanly_data()
 {
     QTest::addColumn<int>("signum");
-    QTest::newRow("SIGTERM") << int(SIGTERM);
-    QTest::newRow("SIGINT") << int(SIGINT);
+    // Whether the signal comes only once the Wi-Fi manager's pool has run its first status check,
+    // so that the window's end waits for that pool and ends its idle thread.
+    QTest::addColumn<bool>("afterWifiCheck");
+    QTest::newRow("SIGTERM") << int(SIGTERM) << false;
+    QTest::newRow("SIGINT") << int(SIGINT) << false;
+    QTest::newRow("SIGINT after a Wi-Fi check") << int(SIGINT) << true;
 }
 
 void TestStartup::signalEndsApplicationCleanly()
 {
     QFETCH(int, signum);
+    QFETCH(bool, afterWifiCheck);
     TempDeviceRoot root;
     QVERIFY(root.isValid());
 
@@ -136,11 +149,27 @@ void TestStartup::signalEndsApplicationCleanly()
     // Every attribute was set while it still counted.
     QVERIFY2(!output.contains("must be set before QCoreApplication is created"), output.constData());
 
+    if (afterWifiCheck) {
+        // The check asks the supplicant stand-in on a thread of the manager's pool, which then
+        // waits idle in the pool: the window's end waits for the pool and ends that thread.
+        QVERIFY2(QTest::qWaitFor(
+                     [&] {
+                         output += app.readAll();
+                         return root.calls(QStringLiteral("wpa_cli"))
+                                    .contains(QStringLiteral("wpa_cli -i wlan0 status"))
+                             || app.state() == QProcess::NotRunning;
+                     },
+                     scaledMs(60000)),
+                 output.constData());
+        QCOMPARE(app.state(), QProcess::Running);
+    }
+
     ::kill(app.processId(), signum);
     QVERIFY(app.waitForFinished(scaledMs(20000)));
     output += app.readAll();
 
     QCOMPARE(app.exitStatus(), QProcess::NormalExit);
+    showEndOfFailedRun(app, output);
     QCOMPARE(app.exitCode(), 0);
     QVERIFY2(output.contains(QStringLiteral("[Signal] Received signal %1 - initiating graceful shutdown")
                                  .arg(signum)
@@ -217,6 +246,7 @@ void TestStartup::interruptWhileMessageBoxIsOpen()
     QVERIFY(endProcess(xvfb));
 
     QCOMPARE(app.exitStatus(), QProcess::NormalExit);
+    showEndOfFailedRun(app, output);
     QCOMPARE(app.exitCode(), 0);
     QVERIFY2(output.contains("[Signal] Received signal 2 - initiating graceful shutdown"),
              output.constData());
