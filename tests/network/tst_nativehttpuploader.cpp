@@ -1,5 +1,6 @@
 // The raw-socket multipart uploader against the loopback screening server.
 
+#include "lockpoints.h"
 #include "nativehttpuploader.h"
 #include "rawhttppeer.h"
 #include "screeningserver.h"
@@ -114,6 +115,31 @@ private:
     std::thread storm;
 };
 
+// The real clock, whose copy runs a hook once it is armed: a transfer copies its timing as it is
+// made, under the uploader's lock.
+struct ClockCopyHook
+{
+    std::atomic<bool> armed { false };
+    std::function<void()> hook;
+    QElapsedTimer real;
+};
+
+struct HookedClock
+{
+    explicit HookedClock(std::shared_ptr<ClockCopyHook> state)
+        : state(std::move(state))
+    {
+    }
+    HookedClock(const HookedClock &other)
+        : state(other.state)
+    {
+        if (state->armed.exchange(false))
+            state->hook();
+    }
+    qint64 operator()() const { return state->real.elapsed(); }
+    std::shared_ptr<ClockCopyHook> state;
+};
+
 } // namespace
 
 class TestNativeHttpUploader : public QObject
@@ -156,6 +182,7 @@ private slots:
     void slowLinkIsNotATimeout();
     void destroyedDuringTransfer_data();
     void destroyedDuringTransfer();
+    void cancelBesideATransfersStart();
     void statusAndBodyParsing_data();
     void statusAndBodyParsing();
     void readerKeepsTheFramingHoweverTheReplyIsCut_data();
@@ -930,6 +957,55 @@ void TestNativeHttpUploader::destroyedDuringTransfer()
     QVERIFY(QThreadPool::globalInstance()->waitForDone(30000));
     if (step == QLatin1String("look-up"))
         QVERIFY(QTest::qWaitFor([&] { return held->returned.load(); }, 30000));
+}
+
+// The first attempt of a screening upload starts on a thread of the pool while the GUI thread may
+// cancel it: a cancel that comes while the attempt is being made (held inside the start, where its
+// transfer copies its clock) ends that attempt, which never reaches the server whole.
+void TestNativeHttpUploader::cancelBesideATransfersStart()
+{
+    RawHttpPeer peer({ RawHttpPeer::holdAfter(
+                         16 * 1024, { RawHttpPeer::send(RawHttpPeer::reply(200, "Pass,1,2,3,4,5,6")) }) },
+                     16 * 1024);
+    QVERIFY(peer.isValid());
+    const QString file = makeFile(files, QStringLiteral("start.avi"), 4 * 1024 * 1024);
+    NativeHttpUploader uploader;
+    auto clock = std::make_shared<ClockCopyHook>();
+    clock->real.start();
+    NativeHttpUploader::Timing timing;
+    timing.clockMs = HookedClock(clock);
+    uploader.setTiming(timing);
+    QSignalSpy failed(&uploader, &NativeHttpUploader::uploadFailed);
+    QSignalSpy finished(&uploader, &NativeHttpUploader::uploadFinished);
+
+    const pid_t gui = currentThreadId();
+    std::atomic<bool> held { false };
+    std::atomic<bool> cancelling { false };
+    std::atomic<bool> cancelled { false };
+    clock->hook = [&] {
+        held = true;
+        pollUntil([&] { return cancelled || (cancelling && sleepsOnALock(gui)); });
+    };
+    clock->armed = true;
+    std::thread starter([&] {
+        uploader.uploadFileAsync(peer.url(), file, QStringLiteral("pupil_video"), standardFields(), 7);
+    });
+    const auto join = qScopeGuard([&] {
+        cancelled = true;
+        starter.join();
+    });
+    QVERIFY(QTest::qWaitFor([&] { return held.load(); }, 30000));
+    cancelling = true;
+    uploader.cancel();
+    cancelled = true;
+
+    // The server reads on: only a transfer that the cancel missed could end its request now.
+    peer.readOn();
+    QTRY_COMPARE_WITH_TIMEOUT(failed.count() + finished.count(), 1, 30000);
+    QCOMPARE(finished.count(), 0);
+    QCOMPARE(failed.at(0).at(1).toULongLong(), 7ULL);
+    QCOMPARE(peer.requests(), 0);
+    QVERIFY(!uploader.isBusy());
 }
 
 void TestNativeHttpUploader::statusAndBodyParsing_data()

@@ -1,6 +1,7 @@
 // The screening uploader: file checks, address, retries, cancel, settings and the reply parser,
 // against the loopback screening server.
 
+#include "lockpoints.h"
 #include "logcapture.h"
 #include "rawhttppeer.h"
 #include "resultreply.h"
@@ -126,6 +127,7 @@ private slots:
     void busyLeavesRunningUploadAlone();
     void cancelStopsPendingRetry();
     void cancelBeforeTheFirstAttempt();
+    void cancelBesideTheFirstAttemptsStart();
     void lateOutcomeAfterCancelIsDropped_data();
     void lateOutcomeAfterCancelIsDropped();
     void givenUpAttemptLeavesNothingAtTheServer_data();
@@ -574,6 +576,51 @@ void TestVisionScreeningUploader::cancelBeforeTheFirstAttempt()
     // Only the second recording reached the server.
     QCOMPARE(server.savedCount(), 1);
     QVERIFY(server.savedRequest(0).contains("Content-Length: 1284\r\n"));
+}
+
+// The first attempt starts on a thread of the pool; the operator's cancel on the GUI thread may come
+// while it does, here while the attempt is held between its look at the upload's id and the start of
+// its transfer. Whatever the order, the cancelled upload's transfer is ended, and its request never
+// reaches the server whole.
+void TestVisionScreeningUploader::cancelBesideTheFirstAttemptsStart()
+{
+    RawHttpPeer peer({ RawHttpPeer::holdAfter(
+                         16 * 1024, { RawHttpPeer::send(RawHttpPeer::reply(200, "Pass,1,2,3,4,5,6")) }) },
+                     16 * 1024);
+    QVERIFY(peer.isValid());
+    usePort(peer.port());
+    const QString file = makeFile(work, QStringLiteral("beside-start.avi"), 4 * 1024 * 1024);
+    auto uploader = makeUploader();
+    auto *transport = uploader->findChild<NativeHttpUploader *>();
+    QVERIFY(transport);
+    QSignalSpy attemptFailed(transport, &NativeHttpUploader::uploadFailed);
+    QSignalSpy attemptFinished(transport, &NativeHttpUploader::uploadFinished);
+    QSignalSpy finished(uploader.get(), &VisionScreeningUploader::uploadFinished);
+    QSignalSpy failed(uploader.get(), &VisionScreeningUploader::uploadFailed);
+    QSignalSpy retrying(uploader.get(), &VisionScreeningUploader::retrying);
+
+    const pid_t gui = currentThreadId();
+    std::atomic<bool> held { false };
+    std::atomic<bool> cancelling { false };
+    std::atomic<bool> cancelled { false };
+    const auto letGo = qScopeGuard([&] { cancelled = true; });
+    LogHook hook({ { QStringLiteral("[VisionScreeningUploader] Using Native Socket Uploader"), [&] {
+                        held = true;
+                        pollUntil([&] { return cancelled || (cancelling && sleepsOnALock(gui)); });
+                    } } });
+    uploader->uploadVideo(file);
+    QVERIFY(QTest::qWaitFor([&] { return held.load(); }, 30000));
+    cancelling = true;
+    uploader->cancelUpload();
+    cancelled = true;
+    QVERIFY(!uploader->isUploading());
+
+    // The server reads on: only a transfer that the cancel missed could end its request now.
+    peer.readOn();
+    QTRY_COMPARE_WITH_TIMEOUT(attemptFailed.count() + attemptFinished.count(), 1, 30000);
+    QCOMPARE(attemptFinished.count(), 0);
+    QCOMPARE(peer.requests(), 0);
+    QCOMPARE(finished.count() + failed.count() + retrying.count(), 0);
 }
 
 void TestVisionScreeningUploader::lateOutcomeAfterCancelIsDropped_data()

@@ -67,6 +67,32 @@ QList<QStringList> scriptCalls(const TempDeviceRoot &root, const QString &name)
     return calls;
 }
 
+// The start of a stand-in that tells when it runs beside another program of its kind (one of
+// programs, of this device tree): it adds its process id to calls/<kind>.pids and writes a line to
+// calls/overlaps for each program listed there that still runs. Then it takes a moment, so that
+// another one could start meanwhile.
+QByteArray runsAlone(const TempDeviceRoot &root, const QByteArray &kind, const QByteArray &programs)
+{
+    const QByteArray top = root.root().toLocal8Bit();
+    return "d='" + top
+        + "/calls'\n"
+          "echo $$ >> \"$d/"
+        + kind
+        + ".pids\"\n"
+          "for p in $(cat \"$d/"
+        + kind
+        + ".pids\"); do\n"
+          "  [ \"$p\" = $$ ] || [ ! -e /proc/$p/cmdline ] && continue\n"
+          "  c=$(tr '\\0' ' ' < /proc/$p/cmdline 2>/dev/null)\n"
+          "  if printf '%s' \"$c\" | grep -qE '"
+        + top + "/bin/(" + programs
+        + ") '; then\n"
+          "    echo \"${0##*/} $* beside $c\" >> \"$d/overlaps\"\n"
+          "  fi\n"
+          "done\n"
+          "sleep 0.05\n";
+}
+
 // Shortens the control socket's reply wait while it lives.
 struct ReplyTimeout
 {
@@ -118,6 +144,7 @@ private slots:
     void linkUpWhileAJoinReconfigures_data();
     void linkUpWhileAJoinReconfigures();
     void otherRepliesAreNoStatus();
+    void programsOfAKindRunOneAtATime();
 };
 
 void TestWifiManager::scanList()
@@ -1026,6 +1053,62 @@ void TestWifiManager::otherRepliesAreNoStatus()
     QVERIFY(root.write(QStringLiteral("/calls/reply.last"), "wpa_state=DISCONNECTED\n"));
     QTRY_VERIFY_WITH_TIMEOUT((m.checkStatus(), lost.count() == 1), waitMs);
     QVERIFY(!m.isConnected());
+}
+
+// A DHCP run of a status check is under way when a join is requested, and status checks go on
+// beside the join: wpa_cli runs one at a time, and so do the address programs (the join's release
+// of the address waits until the DHCP run it stopped has ended).
+void TestWifiManager::programsOfAKindRunOneAtATime()
+{
+    TempDeviceRoot root;
+    const QByteArray calls = root.path(QStringLiteral("/calls")).toLocal8Bit();
+    // The link is up without an address on Clinic, then on Lobby with one once the join has
+    // reconfigured the supplicant.
+    QVERIFY(scriptProgram(root, QStringLiteral("wpa_cli"), runsAlone(root, "wpa", "wpa_cli") + R"sh(
+case "$3" in
+  status) if [ -e "$d/joined" ]; then printf 'wpa_state=COMPLETED\nssid=Lobby\nip_address=10.0.0.7\n'
+          else printf 'wpa_state=COMPLETED\nssid=Clinic\n'; fi ;;
+  signal_poll) printf 'RSSI=-50\n' ;;
+  add_network) echo 1 ;;
+  list_networks) printf 'network id / ssid / bssid / flags\n1\tLobby\tany\t\n' ;;
+  reconfigure) : > "$d/joined"; echo OK ;;
+  *) echo OK ;;
+esac
+)sh"));
+    QVERIFY(scriptProgram(root, QStringLiteral("ifconfig"), runsAlone(root, "address", "udhcpc|ifconfig")));
+    // The first DHCP run gets no lease and goes on until it is ended; SIGTERM ends it a moment later.
+    QVERIFY(
+        scriptProgram(root, QStringLiteral("udhcpc"), runsAlone(root, "address", "udhcpc|ifconfig") + R"sh(
+if [ ! -e "$d/udhcpc.first" ]; then
+  : > "$d/udhcpc.first"
+  trap 'sleep 0.2; exit 0' TERM
+  i=0; while [ $i -lt 600 ]; do sleep 0.1; i=$((i+1)); done
+fi
+)sh"));
+    LogCapture log;
+    WiFiManager m(QStringLiteral("wlan0"));
+    QVERIFY(!m.usesControlSocket());
+    WiFiManager::Timing t = fastTiming();
+    t.joinTimeoutMs = 600000;
+    t.commandRunMs = 600000;
+    t.dhcpRunMs = 600000;
+    m.setTiming(t);
+    QSignalSpy status(&m, &WiFiManager::statusChanged);
+    QSignalSpy finished(&m, &WiFiManager::connectAsyncFinished);
+    m.checkStatus();
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(QString::fromLocal8Bit(calls + "/udhcpc.first")), waitMs);
+
+    m.connectToNetworkAsync(QStringLiteral("Lobby"), QString(), Open);
+    QTRY_VERIFY_WITH_TIMEOUT((m.checkStatus(), finished.count() == 1), 60000);
+    QCOMPARE(finished.at(0), (QVariantList { true, QStringLiteral("Lobby"), QString() }));
+    const int before = status.count();
+    QTRY_VERIFY_WITH_TIMEOUT((m.checkStatus(), status.count() > before), waitMs);
+    const QByteArray overlaps = root.read(QStringLiteral("/calls/overlaps"));
+    QVERIFY2(overlaps.isEmpty(), overlaps.constData());
+    QVERIFY(log.contains(QStringLiteral("Command stopped: udhcpc -i wlan0")));
+    // The join released the address twice (a check after it may have done so once more).
+    QVERIFY(scriptCalls(root, QStringLiteral("ifconfig")).size() >= 2);
+    QVERIFY(scriptCalls(root, QStringLiteral("wpa_cli")).size() > 12);
 }
 
 QTEST_GUILESS_MAIN(TestWifiManager)
