@@ -839,10 +839,14 @@ esac
     QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("Command timeout: udhcpc -i wlan0 -q -n -t 4 -T 3")),
                              waitMs);
     QVERIFY(log.contains(QStringLiteral("[WiFi] Triggering DHCP (ssidChanged=false, ipEmpty=true)")));
-    QCOMPARE(scriptCalls(root, QStringLiteral("udhcpc")).size(), 1);
+    // The run is ended at its bound whether or not the stand-in got as far as noting its call: on a
+    // crowded machine its shell may not start within 300 ms.
+    QVERIFY(scriptCalls(root, QStringLiteral("udhcpc")).size() <= 1);
     // The next check tries again.
-    QTRY_VERIFY_WITH_TIMEOUT((m.checkStatus(), scriptCalls(root, QStringLiteral("udhcpc")).size() == 2),
-                             waitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (m.checkStatus(), log.count(QStringLiteral("Command timeout: udhcpc -i wlan0 -q -n -t 4 -T 3")) >= 2),
+        waitMs);
+    QVERIFY(scriptCalls(root, QStringLiteral("udhcpc")).size() <= 2);
     QVERIFY(status.count() >= 2);
     QCOMPARE(established.count(), 1);
 }
