@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <mutex>
 #include <system_error>
+#include <thread>
 #include <unistd.h>
 
 using platform::stderrLog;
@@ -43,6 +44,19 @@ void appendNal(QByteArray &out, const uint8_t *data, uint32_t length)
     out.append(reinterpret_cast<const char *>(data), int(length));
 }
 
+// Takes the lock if it comes free within ms. Polled with try-locks, which ThreadSanitizer follows,
+// where the C library's timed lock on the monotonic clock is one it does not know.
+bool lockWithin(std::mutex &mutex, int ms)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!mutex.try_lock()) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
 } // namespace
 
 VideoRecorder::VideoRecorder(QObject *parent)
@@ -58,11 +72,11 @@ VideoRecorder::~VideoRecorder()
     if (!cancelRecording()) {
         // Another operation kept the mutex: wait for it, then stop the stream thread regardless.
         m_stopRequest = true;
-        QMutexLocker lock(&m_mutex);
+        const std::lock_guard<std::mutex> lock(m_mutex);
         stopRecording(false);
     }
     {
-        QMutexLocker lock(&m_mutex);
+        const std::lock_guard<std::mutex> lock(m_mutex);
         resetRecordingState();
         if (m_streamThread.joinable())
             m_streamThread.join();
@@ -79,7 +93,7 @@ void VideoRecorder::emitPending()
 {
     std::vector<std::pair<Pending, QString>> pending;
     {
-        QMutexLocker lock(&m_mutex);
+        const std::lock_guard<std::mutex> lock(m_mutex);
         pending.swap(m_pending);
     }
     for (const auto &p : pending) {
@@ -99,7 +113,7 @@ void VideoRecorder::emitPending()
 
 void VideoRecorder::setSettings(const Settings &settings)
 {
-    QMutexLocker lock(&m_mutex);
+    const std::lock_guard<std::mutex> lock(m_mutex);
     if (m_recording || m_prepared) {
         stderrLog("[Recorder] Cannot change settings while recording is active\n");
         return;
@@ -111,19 +125,19 @@ void VideoRecorder::setSettings(const Settings &settings)
 
 VideoRecorder::Settings VideoRecorder::settings()
 {
-    QMutexLocker lock(&m_mutex);
+    const std::lock_guard<std::mutex> lock(m_mutex);
     return m_settings;
 }
 
 bool VideoRecorder::isRecording()
 {
-    QMutexLocker lock(&m_mutex);
+    const std::lock_guard<std::mutex> lock(m_mutex);
     return m_recording;
 }
 
 bool VideoRecorder::isPrepared()
 {
-    QMutexLocker lock(&m_mutex);
+    const std::lock_guard<std::mutex> lock(m_mutex);
     return m_prepared;
 }
 
@@ -207,7 +221,7 @@ bool VideoRecorder::startRecording(const QString &format, const QString &outputD
 {
     bool ok = false;
     {
-        QMutexLocker lock(&m_mutex);
+        const std::lock_guard<std::mutex> lock(m_mutex);
         if (m_recording) {
             queue(Pending::Failed, QStringLiteral("Recorder is already running"));
         } else {
@@ -244,7 +258,7 @@ bool VideoRecorder::prepareRecording(const QString &format, const QString &outpu
 {
     bool ok = false;
     {
-        QMutexLocker lock(&m_mutex);
+        const std::lock_guard<std::mutex> lock(m_mutex);
         if (m_recording || m_prepared) {
             queue(Pending::Failed, QStringLiteral("Recorder is already running or prepared"));
         } else {
@@ -280,7 +294,7 @@ qint64 VideoRecorder::activateRecording()
 {
     qint64 result = -1;
     {
-        QMutexLocker lock(&m_mutex);
+        const std::lock_guard<std::mutex> lock(m_mutex);
         if (!m_prepared) {
             queue(Pending::Failed, QStringLiteral("Recording not prepared, call prepareRecording first"));
         } else if (m_recording) {
@@ -307,7 +321,7 @@ qint64 VideoRecorder::activateRecording()
 
 bool VideoRecorder::cancelRecording()
 {
-    if (!m_mutex.tryLock(mutexTimeoutMs)) {
+    if (!lockWithin(m_mutex, mutexTimeoutMs)) {
         stderrLog("[Recorder] cancelRecording: mutex timeout after %dms, skipping\n", mutexTimeoutMs);
         return false;
     }
@@ -322,7 +336,7 @@ bool VideoRecorder::cancelRecording()
 
 void VideoRecorder::handleAutoStop()
 {
-    if (!m_mutex.tryLock(mutexTimeoutMs)) {
+    if (!lockWithin(m_mutex, mutexTimeoutMs)) {
         stderrLog("[Recorder] handleAutoStop: mutex timeout after %dms, skipping\n", mutexTimeoutMs);
         return;
     }

@@ -4,13 +4,13 @@
 #include "mediakit.h"
 
 #include <QByteArray>
-#include <QMutex>
 #include <QObject>
 #include <QString>
 #include <QTimer>
 
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -107,7 +107,7 @@ private:
     QString m_currentFormat;
     bool m_prepared = false;
     QTimer m_autoStopTimer;
-    QMutex m_mutex;
+    std::mutex m_mutex;
     bool m_recording = false;
     int m_muxFd = -1;
     bool m_viChnCreated = false;

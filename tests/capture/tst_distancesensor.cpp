@@ -2,10 +2,17 @@
 #include "distancesensor.h"
 #include "i2cregisterbus.h"
 #include "logcapture.h"
+#include "seenthreads.h"
 #include "tofchipfixture.h"
 
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QtTest>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -33,6 +40,7 @@ private Q_SLOTS:
     void bootTimeoutThenRecovery();
     void invalidRangeIsNoError();
     void repeatedErrorsReinitialise();
+    void readsBesideTheSensorThread();
     void stopEndsEveryWait_data();
     void stopEndsEveryWait();
 };
@@ -163,6 +171,63 @@ void TestDistanceSensor::repeatedErrorsReinitialise()
     QTRY_COMPARE_WITH_TIMEOUT(sensor.latest(), std::make_pair(1000, true), 20000);
     QVERIFY(f.chip->softResets() >= 2);
     sensor.stopThread();
+}
+
+// Another thread reads the latest distance while the sensor's thread publishes one every cycle,
+// the chip's result turning between a distance and a range too weak to count: each read is a
+// whole pair of the two, never the distance of one with the validity of the other.
+void TestDistanceSensor::readsBesideTheSensorThread()
+{
+    TofChipFixture f;
+    QVERIFY(f.valid);
+    f.chip->setMeasurementDelayMs(0);
+    f.chip->setDistanceMm(987);
+    LogCapture log; // the thread's lines come here, not to Qt's own handler beside the test's
+    SensorManager::DistanceSensor sensor;
+    SensorManager::DistanceSensor::Timing timing = fastTiming();
+    timing.cycleMs = 0;
+    sensor.setTiming(timing);
+    sensor.startThread();
+    const std::pair<int, bool> measured(987, true);
+    const std::pair<int, bool> tooWeak(-1, false);
+    QTRY_COMPARE_WITH_TIMEOUT(sensor.latest(), measured, 20000);
+
+    // Bounded by the turns the reader has seen, each waited for (30 s at most).
+    constexpr int turns = 200;
+    std::atomic<int> turnsSeen { 0 };
+    std::atomic<bool> giveUp { false };
+    std::vector<std::pair<int, bool>> torn;
+    {
+        Worker reader([&] {
+            std::pair<int, bool> last = measured;
+            while (turnsSeen.load(std::memory_order_relaxed) < turns
+                   && !giveUp.load(std::memory_order_relaxed)) {
+                const std::pair<int, bool> now = sensor.latest();
+                if (now != measured && now != tooWeak) {
+                    torn.push_back(now);
+                    return;
+                }
+                if (now != last) {
+                    last = now;
+                    turnsSeen.fetch_add(1, std::memory_order_relaxed);
+                }
+            }
+        });
+        const auto stopReader = qScopeGuard([&] { giveUp = true; });
+        for (int turn = 0; turn < turns; ++turn) {
+            f.chip->setRawRangeStatus(turn % 2 == 0 ? 5 : 9);
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (turnsSeen.load(std::memory_order_relaxed) <= turn && reader.isRunning()
+                   && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::yield();
+            if (turnsSeen.load(std::memory_order_relaxed) <= turn)
+                break;
+        }
+    }
+    sensor.stopThread();
+    for (const std::pair<int, bool> &pair : torn)
+        QFAIL(qPrintable(QStringLiteral("read (%1, %2)").arg(pair.first).arg(pair.second)));
+    QCOMPARE(turnsSeen.load(), turns);
 }
 
 void TestDistanceSensor::stopEndsEveryWait_data()

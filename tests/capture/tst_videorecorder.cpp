@@ -256,7 +256,10 @@ private slots:
     {
         StderrCapture err;
         VideoRecorder rec;
-        rec.setSettings(screeningSettings(100)); // time-out 150 ms
+        // Time-out 3 s, well past the first frames on a busy machine; at the camera's pace the 90
+        // frames would be written long before it.
+        hostkit::setPaced(true);
+        rec.setSettings(screeningSettings(2000));
         QSignalSpy failed(&rec, &VideoRecorder::recordingFailed);
         // Files may not grow past the AVI header: every frame write fails.
         struct rlimit old

@@ -1,7 +1,6 @@
 #include "logcapture.h"
 
 #include <QCoreApplication>
-#include <QMutexLocker>
 #include <QThread>
 #include <mutex>
 
@@ -42,11 +41,11 @@ void LogCapture::handler(QtMsgType type, const QMessageLogContext &context, cons
     if (!self)
         return;
     {
-        QMutexLocker lock(&self->m_mutex);
+        const std::lock_guard<std::mutex> lock(self->m_mutex);
         const QCoreApplication *app = QCoreApplication::instance();
-        self->m_lines.append({ type, msg,
-                               QString::fromLatin1(context.category ? context.category : "default"),
-                               app && QThread::currentThread() == app->thread() });
+        self->m_lines.push_back({ type, msg,
+                                  QString::fromLatin1(context.category ? context.category : "default"),
+                                  app && QThread::currentThread() == app->thread() });
     }
     if ((self->m_echo || type >= QtWarningMsg) && self->m_previous)
         self->m_previous(type, context, msg);
@@ -54,8 +53,12 @@ void LogCapture::handler(QtMsgType type, const QMessageLogContext &context, cons
 
 QList<LogCapture::Line> LogCapture::lines() const
 {
-    QMutexLocker lock(&m_mutex);
-    return m_lines;
+    QList<Line> out;
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    out.reserve(int(m_lines.size()));
+    for (const Line &l : m_lines)
+        out.append(l);
+    return out;
 }
 
 QStringList LogCapture::texts() const
@@ -99,6 +102,6 @@ int LogCapture::indexOf(const QString &fragment, int from) const
 
 void LogCapture::clear()
 {
-    QMutexLocker lock(&m_mutex);
+    const std::lock_guard<std::mutex> lock(m_mutex);
     m_lines.clear();
 }

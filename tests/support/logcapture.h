@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QList>
-#include <QMutex>
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
+
+#include <mutex>
+#include <vector>
 
 // Captures the Qt log lines written while it lives (all threads), and still passes them on to
 // the previous handler so that a failing test shows them.
@@ -38,8 +40,10 @@ public:
 private:
     static void handler(QtMsgType type, const QMessageLogContext &context, const QString &msg);
 
-    mutable QMutex m_mutex;
-    QList<Line> m_lines;
+    // The standard library's lock and vector, whose hand-over between the logging threads and the
+    // test's ThreadSanitizer follows (a QList copied out would share its array across them).
+    mutable std::mutex m_mutex;
+    std::vector<Line> m_lines;
     bool m_echo;
     QtMessageHandler m_previous;
     LogCapture *m_outer;
