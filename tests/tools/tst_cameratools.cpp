@@ -41,6 +41,14 @@ private slots:
         QTest::newRow("help-all") << QStringList { "--help-all" } << 0 << "--page <name>" << true;
         QTest::newRow("help-all without a display")
             << QStringList { "--help-all" } << 0 << "--page <name>" << false;
+        // Qt's own options include those of its window system, which the tool takes.
+        QTest::newRow("help-all lists the window system's options")
+            << QStringList { "--help-all" } << 0 << "-platform <platformName[:options]>" << true;
+        QTest::newRow("help-all lists the window system's options without a display")
+            << QStringList { "--help-all" } << 0 << "-platform <platformName[:options]>" << false;
+        QTest::newRow("help-all after Qt's own option without a display")
+            << QStringList { "-platform", "xcb", "--help-all" } << 0 << "-platform <platformName[:options]>"
+            << false;
         QTest::newRow("help-all of the camera page without a display")
             << QStringList { "--page", "camera", "--help-all" } << 0 << "  --e2e FORMAT DIR [--quit]"
             << false;

@@ -202,26 +202,52 @@ void TestVisionRecordCrash::killsAtRandomKeepACompleteFile()
 
     // Kills at random points of those two rewrites, beside the chosen steps above: wherever they
     // land, the file is complete. How many land inside a rewrite depends on the machine's load.
+    // Each kill ends a child process that the rewriter forks to delete records.
+    QProcess rewriter;
+    rewriter.start(QStringLiteral(VISIONRECORDS_REWRITER), { kind, path, QStringLiteral("--children") });
+    pid_t child = 0; // until its end is seen; not reaped before the next one starts
+    const auto end = qScopeGuard([&] {
+        if (child > 0)
+            ::kill(child, SIGKILL);
+        endProcess(rewriter, 0);
+    });
+    const auto readLine = [&rewriter] {
+        while (!rewriter.canReadLine())
+            if (!rewriter.waitForReadyRead(30000))
+                return QByteArray();
+        return rewriter.readLine();
+    };
+    QCOMPARE(readLine(), QByteArray("ready\n"));
     QRandomGenerator random(20240309);
     const int kills = 30;
     int killedMidRewrite = 0;
+    QByteArray counted;
     for (int i = 0; i < kills; ++i) {
-        QProcess rewriter;
-        rewriter.start(QStringLiteral(VISIONRECORDS_REWRITER), { kind, path });
-        QVERIFY(rewriter.waitForStarted(10000));
-        QVERIFY(rewriter.waitForReadyRead(10000));
+        rewriter.write("\n");
+        const QByteArray started = readLine();
+        QVERIFY2(started.startsWith("started "), started.constData());
+        child = pid_t(started.mid(8).trimmed().toInt());
+        QVERIFY(child > 0);
         QThread::usleep(static_cast<unsigned long>(random.bounded(double(spanUs))));
-        QCOMPARE(::kill(pid_t(rewriter.processId()), SIGKILL), 0);
-        QVERIFY(rewriter.waitForFinished(10000));
-        QCOMPARE(rewriter.exitStatus(), QProcess::CrashExit);
+        QCOMPARE(::kill(child, SIGKILL), 0);
+        QCOMPARE(readLine(), QByteArray("killed 9\n"));
+        child = 0;
         if (QFile::exists(temporary))
             ++killedMidRewrite;
 
         const QByteArray now = readFile(path);
         QVERIFY2(isCompleteTail(original, now),
                  qPrintable(QStringLiteral("torn file after kill %1: %2 bytes").arg(i).arg(now.size())));
-        QCOMPARE(loadedCount(kind, path), now.count('\n'));
+        // The store reads every record of each file a kill leaves (not again the same file).
+        if (now != counted) {
+            QCOMPARE(loadedCount(kind, path), now.count('\n'));
+            counted = now;
+        }
     }
+    rewriter.closeWriteChannel();
+    QVERIFY(rewriter.waitForFinished(30000));
+    QCOMPARE(rewriter.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(rewriter.exitCode(), 0);
     qInfo("%s: two rewrites took %lld us; %d kills, %d of them during a rewrite, %d records left",
           qPrintable(kind), spanUs, kills, killedMidRewrite, loadedCount(kind, path));
 }

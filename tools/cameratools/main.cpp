@@ -129,7 +129,17 @@ void showHelpIfAsked(int &argc, char **argv)
     const Options options = addOptions(parser);
     // Qt's own options (-platform, ...) are unknown to this parser; the help is told all the same.
     parser.parse(arguments);
-    if (parser.isSet(options.help) || parser.isSet(QStringLiteral("help-all"))) {
+    if (parser.isSet(QStringLiteral("help-all"))) {
+        // Qt's own options include its window system's (-platform, -display, -style, ...), which
+        // only the widgets' application object lists: one on the offscreen platform needs no display.
+        int helpArgc = 3;
+        char platformOption[] = "-platform";
+        char offscreen[] = "offscreen";
+        char *helpArgv[] = { argv[0], platformOption, offscreen, nullptr };
+        QApplication app(helpArgc, helpArgv);
+        showHelpIfSet(parser, options, arguments.first());
+    }
+    if (parser.isSet(options.help)) {
         QCoreApplication app(argc, argv);
         showHelpIfSet(parser, options, arguments.first());
     }
