@@ -4,8 +4,9 @@
 # outlives the application, and the Ctrl-C reaches run-host alone), and the application, its X
 # server, every stand-in and the X authority folder are gone afterwards. Its peers listen on ports
 # of their own, named in its deployment file, also when the ports of sim/deployment.ini are taken
-# (as by another checkout's run). Its device tree, deployment file and peers' files are in a temporary directory of
-# its own (OCULANE_HOST_DIR), so that two runs of the same build tree's tests never share them.
+# (as by another checkout's run). Its device tree, deployment file and peers' files are in a
+# temporary directory of its own (OCULANE_HOST_DIR), reached through a symlink (run-host resolves
+# it), so that two runs of the same build tree's tests never share them.
 # run-host builds nothing (a stand-in cmake), and the build tree is left as it was.
 #   run_host_term.sh BUILD_DIR [TERM|INT]
 set -euo pipefail
@@ -13,7 +14,6 @@ build=$(realpath "$1")
 signal=${2:-TERM}
 top=$(cd "$(dirname "$0")/../.." && pwd)
 program=$(realpath "$build/app/tessaview")
-host=$(mktemp -d)
 log=$(mktemp)
 standin=$(mktemp -d)
 
@@ -29,6 +29,9 @@ descendants() {
 # shellcheck source=keeptree.sh
 . "$(dirname "$0")/keeptree.sh"
 keep_tree "$build" "$standin"
+host=$(linked_temp_folder)
+# run-host resolves the folder, and names it so in what it starts.
+host_real=$(realpath "$host")
 tree=$(tree_state "$build")
 fail() {
   echo "FAIL: $*" >&2
@@ -54,6 +57,16 @@ print("holding", flush=True)
 signal.pause()
 ' >"$log.holder" &
 holder=$!
+runner=
+cleanup() {
+  [ -z "$runner" ] || kill -KILL -- "-$runner" 2>/dev/null || true
+  kill -KILL "$holder" 2>/dev/null || true
+  wait "$holder" 2>/dev/null || true
+  rm -f "$log" "$log.holder"
+  drop_temp_folder "$host"
+  rm -rf "$standin"
+}
+trap cleanup EXIT
 wait_for 60 grep -q holding "$log.holder" || fail "the port holder did not start"
 
 # As a terminal's shell starts a command: SIGINT at its default (a background job of this script
@@ -61,14 +74,6 @@ wait_for 60 grep -q holding "$log.holder" || fail "the port holder did not start
 env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u XAUTHORITY --default-signal=INT PATH="$standin:$PATH" \
   OCULANE_BUILD_DIR="$build" OCULANE_HOST_DIR="$host" setsid "$top/scripts/run-host" >"$log" 2>&1 &
 runner=$!
-cleanup() {
-  kill -KILL -- "-$runner" 2>/dev/null || true
-  kill -KILL "$holder" 2>/dev/null || true
-  wait "$holder" 2>/dev/null || true
-  rm -f "$log" "$log.holder"
-  rm -rf "$host" "$standin"
-}
-trap cleanup EXIT
 
 app_running() {
   local pid
@@ -94,7 +99,10 @@ all_stopped() {
   done
 }
 # Nothing is built, so this is the start of the stand-ins, the X server and the program.
-wait_for 240 app_running || fail "the application did not start"
+runner_gone() { ! kill -0 "$runner" 2>/dev/null; }
+app_or_end() { app_running || runner_gone; }
+wait_for 240 app_or_end || fail "the application did not start"
+app_running || fail "run-host ended before the application started"
 grep -q "No display: running under Xvfb" "$log" || fail "not under Xvfb"
 started=$(descendants "$runner")
 xvfb=$(for pid in $started; do
@@ -148,7 +156,6 @@ $(ps -o pid=,args= -p "$pid")"
 else
   kill -TERM "$runner"
 fi
-runner_gone() { ! kill -0 "$runner" 2>/dev/null; }
 wait_for 120 runner_gone || fail "run-host did not end after SIG$signal"
 status=0
 wait "$runner" || status=$?
@@ -162,9 +169,9 @@ all_gone() {
   for pid in $started; do
     kill -0 "$pid" 2>/dev/null && return 1
   done
-  ! pgrep -f "$host" >/dev/null
+  ! pgrep -f "$host_real" >/dev/null
 }
-wait_for 60 all_gone || fail "left running: $(ps -o pid=,args= -p "$(echo $started | tr ' ' ,)" || true) $(pgrep -af "$host" || true)"
+wait_for 60 all_gone || fail "left running: $(ps -o pid=,args= -p "$(echo $started | tr ' ' ,)" || true) $(pgrep -af "$host_real" || true)"
 [ ! -e "$(dirname "$auth")" ] || fail "the X authority folder $(dirname "$auth") is left"
 kept=$(tree_kept "$build" "$tree") || fail "the run changed the build tree $build:
 $kept"
