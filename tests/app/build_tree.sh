@@ -5,16 +5,19 @@
 # either generator, is built as it is, with no configure; one whose configure left its cache but no
 # build system is configured again with the options its cache holds. The targets are passed on, and
 # a configure that fails ends it before any build. A build of a tree that another build holds waits
-# for it and calls nothing until then.
+# for it and calls nothing until then. The trees are reached through a symlink, which build-tree
+# resolves: it names each tree resolved.
 #   build_tree.sh
 set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
-scratch=$(mktemp -d)
-calls="$scratch/calls"
-trap 'rm -rf "$scratch"' EXIT
-
 # shellcheck source=waitfor.sh
 . "$(dirname "$0")/waitfor.sh"
+# shellcheck source=keeptree.sh
+. "$(dirname "$0")/keeptree.sh"
+scratch=$(linked_temp_folder)
+calls="$scratch/calls"
+trap 'drop_temp_folder "$scratch"' EXIT
+
 fail() {
   echo "FAIL: $*" >&2
   echo "--- the calls of cmake:" >&2
@@ -40,9 +43,11 @@ export PATH="$scratch/bin:$PATH"
 export OMP_NUM_THREADS=3
 
 configure="-S . -B @ -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_UNITY_BUILD=ON"
-# The calls expected, each a list of words with @ for the tree, as the stand-in writes them.
+# The calls expected, each a list of words with @ for the tree (resolved), as the stand-in writes
+# them.
 expected() {
-  local tree=$1 call words word
+  local tree call words word
+  tree=$(realpath -m "$1")
   shift
   for call; do
     read -ra words <<<"$call"
@@ -115,7 +120,7 @@ flock -n "$held" || fail "$name: the lock was not free"
 OCULANE_BUILD_DIR="$tree" "$top/scripts/build-tree" tessaview >"$scratch/out" 2>&1 {held}>&- &
 waiter=$!
 waiting() {
-  grep -qxF "Waiting for another build in $tree to end..." "$scratch/out" && pgrep -P "$waiter" -x flock >/dev/null
+  grep -qxF "Waiting for another build in $(realpath "$tree") to end..." "$scratch/out" && pgrep -P "$waiter" -x flock >/dev/null
 }
 waiting_or_ended() { waiting || ! kill -0 "$waiter" 2>/dev/null; }
 wait_for 60 waiting_or_ended || fail "$name: build-tree neither waits for the lock nor ends"

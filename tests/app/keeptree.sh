@@ -1,19 +1,39 @@
-# Sourced by the run-host tests. They run scripts/run-host on the build tree that the run of tests
-# uses (or on one of their own), and run-host builds its tree before it starts the program: a build
-# there in the middle of a test run would relink programs under other tests.
+# Sourced by the run-host tests and build_tree.sh. The run-host tests run scripts/run-host on the
+# build tree that the run of tests uses (or on one of their own), and run-host builds its tree
+# before it starts the program: a build there in the middle of a test run would relink programs
+# under other tests.
 
-# Makes $2/cmake, a stand-in cmake for a PATH that does nothing for build tree $1 (scripts/build-tree
-# names it in each of its calls) and runs the real cmake for anything else.
+# Makes $2/cmake, a stand-in cmake for a PATH that does nothing for build tree $1 and refuses every
+# other call, so that nothing is ever built. scripts/build-tree names the tree in each of its calls,
+# resolved (a temporary folder may be reached through a symlink): each argument is resolved here too.
 keep_tree() {
-  local tree=$1 dir=$2 real
-  real=$(command -v cmake)
+  local tree dir=$2
+  tree=$(realpath -m "$1")
   mkdir -p "$dir"
   cat >"$dir/cmake" <<CMAKE
 #!/bin/bash
-for arg; do [ "\$arg" != $(printf %q "$tree") ] || exit 0; done
-exec $(printf %q "$real") "\$@"
+for arg; do [ "\$(realpath -m -- "\$arg")" != $(printf %q "$tree") ] || exit 0; done
+echo "stand-in cmake: refused a call that is not for $(printf %q "$tree"): \$*" >&2
+exit 1
 CMAKE
   chmod +x "$dir/cmake"
+}
+
+# A new temporary folder, named by a symlink to it beside it (drop_temp_folder removes both). A
+# TMPDIR may be reached through a symlink, and run-host and build-tree resolve the paths they are
+# given: the tests reach their folders through one always, so that a test that holds a path it gave
+# against one they resolved fails on every machine, not only where TMPDIR is a link.
+linked_temp_folder() {
+  local folder
+  folder=$(mktemp -d)
+  ln -s "$folder" "$folder.link"
+  echo "$folder.link"
+}
+drop_temp_folder() {
+  local folder
+  folder=$(realpath -m "$1")
+  rm -rf "$folder"
+  rm -f "$1"
 }
 
 # What a build of tree $1 changes: its cache, and its program's file (inode, time, size, content).

@@ -24,19 +24,13 @@
 # The last four rows run a copy of the build tree's program in a build tree of the test's own, which
 # the test may replace under the running program (the build tree's own is in use by other tests).
 # No row's run builds the tree it runs (a stand-in cmake), and the build tree is left as it was.
+# The test's folder is reached through a symlink, as a TMPDIR may be: run-host resolves what it is
+# given, and the test holds what it finds (a program's file, run-host's words) to the resolved path.
 set -euo pipefail
 build=$(realpath "$1")
 row=$2
 top=$(cd "$(dirname "$0")/../.." && pwd)
 program=$(realpath "$build/app/tessaview")
-scratch=$(mktemp -d)
-host="$scratch/host"
-lock="$host/run-host.lock"
-log="$scratch/terminal.log"
-events="$scratch/events"
-control="$scratch/control"
-held_dir="$scratch/held"
-
 own_build=
 case "$row" in
   hangup | hangup-offscreen | ctrl-c-first | ctrl-c-standin) ;;
@@ -51,6 +45,13 @@ esac
 . "$(dirname "$0")/waitfor.sh"
 # shellcheck source=keeptree.sh
 . "$(dirname "$0")/keeptree.sh"
+scratch=$(linked_temp_folder)
+host="$scratch/host"
+lock="$host/run-host.lock"
+log="$scratch/terminal.log"
+events="$scratch/events"
+control="$scratch/control"
+held_dir="$scratch/held"
 fail() {
   echo "FAIL ($row): $*" >&2
   echo "--- the terminal showed:" >&2
@@ -189,7 +190,8 @@ if [ -n "$own_build" ]; then
   run_build="$scratch/build"
   mkdir -p "$run_build/app"
   cp "$program" "$run_build/app/tessaview"
-  program="$run_build/app/tessaview"
+  # As the kernel names the running program's file.
+  program=$(realpath "$run_build/app/tessaview")
 fi
 keep_tree "$run_build" "$scratch/standin"
 held_stopped() {
@@ -211,7 +213,7 @@ cleanup() {
   done
   none_left() { [ -z "$(run_procs)" ]; }
   wait_for 30 none_left || true
-  rm -rf "$scratch"
+  drop_temp_folder "$scratch"
 }
 trap cleanup EXIT
 
@@ -253,7 +255,9 @@ auth=
 started_run() {
   local under_xvfb=$1 xvfb pid
   # Nothing is built, so this is the start of the stand-ins, the X server and the program.
-  wait_for 240 app_running || fail "the application did not start from $program"
+  app_or_end() { app_running || ended; }
+  wait_for 240 app_or_end || fail "the application did not start from $program"
+  app_running || fail "run-host ended before the application started from $program"
   runner_of_shell || fail "no run-host in the shell"
   started=$(run_procs)
   echo "$started" | grep -qx "$runner" ||
@@ -307,7 +311,7 @@ $(describe "$pid")"; fi
     PATH="$path" OCULANE_BUILD_DIR="$build" OCULANE_HOST_DIR="$host" QT_QPA_PLATFORM=offscreen \
       timeout 120 "$top/scripts/run-host" >"$scratch/second.log" 2>&1 </dev/null || status=$?
     [ "$status" -ne 0 ] || fail "a second run in the host folder was not refused while the application ran"
-    grep -q "another run uses the host folder $host" "$scratch/second.log" ||
+    grep -qF "another run uses the host folder $(realpath "$host")." "$scratch/second.log" ||
       fail "the second run did not name the host folder in use"
     rm "$scratch/second.log"
 
@@ -389,6 +393,7 @@ esac
 [ -z "$auth" ] || [ ! -e "$(dirname "$auth")" ] || fail "the X authority folder $(dirname "$auth") is left"
 kept=$(tree_kept "$build" "$tree") || fail "the build tree $build changed:
 $kept"
+[ -z "$own_build" ] || [ ! -e "$run_build/CMakeCache.txt" ] || fail "the run configured the test's own tree $run_build"
 
 # The shell of the Ctrl-C rows is still there.
 event hungup || echo hangup >"$control"

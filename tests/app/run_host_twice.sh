@@ -5,13 +5,18 @@
 # socket, its deployment file as it was. A run with a host folder of its own works beside the
 # first, each with its own rotor and supplicant.
 # Once a run has ended, its folder takes a new run. The runs are offscreen (no X server). They build
-# nothing (a stand-in cmake), and the build tree is left as it was.
+# nothing (a stand-in cmake), and the build tree is left as it was. The host folders are reached
+# through a symlink, which run-host resolves (its words and its sockets name the resolved folders).
 #   run_host_twice.sh BUILD_DIR
 set -euo pipefail
 build=$(realpath "$1")
 top=$(cd "$(dirname "$0")/../.." && pwd)
 program=$(realpath "$build/app/tessaview")
-scratch=$(mktemp -d)
+# shellcheck source=waitfor.sh
+. "$(dirname "$0")/waitfor.sh"
+# shellcheck source=keeptree.sh
+. "$(dirname "$0")/keeptree.sh"
+scratch=$(linked_temp_folder)
 shared="$scratch/shared"
 own="$scratch/own"
 
@@ -21,14 +26,10 @@ cleanup() {
   for runner in "${runners[@]}"; do
     kill -KILL -- "-$runner" 2>/dev/null || true
   done
-  rm -rf "$scratch"
+  drop_temp_folder "$scratch"
 }
 trap cleanup EXIT
 
-# shellcheck source=waitfor.sh
-. "$(dirname "$0")/waitfor.sh"
-# shellcheck source=keeptree.sh
-. "$(dirname "$0")/keeptree.sh"
 keep_tree "$build" "$scratch/standin"
 tree=$(tree_state "$build")
 fail() {
@@ -60,6 +61,8 @@ app_running() {
   return 1
 }
 ended() { ! kill -0 "$1" 2>/dev/null; }
+# The run of session $1 has started its application or ended (refused, or failed).
+settled() { ended "$1" || app_running "$1"; }
 # The stand-ins run in sessions of their own; the rotor is a child of the run that started it.
 rotor_of() { pgrep -P "$1" -f "sim/ir-rotor" || true; }
 strobe_count() { cat "$1/root/sys/devices/platform/ir-rotor/strobe_count" 2>/dev/null || true; }
@@ -76,7 +79,8 @@ holds_lock() {
 # The supplicant on the control socket of host folder $1 answers and is one that the run of that
 # folder started.
 supplicant_of() {
-  local socket="$1/root/var/run/wpa_supplicant/wlan0" owner
+  local socket owner
+  socket="$(realpath -m "$1")/root/var/run/wpa_supplicant/wlan0"
   /usr/bin/python3 - "$socket" "$scratch" <<'PING' || return 1
 import os, socket, sys
 local = os.path.join(sys.argv[2], "ping-%d" % os.getpid())
@@ -108,7 +112,7 @@ check_run() {
 
 start_run "$shared" first
 first=$run
-wait_for 240 app_running "$first" || fail "the first run did not start its application"
+wait_for 240 settled "$first" && app_running "$first" || fail "the first run did not start its application"
 check_run "$shared" "$first" "first run"
 rotor=$(rotor_of "$first")
 cp "$shared/deployment.ini" "$scratch/deployment.before"
@@ -116,14 +120,14 @@ cp "$shared/deployment.ini" "$scratch/deployment.before"
 # The same folder again, for the camera tools: refused before it starts anything.
 start_run "$shared" second --cameratools --page "camera test"
 second=$run
-second_done() { ended "$second" || app_running "$second"; }
-wait_for 240 second_done || fail "the second run neither ended nor started"
+wait_for 240 settled "$second" || fail "the second run neither ended nor started"
 ended "$second" || fail "a second run in the same host folder started beside the first"
 status=0
 wait "$second" || status=$?
 [ "$status" -ne 0 ] || fail "the second run ended with 0"
-grep -q "another run uses the host folder $shared" "$scratch/second.log" || fail "the refusal does not name the folder"
-grep -qxF "  OCULANE_HOST_DIR=$shared-2 OCULANE_BUILD_DIR=$build $top/scripts/run-host --cameratools --page camera\\ test" \
+shared_real=$(realpath "$shared")
+grep -qF "another run uses the host folder $shared_real." "$scratch/second.log" || fail "the refusal does not name the folder"
+grep -qxF "  OCULANE_HOST_DIR=$shared_real-2 OCULANE_BUILD_DIR=$build $top/scripts/run-host --cameratools --page camera\\ test" \
   "$scratch/second.log" || fail "the refusal does not suggest the same command with a folder of its own"
 left=$(pgrep -s "$second" || true)
 [ -z "$left" ] || fail "the refused run left running: $(ps -o pid=,args= -p "$(echo $left | tr ' ' ,)")"
@@ -134,7 +138,7 @@ check_run "$shared" "$first" "first run after the refusal"
 # A folder of its own: both runs work side by side.
 start_run "$own" own
 own_run=$run
-wait_for 240 app_running "$own_run" || fail "the run with a folder of its own did not start its application"
+wait_for 240 settled "$own_run" && app_running "$own_run" || fail "the run with a folder of its own did not start its application"
 check_run "$own" "$own_run" "run with a folder of its own"
 check_run "$shared" "$first" "first run beside another"
 
@@ -143,8 +147,7 @@ kill -TERM "$first"
 wait "$first" || true
 start_run "$shared" again
 again=$run
-again_done() { ended "$again" || app_running "$again"; }
-wait_for 240 again_done || fail "the new run in the ended run's folder neither ended nor started"
+wait_for 240 settled "$again" || fail "the new run in the ended run's folder neither ended nor started"
 app_running "$again" || fail "the folder of an ended run refused a new run"
 check_run "$shared" "$again" "new run in the ended run's folder"
 
