@@ -341,6 +341,7 @@ void TestWifiNetns::restartedSupplicant()
     QTRY_VERIFY_WITH_TIMEOUT(page.isConnected() && !icon.isHidden(), 60000);
 
     // The supplicant dies and is started again on its saved configuration: it rejoins by itself.
+    const int atKill = log.texts().size();
     supplicant.kill();
     QVERIFY(supplicant.waitForFinished(10000));
     QVERIFY(!m.getStatus().ok());
@@ -356,7 +357,14 @@ void TestWifiNetns::restartedSupplicant()
     QTRY_COMPARE_WITH_TIMEOUT(status.count(), before + 1, waitMs);
     QVERIFY(status.last().at(0).value<WiFiStatus>().connected);
     QCOMPARE(status.last().at(0).value<WiFiStatus>().ssid, ssid);
-    QVERIFY(log.contains(QStringLiteral("[WpaCtrl] Supplicant connection lost, reconnecting:")));
+    // The loss shows to the next command as the supplicant's socket gone, or, to a status check
+    // that was waiting for its reply as the supplicant died, as that reply's time-out: either way
+    // the command after it went over a new connection.
+    const QString since = log.texts().mid(atKill).join('\n');
+    QVERIFY2(since.contains(QStringLiteral("[WpaCtrl] Supplicant connection lost, reconnecting:"))
+                 || since.contains(
+                     QStringLiteral("[WpaCtrl] No reply in time, the next command uses a new connection")),
+             qPrintable(since));
 
     // Its events arrive again, and the page follows the link down.
     const int lostBefore = lost.count();
