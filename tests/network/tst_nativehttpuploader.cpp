@@ -83,7 +83,7 @@ public:
         action.sa_handler = [](int) {};
         sigemptyset(&action.sa_mask);
         action.sa_flags = 0; // no SA_RESTART: blocking calls return EINTR
-        sigaction(SIGUSR2, &action, &previous);
+        sigaction(SIGUSR2, &action, nullptr);
         storm = std::thread([this]() {
             const pid_t self = pid_t(::syscall(SYS_gettid));
             while (!stop) {
@@ -103,14 +103,12 @@ public:
     {
         stop = true;
         storm.join();
-        sigaction(SIGUSR2, &previous, nullptr);
+        // The handler stays: a signal sent just before the end may still be pending for a thread
+        // that a crowded machine has not run since, and its default action would end the test.
     }
     std::atomic<int> rounds { 0 };
 
 private:
-    struct sigaction previous
-    {
-    };
     std::atomic<bool> stop { false };
     std::thread storm;
 };
