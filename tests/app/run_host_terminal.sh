@@ -240,7 +240,10 @@ terminal=$!
 shell_started() { grep -q '^shell ' "$events" 2>/dev/null; }
 wait_for 30 shell_started || fail "the terminal did not start its shell"
 shell=$(sed -n 's/^shell //p' "$events")
-runner_of_shell() { runner=$(pgrep -P "$shell" | head -n 1) && [ -n "$runner" ]; }
+runner_of_shell() {
+  runner=$(pgrep -P "$shell") || return 1
+  runner=${runner%%$'\n'*}
+}
 
 # The application started from $program, and run-host in the shell; under Xvfb the X authority
 # file in $auth.
@@ -260,7 +263,7 @@ started_run() {
   app_running || fail "run-host ended before the application started from $program"
   runner_of_shell || fail "no run-host in the shell"
   started=$(run_procs)
-  echo "$started" | grep -qx "$runner" ||
+  grep -qx "$runner" <<<"$started" ||
     fail "run-host $runner is not among the run's processes; the shell's children: $(describe "$(pgrep -P "$shell")")"
   [ -n "$under_xvfb" ] || return 0
   xvfb=$(for pid in $started; do
@@ -355,7 +358,7 @@ $(describe "$pid")"; fi
       app_ended() { gone "$app" || lock_free; }
       wait_for 200 app_ended || fail "run-host did not kill the application that did not end"
       gone "$app" || fail "the host folder's lock was free while the application ran"
-      tr -d '\r' <"$log" | grep -qx "scripts/run-host: the application did not end in 90 s after SIGTERM: killing it" ||
+      grep -qx "scripts/run-host: the application did not end in 90 s after SIGTERM: killing it" < <(tr -d '\r' <"$log") ||
         fail "run-host did not say that it killed the application"
       expected=137
     else

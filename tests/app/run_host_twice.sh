@@ -93,7 +93,8 @@ try:
 finally:
     os.unlink(local)
 PING
-  owner=$(ss -Hxap src "$socket" | sed -n 's/.*pid=\([0-9]*\).*/\1/p' | head -n 1)
+  owner=$(ss -Hxap src "$socket" | sed -n 's/.*pid=\([0-9]*\).*/\1/p')
+  owner=${owner%%$'\n'*}
   [ -n "$owner" ] && holds_lock "$owner" "$1"
 }
 # The run of session $2 on host folder $1 has its application up, its IR rotor strobing and its
