@@ -35,6 +35,13 @@ void print(const char *name, qint64 pid)
     std::fflush(stdout);
 }
 
+// Ends the program, saying what did not start, so that a test failing here shows why.
+int notStarted(const char *what)
+{
+    std::fprintf(stderr, "guarded_peers: %s did not start\n", what);
+    return 2;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -45,7 +52,7 @@ int main(int argc, char **argv)
     const QByteArray mode = argv[1];
     TempDeviceRoot root;
     if (!root.isValid())
-        return 2;
+        return notStarted("the device tree");
 
     UpdateServer update;
     ScreeningServer screening;
@@ -53,9 +60,16 @@ int main(int argc, char **argv)
     RotorSimulator rotor;
     MailPeer mail;
     CloudPrinterPeer cloud(QStringLiteral("key"), QStringLiteral("member"));
-    if (!update.isValid() || !screening.isValid() || !rotor.start(rotorDir.path()) || !mail.start()
-        || !cloud.isValid())
-        return 2;
+    if (!update.isValid())
+        return notStarted("the update server");
+    if (!screening.isValid())
+        return notStarted("the screening server");
+    if (!rotor.start(rotorDir.path()))
+        return notStarted("the IR rotor");
+    if (!mail.start())
+        return notStarted("the mail peer");
+    if (!cloud.isValid())
+        return notStarted("the cloud printer");
     print("update-server", update.processId());
     print("screening-server", screening.processId());
     print("ir-rotor", rotor.processId());
@@ -68,20 +82,20 @@ int main(int argc, char **argv)
                                       { QStringLiteral("bind"), QStringLiteral("0"),
                                         QStringLiteral("02:0C:43:00:00:02"), QStringLiteral("1") })
              .succeeded())
-        return 2;
+        return notStarted("rfcomm bind");
     QFile pidFile(root.root() + QStringLiteral("/bt/rfcomm0.pid"));
     if (!pidFile.open(QIODevice::ReadOnly))
-        return 2;
+        return notStarted("the printer's end of the link");
     print("rfcomm-pty", pidFile.readAll().trimmed().toLongLong());
 
     // A stand-in that hangs, started as the program starts one.
     if (!root.write(QStringLiteral("/bt/bind"), "hang\n"))
-        return 2;
+        return notStarted("the hanging stand-in");
     QProcess hanging;
     if (!platform::ProgramRunner::prepare(hanging, QStringLiteral("rfcomm"),
                                           { QStringLiteral("bind"), QStringLiteral("1"),
                                             QStringLiteral("02:0C:43:00:00:02"), QStringLiteral("1") }))
-        return 2;
+        return notStarted("the hanging stand-in");
     hanging.start();
     QFile comm(QStringLiteral("/proc/%1/comm").arg(hanging.processId()));
     const auto hangs = [&] {
@@ -91,7 +105,7 @@ int main(int argc, char **argv)
         return name == "sleep\n";
     };
     if (!hanging.waitForStarted(30000) || !QTest::qWaitFor(hangs, 30000))
-        return 2;
+        return notStarted("the hanging stand-in");
     print("hanging-rfcomm", hanging.processId());
 
     std::printf("helper %lld\nstarted\n", static_cast<long long>(::getpid()));

@@ -77,7 +77,7 @@ void TestTestGuard::peersEndWithTheTest()
             return output.contains("started\n") || guard.state() == QProcess::NotRunning;
         },
         120000));
-    QVERIFY2(output.contains("started\n"), output.constData());
+    QVERIFY2(output.contains("started\n"), (output + guard.readAllStandardError()).constData());
 
     QMap<QString, qint64> peers;
     qint64 helper = 0;
